@@ -1,0 +1,1 @@
+#include "Global/AppDefaultSetting.hpp"

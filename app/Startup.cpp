@@ -1,0 +1,93 @@
+#include "Startup.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "GeneralSetting.hpp"
+#include "Global/AppDefaultSetting.hpp"
+#include "Global/GlobalData.hpp"
+#include "headless/HeadlessBackend.hpp"
+#include "System/Debug.hpp"
+
+namespace cpr {
+
+namespace {
+
+// The desktop's language from the usual environment variables ("zh_TW.UTF-8" -> "zh_TW").
+std::string desktopLanguage() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value) continue;
+        std::string tag(value);
+        tag = tag.substr(0, tag.find_first_of(".@"));
+        if (tag == "C" || tag == "POSIX") break;
+        return tag;
+    }
+    return "en_US";
+}
+
+constexpr double kDefaultHeadlessRun = 5000.0;  // ms of virtual time without a script
+
+}  // namespace
+
+plat::PlatformOptions platformOptions(const Options& o) {
+    std::filesystem::path resources = o.resourceDir.empty() ? CPR_ASSETS_DIR : o.resourceDir;
+    plat::PlatformOptions options = o.dataDir.empty()
+                                        ? plat::PlatformOptions::desktopDefaults(resources)
+                                        : plat::PlatformOptions::withDataDir(resources, o.dataDir);
+    plat::setLanguageTag(options.device, o.locale.empty() ? desktopLanguage() : o.locale);
+    if (!o.platform.empty()) options.device.platform = o.platform;
+    if (!o.environment.empty()) options.device.environment = o.environment;
+    options.device.screenWidth = o.windowWidth;
+    options.device.screenHeight = o.windowHeight;
+    return options;
+}
+
+std::unique_ptr<plat::Backend> makeBackend(const Options&) {
+    return std::make_unique<plat::HeadlessBackend>();
+}
+
+void startUp(App& app) {
+    app.settings();
+    app.debug();
+    app.require<GlobalData>();
+    app.require<AppDefaultSetting>();
+}
+
+int runTrainer(const Options& o) {
+    if (o.help) {
+        std::cout << usage();
+        return 0;
+    }
+    plat::Platform platform(makeBackend(o), platformOptions(o));
+    AppOptions appOptions;
+    appOptions.settingsFile = o.settings;
+    App app(platform, appOptions);
+
+    GeneralSetting& settings = app.settings();
+    if (!settings.loadedFromFile()) {
+        std::cerr << "cpr-trainer: " << settings.loadError() << "\n";
+        return 2;
+    }
+    if (o.version) {
+        std::cout << platform.device().appName << " " << settings.text("APP_DISPLAY_VERSION")
+                  << "\n";
+        return 0;
+    }
+    if (!o.trace.empty() && !platform.console().enableTraces(o.trace)) {
+        std::cerr << "cpr-trainer: --trace takes a list of scene, sound, touch, timer, net\n";
+        return 2;
+    }
+    if (platform.backend().headless()) platform.console().setTimePrefix(&platform.loop());
+
+    startUp(app);
+
+    if (platform.backend().headless()) {
+        platform.advance(o.after >= 0 ? o.after : kDefaultHeadlessRun);
+        return platform.exitRequested() ? platform.exitStatus() : 0;
+    }
+    return platform.run();
+}
+
+}  // namespace cpr
