@@ -1,0 +1,865 @@
+"""The house style shared by every picture of the app.
+
+One palette and one set of drawing helpers, so that the shell, the meter, the
+guide and the quest look like one app: flat vector shapes, soft rounded
+corners, thin ink lines (2-3 px at 1x), gentle drop shadows (8-15 % black,
+offset down) and plenty of white space.
+
+All helpers draw on a cairo context in the context's current user space, so a
+module may scale the context and draw in its own unit grid. Colours are RGB or
+RGBA tuples of fractions (0..1). Nothing here is random and nothing reads the
+clock: the same call always draws the same pixels.
+
+The API only grows: helpers are added, never changed, because several area
+modules (shell, cpr, guide, quest) rely on it.
+"""
+import math
+import os
+import subprocess
+import tempfile
+
+import cairo
+
+
+# ------------------------------------------------------------------ palette
+
+
+def rgb(r, g, b, a=None):
+    """A colour from 0-255 components (alpha as a fraction)."""
+    if a is None:
+        return (r / 255.0, g / 255.0, b / 255.0)
+    return (r / 255.0, g / 255.0, b / 255.0, a)
+
+
+def hex_colour(text, a=None):
+    """A colour from "#RRGGBB"."""
+    text = text.lstrip("#")
+    return rgb(int(text[0:2], 16), int(text[2:4], 16), int(text[4:6], 16), a)
+
+
+def with_alpha(colour, a):
+    return (colour[0], colour[1], colour[2], a)
+
+
+def mix(c1, c2, t):
+    """Blend from c1 (t=0) to c2 (t=1); RGB only."""
+    return tuple(c1[i] + (c2[i] - c1[i]) * t for i in range(3))
+
+
+def lighter(colour, t=0.25):
+    return mix(colour, WHITE, t)
+
+
+def darker(colour, t=0.2):
+    return mix(colour, (0.0, 0.0, 0.0), t)
+
+
+BLUE = rgb(28, 56, 197)  # deep theme blue
+LIGHT_BLUE = rgb(102, 178, 255)
+SKY = rgb(234, 244, 255)  # background sky
+WHITE = (1.0, 1.0, 1.0)
+INK = rgb(31, 42, 68)  # text and thin lines
+RED = rgb(229, 57, 53)  # hearts, alerts, emphasis
+GREEN = rgb(46, 173, 107)  # success
+AMBER = rgb(245, 166, 35)  # warning
+SKIN = rgb(242, 198, 160)
+SKIN_DARK = rgb(201, 142, 107)
+HAIR = rgb(59, 42, 32)
+TEAL = rgb(43, 179, 168)  # medic uniform
+
+# Shades for depth inside one object; never a new hue.
+BLUE_DARK = darker(BLUE, 0.25)
+BLUE_MID = mix(BLUE, LIGHT_BLUE, 0.5)
+TEAL_DARK = darker(TEAL, 0.22)
+GREY = rgb(200, 208, 222)
+GREY_LIGHT = rgb(226, 232, 242)
+GREY_DARK = rgb(120, 132, 155)
+FLOOR = rgb(214, 230, 248)
+SKIN_SHADE = darker(SKIN, 0.12)
+SKIN_DARK_SHADE = darker(SKIN_DARK, 0.12)
+
+# Result verdict colours the meter draws with (they match the app's verdict texts).
+PASS_GREEN = rgb(28, 213, 5)
+FAIL_RED = rgb(228, 6, 31)
+
+FONT = "DejaVu Sans"
+SHADOW_ALPHA = 0.12  # drop shadows: 8-15 % black
+LINE = 2.5  # thin ink line at 1x, pixels
+
+
+# ----------------------------------------------------------------- canvases
+
+
+def canvas(width, height, background=None):
+    """A new ARGB surface and its context; transparent unless a background is given."""
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, int(width), int(height))
+    ctx = cairo.Context(surface)
+    ctx.set_antialias(cairo.ANTIALIAS_BEST)
+    if background is not None:
+        set_colour(ctx, background)
+        ctx.paint()
+    return surface, ctx
+
+
+def ensure_dir(path):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+
+
+def save_png(surface, path):
+    """Write a PNG (cairo's own encoder is deterministic and carries no timestamps)."""
+    ensure_dir(path)
+    surface.flush()
+    surface.write_to_png(path)
+
+
+def save_jpg(surface, path, quality=85):
+    """Write a JPEG through ImageMagick; the alpha channel is flattened on white."""
+    ensure_dir(path)
+    surface.flush()
+    with tempfile.TemporaryDirectory() as tmp:
+        png = os.path.join(tmp, "src.png")
+        surface.write_to_png(png)
+        subprocess.run(
+            ["convert", png, "-background", "white", "-flatten", "-strip",
+             "-sampling-factor", "4:2:0", "-interlace", "none",
+             "-quality", str(quality), path],
+            check=True)
+
+
+def set_colour(ctx, colour):
+    if len(colour) == 4:
+        ctx.set_source_rgba(*colour)
+    else:
+        ctx.set_source_rgb(*colour)
+
+
+# ------------------------------------------------------------------- shapes
+
+
+def rounded_rect_path(ctx, x, y, w, h, r):
+    r = max(0.0, min(r, w / 2.0, h / 2.0))
+    ctx.new_sub_path()
+    ctx.arc(x + w - r, y + r, r, -math.pi / 2, 0)
+    ctx.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
+    ctx.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
+    ctx.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
+    ctx.close_path()
+
+
+def circle_path(ctx, cx, cy, r):
+    ctx.new_sub_path()
+    ctx.arc(cx, cy, r, 0, 2 * math.pi)
+    ctx.close_path()
+
+
+def ellipse_path(ctx, cx, cy, rx, ry):
+    ctx.save()
+    ctx.translate(cx, cy)
+    ctx.scale(rx, ry)
+    ctx.new_sub_path()
+    ctx.arc(0, 0, 1, 0, 2 * math.pi)
+    ctx.close_path()
+    ctx.restore()
+
+
+def fill_path(ctx, path_fn, colour):
+    ctx.new_path()
+    path_fn(ctx)
+    set_colour(ctx, colour)
+    ctx.fill()
+
+
+def stroke_path(ctx, path_fn, colour, width=LINE):
+    ctx.new_path()
+    path_fn(ctx)
+    set_colour(ctx, colour)
+    ctx.set_line_width(width)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.stroke()
+
+
+def soft_shadow(ctx, path_fn, dy=4.0, spread=6.0, alpha=SHADOW_ALPHA, dx=0.0):
+    """A blurred-looking drop shadow of any path: the shape, offset down, built up
+    from a few widening strokes of very low alpha so its edge fades out."""
+    steps = 6
+    ctx.save()
+    ctx.translate(dx, dy)
+    ctx.new_path()
+    path_fn(ctx)
+    ctx.set_source_rgba(0, 0, 0, alpha * 0.55)
+    ctx.fill_preserve()
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    for i in range(steps, 0, -1):
+        ctx.set_line_width(2.0 * spread * i / steps)
+        ctx.set_source_rgba(0, 0, 0, alpha * 0.45 / steps)
+        ctx.stroke_preserve()
+    ctx.new_path()
+    ctx.restore()
+
+
+def shadowed(ctx, path_fn, colour, dy=4.0, spread=6.0, alpha=SHADOW_ALPHA):
+    """Fill a path over its own soft drop shadow."""
+    soft_shadow(ctx, path_fn, dy, spread, alpha)
+    fill_path(ctx, path_fn, colour)
+
+
+def panel(ctx, x, y, w, h, r=18, fill=WHITE, shadow=True, border=None, border_width=LINE):
+    """A rounded card: the base of panels, windows and pop-ups."""
+    path = lambda c: rounded_rect_path(c, x, y, w, h, r)
+    if shadow:
+        soft_shadow(ctx, path, dy=max(2.0, h * 0.02), spread=max(3.0, min(w, h) * 0.03))
+    fill_path(ctx, path, fill)
+    if border is not None:
+        inset = border_width / 2.0
+        stroke_path(ctx, lambda c: rounded_rect_path(c, x + inset, y + inset, w - 2 * inset,
+                                                     h - 2 * inset, max(0, r - inset)),
+                    border, border_width)
+
+
+def gradient_fill(ctx, path_fn, top, bottom, y0, y1):
+    """Fill a path with a gentle vertical gradient (used for sky and buttons)."""
+    grad = cairo.LinearGradient(0, y0, 0, y1)
+    grad.add_color_stop_rgba(0, *(tuple(top[:3]) + (top[3] if len(top) == 4 else 1.0,)))
+    grad.add_color_stop_rgba(1, *(tuple(bottom[:3]) + (bottom[3] if len(bottom) == 4 else 1.0,)))
+    ctx.new_path()
+    path_fn(ctx)
+    ctx.set_source(grad)
+    ctx.fill()
+
+
+def button(ctx, x, y, w, h, r=None, fill=BLUE, shadow=True, highlight=True):
+    """A theme button: rounded rectangle, soft shadow, a faint top highlight."""
+    if r is None:
+        r = h * 0.3
+    path = lambda c: rounded_rect_path(c, x, y, w, h, r)
+    if shadow:
+        soft_shadow(ctx, path, dy=max(1.5, h * 0.06), spread=max(2.0, h * 0.08))
+    gradient_fill(ctx, path, lighter(fill, 0.12), fill, y, y + h)
+    if highlight:
+        ctx.save()
+        ctx.new_path()
+        path(ctx)
+        ctx.clip()
+        hl = lambda c: rounded_rect_path(c, x + h * 0.12, y + h * 0.08, w - h * 0.24, h * 0.34,
+                                         h * 0.17)
+        fill_path(ctx, hl, (1, 1, 1, 0.12))
+        ctx.restore()
+
+
+def circle(ctx, cx, cy, r, colour, shadow=False):
+    path = lambda c: circle_path(c, cx, cy, r)
+    if shadow:
+        soft_shadow(ctx, path, dy=max(1.5, r * 0.08), spread=max(2.0, r * 0.1))
+    fill_path(ctx, path, colour)
+
+
+def ring(ctx, cx, cy, r, width, colour):
+    stroke_path(ctx, lambda c: circle_path(c, cx, cy, r), colour, width)
+
+
+def heart_path(ctx, cx, cy, size):
+    """A heart of the given width centred on (cx, cy)."""
+    s = size / 2.0
+    ctx.new_sub_path()
+    ctx.move_to(cx, cy + s * 0.9)
+    ctx.curve_to(cx - s * 0.2, cy + s * 0.68, cx - s * 1.0, cy + s * 0.15, cx - s * 1.0, cy - s * 0.32)
+    ctx.curve_to(cx - s * 1.0, cy - s * 0.8, cx - s * 0.48, cy - s * 0.98, cx - s * 0.26, cy - s * 0.95)
+    ctx.curve_to(cx - s * 0.1, cy - s * 0.93, cx, cy - s * 0.75, cx, cy - s * 0.55)
+    ctx.curve_to(cx, cy - s * 0.75, cx + s * 0.1, cy - s * 0.93, cx + s * 0.26, cy - s * 0.95)
+    ctx.curve_to(cx + s * 0.48, cy - s * 0.98, cx + s * 1.0, cy - s * 0.8, cx + s * 1.0, cy - s * 0.32)
+    ctx.curve_to(cx + s * 1.0, cy + s * 0.15, cx + s * 0.2, cy + s * 0.68, cx, cy + s * 0.9)
+    ctx.close_path()
+
+
+def heart(ctx, cx, cy, size, colour=RED, shadow=False, shine=True):
+    path = lambda c: heart_path(c, cx, cy, size)
+    if shadow:
+        soft_shadow(ctx, path, dy=size * 0.05, spread=size * 0.06)
+    fill_path(ctx, path, colour)
+    if shine:
+        fill_path(ctx, lambda c: ellipse_path(c, cx - size * 0.24, cy - size * 0.22, size * 0.1,
+                                              size * 0.06), (1, 1, 1, 0.35))
+
+
+def arrow(ctx, x1, y1, x2, y2, width, colour, head=None):
+    """A straight arrow with a rounded shaft and a filled triangular head at (x2, y2)."""
+    if head is None:
+        head = width * 2.6
+    ang = math.atan2(y2 - y1, x2 - x1)
+    bx = x2 - math.cos(ang) * head * 0.8
+    by = y2 - math.sin(ang) * head * 0.8
+    ctx.new_path()
+    ctx.move_to(x1, y1)
+    ctx.line_to(bx, by)
+    set_colour(ctx, colour)
+    ctx.set_line_width(width)
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.stroke()
+    ctx.new_path()
+    px, py = -math.sin(ang), math.cos(ang)
+    ctx.move_to(x2, y2)
+    ctx.line_to(bx - math.cos(ang) * head * 0.2 + px * head * 0.6,
+                by - math.sin(ang) * head * 0.2 + py * head * 0.6)
+    ctx.line_to(bx - math.cos(ang) * head * 0.2 - px * head * 0.6,
+                by - math.sin(ang) * head * 0.2 - py * head * 0.6)
+    ctx.close_path()
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.set_line_width(width * 0.4)
+    ctx.fill_preserve()
+    ctx.stroke()
+
+
+def chevron(ctx, cx, cy, size, colour, direction="right", width=None):
+    """An open chevron (">"), used for next/back and progress marks."""
+    if width is None:
+        width = size * 0.22
+    d = {"right": 0, "down": 90, "left": 180, "up": 270}[direction]
+    ctx.save()
+    ctx.translate(cx, cy)
+    ctx.rotate(math.radians(d))
+    ctx.new_path()
+    ctx.move_to(-size * 0.22, -size * 0.4)
+    ctx.line_to(size * 0.22, 0)
+    ctx.line_to(-size * 0.22, size * 0.4)
+    ctx.restore()
+    set_colour(ctx, colour)
+    ctx.set_line_width(width)
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.stroke()
+
+
+def tick_mark(ctx, cx, cy, size, colour=WHITE, width=None):
+    """A check mark fitting a size x size box."""
+    if width is None:
+        width = size * 0.16
+    ctx.new_path()
+    ctx.move_to(cx - size * 0.36, cy + size * 0.02)
+    ctx.line_to(cx - size * 0.1, cy + size * 0.28)
+    ctx.line_to(cx + size * 0.38, cy - size * 0.26)
+    set_colour(ctx, colour)
+    ctx.set_line_width(width)
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.stroke()
+
+
+def cross_mark(ctx, cx, cy, size, colour=WHITE, width=None):
+    """An X fitting a size x size box."""
+    if width is None:
+        width = size * 0.16
+    h = size * 0.3
+    ctx.new_path()
+    ctx.move_to(cx - h, cy - h)
+    ctx.line_to(cx + h, cy + h)
+    ctx.move_to(cx + h, cy - h)
+    ctx.line_to(cx - h, cy + h)
+    set_colour(ctx, colour)
+    ctx.set_line_width(width)
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.stroke()
+
+
+def badge(ctx, cx, cy, r, fill, mark="tick", mark_colour=WHITE, shadow=True):
+    """A filled disc with a tick or a cross: right/wrong marks."""
+    circle(ctx, cx, cy, r, fill, shadow=shadow)
+    if mark == "tick":
+        tick_mark(ctx, cx, cy, r * 1.25, mark_colour)
+    elif mark == "cross":
+        cross_mark(ctx, cx, cy, r * 1.25, mark_colour)
+
+
+def clock_icon(ctx, cx, cy, r, face=WHITE, rim=BLUE, hands=INK, minutes=10, seconds=None):
+    """A round clock face with two hands; `minutes` sets the long hand."""
+    circle(ctx, cx, cy, r, rim, shadow=True)
+    circle(ctx, cx, cy, r * 0.8, face)
+    for i in range(12):
+        a = math.radians(i * 30)
+        r0 = r * (0.62 if i % 3 == 0 else 0.68)
+        ctx.new_path()
+        ctx.move_to(cx + math.sin(a) * r0, cy - math.cos(a) * r0)
+        ctx.line_to(cx + math.sin(a) * r * 0.72, cy - math.cos(a) * r * 0.72)
+        set_colour(ctx, GREY_DARK)
+        ctx.set_line_width(r * (0.07 if i % 3 == 0 else 0.04))
+        ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+        ctx.stroke()
+    am = math.radians(minutes * 6)
+    ah = math.radians(300)
+    for ang, length, w, col in ((ah, 0.36, 0.1, hands), (am, 0.56, 0.07, hands)):
+        ctx.new_path()
+        ctx.move_to(cx, cy)
+        ctx.line_to(cx + math.sin(ang) * r * length, cy - math.cos(ang) * r * length)
+        set_colour(ctx, col)
+        ctx.set_line_width(r * w)
+        ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+        ctx.stroke()
+    if seconds is not None:
+        a = math.radians(seconds * 6)
+        ctx.new_path()
+        ctx.move_to(cx, cy)
+        ctx.line_to(cx + math.sin(a) * r * 0.62, cy - math.cos(a) * r * 0.62)
+        set_colour(ctx, RED)
+        ctx.set_line_width(r * 0.035)
+        ctx.stroke()
+    circle(ctx, cx, cy, r * 0.07, RED)
+
+
+def phone(ctx, cx, cy, w, h, angle=0.0, body=INK, screen=LIGHT_BLUE, shadow=True):
+    """A smartphone seen from the front, rotated by `angle` degrees."""
+    ctx.save()
+    ctx.translate(cx, cy)
+    ctx.rotate(math.radians(angle))
+    body_path = lambda c: rounded_rect_path(c, -w / 2, -h / 2, w, h, w * 0.16)
+    if shadow:
+        soft_shadow(ctx, body_path, dy=h * 0.03, spread=w * 0.06)
+    fill_path(ctx, body_path, body)
+    fill_path(ctx, lambda c: rounded_rect_path(c, -w * 0.42, -h * 0.4, w * 0.84, h * 0.78,
+                                               w * 0.07), screen)
+    fill_path(ctx, lambda c: circle_path(c, 0, h * 0.445, w * 0.045), GREY)
+    fill_path(ctx, lambda c: rounded_rect_path(c, -w * 0.12, -h * 0.46, w * 0.24, h * 0.02,
+                                               h * 0.01), GREY_DARK)
+    ctx.restore()
+
+
+def wave_line(ctx, x0, x1, y, amplitude, period, colour, width=LINE, phase=0.0):
+    """A smooth sine trace, used for compression graphs and sound icons."""
+    ctx.new_path()
+    steps = max(8, int((x1 - x0) / 2))
+    for i in range(steps + 1):
+        x = x0 + (x1 - x0) * i / steps
+        yy = y - amplitude * math.sin(2 * math.pi * (x - x0) / period + phase)
+        if i == 0:
+            ctx.move_to(x, yy)
+        else:
+            ctx.line_to(x, yy)
+    set_colour(ctx, colour)
+    ctx.set_line_width(width)
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.stroke()
+
+
+def speaker_icon(ctx, cx, cy, size, colour=WHITE, waves=2):
+    s = size
+    ctx.new_path()
+    ctx.move_to(cx - s * 0.42, cy - s * 0.14)
+    ctx.line_to(cx - s * 0.22, cy - s * 0.14)
+    ctx.line_to(cx + s * 0.02, cy - s * 0.36)
+    ctx.line_to(cx + s * 0.02, cy + s * 0.36)
+    ctx.line_to(cx - s * 0.22, cy + s * 0.14)
+    ctx.line_to(cx - s * 0.42, cy + s * 0.14)
+    ctx.close_path()
+    set_colour(ctx, colour)
+    ctx.fill()
+    for i in range(waves):
+        r = s * (0.2 + 0.16 * i)
+        ctx.new_path()
+        ctx.arc(cx + s * 0.06, cy, r, -math.pi / 4, math.pi / 4)
+        ctx.set_line_width(s * 0.07)
+        ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+        ctx.stroke()
+
+
+def play_icon(ctx, cx, cy, size, colour=WHITE):
+    s = size
+    ctx.new_path()
+    ctx.move_to(cx - s * 0.28, cy - s * 0.36)
+    ctx.line_to(cx + s * 0.38, cy)
+    ctx.line_to(cx - s * 0.28, cy + s * 0.36)
+    ctx.close_path()
+    set_colour(ctx, colour)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.set_line_width(s * 0.08)
+    ctx.fill_preserve()
+    ctx.stroke()
+
+
+def stop_icon(ctx, cx, cy, size, colour=WHITE):
+    fill_path(ctx, lambda c: rounded_rect_path(c, cx - size * 0.3, cy - size * 0.3, size * 0.6,
+                                               size * 0.6, size * 0.08), colour)
+
+
+def home_icon(ctx, cx, cy, size, colour=WHITE):
+    """A house outline: roof and body with a door, as one flat shape."""
+    s = size
+    ctx.new_path()
+    ctx.move_to(cx, cy - s * 0.42)
+    ctx.line_to(cx + s * 0.44, cy - s * 0.02)
+    ctx.line_to(cx + s * 0.3, cy - s * 0.02)
+    ctx.line_to(cx + s * 0.3, cy + s * 0.38)
+    ctx.line_to(cx + s * 0.09, cy + s * 0.38)
+    ctx.line_to(cx + s * 0.09, cy + s * 0.12)
+    ctx.line_to(cx - s * 0.09, cy + s * 0.12)
+    ctx.line_to(cx - s * 0.09, cy + s * 0.38)
+    ctx.line_to(cx - s * 0.3, cy + s * 0.38)
+    ctx.line_to(cx - s * 0.3, cy - s * 0.02)
+    ctx.line_to(cx - s * 0.44, cy - s * 0.02)
+    ctx.close_path()
+    set_colour(ctx, colour)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.set_line_width(s * 0.06)
+    ctx.fill_preserve()
+    ctx.stroke()
+
+
+def lightning_icon(ctx, cx, cy, size, colour=AMBER):
+    """The shock symbol of a defibrillator."""
+    s = size
+    ctx.new_path()
+    ctx.move_to(cx + s * 0.12, cy - s * 0.48)
+    ctx.line_to(cx - s * 0.3, cy + s * 0.06)
+    ctx.line_to(cx - s * 0.02, cy + s * 0.06)
+    ctx.line_to(cx - s * 0.14, cy + s * 0.48)
+    ctx.line_to(cx + s * 0.3, cy - s * 0.08)
+    ctx.line_to(cx + s * 0.02, cy - s * 0.08)
+    ctx.close_path()
+    set_colour(ctx, colour)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.set_line_width(s * 0.04)
+    ctx.fill_preserve()
+    ctx.stroke()
+
+
+# --------------------------------------------------------------------- text
+
+
+def font(ctx, size, bold=False):
+    ctx.select_font_face(FONT, cairo.FONT_SLANT_NORMAL,
+                         cairo.FONT_WEIGHT_BOLD if bold else cairo.FONT_WEIGHT_NORMAL)
+    ctx.set_font_size(size)
+    opts = cairo.FontOptions()
+    opts.set_antialias(cairo.ANTIALIAS_GRAY)
+    opts.set_hint_style(cairo.HINT_STYLE_NONE)
+    opts.set_hint_metrics(cairo.HINT_METRICS_OFF)
+    ctx.set_font_options(opts)
+
+
+def text_width(ctx, s, size, bold=False):
+    font(ctx, size, bold)
+    return ctx.text_extents(s).x_advance
+
+
+def text(ctx, s, x, y, size, colour=INK, bold=False, align="center"):
+    """One line of text; (x, y) is the anchor (left/centre/right) at the middle of the
+    line's cap height, so centring a label in a box needs no font metrics."""
+    font(ctx, size, bold)
+    ext = ctx.text_extents(s)
+    if align == "center":
+        x0 = x - ext.x_advance / 2.0
+    elif align == "right":
+        x0 = x - ext.x_advance
+    else:
+        x0 = x
+    cap = size * 0.73  # DejaVu cap height
+    ctx.move_to(x0, y + cap / 2.0)
+    set_colour(ctx, colour)
+    ctx.show_text(s)
+    ctx.new_path()
+    return ext.x_advance
+
+
+def wrap(ctx, s, size, max_width, bold=False):
+    """Split text into lines no wider than max_width (explicit newlines kept)."""
+    font(ctx, size, bold)
+    lines = []
+    for para in s.split("\n"):
+        words = para.split(" ")
+        line = ""
+        for word in words:
+            trial = word if not line else line + " " + word
+            if ctx.text_extents(trial).x_advance <= max_width or not line:
+                line = trial
+            else:
+                lines.append(line)
+                line = word
+        lines.append(line)
+    return lines
+
+
+def text_block(ctx, s, x, y, size, max_width, colour=INK, bold=False, align="center",
+               leading=1.25):
+    """Wrapped text whose first line's middle is at y; answers the block's height."""
+    lines = wrap(ctx, s, size, max_width, bold)
+    for i, line in enumerate(lines):
+        text(ctx, line, x, y + i * size * leading, size, colour, bold, align)
+    return len(lines) * size * leading
+
+
+def fit_text_size(ctx, s, size, max_width, bold=False, min_size=6):
+    """The largest size up to `size` at which s fits max_width on one line."""
+    while size > min_size and text_width(ctx, s, size, bold) > max_width:
+        size -= 0.5
+    return size
+
+
+# ------------------------------------------------------------------- people
+#
+# Figures are built from capsules (limbs with round caps) and rounded bodies, all in
+# the caller's units. A figure function takes the scale `u` (the head radius), so one
+# person has the same proportions everywhere: head radius u, torso about 3.4u long,
+# arm about 3.6u, leg about 4.6u.
+
+
+def limb(ctx, points, width, colour):
+    """A limb through the given points: thick line, round caps and joins."""
+    ctx.new_path()
+    ctx.move_to(*points[0])
+    for p in points[1:]:
+        ctx.line_to(*p)
+    set_colour(ctx, colour)
+    ctx.set_line_width(width)
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.stroke()
+
+
+def head(ctx, cx, cy, r, skin=SKIN, hair=HAIR, facing="front", hair_style="short",
+         eyes=True, mouth="smile", hair_colour=None):
+    """A round head with simple eyes and mouth.
+
+    facing: "front", "left" or "right" (a three-quarter view: the face shifts that way);
+    "up" for a person lying on their back seen from the side, face to the sky.
+    hair_style: "short", "long", "bun", "cap" (medic cap, white), "none".
+    mouth: "smile", "neutral", "open", "none".
+    """
+    if hair_colour is not None:
+        hair = hair_colour
+    shift = {"front": 0.0, "left": -0.28, "right": 0.28}.get(facing, 0.0)
+    if hair_style == "long" and facing != "up":
+        fill_path(ctx, lambda c: rounded_rect_path(c, cx - r * 1.05, cy - r * 0.3, r * 2.1,
+                                                   r * 1.6, r * 0.5), hair)
+    circle(ctx, cx, cy, r, skin)
+    if facing == "up":
+        # Profile lying down: face towards -y; hair at the back (+x side is the crown).
+        ctx.save()
+        ctx.new_path()
+        circle_path(ctx, cx, cy, r)
+        ctx.clip()
+        fill_path(ctx, lambda c: ellipse_path(c, cx + r * 0.55, cy + r * 0.1, r * 0.7, r * 1.1),
+                  hair)
+        ctx.restore()
+        fill_path(ctx, lambda c: ellipse_path(c, cx - r * 0.55, cy - r * 0.95, r * 0.16,
+                                              r * 0.12), skin)  # nose
+        if eyes:
+            limb(ctx, [(cx - r * 0.28, cy - r * 0.5), (cx - r * 0.02, cy - r * 0.52)],
+                 r * 0.09, INK)
+        return
+    if hair_style in ("short", "long", "bun"):
+        ctx.save()
+        ctx.new_path()
+        circle_path(ctx, cx, cy, r)
+        ctx.clip()
+        ctx.new_path()
+        ctx.move_to(cx - r * 1.1, cy - r * 0.05)
+        ctx.curve_to(cx - r * 0.9, cy - r * 0.9, cx + shift * r - r * 0.2, cy - r * 0.55,
+                     cx + shift * r + r * 0.3, cy - r * 0.62)
+        ctx.curve_to(cx + r * 0.7, cy - r * 0.6, cx + r * 1.0, cy - r * 0.3, cx + r * 1.1,
+                     cy - r * 0.05)
+        ctx.line_to(cx + r * 1.1, cy - r * 1.2)
+        ctx.line_to(cx - r * 1.1, cy - r * 1.2)
+        ctx.close_path()
+        set_colour(ctx, hair)
+        ctx.fill()
+        ctx.restore()
+        if hair_style == "bun":
+            circle(ctx, cx - shift * r * 1.5, cy - r * 1.0, r * 0.38, hair)
+    elif hair_style == "cap":
+        ctx.save()
+        ctx.new_path()
+        circle_path(ctx, cx, cy, r)
+        ctx.clip()
+        fill_path(ctx, lambda c: c.rectangle(cx - r * 1.2, cy - r * 1.2, r * 2.4, r * 0.75),
+                  WHITE)
+        fill_path(ctx, lambda c: c.rectangle(cx - r * 1.2, cy - r * 0.5, r * 2.4, r * 0.1),
+                  GREY_LIGHT)
+        ctx.restore()
+        fill_path(ctx, lambda c: rounded_rect_path(c, cx - r * 0.15, cy - r * 0.95, r * 0.3,
+                                                   r * 0.3, r * 0.05), RED)
+    if eyes:
+        ex = cx + shift * r
+        for dx in (-0.34, 0.34):
+            circle(ctx, ex + dx * r, cy + r * 0.05, r * 0.085, INK)
+    mx, my = cx + shift * r, cy + r * 0.42
+    if mouth == "smile":
+        ctx.new_path()
+        ctx.arc(mx, my - r * 0.18, r * 0.22, math.radians(30), math.radians(150))
+        set_colour(ctx, INK)
+        ctx.set_line_width(r * 0.07)
+        ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+        ctx.stroke()
+    elif mouth == "neutral":
+        limb(ctx, [(mx - r * 0.14, my), (mx + r * 0.14, my)], r * 0.07, INK)
+    elif mouth == "open":
+        fill_path(ctx, lambda c: ellipse_path(c, mx, my, r * 0.11, r * 0.08), INK)
+
+
+def torso(ctx, x0, y0, x1, y1, width, colour):
+    """A torso from shoulders (x0, y0) to hips (x1, y1): a wide capsule."""
+    limb(ctx, [(x0, y0), (x1, y1)], width, colour)
+
+
+def hand(ctx, cx, cy, r, skin=SKIN, angle=0.0):
+    """A simple mitten hand (palm with a thumb) centred at (cx, cy), rotated by angle degrees;
+    at angle 0 the fingers point to +x and the thumb to -y."""
+    ctx.save()
+    ctx.translate(cx, cy)
+    ctx.rotate(math.radians(angle))
+    fill_path(ctx, lambda c: rounded_rect_path(c, -r * 0.9, -r * 0.6, r * 1.9, r * 1.2, r * 0.55),
+              skin)
+    limb(ctx, [(-r * 0.2, -r * 0.45), (r * 0.35, -r * 0.85)], r * 0.45, skin)
+    for i in range(3):
+        y = -r * 0.25 + i * r * 0.28
+        limb(ctx, [(r * 0.55, y), (r * 0.85, y)], r * 0.03, SKIN_SHADE if skin == SKIN else
+             SKIN_DARK_SHADE)
+    ctx.restore()
+
+
+def stacked_hands(ctx, cx, cy, w, skin=SKIN, skin_top=None):
+    """Two hands stacked at the centre of a chest, seen from the side: the lower palm flat,
+    the upper hand over it with interlocked fingers. (cx, cy) is the contact point on the
+    chest, w the hand length."""
+    top = skin_top or skin
+    fill_path(ctx, lambda c: rounded_rect_path(c, cx - w * 0.5, cy - w * 0.2, w, w * 0.22,
+                                               w * 0.1), skin)
+    fill_path(ctx, lambda c: rounded_rect_path(c, cx - w * 0.46, cy - w * 0.4, w * 0.92,
+                                               w * 0.24, w * 0.11), darker(top, 0.04))
+    for i in range(3):
+        x = cx + w * (0.12 + i * 0.1)
+        limb(ctx, [(x, cy - w * 0.36), (x, cy - w * 0.02)], w * 0.025, darker(skin, 0.15))
+
+
+def person_standing(ctx, x, y, u, shirt=LIGHT_BLUE, trousers=INK, skin=SKIN, hair=HAIR,
+                    hair_style="short", facing="front", arms="down", mouth="smile"):
+    """A standing adult whose feet stand at (x, y); u is the head radius.
+    arms: "down", "wave" (right arm raised), "phone" (right hand at the ear),
+    "point" (right arm stretched to the side)."""
+    leg_w = u * 0.62
+    arm_w = u * 0.5
+    hip_y = y - u * 4.6
+    sh_y = hip_y - u * 3.3
+    head_y = sh_y - u * 1.35
+    for dx in (-0.42, 0.42):
+        limb(ctx, [(x + dx * u, hip_y), (x + dx * u * 1.1, y - u * 0.3)], leg_w, trousers)
+        fill_path(ctx, lambda c, dx=dx: rounded_rect_path(c, x + dx * u * 1.1 - u * 0.42,
+                                                          y - u * 0.42, u * 0.84, u * 0.42,
+                                                          u * 0.2), INK)
+    # Left arm (viewer's left) always down.
+    limb(ctx, [(x - u * 0.95, sh_y + u * 0.3), (x - u * 1.25, sh_y + u * 2.0),
+               (x - u * 1.2, sh_y + u * 3.2)], arm_w, shirt)
+    circle(ctx, x - u * 1.2, sh_y + u * 3.45, u * 0.32, skin)
+    fill_path(ctx, lambda c: rounded_rect_path(c, x - u * 1.05, sh_y - u * 0.1, u * 2.1, u * 3.6,
+                                               u * 0.7), shirt)
+    limb(ctx, [(x, sh_y - u * 0.45), (x, sh_y)], u * 0.45, skin)  # neck
+    if arms == "down":
+        limb(ctx, [(x + u * 0.95, sh_y + u * 0.3), (x + u * 1.25, sh_y + u * 2.0),
+                   (x + u * 1.2, sh_y + u * 3.2)], arm_w, shirt)
+        circle(ctx, x + u * 1.2, sh_y + u * 3.45, u * 0.32, skin)
+    elif arms == "wave":
+        limb(ctx, [(x + u * 0.95, sh_y + u * 0.3), (x + u * 1.9, sh_y - u * 0.6),
+                   (x + u * 2.1, sh_y - u * 2.0)], arm_w, shirt)
+        circle(ctx, x + u * 2.15, sh_y - u * 2.3, u * 0.34, skin)
+    elif arms == "phone":
+        limb(ctx, [(x + u * 0.95, sh_y + u * 0.3), (x + u * 1.6, sh_y + u * 1.3),
+                   (x + u * 0.95, sh_y - u * 0.9)], arm_w, shirt)
+        phone(ctx, x + u * 0.95, head_y + u * 0.1, u * 0.55, u * 1.0, angle=-15, shadow=False)
+        circle(ctx, x + u * 0.95, sh_y - u * 0.9, u * 0.32, skin)
+    elif arms == "point":
+        limb(ctx, [(x + u * 0.95, sh_y + u * 0.3), (x + u * 2.4, sh_y + u * 0.1),
+                   (x + u * 3.6, sh_y - u * 0.1)], arm_w, shirt)
+        circle(ctx, x + u * 3.85, sh_y - u * 0.12, u * 0.32, skin)
+    head(ctx, x, head_y, u, skin, hair, facing, hair_style, mouth=mouth)
+    return {"head": (x, head_y), "shoulder_y": sh_y, "hip_y": hip_y}
+
+
+def person_lying(ctx, x, y, u, shirt=LIGHT_BLUE, trousers=INK, skin=SKIN, hair=HAIR,
+                 head_left=True, eyes=True):
+    """An adult lying on the back, seen from the side, on a floor at height y; the head is
+    at the left when head_left. Answers the chest centre (where hands go) and the head."""
+    s = -1 if head_left else 1
+    body_h = u * 1.5
+    top = y - body_h
+    hx = x + s * u * 4.6
+    # Legs.
+    limb(ctx, [(x - s * u * 0.6, y - u * 0.55), (x - s * u * 3.0, y - u * 0.5),
+               (x - s * u * 5.4, y - u * 0.4)], u * 0.8, trousers)
+    fill_path(ctx, lambda c: ellipse_path(c, x - s * u * 5.65, y - u * 0.75, u * 0.28, u * 0.55),
+              INK)
+    # Torso.
+    tx0 = min(x - s * u * 0.8, x + s * u * 3.5)
+    fill_path(ctx, lambda c: rounded_rect_path(c, tx0, top, u * 4.3, body_h, u * 0.7), shirt)
+    # Arm along the body.
+    limb(ctx, [(x + s * u * 3.0, y - u * 0.35), (x + s * u * 0.6, y - u * 0.3)], u * 0.45,
+         darker(shirt, 0.08))
+    circle(ctx, x + s * u * 0.3, y - u * 0.3, u * 0.3, skin)
+    # Neck and head (face up).
+    limb(ctx, [(x + s * u * 3.5, y - u * 0.8), (hx, y - u * 0.9)], u * 0.5, skin)
+    if head_left:
+        head(ctx, hx, y - u * 0.95, u, skin, hair, "up", "short", eyes=eyes)
+    else:
+        ctx.save()
+        ctx.translate(2 * hx, 0)
+        ctx.scale(-1, 1)
+        head(ctx, hx, y - u * 0.95, u, skin, hair, "up", "short", eyes=eyes)
+        ctx.restore()
+    chest = (x + s * u * 2.3, top)
+    return {"chest": chest, "head": (hx, y - u * 0.95)}
+
+
+def person_kneeling_cpr(ctx, chest_x, chest_y, u, uniform=TEAL, trousers=None, skin=SKIN,
+                        hair=HAIR, hair_style="short", from_left=False, depth=0.0):
+    """A rescuer kneeling beside a lying person, giving compressions: hands stacked on the
+    chest point (chest_x, chest_y), arms straight, shoulders straight over the hands.
+    depth (0..1) lowers the body for the push phase. from_left puts the rescuer on the
+    left of the chest point (facing right)."""
+    s = -1 if from_left else 1
+    trousers = trousers or darker(uniform, 0.35)
+    dip = depth * u * 0.5
+    hands_y = chest_y + dip * 0.6
+    sh_x = chest_x
+    sh_y = hands_y - u * 3.4
+    hip_x = chest_x + s * u * 2.0
+    hip_y = sh_y + u * 2.4 - dip * 0.3
+    knee_x = chest_x + s * u * 0.9
+    floor_y = chest_y + u * 1.6
+    # Thigh and shin (kneeling: knee on the floor, shin behind).
+    limb(ctx, [(hip_x, hip_y), (knee_x, floor_y - u * 0.35),
+               (hip_x + s * u * 1.9, floor_y - u * 0.35)], u * 0.8, trousers)
+    # Torso leaning forward.
+    torso(ctx, sh_x + s * u * 0.25, sh_y + u * 0.1, hip_x, hip_y, u * 1.55, uniform)
+    # Arms straight, vertical, both at once (one seen behind the other).
+    limb(ctx, [(sh_x + s * u * 0.1, sh_y), (chest_x, hands_y - u * 0.4)], u * 0.55,
+         darker(uniform, 0.1))
+    stacked_hands(ctx, chest_x, hands_y, u * 1.1, skin)
+    head(ctx, sh_x + s * u * 0.2 - s * u * 0.9, sh_y - u * 0.55, u, skin, hair,
+         "left" if s > 0 else "right", hair_style, mouth="neutral")
+    return {"shoulder": (sh_x, sh_y), "hands": (chest_x, hands_y)}
+
+
+# ------------------------------------------------------------------ sheets
+
+
+def sheet(frame_w, frame_h, count, columns=None, background=None):
+    """A sprite sheet surface: `count` frames laid out row by row in `columns` columns
+    (left to right in one row when columns is None)."""
+    columns = columns or count
+    rows = (count + columns - 1) // columns
+    return canvas(frame_w * columns, frame_h * rows, background)
+
+
+def frame_origin(index, frame_w, frame_h, columns):
+    """Top-left of frame `index` (0-based) of a row-by-row sheet."""
+    return (index % columns) * frame_w, (index // columns) * frame_h
+
+
+def draw_frames(ctx, frame_w, frame_h, count, columns, draw_fn):
+    """Call draw_fn(ctx, index) for each frame with the context moved to the frame's
+    origin and clipped to it."""
+    for i in range(count):
+        ox, oy = frame_origin(i, frame_w, frame_h, columns)
+        ctx.save()
+        ctx.rectangle(ox, oy, frame_w, frame_h)
+        ctx.clip()
+        ctx.translate(ox, oy)
+        draw_fn(ctx, i)
+        ctx.restore()
