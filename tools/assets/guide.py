@@ -1,0 +1,1509 @@
+"""Pictures of the teaching guide: step sheets, arrows, icons and panels.
+
+Every step picture is an image sheet of equal frames laid out left to right;
+the frame sizes below are the ones the guide's step table expects, so a sheet
+must never change size without the table changing with it. Two-frame sheets
+show the two phases of the action (push and release, tilt and lift); the
+player alternates them, so frame 2 must differ from frame 1 only by the
+movement being taught.
+
+Drawing is plain cairo in a 300 x 300 unit frame space, scaled to the frame's
+pixel size. Everything is deterministic: no randomness, no system time.
+"""
+import math
+import os
+import struct
+import subprocess
+import tempfile
+import wave
+
+import cairo
+
+import style
+from style import (AMBER, BLUE, BLUE_DARK, FLOOR, FONT, GREEN, GREY_DARK, HAIR, INK,
+                   LIGHT_BLUE, RED, SHADOW_ALPHA, SKIN, SKIN_DARK, SKY, TEAL, WHITE)
+
+
+def _rgb(r, g, b):
+    return (r / 255.0, g / 255.0, b / 255.0)
+
+
+SHIRT = LIGHT_BLUE  # the person being helped
+BYSTANDER = AMBER
+CARD_MARGIN = 8  # frame units between a frame's edge and its card
+CARD_RADIUS = 34
+
+OUT_SUBDIR = os.path.join("Images", "Guide")
+
+
+# ---------------------------------------------------------------- primitives
+
+
+def set_color(ctx, color, alpha=1.0):
+    ctx.set_source_rgba(color[0], color[1], color[2], alpha)
+
+
+def rounded_rect(ctx, x, y, w, h, r):
+    r = min(r, w / 2, h / 2)
+    ctx.new_sub_path()
+    ctx.arc(x + w - r, y + r, r, -math.pi / 2, 0)
+    ctx.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
+    ctx.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
+    ctx.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
+    ctx.close_path()
+
+
+def fill_rounded(ctx, x, y, w, h, r, color, alpha=1.0, shadow=False):
+    if shadow:
+        rounded_rect(ctx, x, y + 4, w, h, r)
+        set_color(ctx, (0, 0, 0), SHADOW_ALPHA)
+        ctx.fill()
+    rounded_rect(ctx, x, y, w, h, r)
+    set_color(ctx, color, alpha)
+    ctx.fill()
+
+
+def circle(ctx, x, y, r, color, alpha=1.0):
+    ctx.new_sub_path()
+    ctx.arc(x, y, r, 0, 2 * math.pi)
+    set_color(ctx, color, alpha)
+    ctx.fill()
+
+
+def ellipse(ctx, x, y, rx, ry, color, alpha=1.0):
+    ctx.save()
+    ctx.translate(x, y)
+    ctx.scale(rx, ry)
+    ctx.new_sub_path()
+    ctx.arc(0, 0, 1, 0, 2 * math.pi)
+    ctx.restore()
+    set_color(ctx, color, alpha)
+    ctx.fill()
+
+
+def limb(ctx, points, width, color, alpha=1.0):
+    """A soft rounded limb or bar through the given points."""
+    ctx.new_path()
+    ctx.move_to(*points[0])
+    for p in points[1:]:
+        ctx.line_to(*p)
+    ctx.set_line_width(width)
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    set_color(ctx, color, alpha)
+    ctx.stroke()
+
+
+def line(ctx, points, width, color, alpha=1.0, dash=None):
+    if dash:
+        ctx.set_dash(dash)
+    limb(ctx, points, width, color, alpha)
+    ctx.set_dash([])
+
+
+def polygon(ctx, points, color, alpha=1.0):
+    ctx.new_path()
+    ctx.move_to(*points[0])
+    for p in points[1:]:
+        ctx.line_to(*p)
+    ctx.close_path()
+    set_color(ctx, color, alpha)
+    ctx.fill()
+
+
+def ground_shadow(ctx, x, y, rx, ry=None):
+    ellipse(ctx, x, y, rx, ry or rx * 0.12, (0, 0, 0), SHADOW_ALPHA)
+
+
+def text(ctx, s, x, y, size, color=INK, bold=True, align="center"):
+    ctx.select_font_face(FONT, cairo.FONT_SLANT_NORMAL,
+                         cairo.FONT_WEIGHT_BOLD if bold else cairo.FONT_WEIGHT_NORMAL)
+    ctx.set_font_size(size)
+    ext = ctx.text_extents(s)
+    if align == "center":
+        tx = x - ext.width / 2 - ext.x_bearing
+    elif align == "right":
+        tx = x - ext.width - ext.x_bearing
+    else:
+        tx = x - ext.x_bearing
+    ctx.move_to(tx, y - ext.height / 2 - ext.y_bearing)
+    set_color(ctx, color)
+    ctx.show_text(s)
+
+
+def heart(ctx, x, y, size, color=RED, alpha=1.0):
+    s = size / 2.0
+    ctx.new_path()
+    ctx.move_to(x, y + s)
+    ctx.curve_to(x - 2.2 * s, y - 0.2 * s, x - 1.0 * s, y - 1.6 * s, x, y - 0.6 * s)
+    ctx.curve_to(x + 1.0 * s, y - 1.6 * s, x + 2.2 * s, y - 0.2 * s, x, y + s)
+    set_color(ctx, color, alpha)
+    ctx.fill()
+
+
+def lightning(ctx, x, y, size, color=AMBER):
+    s = size / 10.0
+    polygon(ctx, [(x + 1 * s, y - 5 * s), (x - 3 * s, y + 1 * s), (x - 0.2 * s, y + 1 * s),
+                  (x - 1 * s, y + 5 * s), (x + 3 * s, y - 1 * s), (x + 0.2 * s, y - 1 * s)],
+            color)
+
+
+def arrow_shape(ctx, x0, y0, x1, y1, width, head, color, alpha=1.0):
+    """A straight arrow from (x0, y0) to its tip (x1, y1)."""
+    ang = math.atan2(y1 - y0, x1 - x0)
+    bx = x1 - head * math.cos(ang)
+    by = y1 - head * math.sin(ang)
+    limb(ctx, [(x0, y0), (bx, by)], width, color, alpha)
+    nx, ny = -math.sin(ang), math.cos(ang)
+    polygon(ctx, [(x1, y1), (bx + nx * head * 0.75, by + ny * head * 0.75),
+                  (bx - nx * head * 0.75, by - ny * head * 0.75)], color, alpha)
+
+
+def curved_arrow(ctx, cx, cy, r, a0, a1, width, color, alpha=1.0):
+    """An arc arrow around (cx, cy) from angle a0 to a1 (radians), tip at a1."""
+    ctx.new_path()
+    steps = 24
+    pts = [(cx + r * math.cos(a0 + (a1 - a0) * i / steps),
+            cy + r * math.sin(a0 + (a1 - a0) * i / steps)) for i in range(steps + 1)]
+    limb(ctx, pts[:-3], width, color, alpha)
+    tip = pts[-1]
+    base = pts[-4]
+    ang = math.atan2(tip[1] - base[1], tip[0] - base[0])
+    nx, ny = -math.sin(ang), math.cos(ang)
+    h = width * 1.6
+    polygon(ctx, [tip, (base[0] + nx * h, base[1] + ny * h),
+                  (base[0] - nx * h, base[1] - ny * h)], color, alpha)
+
+
+def motion_lines(ctx, x, y, length, count, gap, vertical, color=INK, alpha=0.45):
+    for i in range(count):
+        if vertical:
+            ox = x + (i - (count - 1) / 2) * gap
+            line(ctx, [(ox, y), (ox, y + length)], 3, color, alpha)
+        else:
+            oy = y + (i - (count - 1) / 2) * gap
+            line(ctx, [(x, oy), (x + length, oy)], 3, color, alpha)
+
+
+# --------------------------------------------------------------- the frame
+
+
+def card(ctx, w=300, h=300, color=SKY):
+    """The rounded sky card every step frame stands on, with a floor band."""
+    m = CARD_MARGIN
+    fill_rounded(ctx, m, m, w - 2 * m, h - 2 * m, CARD_RADIUS, color, shadow=True)
+
+
+def floor(ctx, y, w=300, h=300):
+    m = CARD_MARGIN
+    ctx.save()
+    rounded_rect(ctx, m, m, w - 2 * m, h - 2 * m, CARD_RADIUS)
+    ctx.clip()
+    ctx.rectangle(0, y, w, h - y)
+    set_color(ctx, FLOOR)
+    ctx.fill()
+    ctx.restore()
+
+
+# ----------------------------------------------------------------- people
+
+
+def head_profile(ctx, x, y, r, facing, skin=SKIN, hair=HAIR, eyes_closed=False,
+                 mouth_open=False, hair_style="short"):
+    """A round head in profile; facing is +1 (right) or -1 (left)."""
+    # hair behind the head
+    if hair_style == "long":
+        ellipse(ctx, x - facing * r * 0.25, y + r * 0.15, r * 1.0, r * 1.1, hair)
+    circle(ctx, x, y, r, skin)
+    # nose
+    polygon(ctx, [(x + facing * r * 0.92, y - r * 0.12), (x + facing * r * 1.16, y + r * 0.2),
+                  (x + facing * r * 0.9, y + r * 0.28)], skin)
+    # hair cap on the back and top
+    ctx.save()
+    ctx.new_sub_path()
+    ctx.arc(x, y, r * 1.04, 0, 2 * math.pi)
+    ctx.clip()
+    ctx.new_path()
+    if facing > 0:
+        ctx.arc(x - r * 0.2, y - r * 0.35, r * 1.05, math.pi * 0.85, math.pi * 1.95)
+    else:
+        ctx.arc(x + r * 0.2, y - r * 0.35, r * 1.05, math.pi * 1.05, math.pi * 2.15)
+    ctx.close_path()
+    set_color(ctx, hair)
+    ctx.fill()
+    ctx.restore()
+    # eye and mouth
+    ex, ey = x + facing * r * 0.5, y - r * 0.08
+    if eyes_closed:
+        line(ctx, [(ex - r * 0.14, ey), (ex + r * 0.14, ey)], max(2, r * 0.09), INK)
+    else:
+        circle(ctx, ex, ey, max(2, r * 0.1), INK)
+    mx, my = x + facing * r * 0.62, y + r * 0.48
+    if mouth_open:
+        ellipse(ctx, mx, my, r * 0.12, r * 0.14, INK)
+    else:
+        line(ctx, [(mx - facing * r * 0.16, my), (mx + facing * r * 0.06, my)],
+             max(2, r * 0.08), INK)
+
+
+def head_front(ctx, x, y, r, skin=SKIN, hair=HAIR, eyes_closed=False, mouth_open=False):
+    circle(ctx, x, y, r, skin)
+    ctx.save()
+    ctx.new_sub_path()
+    ctx.arc(x, y, r * 1.02, 0, 2 * math.pi)
+    ctx.clip()
+    ellipse(ctx, x, y - r * 0.85, r * 1.1, r * 0.6, hair)
+    ctx.restore()
+    for s in (-1, 1):
+        if eyes_closed:
+            line(ctx, [(x + s * r * 0.38 - r * 0.12, y + r * 0.05),
+                       (x + s * r * 0.38 + r * 0.12, y + r * 0.05)], max(2, r * 0.08), INK)
+        else:
+            circle(ctx, x + s * r * 0.36, y + r * 0.05, max(2, r * 0.09), INK)
+    if mouth_open:
+        ellipse(ctx, x, y + r * 0.5, r * 0.16, r * 0.14, INK)
+    else:
+        ctx.new_path()
+        ctx.arc(x, y + r * 0.3, r * 0.25, math.pi * 0.2, math.pi * 0.8)
+        ctx.set_line_width(max(2, r * 0.07))
+        set_color(ctx, INK)
+        ctx.stroke()
+
+
+def torso(ctx, top, bottom, width, color):
+    """A rounded torso between the centre of the shoulders and of the hips."""
+    limb(ctx, [top, bottom], width, color)
+
+
+def hand(ctx, x, y, r, skin=SKIN):
+    circle(ctx, x, y, r, skin)
+
+
+def victim_supine(ctx, chest_x, floor_y, facing=1, squash=0.0, skin=SKIN, head_tilt=0.0,
+                  eyes_closed=True, scale=1.0):
+    """The person being helped, lying on the back, head towards `facing`.
+
+    squash pushes the chest down by that many units (a compression).
+    Returns the useful anchor points of the body.
+    """
+    s = scale
+    f = facing
+    body_y = floor_y - 16 * s
+    chest = (chest_x, body_y - 4 * s + squash)
+    hip = (chest_x - f * 70 * s, body_y)
+    shoulder = (chest_x + f * 30 * s, body_y - 2 * s)
+    head = (chest_x + f * 62 * s, body_y - 6 * s)
+    ground_shadow(ctx, chest_x - f * 20 * s, floor_y + 2, 130 * s, 8 * s)
+    # legs
+    limb(ctx, [hip, (hip[0] - f * 55 * s, body_y + 3 * s), (hip[0] - f * 100 * s, body_y + 5 * s)],
+         22 * s, BLUE)
+    circle(ctx, hip[0] - f * 106 * s, body_y + 2 * s, 9 * s, INK)
+    # torso: flatter where it is pressed
+    limb(ctx, [hip, (chest[0], chest[1] + 2 * s), shoulder], 36 * s - squash * 0.3, SHIRT)
+    # arm lying along the body
+    limb(ctx, [(shoulder[0] - f * 4 * s, body_y + 4 * s), (hip[0] + f * 8 * s, body_y + 8 * s)],
+         13 * s, SHIRT)
+    hand(ctx, hip[0] + f * 2 * s, body_y + 9 * s, 6.5 * s, skin)
+    # neck and head
+    ctx.save()
+    ctx.translate(shoulder[0] + f * 14 * s, body_y - 4 * s)
+    ctx.rotate(-f * head_tilt)
+    limb(ctx, [(0, 0), (f * 14 * s, -2 * s)], 14 * s, skin)
+    # the face turned up: profile facing up means we rotate a profile head
+    ctx.save()
+    ctx.translate(f * 32 * s, -6 * s)
+    ctx.rotate(f * math.pi / 2)
+    head_profile(ctx, 0, 0, 20 * s, -f, skin=skin, eyes_closed=eyes_closed)
+    ctx.restore()
+    ctx.restore()
+    return {"chest": chest, "hip": hip, "shoulder": shoulder, "head": head, "body_y": body_y}
+
+
+def kneeling_rescuer(ctx, knee_x, floor_y, facing, shoulder, hands, uniform=TEAL,
+                     skin=SKIN, head_offset=(0, 0), elbow=None, hands_drawn=True,
+                     mouth_open=False, hair=HAIR, part="all"):
+    """A rescuer kneeling on the floor facing `facing`, arms to `hands`.
+
+    part "body" draws all but the arms, "arms" only the arms, so that the
+    person on the floor can be drawn between the two.
+    """
+    f = facing
+    if part == "arms":
+        rescuer_arms(ctx, shoulder, hands, uniform, skin, elbow, hands_drawn)
+        return None
+    knee = (knee_x, floor_y - 10)
+    hip = (knee_x - f * 8, floor_y - 60)
+    foot = (knee_x - f * 58, floor_y - 8)
+    ground_shadow(ctx, knee_x - f * 20, floor_y + 2, 50, 6)
+    limb(ctx, [foot, (knee_x - f * 30, floor_y - 10), knee], 22, INK)
+    limb(ctx, [knee, hip], 26, INK)
+    torso(ctx, hip, shoulder, 34, uniform)
+    # white stripe of the medic uniform
+    limb(ctx, [(hip[0] * 0.6 + shoulder[0] * 0.4, hip[1] * 0.6 + shoulder[1] * 0.4),
+               (hip[0] * 0.45 + shoulder[0] * 0.55, hip[1] * 0.45 + shoulder[1] * 0.55)],
+         34, WHITE, 0.9)
+    hx = shoulder[0] + f * 10 + head_offset[0]
+    hy = shoulder[1] - 34 + head_offset[1]
+    limb(ctx, [(shoulder[0] + f * 3, shoulder[1] - 6), (hx, hy + 10)], 12, skin)
+    head_profile(ctx, hx, hy, 20, f, skin=skin, mouth_open=mouth_open, hair=hair)
+    if part == "all":
+        rescuer_arms(ctx, shoulder, hands, uniform, skin, elbow, hands_drawn)
+    return {"hip": hip, "head": (hx, hy)}
+
+
+def rescuer_arms(ctx, shoulder, hands, uniform=TEAL, skin=SKIN, elbow=None, hands_drawn=True):
+    for h in hands:
+        pts = [shoulder, elbow, h] if elbow else [shoulder, h]
+        limb(ctx, pts, 14, uniform)
+        if hands_drawn:
+            hand(ctx, h[0], h[1], 8, skin)
+
+
+def standing_person(ctx, x, floor_y, facing, shirt, skin=SKIN, hair=HAIR, arm_left=None,
+                    arm_right=None, height=1.0, mouth_open=False, hair_style="short",
+                    front=False, legs=BLUE):
+    """A standing adult; arm_* are hand positions (None: hanging)."""
+    s = height
+    hip = (x, floor_y - 70 * s)
+    neck = (x, floor_y - 140 * s)
+    ground_shadow(ctx, x, floor_y + 2, 34 * s, 6)
+    for d in (-1, 1):
+        limb(ctx, [(x + d * 8 * s, hip[1]), (x + d * 10 * s, floor_y - 8)], 16 * s, legs)
+        ellipse(ctx, x + d * 10 * s + facing * 5, floor_y - 4, 11 * s, 6 * s, INK)
+    torso(ctx, (x, neck[1] + 12 * s), (x, hip[1] - 4 * s), 40 * s, shirt)
+    for d, hand_pos in ((-1, arm_left), (1, arm_right)):
+        sh = (x + d * 16 * s, neck[1] + 14 * s)
+        hp = hand_pos or (x + d * 22 * s, hip[1] + 2 * s)
+        limb(ctx, [sh, hp], 12 * s, shirt)
+        hand(ctx, hp[0], hp[1], 7 * s, skin)
+    if front:
+        head_front(ctx, x, neck[1] - 16 * s, 22 * s, skin=skin, hair=hair, mouth_open=mouth_open)
+    else:
+        head_profile(ctx, x + facing * 2, neck[1] - 16 * s, 22 * s, facing, skin=skin,
+                     hair=hair, mouth_open=mouth_open, hair_style=hair_style)
+    return {"neck": neck, "hip": hip, "head": (x, neck[1] - 16 * s)}
+
+
+def phone(ctx, x, y, w, h, screen=LIGHT_BLUE, angle=0.0):
+    ctx.save()
+    ctx.translate(x, y)
+    ctx.rotate(angle)
+    fill_rounded(ctx, -w / 2, -h / 2, w, h, w * 0.22, INK)
+    fill_rounded(ctx, -w / 2 + w * 0.12, -h / 2 + h * 0.1, w * 0.76, h * 0.72, w * 0.1, screen)
+    ctx.restore()
+
+
+def sound_waves(ctx, x, y, facing, count=3, color=INK, alpha=0.6, size=1.0):
+    for i in range(count):
+        r = (12 + i * 9) * size
+        ctx.new_path()
+        a = 0 if facing > 0 else math.pi
+        ctx.arc(x, y, r, a - 0.6, a + 0.6)
+        ctx.set_line_width(3.5 * size)
+        ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+        set_color(ctx, color, alpha)
+        ctx.stroke()
+
+
+def aed_box(ctx, x, y, w, h, open_lid=False, lit=False):
+    """The defibrillator seen from the front: green case, heart-bolt badge."""
+    fill_rounded(ctx, x - w / 2, y - h / 2, w, h, w * 0.14, GREEN, shadow=True)
+    fill_rounded(ctx, x - w / 2 + w * 0.08, y - h / 2 + h * 0.1, w * 0.84, h * 0.8, w * 0.1,
+                 WHITE, 0.95)
+    heart(ctx, x, y - h * 0.06, w * 0.42, RED)
+    lightning(ctx, x, y - h * 0.06, w * 0.26, WHITE)
+    text(ctx, "AED", x, y + h * 0.28, w * 0.18, GREEN)
+    limb(ctx, [(x - w * 0.2, y - h / 2 - 4), (x + w * 0.2, y - h / 2 - 4)], 7, INK)
+
+
+# ------------------------------------------------------------------ sheets
+
+
+class Sheet:
+    """An image sheet of `frames` equal frames, drawn by `draw(ctx, i)`."""
+
+    def __init__(self, name, frames, draw, frame_w=300, frame_h=300, sheet_w=None,
+                 space=(300, 300), sheet_frames=None):
+        self.name = name
+        self.frames = frames
+        self.draw = draw
+        self.frame_w = frame_w
+        self.frame_h = frame_h
+        self.sheet_frames = sheet_frames or frames
+        self.sheet_w = sheet_w or frame_w * self.sheet_frames
+        self.space = space
+
+    def render(self, path):
+        surf, ctx = style.canvas(self.sheet_w, self.frame_h)
+        for i in range(self.sheet_frames):
+            ctx.save()
+            ctx.translate(i * self.frame_w, 0)
+            ctx.rectangle(0, 0, self.frame_w, self.frame_h)
+            ctx.clip()
+            ctx.scale(self.frame_w / self.space[0], self.frame_h / self.space[1])
+            self.draw(ctx, min(i, self.frames - 1) if self.frames > 1 else i)
+            ctx.restore()
+        style.save_png(surf, path)
+
+
+# ------------------------------------------------- steps 1-3: safety, response, help
+
+FLOOR_Y = 236
+
+
+def warning_sign(ctx, x, y, size):
+    s = size
+    ctx.new_path()
+    pts = [(x, y - s * 0.55), (x + s * 0.6, y + s * 0.45), (x - s * 0.6, y + s * 0.45)]
+    polygon(ctx, [(p[0], p[1] + 3) for p in pts], (0, 0, 0), SHADOW_ALPHA)
+    ctx.new_path()
+    ctx.move_to(*pts[0])
+    for p in pts[1:]:
+        ctx.line_to(*p)
+    ctx.close_path()
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.set_line_width(s * 0.14)
+    set_color(ctx, AMBER)
+    ctx.fill_preserve()
+    ctx.stroke()
+    limb(ctx, [(x, y - s * 0.22), (x, y + s * 0.12)], s * 0.1, INK)
+    circle(ctx, x, y + s * 0.3, s * 0.06, INK)
+
+
+def check_badge(ctx, x, y, r, color=GREEN):
+    circle(ctx, x, y + 3, r, (0, 0, 0), SHADOW_ALPHA)
+    circle(ctx, x, y, r, color)
+    limb(ctx, [(x - r * 0.45, y + r * 0.02), (x - r * 0.1, y + r * 0.35), (x + r * 0.48, y - r * 0.3)],
+         r * 0.22, WHITE)
+
+
+def draw_scene_safety(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    victim_supine(ctx, 210, FLOOR_Y, facing=1, scale=0.7)
+    look = -1 if i == 0 else 1
+    standing_person(ctx, 124, FLOOR_Y, look, TEAL, height=0.95)
+    if i == 0:
+        warning_sign(ctx, 46, 96, 46)
+        line(ctx, [(100, 102), (74, 100)], 3, INK, 0.5, dash=[5, 6])
+    else:
+        check_badge(ctx, 240, 70, 24)
+        line(ctx, [(148, 104), (214, 86)], 3, INK, 0.5, dash=[5, 6])
+
+
+def draw_call_victim(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    # rescuer kneels at the head, leaning over the face and calling out
+    kneeling_rescuer(ctx, 250, FLOOR_Y, -1, (218, 138), [(206, 196)], mouth_open=True,
+                     head_offset=(-6, 6), part="body")
+    victim_supine(ctx, 110, FLOOR_Y, facing=1)
+    rescuer_arms(ctx, (218, 138), [(200, 198)])
+    sound_waves(ctx, 186, 114, -1, count=2 if i == 0 else 3, size=1.0 if i == 0 else 1.25)
+
+
+def draw_tap_shoulder(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    lift = 0 if i == 1 else -16
+    sh = (196, 132)
+    kneeling_rescuer(ctx, 236, FLOOR_Y, -1, sh, [], part="body")
+    v = victim_supine(ctx, 110, FLOOR_Y, facing=1)
+    shoulder = v["shoulder"]
+    rescuer_arms(ctx, sh, [(shoulder[0] - 6, shoulder[1] - 16 + lift),
+                           (shoulder[0] + 12, shoulder[1] - 14 + lift)], elbow=(178, 170))
+    if i == 1:
+        for a in (-0.9, -0.4, 0.1):
+            x0 = shoulder[0] + 4 + 26 * math.cos(a - math.pi / 2)
+            y0 = shoulder[1] - 22 + 26 * math.sin(a - math.pi / 2)
+            x1 = shoulder[0] + 4 + 38 * math.cos(a - math.pi / 2)
+            y1 = shoulder[1] - 22 + 38 * math.sin(a - math.pi / 2)
+            line(ctx, [(x0, y0), (x1, y1)], 4, RED, 0.8)
+
+
+def draw_ask_bystander(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    kneeling_rescuer(ctx, 115, FLOOR_Y, 1, (120, 146), [], mouth_open=(i == 0), part="body")
+    victim_supine(ctx, 120, FLOOR_Y + 14, facing=-1, scale=0.7)
+    point = (172, 118) if i == 0 else (160, 160)
+    rescuer_arms(ctx, (120, 146), [point])
+    by = standing_person(ctx, 232, FLOOR_Y, -1, BYSTANDER, skin=SKIN_DARK,
+                         arm_left=(214, 76) if i == 1 else None, hair_style="long")
+    if i == 0:
+        sound_waves(ctx, 150, 106, 1, count=2)
+        phone(ctx, 212, 150, 14, 24)
+    else:
+        phone(ctx, 218, 78, 14, 24, angle=-0.3)
+        sound_waves(ctx, 254, 60, 1, count=2, color=BLUE)
+        fill_rounded(ctx, 150, 34, 44, 30, 10, WHITE, shadow=True)
+        phone_icon_glyph(ctx, 172, 49, 9, RED)
+    return by
+
+
+def phone_icon_glyph(ctx, x, y, s, color):
+    """A telephone handset glyph, for the emergency call."""
+    ctx.save()
+    ctx.translate(x, y)
+    ctx.rotate(-0.6)
+    limb(ctx, [(-s, 0), (s, 0)], s * 0.55, color)
+    circle(ctx, -s, 0.35 * s, s * 0.45, color)
+    circle(ctx, s, 0.35 * s, s * 0.45, color)
+    ctx.restore()
+
+
+def aed_cabinet(ctx, x, y, w, h, empty=False):
+    fill_rounded(ctx, x - w / 2, y - h / 2, w, h, 10, WHITE, shadow=True)
+    fill_rounded(ctx, x - w / 2 + 5, y - h / 2 + 5, w - 10, h - 10, 8, SKY)
+    if not empty:
+        aed_box(ctx, x, y + 6, w * 0.7, h * 0.6)
+    fill_rounded(ctx, x - w / 2, y - h / 2 - 26, w, 22, 6, GREEN)
+    heart(ctx, x - 8, y - h / 2 - 15, 13, WHITE)
+    lightning(ctx, x + 10, y - h / 2 - 15, 14, WHITE)
+
+
+def draw_look_for_aed(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    aed_cabinet(ctx, 220, 110, 72, 76, empty=(i == 1))
+    if i == 0:
+        standing_person(ctx, 90, FLOOR_Y, 1, BYSTANDER, skin=SKIN_DARK, arm_right=(150, 96),
+                        hair_style="long")
+        motion_lines(ctx, 36, 150, 26, 3, 12, False, alpha=0.3)
+    else:
+        standing_person(ctx, 130, FLOOR_Y, -1, BYSTANDER, skin=SKIN_DARK,
+                        arm_left=(112, 160), arm_right=(148, 160), hair_style="long")
+        aed_box(ctx, 130, 172, 56, 46)
+        motion_lines(ctx, 176, 150, 30, 3, 12, False, alpha=0.3)
+
+
+# ------------------------------------------------------- steps 4-6: breathing
+
+
+def stopwatch(ctx, x, y, r, fraction):
+    circle(ctx, x, y + 3, r + 6, (0, 0, 0), SHADOW_ALPHA)
+    limb(ctx, [(x, y - r - 6), (x, y - r - 12)], 8, INK)
+    circle(ctx, x, y, r + 6, INK)
+    circle(ctx, x, y, r, WHITE)
+    ctx.new_path()
+    ctx.move_to(x, y)
+    ctx.arc(x, y, r - 4, -math.pi / 2, -math.pi / 2 + 2 * math.pi * fraction)
+    ctx.close_path()
+    set_color(ctx, RED, 0.85)
+    ctx.fill()
+    circle(ctx, x, y, 3, INK)
+
+
+def look_listen_pose(ctx, victim_x, victim_facing=1, uniform=TEAL):
+    """Rescuer kneeling at the head with a cheek over the mouth, eyes to the chest."""
+    kneeling_rescuer(ctx, 238, FLOOR_Y, -1, (212, 172), [], head_offset=(-14, 24),
+                     part="body", uniform=uniform)
+    v = victim_supine(ctx, victim_x, FLOOR_Y, facing=victim_facing)
+    rescuer_arms(ctx, (212, 172), [(196, 212)])
+    return v
+
+
+def draw_check_breathing(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    v = look_listen_pose(ctx, 100)
+    line(ctx, [(190, 166), (v["chest"][0] + 4, v["chest"][1] - 24)], 3, INK, 0.5, dash=[5, 6])
+    stopwatch(ctx, 70, 84, 30, 10 / 60.0)
+
+
+def chest_section(ctx, cx, base_y, width, rise, shirt=SHIRT, skin=SKIN, face=True):
+    """A close-up of a person lying face up: chest, neck and head in profile."""
+    ground_shadow(ctx, cx, base_y + 4, width * 0.55, 7)
+    top = base_y - 46 - rise
+    ctx.new_path()
+    ctx.move_to(cx - width / 2, base_y)
+    ctx.line_to(cx - width / 2, top + 10)
+    ctx.curve_to(cx - width / 4, top - 4, cx + width / 6, top - 4, cx + width * 0.32, top + 8)
+    ctx.line_to(cx + width * 0.32, base_y)
+    ctx.close_path()
+    set_color(ctx, shirt)
+    ctx.fill()
+    if face:
+        nx = cx + width * 0.32
+        limb(ctx, [(nx - 4, base_y - 22), (nx + 18, base_y - 24)], 22, skin)
+        ctx.save()
+        ctx.translate(nx + 44, base_y - 30)
+        ctx.rotate(math.pi / 2)
+        head_profile(ctx, 0, 0, 30, -1, skin=skin, eyes_closed=True)
+        ctx.restore()
+    return top
+
+
+def draw_observe_chest(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    rise = 0 if i == 0 else 14
+    top = chest_section(ctx, 120, FLOOR_Y, 200, rise)
+    # the rescuer's eye, low at the side, watching the chest
+    limb(ctx, [(40, 20), (70, 60)], 50, TEAL)
+    limb(ctx, [(74, 76), (86, 72)], 18, SKIN)
+    head_profile(ctx, 96, 72, 30, 1)
+    line(ctx, [(118, 76), (140, top - 6)], 3, INK, 0.45, dash=[5, 6])
+    if i == 1:
+        arrow_shape(ctx, 60, top + 2, 60, top - 34, 6, 12, GREEN)
+        arrow_shape(ctx, 160, top + 2, 160, top - 34, 6, 12, GREEN)
+    else:
+        arrow_shape(ctx, 60, top - 34, 60, top - 4, 6, 12, GREY_DARK)
+        arrow_shape(ctx, 160, top - 34, 160, top - 4, 6, 12, GREY_DARK)
+
+
+def breath_puffs(ctx, x, y, facing, n=3, alpha=0.55):
+    for k in range(n):
+        ellipse(ctx, x + facing * k * 16, y - k * 12, 8 + k * 3, 6 + k * 2, WHITE, alpha)
+        ctx.new_path()
+
+
+def draw_observe_breath(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    chest_section(ctx, 70, FLOOR_Y, 150, 4 if i == 1 else 0)
+    # rescuer's head turned, ear and cheek just above the mouth
+    limb(ctx, [(290, 40), (250, 70)], 56, TEAL)
+    ctx.save()
+    ctx.translate(200, 118)
+    ctx.rotate(0.5)
+    limb(ctx, [(10, -10), (40, -26)], 20, SKIN)
+    head_profile(ctx, 0, 0, 32, -1)
+    ctx.restore()
+    if i == 1:
+        for k in range(3):
+            ellipse(ctx, 168 + k * 6, 176 - k * 16, 7 + k * 3, 5 + k * 2, LIGHT_BLUE, 0.7)
+        sound_waves(ctx, 234, 100, 1, count=2, color=BLUE, size=0.8)
+
+
+# ------------------------------------------------------ steps 7-12: compressions
+
+
+def draw_place_victim(ctx, i):
+    w, h = 490, 276
+    m = CARD_MARGIN
+    fill_rounded(ctx, m, m, w - 2 * m, h - 2 * m, CARD_RADIUS, SKY, shadow=True)
+    fy = 214
+    ctx.save()
+    rounded_rect(ctx, m, m, w - 2 * m, h - 2 * m, CARD_RADIUS)
+    ctx.clip()
+    ctx.rectangle(0, fy, w, h)
+    set_color(ctx, FLOOR)
+    ctx.fill()
+    ctx.restore()
+    # a firm flat surface under the person
+    fill_rounded(ctx, 60, fy - 6, 360, 12, 6, GREY_DARK, 0.6)
+    kneeling_rescuer(ctx, 250, fy, 1, (272, 124), [(300, 150), (292, 156)], part="body",
+                     elbow=(284, 156))
+    victim_supine(ctx, 280, fy - 6, facing=1, scale=1.1)
+    rescuer_arms(ctx, (272, 124), [(250, 178)], elbow=(262, 160))
+    if i == 0:
+        check_badge(ctx, 420, 70, 24)
+
+
+def stacked_hands(ctx, x, y, skin=SKIN, size=1.0):
+    """Heel of one hand on the chest, the other on top, fingers interlocked."""
+    s = size
+    fill_rounded(ctx, x - 16 * s, y - 9 * s, 32 * s, 14 * s, 7 * s, skin)
+    fill_rounded(ctx, x - 14 * s, y - 19 * s, 30 * s, 13 * s, 6.5 * s, SKIN_DARK if skin == SKIN
+                 else SKIN)
+    for k in range(3):
+        line(ctx, [(x + (4 + k * 5) * s, y - 16 * s), (x + (4 + k * 5) * s, y - 8 * s)],
+             1.6 * s, INK, 0.35)
+
+
+def compression_scene(ctx, push, chest_x=168, facing_head=1, scale=0.85):
+    depth = 9 if push else 0
+    sh = (chest_x + 2, 122 + depth)
+    kneeling_rescuer(ctx, chest_x - 36, FLOOR_Y, 1, sh, [], part="body")
+    v = victim_supine(ctx, chest_x, FLOOR_Y, facing=facing_head, squash=depth * 0.7,
+                      scale=scale)
+    hy = v["chest"][1] - 16
+    rescuer_arms(ctx, sh, [(chest_x, hy - 6)], hands_drawn=False)
+    stacked_hands(ctx, chest_x, hy + 2)
+    return sh, hy
+
+
+def draw_chest_compression(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    push = i == 1
+    sh, hy = compression_scene(ctx, push)
+    circle(ctx, 168, hy + 8, 5, RED, 0.9)
+    if push:
+        arrow_shape(ctx, 222, 120, 222, 170, 7, 14, RED)
+    else:
+        arrow_shape(ctx, 222, 170, 222, 124, 7, 14, GREY_DARK, 0.8)
+
+
+def draw_straighten_arms(ctx, i):
+    card(ctx, 300, 320)
+    floor(ctx, 250, 300, 320)
+    depth = 8 if i == 1 else 0
+    # front view: the rescuer's straight arms meeting on the chest
+    ground_shadow(ctx, 150, 254, 120, 8)
+    fill_rounded(ctx, 40, 214 + depth * 0.6, 220, 40 - depth * 0.6, 20, SHIRT)
+    cx, sy = 150, 96 + depth
+    head_front(ctx, cx, sy - 36, 28)
+    fill_rounded(ctx, cx - 48, sy - 8, 96, 70, 30, TEAL)
+    fill_rounded(ctx, cx - 12, sy - 8, 24, 30, 10, WHITE, 0.9)
+    for d in (-1, 1):
+        limb(ctx, [(cx + d * 38, sy + 6), (cx + d * 10, 200 + depth)], 20, TEAL)
+    stacked_hands(ctx, cx, 214 + depth, size=1.2)
+    check_badge(ctx, 244, 74, 20)
+
+
+def draw_chest_vertically(ctx, i):
+    card(ctx, 300, 320)
+    fy = 256
+    floor(ctx, fy, 300, 320)
+    push = i == 1
+    depth = 10 if push else 0
+    sh = (160, 126 + depth)
+    kneeling_rescuer(ctx, 124, fy, 1, sh, [], part="body")
+    v = victim_supine(ctx, 170, fy, facing=1, squash=depth * 0.7, scale=0.85)
+    hy = v["chest"][1] - 16
+    rescuer_arms(ctx, sh, [(160, hy - 6)], hands_drawn=False)
+    stacked_hands(ctx, 160, hy + 2)
+    line(ctx, [(160, 40), (160, hy - 24)], 3, RED, 0.8, dash=[7, 7])
+    if push:
+        arrow_shape(ctx, 220, 120, 220, 180, 7, 14, RED)
+
+
+def metronome(ctx, x, y, h, swing):
+    polygon(ctx, [(x - h * 0.32, y + h / 2 + 3), (x + h * 0.32, y + h / 2 + 3),
+                  (x + h * 0.14, y - h / 2 + 3), (x - h * 0.14, y - h / 2 + 3)], (0, 0, 0),
+            SHADOW_ALPHA)
+    polygon(ctx, [(x - h * 0.32, y + h / 2), (x + h * 0.32, y + h / 2),
+                  (x + h * 0.14, y - h / 2), (x - h * 0.14, y - h / 2)], BLUE)
+    px, py = x, y + h * 0.3
+    tip = (px + math.sin(swing) * h * 0.75, py - math.cos(swing) * h * 0.75)
+    limb(ctx, [(px, py), tip], 4, WHITE)
+    circle(ctx, px + math.sin(swing) * h * 0.45, py - math.cos(swing) * h * 0.45, 6, AMBER)
+
+
+def draw_chest_frequency(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    push = i == 1
+    compression_scene(ctx, push, chest_x=176)
+    metronome(ctx, 64, 82, 70, -0.45 if push else 0.45)
+    heart(ctx, 250, 64, 34 if push else 26, RED)
+    sound_waves(ctx, 96, 60, 1, count=2 if push else 1, size=0.7)
+
+
+def depth_ruler(ctx, x, y_top, y_bottom, color=RED):
+    line(ctx, [(x - 14, y_top), (x + 14, y_top)], 3, color)
+    line(ctx, [(x - 14, y_bottom), (x + 14, y_bottom)], 3, color)
+    if y_bottom - y_top > 16:
+        arrow_shape(ctx, x, (y_top + y_bottom) / 2, x, y_bottom - 2, 4, 8, color)
+        arrow_shape(ctx, x, (y_top + y_bottom) / 2, x, y_top + 2, 4, 8, color)
+
+
+def draw_compress_depth(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    push = i == 1
+    sh, hy = compression_scene(ctx, push, chest_x=150)
+    rest = 170
+    depth_ruler(ctx, 210, rest, rest + (22 if push else 0))
+    line(ctx, [(170, rest), (200, rest)], 2, INK, 0.4, dash=[4, 4])
+
+
+def draw_compress_depth_pop(ctx, i):
+    s = 155
+    circle(ctx, s / 2, s / 2 + 3, s / 2 - 6, (0, 0, 0), SHADOW_ALPHA)
+    circle(ctx, s / 2, s / 2, s / 2 - 6, WHITE)
+    circle(ctx, s / 2, s / 2, s / 2 - 12, SKY)
+    # ruler with a 5-6 cm band
+    fill_rounded(ctx, 34, 34, 26, 90, 6, AMBER)
+    for k in range(9):
+        ln = 12 if k % 2 == 0 else 7
+        line(ctx, [(34, 40 + k * 10), (34 + ln, 40 + k * 10)], 2, INK)
+    fill_rounded(ctx, 62, 80, 58, 22, 8, RED)
+    text(ctx, "5-6 cm", 91, 91, 13, WHITE)
+    line(ctx, [(60, 60), (120, 60)], 2.5, INK, 0.6, dash=[4, 4])
+    arrow_shape(ctx, 104, 62, 104, 78, 4, 8, RED)
+
+
+def draw_chest_recoil(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    push = i == 0
+    compression_scene(ctx, push, chest_x=150)
+    if not push:
+        arrow_shape(ctx, 212, 186, 212, 140, 7, 14, GREEN)
+        arrow_shape(ctx, 90, 200, 90, 166, 6, 12, GREEN)
+    else:
+        arrow_shape(ctx, 212, 128, 212, 170, 7, 14, RED)
+
+
+def draw_chest_recoil_pop(ctx, i):
+    s = 155
+    circle(ctx, s / 2, s / 2 + 3, s / 2 - 6, (0, 0, 0), SHADOW_ALPHA)
+    circle(ctx, s / 2, s / 2, s / 2 - 6, WHITE)
+    circle(ctx, s / 2, s / 2, s / 2 - 12, SKY)
+    # the hands stay in place while the chest rises back up under them
+    fill_rounded(ctx, 28, 96, 100, 30, 14, SHIRT)
+    stacked_hands(ctx, 78, 86, size=1.1)
+    arrow_shape(ctx, 118, 112, 118, 56, 6, 12, GREEN)
+    arrow_shape(ctx, 38, 112, 38, 56, 6, 12, GREEN)
+
+
+# ------------------------------------------------------ steps 13-21: airway, breaths
+
+
+def rotate_point(p, pivot, angle):
+    dx, dy = p[0] - pivot[0], p[1] - pivot[1]
+    c, s = math.cos(angle), math.sin(angle)
+    return (pivot[0] + dx * c - dy * s, pivot[1] + dx * s + dy * c)
+
+
+def head_closeup(ctx, cx, base_y, tilt, r=34, jaw_lift=0.0, shirt=SHIRT, skin=SKIN,
+                 mouth_open=False):
+    """A large face-up head and shoulders, top of the head to the right.
+
+    tilt turns the head back about the neck (chin up); returns the world
+    points of forehead, chin, nose, mouth and jaw angle for hands to reach.
+    """
+    ground_shadow(ctx, cx, base_y + 4, 130, 8)
+    fill_rounded(ctx, cx - 150, base_y - 44, 130, 44, 22, shirt)
+    pivot = (cx - 14, base_y - 24)
+    limb(ctx, [(cx - 40, base_y - 24), rotate_point((cx + 6, base_y - 26), pivot, tilt)], 26,
+         skin)
+    centre = rotate_point((cx + 24, base_y - r + 2), pivot, tilt)
+    ctx.save()
+    ctx.translate(*centre)
+    ctx.rotate(math.pi / 2 + tilt)
+    head_profile(ctx, 0, 0, r, -1, skin=skin, eyes_closed=True, mouth_open=mouth_open)
+    if jaw_lift:
+        # the lower jaw brought forward: a chin that juts a little up
+        ellipse(ctx, -r * 0.55, r * 0.72, r * 0.34, r * 0.22, skin)
+    ctx.restore()
+
+    def world(px, py):
+        # point given in the profile frame of the head (facing -1 rotated)
+        a = math.pi / 2 + tilt
+        c, s = math.cos(a), math.sin(a)
+        return (centre[0] + px * c - py * s, centre[1] + px * s + py * c)
+
+    return {
+        "forehead": world(-r * 0.55, -r * 0.85),
+        "chin": world(-r * 0.55, r * 0.95),
+        "nose": world(-r * 1.1, r * 0.15),
+        "mouth": world(-r * 0.8, r * 0.5),
+        "jaw": world(r * 0.15, r * 0.9),
+        "centre": centre,
+    }
+
+
+def reach_arm(ctx, start, wrist, hand_at, finger_to=None, uniform=TEAL):
+    """A sleeved forearm entering a close-up, ending in a hand (and finger)."""
+    limb(ctx, [start, wrist], 28, uniform)
+    limb(ctx, [(wrist[0] * 0.8 + start[0] * 0.2, wrist[1] * 0.8 + start[1] * 0.2), wrist], 28,
+         WHITE, 0.9)
+    if finger_to:
+        limb(ctx, [hand_at, finger_to], 9, SKIN)
+    circle(ctx, hand_at[0], hand_at[1], 13, SKIN)
+
+
+def draw_head_tilt(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    tilt = 0.0 if i == 0 else 0.42
+    pts = head_closeup(ctx, 170, FLOOR_Y, tilt)
+    fh, ch = pts["forehead"], pts["chin"]
+    # hand on the forehead, fingers under the chin, arms from the rescuer above
+    reach_arm(ctx, (262, 40), (fh[0] + 22, fh[1] - 30), (fh[0] + 14, fh[1] - 20))
+    ellipse(ctx, fh[0] + 4, fh[1] - 10, 22, 11, SKIN)
+    reach_arm(ctx, (60, 60), (ch[0] - 40, ch[1] - 36), (ch[0] - 32, ch[1] - 24),
+              finger_to=(ch[0] - 8, ch[1] + 2))
+    if i == 1:
+        curved_arrow(ctx, pts["centre"][0], pts["centre"][1], 70, -2.3, -1.5, 6, GREEN)
+
+
+def draw_jaw_thrust(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    lift = 0.0 if i == 0 else 0.14
+    # rescuer kneeling beyond the top of the head; the arms pass behind the head
+    limb(ctx, [(300, 70), (262, 112)], 60, TEAL)
+    head_profile(ctx, 266, 70, 28, -1)
+    limb(ctx, [(246, 124), (170, 196)], 20, TEAL)
+    pts = head_closeup(ctx, 150, FLOOR_Y, lift, jaw_lift=i == 1)
+    jw = pts["jaw"]
+    # fingers hooked behind the angle of the jaw, pushing it forward
+    circle(ctx, jw[0] + 6, jw[1] + 4, 11, SKIN)
+    limb(ctx, [(jw[0] + 6, jw[1] + 4), (jw[0] - 12, jw[1] - 2)], 9, SKIN)
+    if i == 1:
+        arrow_shape(ctx, jw[0] - 26, jw[1] - 10, jw[0] - 26, jw[1] - 48, 6, 12, GREEN)
+
+
+def pocket_mask_shape(ctx, x, y, w, angle=0.0, alpha=0.85):
+    """A pocket mask seen from the side: clear dome, white rim, one-way valve."""
+    ctx.save()
+    ctx.translate(x, y)
+    ctx.rotate(angle)
+    ctx.new_path()
+    ctx.move_to(-w / 2, 0)
+    ctx.curve_to(-w / 2, -w * 0.45, w / 2, -w * 0.45, w / 2, 0)
+    ctx.close_path()
+    set_color(ctx, LIGHT_BLUE, alpha * 0.55)
+    ctx.fill()
+    limb(ctx, [(-w / 2, 0), (w / 2, 0)], w * 0.06, WHITE)
+    fill_rounded(ctx, -w * 0.09, -w * 0.52, w * 0.18, w * 0.22, w * 0.05, WHITE)
+    fill_rounded(ctx, -w * 0.06, -w * 0.6, w * 0.12, w * 0.1, w * 0.03, BLUE)
+    ctx.restore()
+
+
+def draw_pocket_mask(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    if i == 0:
+        # the mask folded in its case
+        fill_rounded(ctx, 86, 120, 128, 92, 24, BLUE, shadow=True)
+        fill_rounded(ctx, 98, 132, 104, 68, 16, BLUE_DARK)
+        pocket_mask_shape(ctx, 150, 186, 80, alpha=0.6)
+        limb(ctx, [(130, 118), (170, 118)], 8, INK)
+    else:
+        ground_shadow(ctx, 150, FLOOR_Y - 4, 80, 8)
+        pocket_mask_shape(ctx, 150, 196, 150)
+        arrow_shape(ctx, 150, 62, 150, 96, 6, 12, GREEN)
+        check_badge(ctx, 240, 70, 20)
+
+
+def draw_pocket_mask_photo(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    pts = head_closeup(ctx, 170, FLOOR_Y, 0.35)
+    m = pts["mouth"]
+    if i == 0:
+        pocket_mask_shape(ctx, m[0] - 6, m[1] - 44, 76, angle=0.35)
+        arrow_shape(ctx, m[0] + 44, m[1] - 70, m[0] + 30, m[1] - 44, 5, 10, GREEN)
+    else:
+        pocket_mask_shape(ctx, m[0] + 2, m[1] - 8, 76, angle=0.35)
+        for dx in (-30, 30):
+            hp = (m[0] + dx + 2, m[1] - 4 + dx * 0.35)
+            reach_arm(ctx, (m[0] + dx * 2.2, 20), (hp[0] + dx * 0.4, hp[1] - 22), hp)
+
+
+def draw_pinch_nose(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    pts = head_closeup(ctx, 160, FLOOR_Y, 0.38)
+    n, m = pts["nose"], pts["mouth"]
+    # fingers closing the nose
+    reach_arm(ctx, (276, 40), (n[0] + 34, n[1] - 34), (n[0] + 20, n[1] - 20),
+              finger_to=(n[0] + 2, n[1] - 4))
+    # the rescuer's mouth over the mouth
+    hy = m[1] - (46 if i == 0 else 30)
+    limb(ctx, [(40, hy - 40), (m[0] - 40, hy - 10)], 44, TEAL)
+    ctx.save()
+    ctx.translate(m[0] - 8, hy)
+    ctx.rotate(0.9)
+    head_profile(ctx, 0, 0, 28, 1, mouth_open=True)
+    ctx.restore()
+    if i == 1:
+        arrow_shape(ctx, m[0] + 6, m[1] - 26, m[0] + 8, m[1] - 4, 4, 8, LIGHT_BLUE)
+
+
+def draw_watch_chest_rise(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    rise = 0 if i == 0 else 14
+    top = chest_section(ctx, 90, FLOOR_Y, 160, rise, face=False)
+    pts = head_closeup(ctx, 206, FLOOR_Y, 0.35, r=26)
+    m = pts["mouth"]
+    pocket_mask_shape(ctx, m[0] + 2, m[1] - 6, 58, angle=0.35)
+    # rescuer blowing into the valve, eyes turned to the chest
+    limb(ctx, [(300, 70), (262, 100)], 50, TEAL)
+    limb(ctx, [(254, 96), (m[0] + 30, m[1] - 50)], 18, SKIN)
+    head_profile(ctx, m[0] + 26, m[1] - 58, 24, -1, mouth_open=True)
+    line(ctx, [(m[0] + 12, m[1] - 60), (100, top - 8)], 3, INK, 0.45, dash=[5, 6])
+    if i == 1:
+        arrow_shape(ctx, 40, top + 4, 40, top - 30, 6, 12, GREEN)
+        arrow_shape(ctx, 120, top + 4, 120, top - 30, 6, 12, GREEN)
+        breath_puffs(ctx, m[0] + 14, m[1] - 44, 1, n=2, alpha=0.8)
+
+
+# ----------------------------------------------------------------- the AED
+
+
+def aed_unit(ctx, x, y, w, h, open_lid=0.0, power_lit=False, shock_lit=False, screen=False,
+             pads=False):
+    """The defibrillator from above: green body, screen, power and shock buttons."""
+    fill_rounded(ctx, x - w / 2, y - h / 2, w, h, w * 0.12, GREEN, shadow=True)
+    fill_rounded(ctx, x - w / 2 + 8, y - h / 2 + 8, w - 16, h - 16, w * 0.09, _rgb(236, 240, 236))
+    # screen
+    sc = LIGHT_BLUE if screen else GREY_DARK
+    fill_rounded(ctx, x - w * 0.34, y - h * 0.36, w * 0.42, h * 0.26, 6, sc)
+    if screen:
+        line(ctx, [(x - w * 0.3, y - h * 0.23), (x - w * 0.22, y - h * 0.23),
+                   (x - w * 0.18, y - h * 0.32), (x - w * 0.13, y - h * 0.15),
+                   (x - w * 0.09, y - h * 0.23), (x + w * 0.04, y - h * 0.23)], 3, WHITE)
+    # power button
+    px, py = x + w * 0.24, y - h * 0.23
+    if power_lit:
+        circle(ctx, px, py, w * 0.11, GREEN, 0.35)
+    circle(ctx, px, py, w * 0.075, GREEN if power_lit else GREY_DARK)
+    ctx.new_path()
+    ctx.arc(px, py, w * 0.038, -math.pi * 0.3, math.pi * 1.3)
+    ctx.set_line_width(3)
+    set_color(ctx, WHITE)
+    ctx.stroke()
+    limb(ctx, [(px, py - w * 0.05), (px, py - w * 0.015)], 3, WHITE)
+    # shock button
+    bx, by = x, y + h * 0.18
+    if shock_lit:
+        circle(ctx, bx, by, w * 0.17, AMBER, 0.45)
+    circle(ctx, bx, by, w * 0.12, RED if shock_lit else _rgb(190, 120, 110))
+    lightning(ctx, bx, by, w * 0.14, WHITE)
+    # pad socket
+    fill_rounded(ctx, x + w * 0.26, y + h * 0.3, w * 0.14, h * 0.1, 4, INK)
+    if pads:
+        pad_pack(ctx, x - w * 0.28, y + h * 0.3, w * 0.3)
+
+
+def pad_pack(ctx, x, y, w):
+    fill_rounded(ctx, x - w / 2, y - w * 0.35, w, w * 0.7, w * 0.12, WHITE, shadow=True)
+    heart(ctx, x, y - w * 0.04, w * 0.34, RED)
+
+
+def pad(ctx, x, y, w, h, angle=0.0):
+    ctx.save()
+    ctx.translate(x, y)
+    ctx.rotate(angle)
+    fill_rounded(ctx, -w / 2, -h / 2 + 2, w, h, 8, (0, 0, 0), SHADOW_ALPHA)
+    fill_rounded(ctx, -w / 2, -h / 2, w, h, 8, WHITE)
+    fill_rounded(ctx, -w / 2 + 5, -h / 2 + 5, w - 10, h - 10, 5, _rgb(255, 232, 230))
+    lightning(ctx, 0, 0, min(w, h) * 0.5, RED)
+    ctx.restore()
+
+
+def sign_light(ctx, x, y, lit):
+    if lit:
+        for a in (-0.6, 0.0, 0.6):
+            line(ctx, [(x + 52 * math.sin(a), y - 26 - 8 * math.cos(a)),
+                       (x + 64 * math.sin(a), y - 34 - 12 * math.cos(a))], 4, AMBER)
+
+
+def draw_exterior1(ctx, i):
+    card(ctx)
+    floor(ctx, 250)
+    aed_cabinet(ctx, 150, 160, 120, 120)
+    sign_light(ctx, 150, 80, i == 1)
+
+
+def draw_exterior2(ctx, i):
+    card(ctx)
+    floor(ctx, 250)
+    ground_shadow(ctx, 150, 252, 90, 8)
+    aed_box(ctx, 150, 170, 150, 130)
+
+
+def draw_exterior3(ctx, i):
+    card(ctx)
+    floor(ctx, 250)
+    lift = 0 if i == 0 else 40
+    ground_shadow(ctx, 150, 252, 80 - lift * 0.6, 8)
+    aed_box(ctx, 150, 190 - lift, 120, 100)
+    grip = (150, 136 - lift)
+    limb(ctx, [(190, 0), (grip[0] + 10, grip[1] - 10)], 22, TEAL)
+    circle(ctx, grip[0], grip[1], 13, SKIN)
+    if i == 1:
+        arrow_shape(ctx, 240, 170, 240, 120, 6, 12, GREEN)
+
+
+def draw_interior1(ctx, i):
+    card(ctx)
+    floor(ctx, 250)
+    if i == 0:
+        ground_shadow(ctx, 150, 252, 90, 8)
+        aed_box(ctx, 150, 170, 150, 120)
+        circle(ctx, 150, 104, 14, SKIN)
+        limb(ctx, [(210, 20), (158, 96)], 20, TEAL)
+        arrow_shape(ctx, 240, 160, 240, 110, 6, 12, GREEN)
+    else:
+        # lid swung open behind the unit
+        fill_rounded(ctx, 80, 40, 140, 70, 16, GREEN, 0.75)
+        aed_unit(ctx, 150, 176, 160, 130)
+
+
+def draw_interior2(ctx, i):
+    card(ctx)
+    floor(ctx, 250)
+    aed_unit(ctx, 150, 160, 200, 170, power_lit=i == 1, screen=i == 1)
+    if i == 1:
+        sound_waves(ctx, 262, 80, 1, count=2, color=BLUE, size=0.9)
+
+
+def draw_interior3(ctx, i):
+    card(ctx)
+    floor(ctx, 250)
+    if i == 0:
+        ground_shadow(ctx, 150, 236, 70, 8)
+        pad_pack(ctx, 150, 160, 160)
+        arrow_shape(ctx, 150, 70, 150, 96, 6, 12, GREEN)
+    else:
+        pad(ctx, 104, 150, 78, 100, -0.2)
+        pad(ctx, 196, 160, 78, 100, 0.2)
+        line(ctx, [(104, 200), (130, 236), (196, 236), (196, 210)], 4, INK, 0.8)
+
+
+def draw_switch_on(ctx, i):
+    card(ctx)
+    floor(ctx, 250)
+    aed_unit(ctx, 150, 160, 200, 170, power_lit=i == 1, screen=i == 1)
+    px, py = 150 + 200 * 0.24, 160 - 170 * 0.23
+    press = 0 if i == 1 else -16
+    limb(ctx, [(300, 0), (px + 28, py - 28 + press)], 24, TEAL)
+    circle(ctx, px + 18, py - 18 + press, 14, SKIN)
+    limb(ctx, [(px + 18, py - 18 + press), (px + 3, py - 3 + press)], 9, SKIN)
+    if i == 1:
+        sound_waves(ctx, 54, 84, -1, count=2, color=BLUE, size=0.9)
+
+
+def bare_chest_front(ctx, cx, top, w, h, skin=SKIN):
+    """The front of a bare upper body lying down, seen from above."""
+    fill_rounded(ctx, cx - w / 2, top + 4, w, h, w * 0.3, (0, 0, 0), SHADOW_ALPHA)
+    fill_rounded(ctx, cx - w / 2, top, w, h, w * 0.3, skin)
+    circle(ctx, cx, top - 26, 30, skin)
+    ctx.save()
+    ctx.new_sub_path()
+    ctx.arc(cx, top - 26, 31, 0, 2 * math.pi)
+    ctx.clip()
+    ellipse(ctx, cx, top - 50, 34, 18, HAIR)
+    ctx.restore()
+    for s in (-1, 1):
+        line(ctx, [(cx + s * 10 - 4, top - 24), (cx + s * 10 + 4, top - 24)], 2.5, INK)
+        circle(ctx, cx + s * w * 0.22, top + h * 0.36, 3, SKIN_DARK)
+    line(ctx, [(cx, top + h * 0.2), (cx, top + h * 0.55)], 2, SKIN_DARK, 0.7)
+
+
+def draw_pad(ctx, i):
+    card(ctx)
+    floor(ctx, 262)
+    cx, top, w, h = 150, 88, 150, 170
+    bare_chest_front(ctx, cx, top, w, h)
+    # pads: the person's upper right chest (viewer's left) and lower left side
+    if i == 0:
+        pad(ctx, cx - 34, top + 36, 40, 52, 0.0)
+        pad(ctx, 248, top + 80, 40, 52, 0.3)
+        arrow_shape(ctx, 252, top + 60, cx + 58, top + 108, 5, 10, GREEN)
+    else:
+        pad(ctx, cx - 34, top + 36, 40, 52, 0.0)
+        pad(ctx, cx + 52, top + 112, 40, 52, 0.35)
+        check_badge(ctx, 252, 66, 18)
+
+
+def draw_cable_connector(ctx, i):
+    card(ctx)
+    floor(ctx, 250)
+    aed_unit(ctx, 130, 150, 180, 150, power_lit=True, screen=True)
+    sx, sy = 130 + 180 * 0.33, 150 + 150 * 0.35
+    gap = 36 if i == 0 else 0
+    plug = (sx, sy + 14 + gap)
+    fill_rounded(ctx, plug[0] - 10, plug[1] - 6, 20, 30, 5, INK)
+    line(ctx, [(plug[0], plug[1] + 22), (plug[0] + 20, 270), (270, 270)], 5, INK)
+    if i == 0:
+        arrow_shape(ctx, sx + 36, sy + 64, sx + 36, sy + 30, 5, 10, GREEN)
+    else:
+        circle(ctx, sx, sy - 12, 6, GREEN)
+
+
+def stay_clear_pose(ctx, arms_up):
+    kneeling_rescuer(ctx, 236, FLOOR_Y, -1, (226, 130), [], part="body")
+    hands = [(262, 84), (190, 84)] if arms_up else [(276, 120), (176, 120)]
+    rescuer_arms(ctx, (226, 130), hands)
+
+
+def draw_clear(ctx, i):
+    card(ctx)
+    floor(ctx, FLOOR_Y)
+    stay_clear_pose(ctx, i == 1)
+    victim_supine(ctx, 110, FLOOR_Y, facing=1, scale=0.85)
+    pad(ctx, 128, 196, 16, 20)
+    ground_shadow(ctx, 60, 172, 40, 5)
+    aed_unit(ctx, 60, 140, 70, 60, power_lit=True, screen=True)
+    line(ctx, [(80, 168), (110, 190), (126, 194)], 3, INK, 0.8)
+    if i == 1:
+        sound_waves(ctx, 96, 120, 1, count=2, color=AMBER, size=0.8)
+    warning_sign(ctx, 130, 56, 40)
+
+
+def draw_press_shock(ctx, i):
+    card(ctx)
+    floor(ctx, 250)
+    aed_unit(ctx, 150, 150, 200, 170, power_lit=True, screen=True, shock_lit=True)
+    bx, by = 150, 150 + 170 * 0.18
+    press = 0 if i == 1 else -18
+    limb(ctx, [(300, 300), (bx + 30, by + 30 - press)], 24, TEAL)
+    circle(ctx, bx + 20, by + 20 - press * 0.5, 14, SKIN)
+    limb(ctx, [(bx + 20, by + 20 - press * 0.5), (bx + 4, by + 4 - press * 0.5)], 9, SKIN)
+    if i == 1:
+        for a in range(6):
+            ang = a * math.pi / 3
+            line(ctx, [(bx + 40 * math.cos(ang), by + 40 * math.sin(ang)),
+                       (bx + 52 * math.cos(ang), by + 52 * math.sin(ang))], 4, AMBER)
+
+
+# ------------------------------------------------------ arrows, icons, panels
+
+
+def draw_right_arrow(ctx, i):
+    # 144 x 96: a chunky arrow pointing right
+    polygon(ctx, [(10, 36 + 4), (84, 36 + 4), (84, 12 + 4), (136, 48 + 4), (84, 84 + 4),
+                  (84, 60 + 4), (10, 60 + 4)], (0, 0, 0), SHADOW_ALPHA)
+    ctx.new_path()
+    pts = [(10, 36), (84, 36), (84, 12), (136, 48), (84, 84), (84, 60), (10, 60)]
+    ctx.move_to(*pts[0])
+    for p in pts[1:]:
+        ctx.line_to(*p)
+    ctx.close_path()
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.set_line_width(10)
+    set_color(ctx, LIGHT_BLUE)
+    ctx.fill_preserve()
+    ctx.stroke()
+
+
+def draw_downward_arrow(ctx, i):
+    # 60 x 72: a rounded arrow pointing down
+    ctx.new_path()
+    pts = [(20, 8), (40, 8), (40, 36), (54, 36), (30, 64), (6, 36), (20, 36)]
+    ctx.move_to(*pts[0])
+    for p in pts[1:]:
+        ctx.line_to(*p)
+    ctx.close_path()
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.set_line_width(6)
+    set_color(ctx, WHITE)
+    ctx.fill_preserve()
+    ctx.stroke()
+
+
+def step_arrow(number):
+    def draw(ctx, i):
+        # 48 x 48: a numbered chevron tag leading one line of a list
+        polygon(ctx, [(4, 8), (30, 8), (44, 24), (30, 40), (4, 40)], (0, 0, 0), SHADOW_ALPHA)
+        ctx.new_path()
+        pts = [(4, 6), (30, 6), (44, 22), (30, 38), (4, 38)]
+        ctx.move_to(*pts[0])
+        for p in pts[1:]:
+            ctx.line_to(*p)
+        ctx.close_path()
+        ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+        ctx.set_line_width(6)
+        set_color(ctx, AMBER)
+        ctx.fill_preserve()
+        ctx.stroke()
+        text(ctx, str(number), 21, 22, 22, WHITE)
+    return draw
+
+
+def draw_scenarios_bg(ctx, i):
+    # 328 x 336: the panel of one scenario, dark enough for white text
+    fill_rounded(ctx, 8, 8, 312, 316, 30, BLUE, 0.85, shadow=True)
+    fill_rounded(ctx, 8, 8, 312, 120, 30, LIGHT_BLUE, 0.35)
+    rounded_rect(ctx, 10, 10, 308, 312, 28)
+    ctx.set_line_width(3)
+    set_color(ctx, WHITE, 0.5)
+    ctx.stroke()
+
+
+def draw_step_bg(ctx, i):
+    # 1140 x 320: the background of the numbered list
+    fill_rounded(ctx, 10, 10, 1120, 296, 40, BLUE, 0.75, shadow=True)
+    rounded_rect(ctx, 12, 12, 1116, 292, 38)
+    ctx.set_line_width(3)
+    set_color(ctx, WHITE, 0.45)
+    ctx.stroke()
+    fill_rounded(ctx, 30, 30, 300, 256, 30, LIGHT_BLUE, 0.3)
+
+
+def round_button(ctx, size, color):
+    c = size / 2
+    circle(ctx, c, c + 4, c - 8, (0, 0, 0), SHADOW_ALPHA)
+    circle(ctx, c, c, c - 8, color)
+    circle(ctx, c, c, c - 16, WHITE, 0.12)
+
+
+def draw_play_sound(ctx, i):
+    # 120 x 120: play the beat (a play mark with a small heart)
+    round_button(ctx, 120, BLUE)
+    polygon(ctx, [(48, 34), (48, 86), (90, 60)], WHITE)
+    heart(ctx, 34, 38, 14, RED)
+
+
+def draw_stop_sound(ctx, i):
+    round_button(ctx, 120, RED)
+    fill_rounded(ctx, 40, 40, 40, 40, 8, WHITE)
+
+
+def page_button(direction):
+    def draw(ctx, i):
+        # 144 x 144: a round page-turn button with a chevron
+        round_button(ctx, 144, BLUE)
+        d = direction
+        limb(ctx, [(72 - d * 14, 44), (72 + d * 16, 72), (72 - d * 14, 100)], 16, WHITE)
+    return draw
+
+
+def progress_arrow(selected):
+    def draw(ctx, i):
+        # 170 x 60: one tab of the progress row; tabs overlap by 15 %
+        pts = [(4, 6), (140, 6), (166, 30), (140, 54), (4, 54), (28, 30)]
+        polygon(ctx, [(x, y + 3) for x, y in pts], (0, 0, 0), SHADOW_ALPHA)
+        ctx.new_path()
+        ctx.move_to(*pts[0])
+        for p in pts[1:]:
+            ctx.line_to(*p)
+        ctx.close_path()
+        ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+        ctx.set_line_width(4)
+        if selected:
+            set_color(ctx, WHITE)
+            ctx.fill_preserve()
+            set_color(ctx, LIGHT_BLUE)
+            ctx.stroke()
+        else:
+            set_color(ctx, BLUE, 0.9)
+            ctx.fill_preserve()
+            set_color(ctx, WHITE, 0.6)
+            ctx.stroke()
+    return draw
+
+
+# ------------------------------------------------------------ the beat sample
+
+BEAT_RATE = 110  # beats per minute, the middle of the 100-120 target
+BEAT_COUNT = 30  # one round of compressions before the two breaths
+BEAT_ACCENT_EVERY = 10  # a brighter click helps counting to 30
+SAMPLE_RATE = 22050  # Hz
+LEAD_IN = 0.3  # s of silence before the first beat
+TAIL = 0.6  # s after the last beat
+
+
+def beat_samples():
+    """A dry click track: 30 clicks at 110 a minute, every tenth accented."""
+    period = 60.0 / BEAT_RATE
+    total = int(SAMPLE_RATE * (LEAD_IN + period * (BEAT_COUNT - 1) + TAIL))
+    out = [0.0] * total
+    click_len = int(SAMPLE_RATE * 0.09)
+    for b in range(BEAT_COUNT):
+        accent = b % BEAT_ACCENT_EVERY == 0
+        start = int(SAMPLE_RATE * (LEAD_IN + b * period))
+        tone = 1320.0 if accent else 990.0
+        gain = 0.85 if accent else 0.62
+        for n in range(click_len):
+            t = n / SAMPLE_RATE
+            body = math.sin(2 * math.pi * tone * t) * math.exp(-t / 0.018)
+            thump = math.sin(2 * math.pi * 140.0 * t) * math.exp(-t / 0.035)
+            attack = min(1.0, n / 40.0)
+            if start + n < total:
+                out[start + n] += gain * attack * (0.7 * body + 0.5 * thump)
+    return out
+
+
+def write_beat_demo(path):
+    samples = beat_samples()
+    style.ensure_dir(path)
+    with tempfile.TemporaryDirectory() as tmp:
+        wav = os.path.join(tmp, "beat.wav")
+        with wave.open(wav, "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(SAMPLE_RATE)
+            w.writeframes(b"".join(struct.pack("<h", int(max(-1.0, min(1.0, s)) * 32000))
+                                   for s in samples))
+        subprocess.run(["lame", "--quiet", "-m", "m", "-b", "64", wav, path], check=True)
+    return len(samples) / SAMPLE_RATE
+
+
+# ------------------------------------------------------------------ the table
+
+# (file, draw, frames shown, frame width, frame height, frames drawn in the sheet)
+STEP_SHEETS = [
+    ("sceneSafety.png", draw_scene_safety, 2, 300, 300, 2),
+    ("callVictim.png", draw_call_victim, 2, 300, 300, 2),
+    ("tapShoulder.png", draw_tap_shoulder, 2, 300, 300, 2),
+    ("askBystander.png", draw_ask_bystander, 2, 300, 300, 2),
+    ("lookForAED.png", draw_look_for_aed, 2, 300, 300, 2),
+    ("checkBreathing.png", draw_check_breathing, 1, 300, 300, 1),
+    ("observeChest.png", draw_observe_chest, 2, 300, 300, 2),
+    ("observeBreath.png", draw_observe_breath, 2, 300, 300, 2),
+    # one frame shown, but the sheet is two frames wide: only the left half is seen
+    ("placeVictim.png", draw_place_victim, 1, 490, 276, 2),
+    ("chestCompression.png", draw_chest_compression, 2, 300, 300, 2),
+    ("straightenArms.png", draw_straighten_arms, 2, 300, 320, 2),
+    ("chestVertically.png", draw_chest_vertically, 2, 300, 320, 2),
+    ("chestFrequency.png", draw_chest_frequency, 2, 300, 300, 2),
+    ("compress5-6cm.png", draw_compress_depth, 2, 300, 300, 2),
+    ("compress5-6cmPop.png", draw_compress_depth_pop, 1, 155, 155, 1),
+    ("chestRecoil.png", draw_chest_recoil, 2, 300, 300, 2),
+    ("chestRecoilPop.png", draw_chest_recoil_pop, 1, 155, 155, 1),
+    ("headTiltChinLift.png", draw_head_tilt, 2, 300, 300, 2),
+    ("jawThrust.png", draw_jaw_thrust, 2, 300, 300, 2),
+    ("pocketMask.png", draw_pocket_mask, 2, 300, 300, 2),
+    ("pocketMaskPhoto.png", draw_pocket_mask_photo, 2, 300, 300, 2),
+    ("pinchNose.png", draw_pinch_nose, 2, 300, 300, 2),
+    ("watchChestRise.png", draw_watch_chest_rise, 2, 300, 300, 2),
+    ("headTiltChinLiftSmall.png", draw_head_tilt, 2, 300, 300, 2),
+    ("pinchNoseSmall.png", draw_pinch_nose, 2, 300, 300, 2),
+    ("watchRiseSmall.png", draw_watch_chest_rise, 2, 300, 300, 2),
+    ("cprSmall.png", draw_chest_compression, 2, 300, 300, 2),
+    ("exterior1.png", draw_exterior1, 2, 300, 300, 2),
+    ("exterior2.png", draw_exterior2, 1, 300, 300, 1),
+    ("exterior3.png", draw_exterior3, 2, 300, 300, 2),
+    ("interior1.png", draw_interior1, 2, 300, 300, 2),
+    ("interior2.png", draw_interior2, 2, 300, 300, 2),
+    ("interior3.png", draw_interior3, 2, 300, 300, 2),
+    ("switchOnAED.png", draw_switch_on, 2, 300, 300, 2),
+    ("pad.png", draw_pad, 2, 300, 300, 2),
+    ("cableConnector.png", draw_cable_connector, 2, 300, 300, 2),
+    ("clear.png", draw_clear, 2, 300, 300, 2),
+    ("pressShock.png", draw_press_shock, 2, 300, 300, 2),
+]
+
+# (file, draw, width, height): still images, drawn at twice their display size
+STILLS = [
+    ("rightArrow.png", draw_right_arrow, 144, 96),
+    ("downwardArrow.png", draw_downward_arrow, 60, 72),
+    ("stepArrow1.png", step_arrow(1), 48, 48),
+    ("stepArrow2.png", step_arrow(2), 48, 48),
+    ("stepArrow3.png", step_arrow(3), 48, 48),
+    ("stepArrow4.png", step_arrow(4), 48, 48),
+    ("scenariosBg.png", draw_scenarios_bg, 328, 336),
+    ("stepBg.png", draw_step_bg, 1140, 320),
+    ("100beatSound.png", draw_play_sound, 120, 120),
+    ("stopSound.png", draw_stop_sound, 120, 120),
+    ("backPage.png", page_button(-1), 144, 144),
+    ("nextPage.png", page_button(1), 144, 144),
+    ("progressArrow.png", progress_arrow(False), 170, 60),
+    ("selectedArrow.png", progress_arrow(True), 170, 60),
+]
+
+BEAT_DEMO = os.path.join("Sounds", "110beatdemo.mp3")
+
+
+def manifest_entries():
+    """What the guide's files are, in the manifest's form."""
+    entries = []
+    for name, _, frames, fw, fh, drawn in STEP_SHEETS:
+        entries.append({"path": "Images/Guide/" + name, "width": fw * drawn, "height": fh,
+                        "frameWidth": fw, "frameHeight": fh, "frameCount": frames})
+    for name, _, w, h in STILLS:
+        entries.append({"path": "Images/Guide/" + name, "width": w, "height": h})
+    entries.append({"path": "Sounds/110beatdemo.mp3", "minSeconds": 15, "maxSeconds": 20})
+    return entries
+
+
+def generate(out_dir):
+    for name, draw, frames, fw, fh, drawn in STEP_SHEETS:
+        Sheet(name, frames, draw, frame_w=fw, frame_h=fh, space=(fw, fh) if fw != 300 or
+              fh != 300 else (300, 300), sheet_frames=drawn).render(
+                  os.path.join(out_dir, OUT_SUBDIR, name))
+    for name, draw, w, h in STILLS:
+        Sheet(name, 1, draw, frame_w=w, frame_h=h, space=(w, h)).render(
+            os.path.join(out_dir, OUT_SUBDIR, name))
+    write_beat_demo(os.path.join(out_dir, BEAT_DEMO))
