@@ -1,0 +1,7 @@
+# The teaching guide: the step table, the step player and the guide scene.
+add_library(app_guide
+  ${CMAKE_CURRENT_LIST_DIR}/../Modules/GuideDetails.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../Scene/CPRGuideSteps.cpp
+)
+target_link_libraries(app_guide PUBLIC app_core)
+list(APPEND CPR_APP_AREAS app_guide)
