@@ -243,7 +243,7 @@ def button(ctx, x, y, w, h, r=None, fill=BLUE, shadow=True, highlight=True):
         ctx.clip()
         hl = lambda c: rounded_rect_path(c, x + h * 0.12, y + h * 0.08, w - h * 0.24, h * 0.34,
                                          h * 0.17)
-        fill_path(ctx, hl, (1, 1, 1, 0.12))
+        fill_path(ctx, hl, (1, 1, 1, 0.09))
         ctx.restore()
 
 
