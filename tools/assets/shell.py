@@ -232,12 +232,11 @@ def icon_tnc(out):
     s.save_png(surf, os.path.join(out, COMMON, "tnc.png"))
 
 
-def home_button(out, folder, w):
+def home_button(out):
+    w = 144
     surf, ctx = s.canvas(w, w)
-    m = w * 0.08
-    s.button(ctx, m, m * 0.8, w - 2 * m, w - 2 * m, r=w * 0.24, fill=s.BLUE)
-    s.home_icon(ctx, w / 2, w / 2, w * 0.5, s.WHITE)
-    s.save_png(surf, os.path.join(out, folder, "home.png"))
+    s.home_tile(ctx, w)
+    s.save_png(surf, os.path.join(out, COMMON, "home.png"))
 
 
 # ------------------------------------------------------------------ medic
@@ -558,7 +557,7 @@ def generate(out_dir):
     icon_flow_chart(out_dir)
     icon_video(out_dir)
     icon_tnc(out_dir)
-    home_button(out_dir, COMMON, 144)
+    home_button(out_dir)
     doctor_sheet(out_dir)
     popup_pictures(out_dir)
     flowchart(out_dir)

@@ -863,3 +863,11 @@ def draw_frames(ctx, frame_w, frame_h, count, columns, draw_fn):
         ctx.translate(ox, oy)
         draw_fn(ctx, i)
         ctx.restore()
+
+
+def home_tile(ctx, w):
+    """The home button every screen shares, filling a w x w canvas: a white tile with the
+    theme-blue house, so it stands out on blue panels and light windows alike."""
+    m = w * 0.08
+    panel(ctx, m, m * 0.7, w - 2 * m, w - 2 * m, r=w * 0.24, fill=WHITE)
+    home_icon(ctx, w / 2, w / 2 - m * 0.1, w * 0.5, BLUE)

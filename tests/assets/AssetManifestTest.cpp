@@ -1,0 +1,235 @@
+// Every picture and sound listed in tools/assets/manifest.json is committed under assets/ with
+// the size the screens lay it out at. Image sizes come straight from the file headers (PNG
+// IHDR, JPEG start-of-frame), sound lengths from the MP3 Info frame, so nothing is decoded.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Value.hpp"
+
+namespace {
+
+const std::string kSourceDir = CPR_SOURCE_DIR;
+const std::string kManifest = kSourceDir + "/tools/assets/manifest.json";
+const std::string kAssets = kSourceDir + "/assets/";
+constexpr double kMp3FrameSamples = 1152;  // MPEG-1 layer III; half that for MPEG-2 and 2.5
+
+using Bytes = std::vector<unsigned char>;
+
+std::optional<Bytes> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::uint32_t be32(const Bytes& b, std::size_t at) {
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) |
+           (std::uint32_t{b[at + 2]} << 8) | std::uint32_t{b[at + 3]};
+}
+
+std::uint32_t be16(const Bytes& b, std::size_t at) {
+    return (std::uint32_t{b[at]} << 8) | std::uint32_t{b[at + 1]};
+}
+
+struct Size {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+std::optional<Size> pngSize(const Bytes& b) {
+    static const unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (b.size() < 24 || !std::equal(std::begin(kSignature), std::end(kSignature), b.begin()))
+        return std::nullopt;
+    if (std::string(b.begin() + 12, b.begin() + 16) != "IHDR") return std::nullopt;
+    return Size{be32(b, 16), be32(b, 20)};
+}
+
+// Walks the marker segments to the first start-of-frame (baseline, extended or progressive).
+std::optional<Size> jpegSize(const Bytes& b) {
+    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return std::nullopt;
+    std::size_t at = 2;
+    while (at + 9 < b.size()) {
+        if (b[at] != 0xFF) return std::nullopt;
+        const unsigned marker = b[at + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        const std::size_t length = be16(b, at + 2);
+        const bool isFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (isFrame) return Size{be16(b, at + 7), be16(b, at + 5)};
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+std::optional<Size> imageSize(const std::string& path, const Bytes& b) {
+    if (path.ends_with(".png")) return pngSize(b);
+    if (path.ends_with(".jpg") || path.ends_with(".jpeg")) return jpegSize(b);
+    return std::nullopt;
+}
+
+// Playing time of an MP3 from its first frame's Xing/Info header, less the encoder delay and
+// padding the LAME tag records; nothing when the file carries no such header.
+std::optional<double> mp3Seconds(const Bytes& b) {
+    std::size_t at = 0;
+    if (b.size() > 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3') {
+        at = 10 + ((std::size_t{b[6]} & 0x7F) << 21 | (std::size_t{b[7]} & 0x7F) << 14 |
+                   (std::size_t{b[8]} & 0x7F) << 7 | (std::size_t{b[9]} & 0x7F));
+    }
+    if (at + 4 > b.size() || b[at] != 0xFF || (b[at + 1] & 0xE0) != 0xE0) return std::nullopt;
+    // Version bits: 3 is MPEG-1, 2 is MPEG-2, 0 is MPEG-2.5; layer bits 1 are layer III.
+    const unsigned version = (b[at + 1] >> 3) & 0x03;
+    const bool layer3 = ((b[at + 1] >> 1) & 0x03) == 0x01;
+    if (version == 1 || !layer3) return std::nullopt;
+    const unsigned rateIndex = (b[at + 2] >> 2) & 0x03;
+    if (rateIndex > 2) return std::nullopt;
+    static const unsigned kMpeg1Rates[] = {44100, 48000, 32000};
+    const unsigned divisor = version == 3 ? 1 : version == 2 ? 2 : 4;
+    const double rate = static_cast<double>(kMpeg1Rates[rateIndex]) / divisor;
+    const bool mpeg1 = version == 3;
+    const double frameSamples = mpeg1 ? kMp3FrameSamples : kMp3FrameSamples / 2;
+    const bool mono = (b[at + 3] >> 6) == 0x03;
+    const std::size_t sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    const std::size_t tag = at + 4 + sideInfo;
+    if (tag + 12 > b.size()) return std::nullopt;
+    const std::string id(b.begin() + static_cast<long>(tag),
+                         b.begin() + static_cast<long>(tag) + 4);
+    if (id != "Info" && id != "Xing") return std::nullopt;
+    const std::uint32_t flags = be32(b, tag + 4);
+    if ((flags & 0x1) == 0) return std::nullopt;
+    const double frames = be32(b, tag + 8);
+    double samples = frames * frameSamples;
+    const std::size_t lame = tag + 120;
+    if (lame + 24 <= b.size() && std::string(b.begin() + static_cast<long>(lame),
+                                             b.begin() + static_cast<long>(lame) + 4) == "LAME") {
+        const std::uint32_t delay = (std::uint32_t{b[lame + 21]} << 4) | (b[lame + 22] >> 4);
+        const std::uint32_t padding = ((std::uint32_t{b[lame + 22]} & 0x0F) << 8) | b[lame + 23];
+        samples -= delay + padding;
+    }
+    return samples / rate;
+}
+
+struct Entry {
+    std::string area;
+    plat::Value record;
+    std::string path() const { return record["path"].asString(); }
+};
+
+std::vector<Entry> manifestEntries() {
+    std::vector<Entry> entries;
+    const auto bytes = readFile(kManifest);
+    if (!bytes) return entries;
+    const auto manifest = plat::fromJson(std::string(bytes->begin(), bytes->end()));
+    if (!manifest || !manifest->isTable()) return entries;
+    for (const auto& [area, list] : manifest->asTable()->entries()) {
+        if (!list.isTable()) continue;
+        for (const auto& record : list.asTable()->items())
+            entries.push_back({area, record});
+    }
+    return entries;
+}
+
+bool isSound(const std::string& path) {
+    return path.ends_with(".mp3");
+}
+
+TEST(AssetManifest, ListsTheScreensFilesInEveryArea) {
+    const auto entries = manifestEntries();
+    ASSERT_FALSE(entries.empty()) << kManifest << " is missing or not JSON";
+    for (const auto& e : entries) {
+        const std::string path = e.path();
+        EXPECT_FALSE(path.empty()) << "entry without a path in " << e.area;
+        EXPECT_TRUE(path.starts_with("Images/") || path.starts_with("Sounds/")) << path;
+        if (!isSound(path)) {
+            EXPECT_GT(e.record["width"].asNumber(), 0) << path;
+            EXPECT_GT(e.record["height"].asNumber(), 0) << path;
+        }
+    }
+    // The files the start-up sequence and the meter cannot run without.
+    for (const char* required :
+         {"Images/Common/qel_app_background.jpg", "Images/Common/doctor.png",
+          "Images/Common/flowchart.jpg", "Sounds/QEL_BG.mp3", "Sounds/beat.mp3",
+          "Sounds/incorrect_freq.mp3", "Sounds/incorrect_depth.mp3", "Sounds/5min_pass.mp3"}) {
+        bool listed = false;
+        for (const auto& e : entries)
+            listed = listed || e.path() == required;
+        EXPECT_TRUE(listed) << required << " is not in the manifest";
+    }
+}
+
+TEST(AssetManifest, EveryImageHasItsListedSizeAndFrameGeometry) {
+    for (const auto& e : manifestEntries()) {
+        const std::string path = e.path();
+        if (isSound(path)) continue;
+        SCOPED_TRACE(path);
+        const auto bytes = readFile(kAssets + path);
+        ASSERT_TRUE(bytes) << "missing";
+        const auto size = imageSize(path, *bytes);
+        ASSERT_TRUE(size) << "not a readable PNG or JPEG";
+        EXPECT_EQ(size->width, e.record["width"].asNumber());
+        EXPECT_EQ(size->height, e.record["height"].asNumber());
+        if (e.record["frameCount"].isNil()) continue;
+        const auto frameWidth = static_cast<std::uint32_t>(e.record["frameWidth"].asNumber());
+        const auto frameHeight = static_cast<std::uint32_t>(e.record["frameHeight"].asNumber());
+        const auto count = static_cast<std::uint32_t>(e.record["frameCount"].asNumber());
+        ASSERT_GT(frameWidth, 0u);
+        ASSERT_GT(frameHeight, 0u);
+        ASSERT_GT(count, 0u);
+        // Frames fill the sheet row by row, so the sheet is a whole grid that holds them all
+        // and has no row left empty.
+        EXPECT_EQ(size->width % frameWidth, 0u);
+        EXPECT_EQ(size->height % frameHeight, 0u);
+        const std::uint32_t columns = size->width / frameWidth;
+        const std::uint32_t rows = size->height / frameHeight;
+        EXPECT_GE(columns * rows, count);
+        EXPECT_GT(count, columns * (rows - 1));
+    }
+}
+
+TEST(AssetManifest, EverySoundIsAnMp3OfItsListedLength) {
+    for (const auto& e : manifestEntries()) {
+        const std::string path = e.path();
+        if (!isSound(path)) continue;
+        SCOPED_TRACE(path);
+        const auto bytes = readFile(kAssets + path);
+        ASSERT_TRUE(bytes) << "missing";
+        const auto seconds = mp3Seconds(*bytes);
+        ASSERT_TRUE(seconds) << "not an MPEG layer III file with an Info header";
+        EXPECT_GT(*seconds, 0.0);
+        if (e.record["minSeconds"].isNumber()) {
+            EXPECT_GE(*seconds, e.record["minSeconds"].asNumber());
+        }
+        if (e.record["maxSeconds"].isNumber()) {
+            EXPECT_LE(*seconds, e.record["maxSeconds"].asNumber());
+        }
+    }
+}
+
+TEST(AssetHeaders, SizesAreReadFromPngAndJpegHeaders) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0,    13,
+                 'I',  'H', 'D', 'R', 0,    0,    0x08, 0xCA, 0, 0, 0x08, 0xCA};
+    const auto p = pngSize(png);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->width, 2250u);
+    EXPECT_EQ(p->height, 2250u);
+    png[12] = 'X';
+    EXPECT_FALSE(pngSize(png));
+
+    // SOI, an APP0 segment to skip, then a progressive SOF2 of 2000 x 1250.
+    const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0,    4, 0, 0, 0xFF, 0xC2, 0, 11,
+                        8,    0x04, 0xE2, 0x07, 0xD0, 3, 0, 0, 0,    0,    0};
+    const auto j = jpegSize(jpeg);
+    ASSERT_TRUE(j);
+    EXPECT_EQ(j->width, 2000u);
+    EXPECT_EQ(j->height, 1250u);
+    EXPECT_FALSE(jpegSize(Bytes{0xFF, 0xD8, 0x00, 0x00}));
+}
+
+}  // namespace
