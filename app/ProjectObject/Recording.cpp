@@ -1,0 +1,291 @@
+#include "ProjectObject/Recording.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/Files.hpp"
+
+namespace cpr {
+
+namespace {
+
+// Median magnitudes that tell the units apart.
+constexpr double kNoGravityBelow = 0.3;                // g or m/s²: gravity has been taken out
+constexpr double kGMin = 0.5, kGMax = 2.0;             // g
+constexpr double kMetresMin = 5.0, kMetresMax = 20.0;  // m/s²
+
+enum class Format { Native, Phyphox, SensorLogger, PhysicsToolbox };
+
+struct Layout {
+    Format format;
+    char separator;
+    bool decimalComma;
+    std::array<std::size_t, 4> columns;  // t, x, y, z
+    bool clockTime;                      // Physics Toolbox hh:mm:ss:SSS
+};
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+    return s;
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Splits a line into at most `max` fields (the rest are ignored); returns the count.
+template <std::size_t N>
+std::size_t split(std::string_view line, char separator, std::array<std::string_view, N>& out) {
+    std::size_t count = 0;
+    std::size_t begin = 0;
+    while (count < N) {
+        std::size_t end = line.find(separator, begin);
+        out[count++] = trim(line.substr(begin, end == std::string_view::npos ? end : end - begin));
+        if (end == std::string_view::npos) break;
+        begin = end + 1;
+    }
+    return count;
+}
+
+std::vector<std::string> headerNames(std::string_view line, char separator) {
+    std::vector<std::string> names;
+    std::size_t begin = 0;
+    while (true) {
+        std::size_t end = line.find(separator, begin);
+        names.push_back(
+            lower(trim(line.substr(begin, end == std::string_view::npos ? end : end - begin))));
+        if (end == std::string_view::npos) break;
+        begin = end + 1;
+    }
+    return names;
+}
+
+std::optional<std::size_t> column(const std::vector<std::string>& names,
+                                  std::initializer_list<std::string_view> wanted) {
+    for (std::string_view w : wanted) {
+        auto it = std::find(names.begin(), names.end(), w);
+        if (it != names.end()) return static_cast<std::size_t>(it - names.begin());
+    }
+    return std::nullopt;
+}
+
+std::optional<Layout> recognise(std::string_view header) {
+    char separator = ',';
+    if (header.find('\t') != std::string_view::npos) {
+        separator = '\t';
+    } else if (header.find(';') != std::string_view::npos) {
+        separator = ';';
+    }
+    const auto names = headerNames(header, separator);
+    const bool decimalComma = separator == ';';
+    auto make = [&](Format f, std::optional<std::size_t> t, std::optional<std::size_t> x,
+                    std::optional<std::size_t> y, std::optional<std::size_t> z,
+                    bool clock = false) -> std::optional<Layout> {
+        if (!t || !x || !y || !z) return std::nullopt;
+        return Layout{f, separator, decimalComma, {*t, *x, *y, *z}, clock};
+    };
+    if (names.size() == 4 && names[0] == "t" && names[1] == "x" && names[2] == "y" &&
+        names[3] == "z") {
+        return make(Format::Native, 0, 1, 2, 3);
+    }
+    if (!names.empty() && names[0] == "time (s)") {
+        return make(
+            Format::Phyphox, 0,
+            column(names, {"acceleration x (m/s^2)", "x (m/s^2)", "linear acceleration x (m/s^2)"}),
+            column(names, {"acceleration y (m/s^2)", "y (m/s^2)", "linear acceleration y (m/s^2)"}),
+            column(names,
+                   {"acceleration z (m/s^2)", "z (m/s^2)", "linear acceleration z (m/s^2)"}));
+    }
+    if (column(names, {"seconds_elapsed"})) {
+        return make(Format::SensorLogger, column(names, {"seconds_elapsed"}), column(names, {"x"}),
+                    column(names, {"y"}), column(names, {"z"}));
+    }
+    if (!names.empty() && names[0] == "time" && column(names, {"gfx"})) {
+        return make(Format::PhysicsToolbox, 0, column(names, {"gfx"}), column(names, {"gfy"}),
+                    column(names, {"gfz"}), true);
+    }
+    return std::nullopt;
+}
+
+const char* formatName(Format f) {
+    switch (f) {
+        case Format::Native:
+            return "native";
+        case Format::Phyphox:
+            return "phyphox";
+        case Format::SensorLogger:
+            return "sensor-logger";
+        case Format::PhysicsToolbox:
+            return "physics-toolbox";
+    }
+    return "";
+}
+
+std::optional<double> number(std::string_view field, bool decimalComma) {
+    char buffer[64];
+    if (decimalComma) {
+        if (field.size() >= sizeof buffer) return std::nullopt;
+        std::replace_copy(field.begin(), field.end(), buffer, ',', '.');
+        field = std::string_view(buffer, field.size());
+    }
+    if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+    double value = 0;
+    auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Physics Toolbox writes either seconds or the time of day as hh:mm:ss:SSS.
+std::optional<double> clockSeconds(std::string_view field) {
+    if (field.find(':') == std::string_view::npos) return number(field, false);
+    std::array<std::string_view, 4> parts;
+    if (split(field, ':', parts) != 4) return std::nullopt;
+    double seconds = 0;
+    const double scale[4] = {3600, 60, 1, 0.001};
+    for (int i = 0; i < 4; ++i) {
+        auto v = number(parts[static_cast<std::size_t>(i)], false);
+        if (!v) return std::nullopt;
+        seconds += *v * scale[i];
+    }
+    return seconds;
+}
+
+std::string at(std::string_view source, std::size_t line, std::string_view what) {
+    return std::string(source) + ":" + std::to_string(line) + ": " + std::string(what);
+}
+
+double median(std::vector<double> values) {
+    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// Units and direction from the data, then conversion to the meter's.
+std::optional<std::string> normalise(Recording& rec, std::string_view source) {
+    if (rec.readings.empty()) return std::nullopt;
+    std::vector<double> values;
+    values.reserve(rec.readings.size());
+    for (const auto& r : rec.readings)
+        values.push_back(std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z));
+    const double magnitude = median(values);
+    double scale = 1.0;
+    if (magnitude < kNoGravityBelow) {
+        return std::string(source) +
+               ": holds acceleration without gravity (median magnitude near 0); record the "
+               "accelerometer with gravity included";
+    } else if (magnitude >= kGMin && magnitude <= kGMax) {
+        scale = 1.0;
+    } else if (magnitude >= kMetresMin && magnitude <= kMetresMax) {
+        scale = 1.0 / STANDARD_GRAVITY;
+        rec.metresPerSecondSquared = true;
+    } else {
+        return std::string(source) + ": cannot tell the unit (median magnitude " +
+               std::to_string(magnitude) + " is neither near 1 g nor near 9.8 m/s^2)";
+    }
+    values.clear();
+    for (const auto& r : rec.readings)
+        values.push_back(r.z);
+    if (median(values) > 0) {
+        scale = -scale;
+        rec.turnedRound = true;
+    }
+    if (scale != 1.0) {
+        for (auto& r : rec.readings) {
+            r.x *= scale;
+            r.y *= scale;
+            r.z *= scale;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+RecordingResult parseRecording(std::string_view text, std::string_view source) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::size_t lineNo = 0;
+    std::size_t pos = 0;
+    auto nextLine = [&](std::string_view& line) {
+        if (pos >= text.size()) return false;
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        pos = end + 1;
+        ++lineNo;
+        return true;
+    };
+    std::string_view line;
+    std::optional<Layout> layout;
+    while (nextLine(line)) {
+        if (trim(line).empty()) continue;
+        layout = recognise(line);
+        if (!layout) return {std::nullopt, at(source, lineNo, "unknown recording format")};
+        break;
+    }
+    if (!layout) return {std::nullopt, std::string(source) + ": empty file, no header"};
+
+    Recording rec;
+    rec.format = formatName(layout->format);
+    rec.readings.reserve(text.size() / 40);
+    const std::size_t needed =
+        *std::max_element(layout->columns.begin(), layout->columns.end()) + 1;
+    std::array<std::string_view, 16> fields;
+    if (needed > fields.size()) return {std::nullopt, at(source, lineNo, "too many columns")};
+    while (nextLine(line)) {
+        if (trim(line).empty()) continue;
+        std::size_t count = split(line, layout->separator, fields);
+        if (count < needed)
+            return {std::nullopt, at(source, lineNo, "malformed row: too few fields")};
+        std::array<double, 4> v{};
+        for (std::size_t i = 0; i < 4; ++i) {
+            std::string_view field = fields[layout->columns[i]];
+            auto value = (i == 0 && layout->clockTime) ? clockSeconds(field)
+                                                       : number(field, layout->decimalComma);
+            if (!value) {
+                return {std::nullopt,
+                        at(source, lineNo,
+                           "malformed row: not a number: \"" + std::string(field) + "\"")};
+            }
+            v[i] = *value;
+        }
+        if (!rec.readings.empty() && v[0] < rec.readings.back().t) {
+            return {std::nullopt, at(source, lineNo, "malformed row: time goes backwards")};
+        }
+        rec.readings.push_back({v[0], v[1], v[2], v[3]});
+    }
+    if (auto error = normalise(rec, source)) return {std::nullopt, *error};
+    return {std::move(rec), {}};
+}
+
+RecordingResult readRecording(const std::string& path) {
+    if (path == "-") {
+        std::string text(std::istreambuf_iterator<char>(std::cin), {});
+        return parseRecording(text, "<stdin>");
+    }
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return {std::nullopt, path + ": is a directory"};
+    std::optional<std::string> text = plat::Files::readWhole(path);
+    if (!text) return {std::nullopt, path + ": cannot read the file"};
+    return parseRecording(*text, path);
+}
+
+}  // namespace cpr

@@ -1,0 +1,211 @@
+#include "Report.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace cpr::meter {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Chart geometry.
+constexpr double kChartPixelsPerSecond = 40;  // px
+constexpr double kChartMinWidth = 800;        // px
+constexpr double kChartMaxWidth = 30000;      // px
+constexpr double kChartTraceHeight = 300;     // px
+constexpr double kChartTop = 90;              // px, room for the figures
+constexpr double kChartMargin = 20;           // px
+
+Json orNull(const std::optional<double>& v) {
+    return v ? Json(*v) : Json(nullptr);
+}
+
+std::string figureText(const std::optional<double>& v, const char* unit) {
+    if (!v) return "-";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.0f%s", *v, unit);
+    return buffer;
+}
+
+const char* verdict(bool pass) {
+    return pass ? "pass" : "FAIL";
+}
+
+std::string escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string jsonReport(const MeterRun& run, bool withChecks) {
+    const DetailResult& d = run.detail;
+    const ResultSceneParams& r = run.result;
+    Json out;
+    out["detail"] = {{"totalPlayTime", d.totalPlayTime},
+                     {"averagePulseRate", d.averagePulseRate},
+                     {"fractionTime", d.fractionTime},
+                     {"totalPulse", d.totalPulse},
+                     {"correctDepthCount", d.correctDepthCount},
+                     {"correctRecoilCount", d.correctRecoilCount},
+                     {"tooDeepCount", d.tooDeepCount},
+                     {"tooNarrowCount", d.tooNarrowCount},
+                     {"averageDepth", d.averageDepth}};
+    out["result"] = {{"averagePulseRate", r.averagePulseRate},
+                     {"second", r.second},
+                     {"totalCompressCount", r.totalCompressCount},
+                     {"totalPauseTime", r.totalPauseTime},
+                     {"passPeak", r.passPeak},
+                     {"recoilPass", r.recoilPass},
+                     {"tooDeepCount", r.tooDeepCount},
+                     {"tooNCount", r.tooNCount},
+                     {"averageDepth", r.averageDepth}};
+    out["figures"] = {{"rate", orNull(run.figures.rate)},
+                      {"pause", orNull(run.figures.pause)},
+                      {"recoil", orNull(run.figures.recoil)},
+                      {"depth", orNull(run.figures.depth)}};
+    out["passes"] = {{"rate", run.passes.rate},
+                     {"pause", run.passes.pause},
+                     {"recoil", run.passes.recoil},
+                     {"depth", run.passes.depth},
+                     {"overall", run.passes.overall}};
+    out["halfWaves"] = run.halfWaveSums.size();
+    if (withChecks) {
+        Json checks = Json::array();
+        for (const LiveCheck& c : run.checks) {
+            checks.push_back({c.readingIndex, c.rate.code, orNull(c.rate.period), c.depth});
+        }
+        out["checks"] = std::move(checks);
+    }
+    return out.dump() + "\n";
+}
+
+std::string textReport(const MeterRun& run) {
+    const DetailResult& d = run.detail;
+    const ResultSceneParams& r = run.result;
+    std::string unitNote;
+    if (run.metresPerSecondSquared) unitNote += ", m/s^2 converted to g";
+    if (run.turnedRound) unitNote += ", axes turned round";
+    char buffer[256];
+    std::string out;
+    auto line = [&](const char* format, auto... args) {
+        std::snprintf(buffer, sizeof buffer, format, args...);
+        out += buffer;
+    };
+    line("%s (%s%s): %zu readings, %zu accepted\n", run.source.c_str(), run.format.c_str(),
+         unitNote.c_str(), run.readings, run.accepted);
+    line("  measured span  %.1f s, %d compressions, %.1f s per compression\n", r.second,
+         r.totalCompressCount, r.averagePulseRate);
+    line("  rate           %-6s per minute   (more than 100, less than 120)  %s\n",
+         figureText(run.figures.rate, "").c_str(), verdict(run.passes.rate));
+    line("  pause          %-6s of the span  (%.1f s; less than 20 %%)       %s\n",
+         figureText(run.figures.pause, " %").c_str(), r.totalPauseTime, verdict(run.passes.pause));
+    line("  recoil         %-6s correct      (%d; at least 80 %%)            %s\n",
+         figureText(run.figures.recoil, " %").c_str(), r.recoilPass, verdict(run.passes.recoil));
+    line("  depth          %-6s correct      (%d; at least 80 %%)            %s\n",
+         figureText(run.figures.depth, " %").c_str(), r.passPeak, verdict(run.passes.depth));
+    line("                 mean %.1f cm, %d too deep, %d too shallow\n", d.averageDepth,
+         r.tooDeepCount, r.tooNCount);
+    line("  verdict        %s\n", run.passes.overall ? "PASS" : "FAIL");
+    return out;
+}
+
+std::string svgChart(const MeterRun& run) {
+    const double t0 = run.trace.empty() ? 0 : run.trace.front().time;
+    const double t1 = run.trace.empty() ? 1 : std::max(run.trace.back().time, t0 + 1);
+    const double width =
+        std::clamp((t1 - t0) / 1000.0 * kChartPixelsPerSecond, kChartMinWidth, kChartMaxWidth);
+    double extent = 1;
+    for (const TracePoint& p : run.trace)
+        extent = std::max(extent, std::abs(p.displacement));
+    const double mid = kChartTop + kChartTraceHeight / 2;
+    const double height = kChartTop + kChartTraceHeight + kChartMargin;
+    auto xAt = [&](double t) {
+        return kChartMargin + (t - t0) / (t1 - t0) * (width - 2 * kChartMargin);
+    };
+    // A push draws upward, as on the meter's screens.
+    auto yAt = [&](double d) { return mid - d / extent * (kChartTraceHeight / 2); };
+
+    std::string out;
+    char buffer[256];
+    auto put = [&](const char* format, auto... args) {
+        std::snprintf(buffer, sizeof buffer, format, args...);
+        out += buffer;
+    };
+    put("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\">\n", width,
+        height);
+    put("<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n");
+    // Compressions: the push of every complete pulse, green when its depth is correct.
+    for (std::size_t k = 1; k < run.halfWaves.size(); ++k) {
+        if (!run.halfWaves[k].isCompletePulse) continue;
+        const HalfWave& push = run.halfWaves[k - 1];
+        const double depth = run.halfWaveSums[k - 1];
+        const bool correct = depth >= run.pulseMinDepth && depth <= run.pulseMaxDepth;
+        const double x0 = xAt(push.startTime), x1 = xAt(run.halfWaves[k].endTime);
+        put("<rect x=\"%.1f\" y=\"%.0f\" width=\"%.1f\" height=\"%.0f\" fill=\"%s\" "
+            "fill-opacity=\"0.25\"/>\n",
+            x0, kChartTop, std::max(x1 - x0, 0.5), kChartTraceHeight,
+            correct ? "#1cd505" : "#e4061f");
+    }
+    put("<line x1=\"0\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\" stroke=\"#999999\"/>\n", mid, width,
+        mid);
+    // At most two points per pixel column: the lowest and the highest of the column.
+    out += "<polyline fill=\"none\" stroke=\"#203080\" stroke-width=\"1\" points=\"";
+    std::size_t i = 0;
+    while (i < run.trace.size()) {
+        const int column = static_cast<int>(xAt(run.trace[i].time));
+        double lo = run.trace[i].displacement, hi = lo;
+        double loT = run.trace[i].time, hiT = loT;
+        std::size_t j = i + 1;
+        for (; j < run.trace.size() && static_cast<int>(xAt(run.trace[j].time)) == column; ++j) {
+            const TracePoint& p = run.trace[j];
+            if (p.displacement < lo) lo = p.displacement, loT = p.time;
+            if (p.displacement > hi) hi = p.displacement, hiT = p.time;
+        }
+        if (loT <= hiT) {
+            put("%.1f,%.1f ", xAt(loT), yAt(lo));
+            if (j - i > 1) put("%.1f,%.1f ", xAt(hiT), yAt(hi));
+        } else {
+            put("%.1f,%.1f ", xAt(hiT), yAt(hi));
+            put("%.1f,%.1f ", xAt(loT), yAt(lo));
+        }
+        i = j;
+    }
+    out += "\"/>\n";
+    const ResultSceneParams& r = run.result;
+    put("<text x=\"%.0f\" y=\"28\" font-family=\"sans-serif\" font-size=\"18\">%s: %s</text>\n",
+        kChartMargin, escape(run.source).c_str(), run.passes.overall ? "PASS" : "FAIL");
+    put("<text x=\"%.0f\" y=\"56\" font-family=\"sans-serif\" font-size=\"14\">"
+        "%.1f s, %d compressions; rate %s/min (%s), pause %s (%s), recoil %s (%s), depth %s (%s), "
+        "mean %.1f cm</text>\n",
+        kChartMargin, r.second, r.totalCompressCount, figureText(run.figures.rate, "").c_str(),
+        verdict(run.passes.rate), figureText(run.figures.pause, "%").c_str(),
+        verdict(run.passes.pause), figureText(run.figures.recoil, "%").c_str(),
+        verdict(run.passes.recoil), figureText(run.figures.depth, "%").c_str(),
+        verdict(run.passes.depth), r.averageDepth);
+    out += "</svg>\n";
+    return out;
+}
+
+}  // namespace cpr::meter
