@@ -74,7 +74,7 @@ def _speech(text, mp3, tmp):
           text])
     # Resample, trim the voice's own silences, keep a short pad so nothing clips on
     # start, lift it to a steady loudness.
-    _run(["sox", raw, "-r", str(RATE), "-c", "1", "-b", "16", clean,
+    _run(["sox", "-R", "-D", raw, "-r", str(RATE), "-c", "1", "-b", "16", clean,
           "silence", "1", "0.01", "0.5%", "reverse", "silence", "1", "0.01", "0.5%", "reverse",
           "highpass", "90", "treble", "2", "4000", "norm", "-1", "pad", "0.05", "0.15"])
     _lame(clean, mp3, bitrate=64)
@@ -83,7 +83,7 @@ def _speech(text, mp3, tmp):
 def _beat(mp3, tmp):
     """A short woody tick: two damped partials, 60 ms."""
     wav = os.path.join(tmp, "beat.wav")
-    _run(["sox", "-n", "-r", str(RATE), "-c", "1", "-b", "16", wav,
+    _run(["sox", "-R", "-D", "-n", "-r", str(RATE), "-c", "1", "-b", "16", wav,
           "synth", "0.06", "sine", "1750", "sine", "3500", "remix", "1,2",
           "fade", "q", "0.001", "0.06", "0.055", "gain", "-n", "-2"])
     _lame(wav, mp3, bitrate=96)
