@@ -1,0 +1,53 @@
+// The unhandled-error notice: an exception that escapes app code on the event thread.
+//
+// Once the service exists it guards the loop: the escaped exception becomes an UnhandledError
+// with its message and a stack trace, handed to the handler the app set. A handler that
+// answers true has handled it; otherwise the platform's own course follows (the error and its
+// trace on the console) and the loop goes on. raise() throws with the trace of its caller, so
+// errors raised on purpose carry the place they came from; other exceptions carry the trace
+// of the place where the loop caught them.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace plat {
+
+class Platform;
+
+struct UnhandledError {
+    std::string message;
+    std::string stackTrace;
+};
+
+// The calling thread's stack, one frame a line, innermost first, skipping `skip` frames.
+std::string captureStackTrace(int skip = 0);
+
+class RaisedError : public std::runtime_error {
+  public:
+    explicit RaisedError(const std::string& message);
+    const std::string& stackTrace() const { return stackTrace_; }
+
+  private:
+    std::string stackTrace_;
+};
+
+[[noreturn]] void raise(const std::string& message);
+
+class UnhandledErrors {
+  public:
+    using Handler = std::function<bool(const UnhandledError&)>;
+
+    explicit UnhandledErrors(Platform& platform);
+    void setHandler(Handler handler) { handler_ = std::move(handler); }
+    // The notice for one escaped exception.
+    void report(std::exception_ptr error);
+
+  private:
+    Platform& platform_;
+    Handler handler_;
+};
+
+}  // namespace plat
