@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "TestPlatform.hpp"
+#include "platform/Alerts.hpp"
+#include "platform/SystemUi.hpp"
+#include "platform/WebView.hpp"
+
+namespace {
+
+TEST(Alerts, AnswerReachesTheListenerOnTheLoop) {
+    testing_support::TestPlatform p;
+    auto& alerts = p->get<plat::Alerts>();
+    std::vector<int> chosen;
+    alerts.show("Warning", "Are you sure go to home page?", {"Yes", "No"},
+                [&](const plat::AlertEvent& e) { chosen.push_back(e.index); });
+    EXPECT_TRUE(alerts.blocksTouches());
+    EXPECT_FALSE(alerts.answerOldest(3));
+    EXPECT_TRUE(alerts.answerOldest(2));
+    EXPECT_FALSE(alerts.blocksTouches());
+    EXPECT_TRUE(chosen.empty());
+    p->frame();
+    EXPECT_EQ(chosen, std::vector<int>{2});
+    EXPECT_FALSE(alerts.answerOldest(1));
+    ASSERT_EQ(alerts.history().size(), 1u);
+    EXPECT_EQ(alerts.history()[0].title, "Warning");
+}
+
+TEST(Alerts, TimeGoesOnWhileAnAlertIsOpen) {
+    testing_support::TestPlatform p;
+    p->get<plat::Alerts>().show("Notice", "Please Select an answer", {"OK"});
+    int fired = 0;
+    p->loop().performWithDelay(100, [&](const plat::TimerEvent&) { ++fired; });
+    p->advance(200);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST(WebView, RecordsTheAddressAndLeavesOnRemoval) {
+    testing_support::TestPlatform p;
+    auto& views = p->get<plat::WebViews>();
+    auto view = views.create(355, 200, 568, 400);
+    view->request("https://example.org/video1");
+    EXPECT_EQ(view->address(), "https://example.org/video1");
+    EXPECT_EQ(view->parent(), &p->stage());
+    EXPECT_EQ(views.showing().size(), 1u);
+    view->removeSelf();
+    EXPECT_TRUE(views.showing().empty());
+    EXPECT_EQ(views.requested(), std::vector<std::string>{"https://example.org/video1"});
+}
+
+TEST(SystemUi, StatusBarTakesNoRoomWhileHidden) {
+    testing_support::TestPlatform p;
+    auto& bar = p->get<plat::StatusBar>();
+    EXPECT_GT(bar.height(), 0.0);
+    bar.setHidden(true);
+    EXPECT_DOUBLE_EQ(bar.height(), 0.0);
+}
+
+}  // namespace

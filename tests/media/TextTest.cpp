@@ -1,0 +1,88 @@
+#include "platform/Text.hpp"
+
+#include <gtest/gtest.h>
+
+#include "TestPlatform.hpp"
+
+namespace {
+
+using plat::Text;
+using plat::TextOptions;
+
+TextOptions opts(std::string text, double size = 14, double width = 0, double height = 0) {
+    TextOptions o;
+    o.text = std::move(text);
+    o.fontSize = size;
+    o.width = width;
+    o.height = height;
+    return o;
+}
+
+TEST(Text, MeasuresWithTheRealFont) {
+    testing_support::TestPlatform p;
+    auto small = Text::create(*p, opts("Start", 14));
+    auto large = Text::create(*p, opts("Start", 28));
+    ASSERT_TRUE(small->hasFont());
+    EXPECT_NE(small->fontFile().find("DejaVuSans"), std::string::npos);
+    EXPECT_GT(small->width(), 20.0);
+    EXPECT_LT(small->width(), 60.0);
+    EXPECT_NEAR(large->width(), 2 * small->width(), 3.0);
+    EXPECT_DOUBLE_EQ(small->height(), small->lineHeight());
+    EXPECT_GT(Text::create(*p, opts("WWWW"))->width(), Text::create(*p, opts("iiii"))->width());
+}
+
+TEST(Text, BoldIsWiderThanRegular) {
+    testing_support::TestPlatform p;
+    auto regular = Text::create(*p, opts("Compression depth"));
+    TextOptions boldOptions = opts("Compression depth");
+    boldOptions.font = plat::Font::systemBold();
+    auto bold = Text::create(*p, boldOptions);
+    EXPECT_NE(regular->fontFile(), bold->fontFile());
+    EXPECT_GT(bold->width(), regular->width());
+}
+
+TEST(Text, ChineseIsSetInTheChineseFont) {
+    testing_support::TestPlatform p;
+    auto text = Text::create(*p, opts("心肺復甦法 30", 20));
+    EXPECT_NE(text->fontFile().find("wqy"), std::string::npos);
+    EXPECT_GT(text->width(), 5 * 15.0);
+}
+
+TEST(Text, WrapsAtSpacesWithinTheWidth) {
+    testing_support::TestPlatform p;
+    auto text = Text::create(*p, opts("Push hard and fast in the centre of the chest", 16, 120));
+    ASSERT_GT(text->lines().size(), 2u);
+    EXPECT_DOUBLE_EQ(text->width(), 120.0);
+    EXPECT_DOUBLE_EQ(text->height(), text->lineHeight() * text->lines().size());
+    for (const std::string& line : text->lines()) {
+        EXPECT_LE(Text::create(*p, opts(line, 16))->width(), 120.0) << line;
+        EXPECT_NE(line.front(), ' ');
+        EXPECT_NE(line.back(), ' ');
+    }
+}
+
+TEST(Text, ChineseWrapsBetweenCharacters) {
+    testing_support::TestPlatform p;
+    auto text = Text::create(*p, opts("確保環境安全然後檢查患者反應", 20, 100));
+    EXPECT_GT(text->lines().size(), 2u);
+}
+
+TEST(Text, BoxHeightAndNewlines) {
+    testing_support::TestPlatform p;
+    auto text = Text::create(*p, opts("one\ntwo\nthree", 14, 200, 100));
+    EXPECT_EQ(text->lines().size(), 3u);
+    EXPECT_DOUBLE_EQ(text->height(), 100.0);
+    auto grown = Text::create(*p, opts("one\ntwo\nthree", 14, 200, 0));
+    EXPECT_DOUBLE_EQ(grown->height(), 3 * grown->lineHeight());
+}
+
+TEST(Text, ChangingTheTextMeasuresAgain) {
+    testing_support::TestPlatform p;
+    auto text = Text::create(*p, opts("1"));
+    double one = text->width();
+    text->setText("10.5");
+    EXPECT_GT(text->width(), one);
+    EXPECT_EQ(text->shows(), "10.5");
+}
+
+}  // namespace
