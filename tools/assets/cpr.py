@@ -131,10 +131,20 @@ def nurse(out):
     wrist = (x + u * 3.2, sh_y + u * 1.45)
     s.limb(ctx, [sh, elbow, wrist], u * 0.56, uniform)
     s.hand(ctx, wrist[0] + u * 0.5, wrist[1] - u * 0.1, u * 0.36, s.SKIN, angle=-12)
-    # Head: hair in a bun, white cap.
+    # Head: hair in a bun at the back, a fringe under the white cap.
+    s.circle(ctx, x - u * 0.95, head_y - u * 0.45, u * 0.45, s.HAIR)
     s.head(ctx, x, head_y, u * 1.05, s.SKIN, s.HAIR, "right", "bun", mouth="smile")
     cap = lambda c: s.rounded_rect_path(c, x - u * 0.8, head_y - u * 1.42, u * 1.6, u * 0.62,
                                         u * 0.2)
+    ctx.save()
+    ctx.new_path()
+    s.circle_path(ctx, x, head_y, u * 1.05)
+    ctx.clip()
+    s.fill_path(ctx, lambda c: s.ellipse_path(c, x - u * 0.1, head_y - u * 0.9, u * 1.2,
+                                              u * 0.45), s.HAIR)
+    s.fill_path(ctx, lambda c: s.ellipse_path(c, x - u * 0.95, head_y - u * 0.1, u * 0.3,
+                                              u * 0.6), s.HAIR)
+    ctx.restore()
     s.fill_path(ctx, cap, s.WHITE)
     s.fill_path(ctx, lambda c: c.rectangle(x - u * 0.06, head_y - u * 1.32, u * 0.12, u * 0.42),
                 s.RED)

@@ -329,12 +329,16 @@ def _medic(ctx, t):
     s.limb(ctx, [elbow, wrist], arm_w * 0.92, uniform)
     s.circle(ctx, wrist[0] + math.cos(fa) * u * 0.25, wrist[1] + math.sin(fa) * u * 0.25,
              u * 0.36, s.SKIN)
-    # Head: friendly face, medic cap.
+    # Head: friendly face, hair showing under a scrub cap.
     s.head(ctx, cx, head_y, u * 1.05, s.SKIN, s.HAIR, "front", "short", mouth="smile")
     ctx.save()
     ctx.new_path()
     s.circle_path(ctx, cx, head_y, u * 1.05)
     ctx.clip()
+    for side in (-1, 1):
+        s.fill_path(ctx, lambda c, side=side: s.ellipse_path(c, cx + side * u * 0.98,
+                                                             head_y - u * 0.3, u * 0.3,
+                                                             u * 0.42), s.HAIR)
     s.fill_path(ctx, lambda c: c.rectangle(cx - u * 1.2, head_y - u * 1.2, u * 2.4, u * 0.62),
                 s.TEAL)
     ctx.restore()
