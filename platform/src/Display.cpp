@@ -50,7 +50,9 @@ Rect transformedBounds(const Rect& r, const DisplayObject& o) {
     return out;
 }
 
-float clampUnit(double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); }
+float clampUnit(double v) {
+    return static_cast<float>(std::clamp(v, 0.0, 1.0));
+}
 
 }  // namespace
 
@@ -86,7 +88,9 @@ void DisplayObject::removeSelf() {
     markRemoved();
 }
 
-void DisplayObject::markRemoved() { removed_ = true; }
+void DisplayObject::markRemoved() {
+    removed_ = true;
+}
 
 void DisplayObject::toFront() {
     if (!parent_) return;
@@ -111,27 +115,32 @@ Rect DisplayObject::localBounds() const {
 
 Point DisplayObject::localToContent(Point local) const {
     Point p = local;
-    for (const DisplayObject* o = this; o; o = o->parent_) p = localTransform(*o).apply(p);
+    for (const DisplayObject* o = this; o; o = o->parent_)
+        p = localTransform(*o).apply(p);
     return p;
 }
 
 Point DisplayObject::contentToLocal(Point content) const {
     std::vector<const DisplayObject*> chain;
-    for (const DisplayObject* o = this; o; o = o->parent_) chain.push_back(o);
+    for (const DisplayObject* o = this; o; o = o->parent_)
+        chain.push_back(o);
     Point p = content;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = localTransform(**it).applyInverse(p);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        p = localTransform(**it).applyInverse(p);
     return p;
 }
 
 Rect DisplayObject::contentBounds() const {
     Rect r = localBounds();
-    for (const DisplayObject* o = this; o; o = o->parent_) r = transformedBounds(r, *o);
+    for (const DisplayObject* o = this; o; o = o->parent_)
+        r = transformedBounds(r, *o);
     return r;
 }
 
 double DisplayObject::effectiveAlpha() const {
     double a = 1.0;
-    for (const DisplayObject* o = this; o; o = o->parent_) a *= std::clamp(o->alpha, 0.0, 1.0);
+    for (const DisplayObject* o = this; o; o = o->parent_)
+        a *= std::clamp(o->alpha, 0.0, 1.0);
     return a;
 }
 
@@ -143,7 +152,8 @@ bool DisplayObject::effectivelyVisible() const {
 }
 
 Group::~Group() {
-    for (auto& child : children_) child->parent_ = nullptr;
+    for (auto& child : children_)
+        child->parent_ = nullptr;
 }
 
 std::shared_ptr<Group> Group::create(Group* parent) {
@@ -151,8 +161,6 @@ std::shared_ptr<Group> Group::create(Group* parent) {
     if (parent) parent->insert(group);
     return group;
 }
-
-void Group::insert(const DisplayPtr& child) { insert(children_.size(), child); }
 
 void Group::insert(std::size_t index, const DisplayPtr& child) {
     if (!child || child.get() == this) return;
@@ -190,12 +198,17 @@ Rect Group::localBounds() const {
     return out;
 }
 
-double Group::width() const { return localBounds().width(); }
-double Group::height() const { return localBounds().height(); }
+double Group::width() const {
+    return localBounds().width();
+}
+double Group::height() const {
+    return localBounds().height();
+}
 
 void Group::markRemoved() {
     DisplayObject::markRemoved();
-    for (auto& child : children_) child->markRemoved();
+    for (auto& child : children_)
+        child->markRemoved();
 }
 
 }  // namespace plat

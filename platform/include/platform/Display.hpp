@@ -6,9 +6,14 @@
 // where its anchor point lies in its parent's coordinates (anchors are fractions of the
 // object's size, centred by default). A group's origin is its (x, y); its children are placed
 // relative to it and the group's anchor is not used.
+//
+// Any object may answer touches (onTouch) and taps (onTap); the Input service hit-tests the
+// tree from the top object down and offers the event to each object under the point until one
+// answers that it handled it. Further kinds live in DisplayObjects.hpp, Text.hpp, Snapshot.hpp.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -55,9 +60,35 @@ enum class DisplayKind {
 };
 
 class Group;
+class DisplayObject;
+
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+// One step of one finger. Positions are content units; `target` is the object the event is
+// offered to (the focused object while a touch has focus).
+struct TouchEvent {
+    TouchPhase phase = TouchPhase::Began;
+    std::uint64_t id = 0;  // the same for every step of one touch
+    double x = 0.0, y = 0.0;
+    double xStart = 0.0, yStart = 0.0;
+    double time = 0.0;  // loop clock, ms
+    DisplayObject* target = nullptr;
+};
+
+// A touch that began and ended close together in place and time; numTaps counts taps in a row.
+struct TapEvent {
+    double x = 0.0, y = 0.0;
+    int numTaps = 1;
+    double time = 0.0;  // ms
+    DisplayObject* target = nullptr;
+};
+
+// Handlers answer true when they handled the event, which stops it.
+using TouchHandler = std::function<bool(const TouchEvent&)>;
+using TapHandler = std::function<bool(const TapEvent&)>;
 
 class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
-public:
+  public:
     explicit DisplayObject(DisplayKind kind) : kind_(kind) {}
     virtual ~DisplayObject();
     DisplayObject(const DisplayObject&) = delete;
@@ -78,6 +109,13 @@ public:
     Color tint;
     // A name for tests and traces.
     std::string name;
+    // Input handlers (see Input.hpp for the dispatch rules).
+    TouchHandler onTouch;
+    TapHandler onTap;
+
+    // What the object shows, for scripted taps and checks: an image's file path as the app
+    // names it ("Images/Common/home.png"), a text's text; empty for the rest.
+    virtual std::string shows() const { return {}; }
 
     // Size in local units before scaling. Objects with a natural size (images, texts) set it;
     // tweens and layouts may change it.
@@ -103,12 +141,12 @@ public:
     double effectiveAlpha() const;
     bool effectivelyVisible() const;
 
-protected:
+  protected:
     friend class Group;
     virtual void markRemoved();
     double width_ = 0.0, height_ = 0.0;
 
-private:
+  private:
     DisplayKind kind_;
     Group* parent_ = nullptr;
     bool removed_ = false;
@@ -117,7 +155,7 @@ private:
 using DisplayPtr = std::shared_ptr<DisplayObject>;
 
 class Group : public DisplayObject {
-public:
+  public:
     Group() : DisplayObject(DisplayKind::Group) {}
     explicit Group(DisplayKind kind) : DisplayObject(kind) {}
     ~Group() override;
@@ -125,8 +163,10 @@ public:
     static std::shared_ptr<Group> create(Group* parent = nullptr);
 
     // Insert at the top (or at a 0-based index); an object that has a parent moves here.
-    void insert(const DisplayPtr& child);
-    void insert(std::size_t index, const DisplayPtr& child);
+    // Kinds with an inner content group (the scroll view) insert there.
+    static constexpr std::size_t kTop = static_cast<std::size_t>(-1);
+    void insert(const DisplayPtr& child) { insert(kTop, child); }
+    virtual void insert(std::size_t index, const DisplayPtr& child);
     // Detach without marking removed (for moving between groups).
     void detach(DisplayObject* child);
     std::size_t numChildren() const { return children_.size(); }
@@ -138,10 +178,10 @@ public:
     double height() const override;
     Rect localBounds() const override;
 
-protected:
+  protected:
     void markRemoved() override;
 
-private:
+  private:
     friend class DisplayObject;
     std::vector<DisplayPtr> children_;
 };
