@@ -154,7 +154,7 @@ def _bell(buf, length, start, dur, freq, amp, pan):
     gl = amp * math.cos(pan * math.pi / 2)
     gr = amp * math.sin(pan * math.pi / 2)
     w1 = 2 * math.pi * freq / RATE
-    a_n = int(0.004 * RATE)
+    a_n = int(0.008 * RATE)  # a soft onset: no click at each note
     tau = dur / 4.0
     for i in range(total):
         t = i / RATE
