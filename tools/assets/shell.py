@@ -105,7 +105,16 @@ def menu_background(out):
 def menu_window(out):
     """The translucent menu panel (the app shows it at opacity 0.7); deep blue so that the
     white menu texts read on it."""
-    w, h = 1280, 720
+    _window(out, "mainPageWindow.png", 1280, 720)
+
+
+def guide_window(out):
+    """The guide's window, the same panel in the guide's proportions (0.9 of the width by
+    0.75 of the height)."""
+    _window(out, "windowBg.png", 1280, 600)
+
+
+def _window(out, name, w, h):
     surf, ctx = s.canvas(w, h)
     m = 16
     path = lambda c: s.rounded_rect_path(c, m, m, w - 2 * m, h - 2 * m, 48)
@@ -114,7 +123,7 @@ def menu_window(out):
     s.stroke_path(ctx, lambda c: s.rounded_rect_path(c, m + 5, m + 5, w - 2 * m - 10,
                                                      h - 2 * m - 10, 44),
                   s.with_alpha(s.WHITE, 0.45), 3)
-    s.save_png(surf, os.path.join(out, COMMON, "mainPageWindow.png"))
+    s.save_png(surf, os.path.join(out, COMMON, name))
 
 
 def menu_title(out):
@@ -554,6 +563,7 @@ def generate(out_dir):
     splash_text(out_dir)
     menu_background(out_dir)
     menu_window(out_dir)
+    guide_window(out_dir)
     menu_title(out_dir)
     icon_guide(out_dir)
     icon_quest(out_dir)
