@@ -1422,6 +1422,18 @@ def write_beat_demo(path):
 
 # ------------------------------------------------------------------ the table
 
+SMALL_SCALE = 0.72  # step 21 sets four pictures edge to edge: the small ones leave gaps
+
+
+def small(draw):
+    """The same picture drawn smaller in its frame, leaving room for arrows between frames."""
+    def draw_small(ctx, i):
+        ctx.translate(150 * (1 - SMALL_SCALE), 150 * (1 - SMALL_SCALE))
+        ctx.scale(SMALL_SCALE, SMALL_SCALE)
+        draw(ctx, i)
+    return draw_small
+
+
 # (file, draw, frames shown, frame width, frame height, frames drawn in the sheet)
 STEP_SHEETS = [
     ("sceneSafety.png", draw_scene_safety, 2, 300, 300, 2),
@@ -1448,10 +1460,10 @@ STEP_SHEETS = [
     ("pocketMaskPhoto.png", draw_pocket_mask_photo, 2, 300, 300, 2),
     ("pinchNose.png", draw_pinch_nose, 2, 300, 300, 2),
     ("watchChestRise.png", draw_watch_chest_rise, 2, 300, 300, 2),
-    ("headTiltChinLiftSmall.png", draw_head_tilt, 2, 300, 300, 2),
-    ("pinchNoseSmall.png", draw_pinch_nose, 2, 300, 300, 2),
-    ("watchRiseSmall.png", draw_watch_chest_rise, 2, 300, 300, 2),
-    ("cprSmall.png", draw_chest_compression, 2, 300, 300, 2),
+    ("headTiltChinLiftSmall.png", small(draw_head_tilt), 2, 300, 300, 2),
+    ("pinchNoseSmall.png", small(draw_pinch_nose), 2, 300, 300, 2),
+    ("watchRiseSmall.png", small(draw_watch_chest_rise), 2, 300, 300, 2),
+    ("cprSmall.png", small(draw_chest_compression), 2, 300, 300, 2),
     ("exterior1.png", draw_exterior1, 2, 300, 300, 2),
     ("exterior2.png", draw_exterior2, 1, 300, 300, 1),
     ("exterior3.png", draw_exterior3, 2, 300, 300, 2),
