@@ -2,9 +2,10 @@
 //
 // The data API server's address, the member id, the login token and the app id are
 // deployment settings (DATA_API_BASE_URL, DATA_API_MEMBER_ID, DATA_API_LOGIN_TOKEN,
-// DATA_API_APP_ID). The token travels only in request bodies, which no log prints. On load the
-// status log of both handlers follows GLOBAL_DEBUG_STATUS when it is a boolean, else the
-// module's own debug flag (on).
+// DATA_API_APP_ID); a deployment supplies its own, the shipped ones are empty. The token
+// travels only in request bodies, which no log prints. On load the status log of both
+// handlers follows GLOBAL_DEBUG_STATUS when it is a boolean, else the module's own debug flag
+// (NETWORK_DEBUG_STATUS when it is a boolean, else on).
 #pragma once
 
 #include <string>

@@ -8,7 +8,11 @@
 #include "Global/AppDefaultSetting.hpp"
 #include "Global/GlobalData.hpp"
 #include "headless/HeadlessBackend.hpp"
+#include "Network/HandleForPush.hpp"
+#include "NetworkFunction.hpp"
 #include "System/Debug.hpp"
+#include "System/ErrorReport.hpp"
+#include "System/Localization.hpp"
 
 namespace cpr {
 
@@ -51,7 +55,11 @@ std::unique_ptr<plat::Backend> makeBackend(const Options&) {
 void startUp(App& app) {
     app.settings();
     app.debug();
+    app.require<ErrorReport>();  // loads the request handler and the store on the way
+    app.require<Localization>();
     app.require<GlobalData>();
+    app.require<NetworkFunction>();
+    app.require<HandleForPush>();
     app.require<AppDefaultSetting>();
 }
 

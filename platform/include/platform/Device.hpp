@@ -8,6 +8,7 @@ namespace plat {
 
 struct DeviceInfo {
     std::string platform = "linux";           // "android", "ios", or the desktop's name
+    std::string platformVersion;              // empty: the running system's own release
     std::string environment = "simulator";    // "simulator" or "device"
     std::string locale = "en_US";             // locale identifier, Android style (zh_HK)
     std::string preferredLanguage = "en-US";  // preferred interface language (zh-Hant-HK)

@@ -5,7 +5,8 @@
 // answers true has handled it; otherwise the platform's own course follows (the error and its
 // trace on the console) and the loop goes on. raise() throws with the trace of its caller, so
 // errors raised on purpose carry the place they came from; other exceptions carry the trace
-// of the place where the loop caught them.
+// of the place where the loop caught them. The script command `raise "MESSAGE"` posts an
+// event handler that raises MESSAGE.
 #pragma once
 
 #include <exception>

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/Platform.hpp"
+#include "platform/Script.hpp"
 
 namespace plat {
 
@@ -44,7 +45,7 @@ std::string captureStackTrace(int skip) {
 }
 
 RaisedError::RaisedError(const std::string& message)
-    : std::runtime_error(message), stackTrace_(captureStackTrace(2)) {}
+    : std::runtime_error(message), stackTrace_(captureStackTrace(1)) {}
 
 void raise(const std::string& message) {
     throw RaisedError(message);
@@ -52,6 +53,14 @@ void raise(const std::string& message) {
 
 UnhandledErrors::UnhandledErrors(Platform& platform) : platform_(platform) {
     platform.loop().setErrorHandler([this](std::exception_ptr error) { report(error); });
+    // raise "MESSAGE": an event handler that throws, served with the next frame.
+    platform.get<ScriptCommands>().add(
+        "raise", [&platform](const std::vector<std::string>& words) -> std::optional<std::string> {
+            if (words.size() != 1) return std::string("raise takes one message");
+            const std::string message = words[0];
+            platform.loop().post([message] { raise(message); });
+            return std::nullopt;
+        });
 }
 
 void UnhandledErrors::report(std::exception_ptr error) {
