@@ -31,6 +31,8 @@ struct Size {
 };
 
 // Natural sizes of image files, cached per path. A missing or unreadable file has none.
+// Besides the app's names in the resource directory, full paths inside the document and
+// temporary directories are accepted (images the app wrote there).
 class ImageSizes {
   public:
     explicit ImageSizes(Platform& platform);
@@ -40,6 +42,8 @@ class ImageSizes {
 
   private:
     std::filesystem::path root_;
+    // Images the app wrote itself (glow texts) are named in full, inside these directories.
+    std::filesystem::path documentRoot_, temporaryRoot_;
     std::unordered_map<std::string, std::optional<Size>> cache_;
 };
 
