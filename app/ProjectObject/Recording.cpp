@@ -4,12 +4,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
-
-#include "platform/Files.hpp"
 
 namespace cpr {
 
@@ -136,6 +136,53 @@ const char* formatName(Format f) {
     return "";
 }
 
+// Plain decimals with at most 19 digits and a small exponent are exact as an integer times a
+// power of ten that a double holds exactly, so one multiplication or division rounds them
+// correctly; everything else goes to from_chars. Recordings are mostly such numbers, and this
+// path makes reading them several times faster.
+std::optional<double> fastDecimal(std::string_view s) {
+    constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::uint64_t kExactMantissa = std::uint64_t(1) << 53;
+    std::size_t i = 0;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (negative) ++i;
+    std::uint64_t mantissa = 0;
+    int digits = 0, exponent = 0;
+    const std::size_t intStart = i;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(s[i] - '0');
+    }
+    bool any = i > intStart;
+    if (i < s.size() && s[i] == '.') {
+        const std::size_t fracStart = ++i;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(s[i] - '0');
+        }
+        exponent -= static_cast<int>(i - fracStart);
+        any = any || i > fracStart;
+    }
+    if (!any || digits > 19) return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        bool expNegative = false;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) expNegative = s[i++] == '-';
+        int e = 0;
+        const std::size_t expStart = i;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && e < 1000; ++i)
+            e = e * 10 + (s[i] - '0');
+        if (i == expStart) return std::nullopt;
+        exponent += expNegative ? -e : e;
+    }
+    if (i != s.size() || mantissa > kExactMantissa || exponent < -22 || exponent > 22) {
+        return std::nullopt;
+    }
+    double value = static_cast<double>(mantissa);
+    value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
+    return negative ? -value : value;
+}
+
 std::optional<double> number(std::string_view field, bool decimalComma) {
     char buffer[64];
     if (decimalComma) {
@@ -144,6 +191,7 @@ std::optional<double> number(std::string_view field, bool decimalComma) {
         field = std::string_view(buffer, field.size());
     }
     if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+    if (auto fast = fastDecimal(field)) return fast;
     double value = 0;
     auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
     if (error != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) {
@@ -244,7 +292,7 @@ RecordingResult parseRecording(std::string_view text, std::string_view source) {
 
     Recording rec;
     rec.format = formatName(layout->format);
-    rec.readings.reserve(text.size() / 40);
+    rec.readings.reserve(text.size() / 24);
     const std::size_t needed =
         *std::max_element(layout->columns.begin(), layout->columns.end()) + 1;
     std::array<std::string_view, 16> fields;
@@ -283,9 +331,14 @@ RecordingResult readRecording(const std::string& path) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
         return {std::nullopt, path + ": is a directory"};
-    std::optional<std::string> text = plat::Files::readWhole(path);
-    if (!text) return {std::nullopt, path + ": cannot read the file"};
-    return parseRecording(*text, path);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {std::nullopt, path + ": cannot read the file"};
+    std::string text(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+        return {std::nullopt, path + ": cannot read the file"};
+    }
+    return parseRecording(text, path);
 }
 
 }  // namespace cpr

@@ -15,9 +15,10 @@ carries white sensor noise. Samples are taken at 100 a second with a little timi
       which loops samples 1 to 1000, runs on seamlessly. Samples 1001 to 1500 continue the
       motion with fresh noise.
   generate.py --csv FILE --seconds N [--format native|phyphox|sensor-logger|physics-toolbox]
-              [--pause-at S --pause-for S] [--depth-cm D] [--seed N]
+              [--pause-at S --pause-for S] [--depth-cm D] [--seed N] [--lead-in S]
       A recording in the export format of a sensor-logging app (units and axis direction as
-      that app writes them), for tests and benchmarks.
+      that app writes them), for tests and benchmarks; it begins with LEAD_IN seconds (1) of
+      the phone at rest, as a recording made by hand does.
 
 The output depends only on the arguments (fixed seeds). Standard library only.
 """
@@ -56,7 +57,7 @@ def stroke(tau, length, depth):
     return 0.0, 0.0
 
 
-def cycles(total_seconds, rng, loop_seconds=None, pauses=()):
+def cycles(total_seconds, rng, loop_seconds=None, pauses=(), lead_in=0.0):
     """(start, length, depth) of each compression covering total_seconds.
 
     With loop_seconds, the lengths are scaled so that a whole number of compressions fills
@@ -75,6 +76,7 @@ def cycles(total_seconds, rng, loop_seconds=None, pauses=()):
                 t += length
         return out
     pauses = sorted(pauses)
+    t = lead_in
     while t < total_seconds:
         for at, length in pauses:
             if at <= t < at + length:
@@ -126,9 +128,9 @@ def write_inc(path):
             f.write("{%.5f, %.5f, %.5f, %.5f},\n" % (x, y, z, dt))
 
 
-def write_csv(path, seconds, fmt, pauses, seed):
+def write_csv(path, seconds, fmt, pauses, seed, lead_in):
     rng = random.Random(seed)
-    schedule = cycles(seconds + 1, rng, pauses=pauses)
+    schedule = cycles(seconds + 1, rng, pauses=pauses, lead_in=lead_in)
     rows = samples(int(seconds * RATE), schedule, rng)
     with open(path, "w") as f:
         if fmt == "native":
@@ -168,6 +170,7 @@ def main():
     p.add_argument("--pause-for", type=float, default=0)
     p.add_argument("--depth-cm", type=float)
     p.add_argument("--seed", type=int, default=7)
+    p.add_argument("--lead-in", type=float, default=1.0, help="seconds at rest before the first compression")
     a = p.parse_args()
     global DEPTH_CM
     if a.depth_cm:
@@ -176,7 +179,7 @@ def main():
         write_inc(a.inc)
     if a.csv:
         pauses = [(a.pause_at, a.pause_for)] if a.pause_at is not None else []
-        write_csv(a.csv, a.seconds, a.format, pauses, a.seed)
+        write_csv(a.csv, a.seconds, a.format, pauses, a.seed, a.lead_in)
 
 
 if __name__ == "__main__":

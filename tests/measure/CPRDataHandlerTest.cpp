@@ -1,0 +1,302 @@
+#include "ProjectObject/CPRDataHandler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "MeasureSupport.hpp"
+#include "System/SaveData.hpp"
+
+using cpr::CPRDataHandler;
+using cpr::HalfWave;
+using cpr::RateCheck;
+using measure_test::AppFixture;
+using measure_test::device;
+
+namespace {
+
+constexpr double kStep = 10;  // ms between samples
+
+struct Analyser : AppFixture {
+    CPRDataHandler& handler;
+    double now = 0;
+    explicit Analyser(const std::string& platform = "android")
+        : AppFixture(device("device", platform)), handler(get<CPRDataHandler>()) {
+        handler.setClock([this] { return now; });
+        handler.startCPR({});
+    }
+    void at(double time, double x) {
+        now = time;
+        handler.handleSample(x, std::nullopt);
+    }
+    // Samples every kStep ms from the current time on.
+    void values(std::initializer_list<double> xs) {
+        for (double x : xs)
+            at(now + kStep, x);
+    }
+    // One compression whose push half-wave sums to `push` and return to `ret` (both made of
+    // two samples beyond the band and one in-band sample of 0.25 before each).
+    void pulse(double push, double ret) {
+        const double p = (push - 0.25) / 2, r = (ret + 0.25) / 2;
+        values({p, p, -0.25, r, r, 0.25});
+    }
+};
+
+// The walk back over the records as the analyser describes it, on the raw lists.
+RateCheck referenceRate(const std::vector<double>&, const std::vector<HalfWave>& rec, double n,
+                        double minP, double maxP) {
+    double counted = 0;
+    std::optional<double> newest, oldest;
+    for (long k = static_cast<long>(rec.size()); k >= 2;) {
+        const bool complete = rec[static_cast<std::size_t>(k - 1)].isCompletePulse;
+        if (complete) counted += 1;
+        if (counted == 1) {
+            newest = rec[static_cast<std::size_t>(k - 2)].startTime;
+        } else if (counted == n + 1) {
+            oldest = rec[static_cast<std::size_t>(k - 2)].startTime;
+            break;
+        }
+        k -= complete ? 2 : 1;
+    }
+    if (!newest || !oldest) return {0, std::nullopt};
+    const double period = (*newest - *oldest) / n;
+    if (period > maxP) return {1, period};
+    if (period < minP) return {-1, period};
+    return {0, period};
+}
+
+bool referenceDepth(const std::vector<double>& sums, const std::vector<HalfWave>& rec, double m,
+                    double lo, double hi) {
+    double counted = 0;
+    bool result = true;
+    for (long k = static_cast<long>(rec.size()); k >= 2;) {
+        const bool complete = rec[static_cast<std::size_t>(k - 1)].isCompletePulse;
+        if (complete) {
+            counted += 1;
+            const double d = sums[static_cast<std::size_t>(k - 2)];
+            if (lo < d && d < hi) {
+                result = false;
+                break;
+            }
+            if (counted >= m) break;
+        }
+        k -= complete ? 2 : 1;
+    }
+    return counted >= m ? result : false;
+}
+
+}  // namespace
+
+TEST(CPRDataHandler, WorkedExampleOfThreeHalfWaves) {
+    Analyser a;
+    a.now = 0;
+    a.values({0.7, 1.0, 0.3, -0.2, -0.8, -1.2, -0.3, 0.2});
+    auto waves = a.handler.getWaveResult();
+    ASSERT_EQ(waves.sums.size(), 3u);
+    EXPECT_EQ(waves.next, 4u);
+    EXPECT_EQ(waves.sums[0], 0.0);
+    EXPECT_DOUBLE_EQ(waves.sums[1], 1.7);
+    EXPECT_DOUBLE_EQ(waves.sums[2], -2.2);
+    EXPECT_EQ(waves.records[0].startTime, 10);
+    EXPECT_EQ(waves.records[0].endTime, 10);
+    EXPECT_EQ(waves.records[1].startTime, 20);
+    EXPECT_EQ(waves.records[1].endTime, 30);
+    EXPECT_EQ(waves.records[2].startTime, 50);
+    EXPECT_EQ(waves.records[2].endTime, 70);
+    EXPECT_FALSE(waves.records[1].isCompletePulse);
+    EXPECT_TRUE(waves.records[2].isCompletePulse);
+    auto [start, stop] = a.handler.getCPRStartStopTime();
+    EXPECT_EQ(start, 10);
+    EXPECT_EQ(stop, 60);
+
+    auto d = a.handler.summarise();
+    EXPECT_EQ(d.totalPulse, 1);
+    EXPECT_EQ(d.tooNarrowCount, 1);
+    EXPECT_EQ(d.correctRecoilCount, 1);  // 1.7 - 2.2 = -0.5 < 4
+    EXPECT_EQ(d.totalPlayTime, 50);
+}
+
+TEST(CPRDataHandler, ValueEqualToTheThresholdOpensNothing) {
+    // With a positive running sum it is added; with zero or less it ends the half-wave.
+    Analyser a;
+    a.values({0.25, 0.5, 0.8, 0.5, 0.3});
+    EXPECT_EQ(a.handler.getCPRStartStopTime().first, 30);
+    auto waves = a.handler.getWaveResult();
+    ASSERT_EQ(waves.sums.size(), 1u);
+    EXPECT_DOUBLE_EQ(waves.sums[0], 0.25 + 0.5 + 0.8 + 0.5);
+    EXPECT_EQ(waves.records[0].startTime, 30);
+
+    Analyser b;
+    b.values({-0.7, 0.5, 0.2});
+    auto bw = b.handler.getWaveResult();
+    ASSERT_EQ(bw.sums.size(), 1u);
+    EXPECT_DOUBLE_EQ(bw.sums[0], -0.7);
+}
+
+TEST(CPRDataHandler, SteadySineGivesTheRateCodes) {
+    struct Case {
+        double period;
+        int code;
+        double expected;
+        double tolerance;
+    };
+    // At 545 ms the five periods span 2720 or 2730 ms of 10-ms samples, depending on the phase.
+    for (const Case& c :
+         {Case{450, -1, 450, 1e-9}, Case{545, 0, 544, 2.0}, Case{650, 1, 650, 1e-9}}) {
+        Analyser a;
+        for (int i = 1; i <= 1500; ++i) {
+            const double t = i * kStep;
+            a.at(t, 2 * std::sin(2 * std::numbers::pi * t / c.period));
+        }
+        RateCheck r = a.handler.getLastestPulseRate();
+        EXPECT_EQ(r.code, c.code) << c.period;
+        ASSERT_TRUE(r.period.has_value());
+        EXPECT_NEAR(*r.period, c.expected, c.tolerance) << c.period;
+    }
+}
+
+TEST(CPRDataHandler, LiveChecksNeedEnoughPulses) {
+    Analyser a;
+    a.values({0.25});
+    for (int i = 0; i < 4; ++i)
+        a.pulse(10, -10);
+    EXPECT_FALSE(a.handler.isLatestdepthInRange());  // 4 pulses
+    a.pulse(10, -10);
+    EXPECT_TRUE(a.handler.isLatestdepthInRange());  // 5 shallow pulses
+    EXPECT_EQ(a.handler.getLastestPulseRate().period, std::nullopt);
+    a.pulse(10, -10);
+    EXPECT_TRUE(a.handler.getLastestPulseRate().period.has_value());
+    a.pulse(22, -22);  // one pulse in the band ends the depth reminder
+    EXPECT_FALSE(a.handler.isLatestdepthInRange());
+}
+
+TEST(CPRDataHandler, DepthEdgesAreOutsideForTheCheckAndCorrectInTheSummary) {
+    for (double edge : {17.0, 27.5}) {
+        Analyser a;
+        a.values({0.25});
+        for (int i = 0; i < 5; ++i)
+            a.pulse(edge, -edge);
+        EXPECT_TRUE(a.handler.isLatestdepthInRange()) << edge;
+        auto d = a.handler.summarise();
+        EXPECT_EQ(d.correctDepthCount, 5) << edge;
+        EXPECT_EQ(d.tooDeepCount + d.tooNarrowCount, 0) << edge;
+    }
+    Analyser ios("ios");
+    ios.values({0.25});
+    for (int i = 0; i < 5; ++i)
+        ios.pulse(18, -18);
+    EXPECT_EQ(ios.handler.summarise().tooNarrowCount, 5);  // 19 on iOS
+}
+
+TEST(CPRDataHandler, SummaryCountsDepthRecoilAndAverages) {
+    Analyser a;
+    a.values({0.25});
+    a.pulse(30, -30);    // too deep
+    a.pulse(10, -10);    // too shallow
+    a.pulse(20, -15);    // recoil 5: not correct
+    a.pulse(20, -16.5);  // recoil 3.5: correct
+    auto d = a.handler.summarise();
+    EXPECT_EQ(d.totalPulse, 4);
+    EXPECT_EQ(d.tooDeepCount, 1);
+    EXPECT_EQ(d.tooNarrowCount, 1);
+    EXPECT_EQ(d.correctDepthCount, 2);
+    EXPECT_EQ(d.correctRecoilCount, 3);
+    EXPECT_DOUBLE_EQ(d.averageDepth, (80.0 / 4) / 5.8 + 2);
+    EXPECT_DOUBLE_EQ(d.averagePulseRate, d.totalPlayTime / 4);
+}
+
+TEST(CPRDataHandler, OnlyGapsLongerThanThreeSecondsBetweenPulsesArePause) {
+    for (double gap : {3000.0, 3001.0}) {
+        Analyser a;
+        a.values({0.25});
+        a.pulse(20, -20);
+        const double returnEnd = a.now;   // the closing in-band sample
+        a.now = returnEnd + gap - kStep;  // the next push starts `gap` ms after the return ended
+        a.pulse(20, -20);
+        auto waves = a.handler.getWaveResult();
+        ASSERT_EQ(waves.records.size(), 4u);
+        EXPECT_EQ(waves.records[2].startTime - waves.records[1].endTime, gap);
+        EXPECT_EQ(a.handler.summarise().fractionTime, gap == 3000.0 ? 0.0 : 3001.0);
+    }
+}
+
+TEST(CPRDataHandler, RunWithoutPulsesSummarisesToZeros) {
+    Analyser a;
+    a.values({0.8, 0.9, 0.1, 0.7, 0.1});
+    auto d = a.handler.summarise();
+    EXPECT_EQ(d.totalPulse, 0);
+    EXPECT_EQ(d.averagePulseRate, 0);
+    EXPECT_EQ(d.averageDepth, 0);
+    EXPECT_EQ(d.totalPlayTime, 30);
+}
+
+TEST(CPRDataHandler, LiveChecksAgreeWithTheWalkOverTheRecords) {
+    // Irregular signals with bursts, gaps and flat stretches put non-pulse half-waves between
+    // pulses, where the walk's newest time moves back.
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<double> amp(0.3, 14), len(0.5, 1.5);
+    std::bernoulli_distribution flat(0.15), skipReturn(0.1);
+    for (int run = 0; run < 20; ++run) {
+        Analyser a;
+        for (int c = 0; c < 60; ++c) {
+            const double period = 300 + 500 * len(rng) / 1.5;
+            const double up = amp(rng), down = skipReturn(rng) ? 0.2 : amp(rng);
+            for (double t = 0; t < period; t += kStep) {
+                const double phase = t / period;
+                const double x =
+                    flat(rng) ? 0.1
+                              : (phase < 0.5 ? up * std::sin(2 * std::numbers::pi * phase)
+                                             : down * std::sin(2 * std::numbers::pi * phase));
+                a.values({x});
+            }
+            auto w = a.handler.getWaveResult();
+            for (double n : {5.0, 1.0, 3.0, 0.0, 2.5}) {
+                a.handler.setPulseCountRate(n);
+                RateCheck got = a.handler.getLastestPulseRate();
+                RateCheck want = referenceRate(w.sums, w.records, n, 500, 600);
+                ASSERT_EQ(got.code, want.code) << run << " " << c << " " << n;
+                ASSERT_EQ(got.period, want.period) << run << " " << c << " " << n;
+            }
+            for (double m : {5.0, 1.0, 0.0, 3.5}) {
+                a.handler.setPluseCountDepth(m);
+                ASSERT_EQ(a.handler.isLatestdepthInRange(),
+                          referenceDepth(w.sums, w.records, m, 17, 27.5))
+                    << run << " " << c << " " << m;
+            }
+            a.handler.setPulseCountRate(5);
+            a.handler.setPluseCountDepth(5);
+        }
+    }
+}
+
+TEST(CPRDataHandler, DetailResultSavesEveryHalfWaveAsRawData) {
+    Analyser a;
+    a.values({0.7, 1.0, 0.3, -0.2, -0.8, -1.2, -0.3, 0.2});
+    a.handler.getDetailResult();
+    // The device run writes it enciphered under the shipped key; the store reads it back.
+    auto& store = a.get<cpr::SaveData>();
+    auto stored = a.p->files().read("rawData.txt", plat::Directory::Document);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_NE(stored->front(), '[');
+    auto loaded = store.load("rawData.txt");
+    ASSERT_TRUE(loaded);
+    const auto& list = *loaded.record.asTable();
+    ASSERT_EQ(list.length(), 3u);
+    EXPECT_DOUBLE_EQ(list.at(2)["data"].asNumber(), 1.7);
+    EXPECT_EQ(list.at(3)["startTime"].asNumber(), 50);
+    EXPECT_EQ(list.at(3)["endTime"].asNumber(), 70);
+    EXPECT_FALSE(list.at(3).asTable()->has("isCompletePulse"));
+}
+
+TEST(CPRDataHandler, StartCPRClearsTheRun) {
+    Analyser a;
+    a.values({0.25});
+    for (int i = 0; i < 6; ++i)
+        a.pulse(20, -20);
+    a.handler.startCPR({});
+    EXPECT_EQ(a.handler.getWaveResult().next, 1u);
+    EXPECT_FALSE(a.handler.getCPRStartStopTime().first.has_value());
+    EXPECT_EQ(a.handler.getLastestPulseRate().period, std::nullopt);
+}

@@ -1,0 +1,86 @@
+#include "ProjectObject/CPRResult.hpp"
+
+#include <gtest/gtest.h>
+
+using cpr::judge;
+using cpr::makeResultSceneParams;
+using cpr::resultFigures;
+using cpr::ResultSceneParams;
+
+namespace {
+
+ResultSceneParams run(double second, int count, double pause, int recoil, int depth) {
+    ResultSceneParams p;
+    p.second = second;
+    p.totalCompressCount = count;
+    p.totalPauseTime = pause;
+    p.recoilPass = recoil;
+    p.passPeak = depth;
+    return p;
+}
+
+}  // namespace
+
+TEST(CPRResult, SceneParamsRoundTimesToTenthsHalfUp) {
+    cpr::DetailResult d;
+    d.totalPlayTime = 60049.9;
+    d.averagePulseRate = 545.0;
+    d.fractionTime = 11650;
+    d.totalPulse = 110;
+    d.correctDepthCount = 100;
+    d.correctRecoilCount = 90;
+    d.tooDeepCount = 4;
+    d.tooNarrowCount = 6;
+    d.averageDepth = 5.4321;
+    auto p = makeResultSceneParams(d, {1.0, 2.0});
+    EXPECT_DOUBLE_EQ(p.second, 60.0);
+    EXPECT_DOUBLE_EQ(p.averagePulseRate, 0.5);  // 5.45 tenths rounds half up to 5
+    EXPECT_DOUBLE_EQ(p.totalPauseTime, 11.7);
+    EXPECT_EQ(p.totalCompressCount, 110);
+    EXPECT_EQ(p.passPeak, 100);
+    EXPECT_EQ(p.recoilPass, 90);
+    EXPECT_EQ(p.tooNCount, 6);
+    EXPECT_EQ(p.averageDepth, 5.4321);
+    EXPECT_EQ(p.highPassData.size(), 2u);
+}
+
+TEST(CPRResult, FiguresAndVerdictsOnTheRoundedFigures) {
+    struct Case {
+        ResultSceneParams params;
+        double rate, pause, recoil, depth;
+        bool rateOk, pauseOk, recoilOk, depthOk;
+    };
+    const Case cases[] = {
+        {run(60, 110, 0, 110, 110), 110, 0, 100, 100, true, true, true, true},
+        {run(60, 100, 0, 100, 100), 100, 0, 100, 100, false, true, true, true},
+        {run(60, 120, 0, 120, 120), 120, 0, 100, 100, false, true, true, true},
+        {run(60, 101, 0, 101, 101), 101, 0, 100, 100, true, true, true, true},
+        {run(60, 119, 0, 119, 119), 119, 0, 100, 100, true, true, true, true},
+        {run(60, 110, 11.6, 110, 110), 110, 19, 100, 100, true, true, true, true},
+        {run(60, 110, 12, 110, 110), 110, 20, 100, 100, true, false, true, true},
+        {run(109.1, 200, 0, 159, 159), 110, 0, 80, 80, true, true, true, true},
+        {run(60, 110, 0, 87, 88), 110, 0, 79, 80, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        auto f = resultFigures(c.params);
+        auto v = judge(f);
+        EXPECT_EQ(f.rate, c.rate);
+        EXPECT_EQ(f.pause, c.pause);
+        EXPECT_EQ(f.recoil, c.recoil);
+        EXPECT_EQ(f.depth, c.depth);
+        EXPECT_EQ(v.rate, c.rateOk) << c.rate;
+        EXPECT_EQ(v.pause, c.pauseOk) << c.pause;
+        EXPECT_EQ(v.recoil, c.recoilOk) << c.recoil;
+        EXPECT_EQ(v.depth, c.depthOk) << c.depth;
+        EXPECT_EQ(v.overall, c.rateOk && c.pauseOk && c.recoilOk && c.depthOk);
+    }
+}
+
+TEST(CPRResult, NoCompressionsLeaveRecoilAndDepthWithoutValueAndFail) {
+    auto f = resultFigures(run(60, 0, 0, 0, 0));
+    EXPECT_EQ(f.rate, 0);
+    EXPECT_FALSE(f.recoil.has_value());
+    EXPECT_FALSE(f.depth.has_value());
+    EXPECT_FALSE(judge(f).overall);
+    EXPECT_FALSE(resultFigures(run(0, 0, 0, 0, 0)).rate.has_value());
+}

@@ -1,0 +1,146 @@
+#include "ProjectObject/Recording.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+using cpr::parseRecording;
+using cpr::readRecording;
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    return (std::filesystem::path(CPR_SOURCE_DIR) / "tests/measure/data" / name).string();
+}
+
+}  // namespace
+
+TEST(Recording, FourFormatsGiveTheSameReadingsInTheMetersTerms) {
+    auto native = readRecording(fixture("native.csv"));
+    ASSERT_TRUE(native.recording) << native.error;
+    EXPECT_EQ(native.recording->format, "native");
+    const auto& base = native.recording->readings;
+    ASSERT_EQ(base.size(), 1200u);
+    EXPECT_LT(base[0].z, -0.9);
+
+    struct Case {
+        const char* file;
+        const char* format;
+        bool metres, turned;
+        double tolerance;  // g: the precision each app writes
+    };
+    for (const Case& c : {Case{"phyphox.csv", "phyphox", true, true, 1e-5},
+                          Case{"sensor-logger.csv", "sensor-logger", true, false, 1e-5},
+                          Case{"physics-toolbox.csv", "physics-toolbox", false, true, 1e-4}}) {
+        auto parsed = readRecording(fixture(c.file));
+        ASSERT_TRUE(parsed.recording) << parsed.error;
+        const auto& r = *parsed.recording;
+        EXPECT_EQ(r.format, c.format);
+        EXPECT_EQ(r.metresPerSecondSquared, c.metres) << c.file;
+        EXPECT_EQ(r.turnedRound, c.turned) << c.file;
+        ASSERT_EQ(r.readings.size(), base.size()) << c.file;
+        for (std::size_t i = 0; i < base.size(); i += 97) {
+            EXPECT_NEAR(r.readings[i].t, base[i].t, 1e-3) << c.file << " " << i;
+            EXPECT_NEAR(r.readings[i].x, base[i].x, c.tolerance) << c.file << " " << i;
+            EXPECT_NEAR(r.readings[i].y, base[i].y, c.tolerance) << c.file << " " << i;
+            EXPECT_NEAR(r.readings[i].z, base[i].z, c.tolerance) << c.file << " " << i;
+        }
+    }
+}
+
+TEST(Recording, HeaderVariantsAndNumberForms) {
+    // phyphox's short header, tab separated; semicolons with decimal commas; a clock time.
+    auto tabs = parseRecording(
+        "\"Time (s)\"\t\"X (m/s^2)\"\t\"Y (m/s^2)\"\t\"Z (m/s^2)\"\n"
+        "5.999583336E-4\t0.1\t0.2\t9.8\n1.06E-2\t0.1\t0.2\t9.81\n",
+        "tabs.csv");
+    ASSERT_TRUE(tabs.recording) << tabs.error;
+    EXPECT_NEAR(tabs.recording->readings[0].t, 5.999583336E-4, 1e-15);
+    EXPECT_NEAR(tabs.recording->readings[1].z, -9.81 / cpr::STANDARD_GRAVITY, 1e-12);
+
+    auto semicolons = parseRecording(
+        "\"Time (s)\";\"Acceleration x (m/s^2)\";\"Acceleration y (m/s^2)\";\"Acceleration z "
+        "(m/s^2)\"\r\n"
+        "0,01;0,1;0,2;-9,8\r\n",
+        "semi.csv");
+    ASSERT_TRUE(semicolons.recording) << semicolons.error;
+    EXPECT_NEAR(semicolons.recording->readings[0].t, 0.01, 1e-15);
+    EXPECT_FALSE(semicolons.recording->turnedRound);
+
+    auto clock = parseRecording(
+        "time,gFx,gFy,gFz,TgF\n12:00:01:250,0,0,1,1\n12:00:01:260,0,0,1,1\n", "clock.csv");
+    ASSERT_TRUE(clock.recording) << clock.error;
+    EXPECT_NEAR(clock.recording->readings[1].t - clock.recording->readings[0].t, 0.01, 1e-9);
+    EXPECT_EQ(clock.recording->readings[0].z, -1);
+}
+
+TEST(Recording, ErrorsNameTheFileAndLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{"a,b,c\n1,2,3\n", "r.csv:1: unknown recording format"},
+             Case{"\n\nt,x,y,z\n0,0,0,-1\n0.01,0,0\n", "r.csv:5: malformed row: too few fields"},
+             Case{"t,x,y,z\n0,0,0,-1\n0.01,0,zero,-1\n",
+                  "r.csv:3: malformed row: not a number: \"zero\""},
+             Case{"t,x,y,z\n0.02,0,0,-1\n0.01,0,0,-1\n",
+                  "r.csv:3: malformed row: time goes backwards"},
+             Case{"", "r.csv: empty file, no header"},
+         }) {
+        auto parsed = parseRecording(c.text, "r.csv");
+        EXPECT_FALSE(parsed.recording);
+        EXPECT_EQ(parsed.error, c.message);
+    }
+    auto missing = readRecording("/nonexistent/rec.csv");
+    EXPECT_EQ(missing.error, "/nonexistent/rec.csv: cannot read the file");
+}
+
+TEST(Recording, AccelerationWithoutGravityIsRefused) {
+    auto parsed = parseRecording(
+        "time,seconds_elapsed,z,y,x\n1,0.00,0.01,0.02,0.01\n"
+        "2,0.01,-0.03,0.01,0.02\n3,0.02,0.02,0.0,-0.01\n",
+        "linear.csv");
+    EXPECT_FALSE(parsed.recording);
+    EXPECT_NE(parsed.error.find("linear.csv: holds acceleration without gravity"),
+              std::string::npos);
+}
+
+TEST(Recording, NumbersReadExactlyAsStrtodReadsThem) {
+    // The fast decimal path must round as the library does, for every form the apps write.
+    std::mt19937_64 rng(99);
+    std::uniform_real_distribution<double> value(-20, 20);
+    std::uniform_int_distribution<int> scale(-14, -2);  // x and y stay small beside 1 g
+    const char* forms[] = {"%.9E", "%.5f", "%.17g", "%.3f", "%.6e", "%.19f", "%g"};
+    std::string text = "t,x,y,z\n";
+    std::vector<std::string> written;
+    for (int row = 0; row < 3000; ++row) {
+        char t[64];
+        std::snprintf(t, sizeof t, "%.3f", row * 0.01);
+        text += t;
+        for (int axis = 0; axis < 3; ++axis) {
+            char field[64];
+            const double v =
+                axis == 2 ? -1 + value(rng) * 1e-2 : value(rng) * std::pow(10.0, scale(rng));
+            std::snprintf(field, sizeof field, forms[(row + axis) % 7], v);
+            text += ",";
+            text += field;
+            written.emplace_back(field);
+        }
+        text += "\n";
+    }
+    auto parsed = parseRecording(text, "numbers.csv");
+    ASSERT_TRUE(parsed.recording) << parsed.error;
+    const auto& r = parsed.recording->readings;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        ASSERT_EQ(r[i].x, std::strtod(written[3 * i].c_str(), nullptr)) << written[3 * i];
+        ASSERT_EQ(r[i].y, std::strtod(written[3 * i + 1].c_str(), nullptr)) << written[3 * i + 1];
+        ASSERT_EQ(r[i].z, std::strtod(written[3 * i + 2].c_str(), nullptr)) << written[3 * i + 2];
+    }
+}
