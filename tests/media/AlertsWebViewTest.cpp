@@ -2,6 +2,9 @@
 
 #include "TestPlatform.hpp"
 #include "platform/Alerts.hpp"
+#include "platform/DisplayObjects.hpp"
+#include "platform/Input.hpp"
+#include "platform/Script.hpp"
 #include "platform/SystemUi.hpp"
 #include "platform/WebView.hpp"
 
@@ -32,6 +35,41 @@ TEST(Alerts, TimeGoesOnWhileAnAlertIsOpen) {
     p->loop().performWithDelay(100, [&](const plat::TimerEvent&) { ++fired; });
     p->advance(200);
     EXPECT_EQ(fired, 1);
+}
+
+TEST(Alerts, TouchesDoNotReachTheAppWhileOpen) {
+    testing_support::TestPlatform p;
+    int touched = 0;
+    auto button = plat::Rectangle::create(&p->stage(), 100, 100, 50, 50);
+    button->onTouch = [&](const plat::TouchEvent&) { return bool(++touched); };
+    auto& alerts = p->get<plat::Alerts>();
+    auto& input = p->get<plat::Input>();
+    plat::AlertId id = alerts.show("Warning", "Leave?", {"Yes", "No"});
+    // Built while the alert is open: still below it.
+    auto later = plat::Rectangle::create(&p->stage(), 100, 100, 50, 50);
+    later->onTouch = button->onTouch;
+    p->frame();
+    input.dispatchTouch(plat::TouchPhase::Began, 1, 100, 100);
+    input.dispatchTouch(plat::TouchPhase::Ended, 1, 100, 100);
+    EXPECT_EQ(touched, 0);
+    alerts.answer(id, 1);
+    input.dispatchTouch(plat::TouchPhase::Began, 2, 100, 100);
+    EXPECT_EQ(touched, 1);
+}
+
+TEST(Alerts, ScriptCommandAnswersTheOpenAlert) {
+    testing_support::TestPlatform p;
+    auto& alerts = p->get<plat::Alerts>();
+    int chosen = 0;
+    alerts.show("Notice", "Please Select an answer", {"OK"},
+                [&](const plat::AlertEvent& e) { chosen = e.index; });
+    plat::ScriptRunner script(*p);
+    EXPECT_FALSE(script.execute("alert 2"));
+    plat::ScriptRunner again(*p);
+    EXPECT_TRUE(again.execute("alert 1"));
+    EXPECT_TRUE(again.execute("wait 20"));
+    EXPECT_EQ(chosen, 1);
+    EXPECT_FALSE(again.execute("alert 1"));  // none open any more
 }
 
 TEST(WebView, RecordsTheAddressAndLeavesOnRemoval) {

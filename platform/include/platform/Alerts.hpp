@@ -1,6 +1,7 @@
 // System alerts: a title, a message and one or more buttons; the listener learns which button
-// was chosen (1-based). While an alert is open, touches do not reach the app (the input
-// dispatch asks blocksTouches()); time goes on: timers, sensor readings and sound continue.
+// was chosen (1-based). While an alert is open, touches do not reach the app (an invisible
+// catcher over the whole stage takes them); time goes on: timers, sensor readings and sound
+// continue.
 //
 // A presenter shows alerts (a dialog on the desktop). Without one, alerts are only recorded,
 // and are answered by answer(): the script command "alert N" chooses button N of the oldest
@@ -12,6 +13,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/Display.hpp"
+#include "platform/EventLoop.hpp"
 
 namespace plat {
 
@@ -63,6 +67,8 @@ class Alerts {
 
   private:
     bool close(AlertId id, AlertEvent event);
+    void blockTouches();
+    void unblockTouches();
 
     Platform& platform_;
     std::unique_ptr<AlertPresenter> presenter_;
@@ -70,6 +76,8 @@ class Alerts {
     std::vector<std::pair<AlertId, Listener>> listeners_;
     std::vector<AlertRecord> history_;
     AlertId nextId_ = 1;
+    DisplayPtr catcher_;
+    ListenerId keepOnTop_ = 0;
 };
 
 }  // namespace plat

@@ -72,7 +72,7 @@ class Text : public DisplayObject {
     void setFillColor(Color color) { fill_ = color; }
 
     // What the object shows, for scripted taps and checks.
-    std::string shows() const { return options_.text; }
+    std::string shows() const override { return options_.text; }
 
     // Draws the text with its fill, tint and `opacity` into `target`, its top-left corner at
     // pixel (left, top), `scale` pixels per content unit.

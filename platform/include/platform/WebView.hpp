@@ -24,7 +24,7 @@ class WebView : public DisplayObject {
     void request(std::string address);
     // The address last requested; empty before the first request.
     const std::string& address() const { return address_; }
-    std::string shows() const { return address_; }
+    std::string shows() const override { return address_; }
 
   protected:
     void markRemoved() override;

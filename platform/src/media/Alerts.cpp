@@ -3,12 +3,56 @@
 #include <algorithm>
 
 #include "platform/Platform.hpp"
+#include "platform/Script.hpp"
 
 namespace plat {
 
-Alerts::Alerts(Platform& platform) : platform_(platform) {}
+Alerts::Alerts(Platform& platform) : platform_(platform) {
+    platform.get<ScriptCommands>().add(
+        "alert", [this](const std::vector<std::string>& words) -> std::optional<std::string> {
+            int index = 0;
+            try {
+                index = words.size() == 1 ? std::stoi(words[0]) : 0;
+            } catch (const std::exception&) {
+                index = 0;
+            }
+            if (index < 1) return std::string("alert takes a button number");
+            if (open_.empty()) return std::string("no alert is open");
+            if (!answerOldest(index)) return "the alert has no button " + words[0];
+            return std::nullopt;
+        });
+}
 
-Alerts::~Alerts() = default;
+Alerts::~Alerts() {
+    unblockTouches();
+}
+
+void Alerts::blockTouches() {
+    if (!catcher_) {
+        const ContentArea& area = platform_.content();
+        catcher_ = std::make_shared<DisplayObject>(DisplayKind::Native);
+        catcher_->name = "alertTouchCatcher";
+        catcher_->setSize(area.width, area.height);
+        catcher_->x = area.width / 2;
+        catcher_->y = area.height / 2;
+        catcher_->isVisible = false;
+        catcher_->isHitTestable = true;
+        catcher_->onTouch = [](const TouchEvent&) { return true; };
+        catcher_->onTap = [](const TapEvent&) { return true; };
+        // Whatever is built while the alert is open stays below it.
+        keepOnTop_ = platform_.loop().addFrameListener([this](const FrameEvent&) {
+            if (catcher_) catcher_->toFront();
+        });
+    }
+    platform_.stage().insert(catcher_);
+}
+
+void Alerts::unblockTouches() {
+    if (!catcher_) return;
+    platform_.loop().removeFrameListener(keepOnTop_);
+    platform_.stage().detach(catcher_.get());
+    catcher_.reset();
+}
 
 void Alerts::setPresenter(std::unique_ptr<AlertPresenter> presenter) {
     presenter_ = std::move(presenter);
@@ -19,6 +63,7 @@ AlertId Alerts::show(std::string title, std::string message, std::vector<std::st
     AlertRecord record{nextId_++, std::move(title), std::move(message), std::move(buttons)};
     open_.push_back(record);
     history_.push_back(record);
+    blockTouches();
     listeners_.emplace_back(record.id, std::move(listener));
     if (presenter_) presenter_->show(record);
     return record.id;
@@ -29,6 +74,7 @@ bool Alerts::close(AlertId id, AlertEvent event) {
         std::find_if(open_.begin(), open_.end(), [id](const AlertRecord& a) { return a.id == id; });
     if (it == open_.end()) return false;
     open_.erase(it);
+    if (open_.empty()) unblockTouches();
     auto found = std::find_if(listeners_.begin(), listeners_.end(),
                               [id](const auto& entry) { return entry.first == id; });
     Listener listener;

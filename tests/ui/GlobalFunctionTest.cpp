@@ -1,0 +1,249 @@
+#include "Global/GlobalFunction.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Global/GlobalData.hpp"
+#include "UiFixture.hpp"
+#include "platform/Audio.hpp"
+#include "platform/DisplayObjects.hpp"
+
+namespace {
+
+using cpr::NewTextOptions;
+using plat::Value;
+
+struct GlobalFunctionTest : UiFixture, ::testing::Test {};
+
+plat::Color fill(const cpr::GlowText& t) {
+    return t.sharp()->fillColor();
+}
+plat::Color glowFill(const cpr::GlowText& t) {
+    auto& snapshot = static_cast<plat::Snapshot&>(*t.glow());
+    return static_cast<plat::Text&>(*snapshot.group().childAt(0)).fillColor();
+}
+
+TEST_F(GlobalFunctionTest, GlowBehindWhiteSharpText) {
+    NewTextOptions o;
+    o.text = "Start";
+    o.x = 100;
+    o.y = 50;
+    o.fontSize = 20;
+    auto t = gf->newText(o);
+    ASSERT_EQ(t->numChildren(), 2u);
+    EXPECT_EQ(t->childAt(0), t->glow());
+    EXPECT_EQ(t->childAt(1), t->sharp());
+    EXPECT_EQ(t->glow()->kind(), plat::DisplayKind::Snapshot);
+    EXPECT_EQ(t->parent(), nullptr);
+    EXPECT_DOUBLE_EQ(t->x, 100);
+    EXPECT_DOUBLE_EQ(t->y, 50);
+    EXPECT_EQ(fill(*t), plat::Color(1, 1, 1));
+    EXPECT_DOUBLE_EQ(t->sharp()->alpha, 0.9);
+    EXPECT_EQ(glowFill(*t), plat::Color(0, 0.5f, 1));
+    auto& snapshot = static_cast<plat::Snapshot&>(*t->glow());
+    EXPECT_DOUBLE_EQ(snapshot.width(), t->sharp()->width());
+    EXPECT_DOUBLE_EQ(snapshot.height(), t->sharp()->height());
+    EXPECT_EQ(snapshot.blur().size, 16);
+    EXPECT_DOUBLE_EQ(snapshot.blur().sigma, 500);
+    EXPECT_DOUBLE_EQ(t->width(), t->sharp()->width());
+    EXPECT_EQ(t->shows(), "Start");
+}
+
+TEST_F(GlobalFunctionTest, GreyGlowColourOfOneIsWhite) {
+    NewTextOptions o;
+    o.text = "x";
+    o.glowColor = {1};
+    EXPECT_EQ(glowFill(*gf->newText(o)), plat::Color(1, 1, 1));
+}
+
+TEST_F(GlobalFunctionTest, PositionalAndRecordFormsAgree) {
+    NewTextOptions o;
+    o.text = "Push";
+    o.x = 10;
+    o.y = 20;
+    o.font = plat::Font::systemBold();
+    o.fontSize = 14;
+    auto record = gf->newText(o);
+    auto positional = gf->newText("Push", 10, 20, plat::Font::systemBold(), 14);
+    EXPECT_EQ(positional->sharp()->options().font, record->sharp()->options().font);
+    EXPECT_DOUBLE_EQ(positional->sharp()->width(), record->sharp()->width());
+    EXPECT_DOUBLE_EQ(positional->x, record->x);
+    EXPECT_DOUBLE_EQ(positional->y, record->y);
+    EXPECT_EQ(positional->sharp()->options().width, 0.0);
+}
+
+TEST(ReadTextArgs, TakesEachFieldByTypeInOrder) {
+    auto group = plat::Group::create();
+    struct Case {
+        const char* name;
+        std::vector<cpr::TextArg> args;
+        std::string text;
+        double x, y, fontSize;
+        std::optional<double> width, height;
+        bool hasParent;
+    };
+    std::vector<Case> cases = {
+        {"text x y font size", {"a", 1, 2, plat::Font::system(), 18}, "a", 1, 2, 18, {}, {}, false},
+        {"all eight", {group, "b", 1, 2, 30, 40, "DejaVu Sans", 9}, "b", 1, 2, 9, 30, 40, true},
+        {"absent first", {nullptr, "c", 5, 6}, "", 0, 0, 14, {}, {}, false},
+        {"absent after x", {"d", 7, nullptr, 8}, "d", 7, 0, 14, {}, {}, false},
+        {"number as text", {42, 3, 4}, "42", 3, 4, 14, {}, {}, false},
+        {"text then size via font", {"e", plat::Font::system(), 12}, "e", 0, 0, 12, {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        cpr::NewTextOptions o = cpr::readTextArgs(c.args);
+        EXPECT_EQ(o.text.isNil() ? "" : o.text.toString(), c.text) << c.name;
+        EXPECT_DOUBLE_EQ(o.x, c.x) << c.name;
+        EXPECT_DOUBLE_EQ(o.y, c.y) << c.name;
+        EXPECT_DOUBLE_EQ(o.fontSize, c.fontSize) << c.name;
+        EXPECT_EQ(o.width, c.width) << c.name;
+        EXPECT_EQ(o.height, c.height) << c.name;
+        EXPECT_EQ(o.parent != nullptr, c.hasParent) << c.name;
+    }
+}
+
+TEST_F(GlobalFunctionTest, NumberTextShowsInDecimal) {
+    NewTextOptions o;
+    o.text = 60;
+    EXPECT_EQ(gf->newText(o)->sharp()->text(), "60");
+    o.text = 12.5;
+    EXPECT_EQ(gf->newText(o)->sharp()->text(), "12.5");
+}
+
+TEST_F(GlobalFunctionTest, SetFillColorTouchesTheSharpTextOnly) {
+    NewTextOptions o;
+    o.text = "Restart";
+    auto t = gf->newText(o);
+    t->sharp()->alpha = 0.3;
+    t->setFillColor(std::vector<double>{0, 0, 0});
+    EXPECT_EQ(fill(*t), plat::Color(0, 0, 0));
+    EXPECT_DOUBLE_EQ(t->sharp()->alpha, 0.9);
+    EXPECT_EQ(glowFill(*t), plat::Color(0, 0.5f, 1));
+    t->setFillColor(std::vector<double>{0.5});
+    EXPECT_EQ(fill(*t), plat::Color(0.5f, 0.5f, 0.5f));
+    t->setFillColor(std::vector<double>{1, 0, 0, 0.5});
+    EXPECT_EQ(fill(*t), plat::Color(1, 0, 0, 0.5f));
+}
+
+TEST_F(GlobalFunctionTest, GlowFoldersAreMadeAtLoadAndStayEmptyOffAndroid) {
+    auto& files = p->files();
+    EXPECT_TRUE(files.exists("glowText1", plat::Directory::Temporary));
+    EXPECT_TRUE(files.exists("glowText2", plat::Directory::Temporary));
+    NewTextOptions o;
+    o.text = "Guide";
+    gf->newText(o);
+    EXPECT_TRUE(files.list(plat::Directory::Temporary, "glowText1").empty());
+}
+
+struct AndroidGlow : UiFixture, ::testing::Test {
+    static plat::DeviceInfo android() {
+        plat::DeviceInfo d;
+        d.platform = "Android";
+        d.contentScale = 2.0;
+        return d;
+    }
+    AndroidGlow() : UiFixture(android()) {}
+    std::vector<std::string> folder(int n) {
+        return p->files().list(plat::Directory::Temporary, "glowText" + std::to_string(n));
+    }
+};
+
+TEST_F(AndroidGlow, EachTextWritesTheNextNumberedImage) {
+    ASSERT_TRUE(gf->isAndroid());
+    NewTextOptions o;
+    o.text = "Quest";
+    o.fontSize = 20;
+    auto first = gf->newText(o);
+    gf->newText(o);
+    EXPECT_EQ(folder(1), (std::vector<std::string>{"glowText1.png", "glowText2.png"}));
+    ASSERT_EQ(first->glow()->kind(), plat::DisplayKind::Image);
+    auto& image = static_cast<plat::Image&>(*first->glow());
+    // Two device pixels a unit: the image holds twice the text's size and shows at half.
+    EXPECT_NEAR(image.sourceSize().width, 2 * first->sharp()->width(), 1.0);
+    EXPECT_DOUBLE_EQ(image.xScale, 0.5);
+    EXPECT_NEAR(image.contentBounds().width(), first->sharp()->width(), 0.5);
+}
+
+TEST_F(AndroidGlow, SwapSendsNewImagesToTheOtherFolderAfterEmptyingIt) {
+    p->files().write("glowText2/glowText99.png", plat::Directory::Temporary, "old");
+    p->files().makeDirectory("glowText2/keep", plat::Directory::Temporary);
+    NewTextOptions o;
+    o.text = "Menu";
+    gf->newText(o);
+    gf->swapGlowTextDirAndClearOldText();
+    EXPECT_EQ(gf->currentGlowFolder(), 2);
+    EXPECT_FALSE(p->files().exists("glowText2/glowText99.png", plat::Directory::Temporary));
+    EXPECT_TRUE(p->files().exists("glowText2/keep", plat::Directory::Temporary));
+    gf->newText(o);
+    EXPECT_TRUE(p->files().exists("glowText2/glowText2.png", plat::Directory::Temporary));
+    EXPECT_TRUE(p->files().exists("glowText1/glowText1.png", plat::Directory::Temporary));
+    gf->swapGlowTextDirAndClearOldText();
+    EXPECT_FALSE(p->files().exists("glowText1/glowText1.png", plat::Directory::Temporary));
+    EXPECT_TRUE(p->files().exists("glowText2/glowText2.png", plat::Directory::Temporary));
+}
+
+TEST_F(GlobalFunctionTest, PausedMusicContinuesWhereItStopped) {
+    auto& audio = p->get<plat::Audio>();
+    constexpr int bg = cpr::GlobalData::BG_SOUND_CHANNEL;
+    gf->playBgMusic();  // nothing paused: nothing happens
+    EXPECT_FALSE(audio.isActive(bg));
+    plat::PlayOptions loop;
+    loop.channel = bg;
+    loop.loops = -1;
+    audio.play(audio.loadStream("Sounds/QEL_BG.mp3"), loop);
+    p->advance(1500);
+    gf->playBgMusic();  // playing: unchanged
+    EXPECT_TRUE(audio.isPlaying(bg));
+    gf->stopBgMusic();
+    EXPECT_TRUE(audio.isPaused(bg));
+    double at = audio.position(bg);
+    p->advance(10000);
+    gf->stopBgMusic();  // already paused: unchanged
+    gf->playBgMusic();
+    EXPECT_TRUE(audio.isPlaying(bg));
+    EXPECT_DOUBLE_EQ(audio.position(bg), at);
+}
+
+TEST_F(GlobalFunctionTest, DeepCopyLeavesTheSharedTransitionAlone) {
+    auto& data = app->require<cpr::GlobalData>();
+    Value copy = gf->deepCopyTable(Value(data.SLIDE_LEFT));
+    copy.asTable()->set("params", Value(plat::Table::object({{"score", 13}})));
+    EXPECT_FALSE(data.SLIDE_LEFT->has("params"));
+    EXPECT_EQ(copy["effect"].asString(), "slideLeft");
+    EXPECT_EQ(gf->deepCopyTable(Value(5)), Value(5));
+}
+
+TEST_F(GlobalFunctionTest, DeepCopyCopiesNestedTablesApart) {
+    auto shared = plat::Table::array({1, 2});
+    auto outer = plat::Table::object({{"a", Value(shared)}, {"b", Value(shared)}});
+    Value copy = gf->deepCopyTable(Value(outer));
+    EXPECT_NE(copy["a"], Value(shared));
+    EXPECT_NE(copy["a"], copy["b"]);
+    EXPECT_EQ(copy["a"].asTable()->length(), 2u);
+}
+
+TEST_F(GlobalFunctionTest, PrintRDumpsNestedTablesAndStopsAtRepeats) {
+    auto inner = plat::Table::object({{"n", 3}});
+    auto t = plat::Table::object({{"name", "beat"}, {"sub", Value(inner)}});
+    t->set("self", Value(t));
+    p.lines.clear();
+    gf->print_r(Value(t));
+    std::string id = Value(t).toString();
+    auto pad = [](std::size_t n) { return std::string(n, ' '); };
+    EXPECT_EQ(p.lines, (std::vector<std::string>{
+                           id + " {",
+                           "  [name] => \"beat\"",
+                           "  [sub] => " + id + " {",
+                           pad(2 + 3 + 8) + "[n] => 3",
+                           pad(2 + 3 + 6) + "}",
+                           "  [self] => " + id + " {",
+                           pad(2 + 4 + 8) + "*" + id,
+                           pad(2 + 4 + 6) + "}",
+                           "}",
+                           "",
+                       }));
+    p.lines.clear();
+    gf->print_r(Value(7));
+    EXPECT_EQ(p.lines, (std::vector<std::string>{"  7", ""}));
+}
+
+}  // namespace
