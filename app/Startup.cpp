@@ -1,5 +1,6 @@
 #include "Startup.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -8,6 +9,8 @@
 #include "Global/AppDefaultSetting.hpp"
 #include "Global/GlobalData.hpp"
 #include "headless/HeadlessBackend.hpp"
+#include "sdl/Renderer.hpp"
+#include "sdl/SdlBackend.hpp"
 #include "Network/HandleForPush.hpp"
 #include "NetworkFunction.hpp"
 #include "System/Debug.hpp"
@@ -33,6 +36,17 @@ std::string desktopLanguage() {
 
 constexpr double kDefaultHeadlessRun = 5000.0;  // ms of virtual time without a script
 
+// --screenshot: the frame at --after ms, rendered off screen; 0 when it was written.
+int takeScreenshot(plat::Platform& platform, const std::string& file) {
+    std::string error;
+    if (!plat::sdl::writeScreenshot(platform, file, error)) {
+        std::cerr << "cpr-trainer: " << error << "\n";
+        return 1;
+    }
+    platform.console().line("Screenshot " + file);
+    return 0;
+}
+
 }  // namespace
 
 plat::PlatformOptions platformOptions(const Options& o) {
@@ -48,7 +62,17 @@ plat::PlatformOptions platformOptions(const Options& o) {
     return options;
 }
 
-std::unique_ptr<plat::Backend> makeBackend(const Options&) {
+std::unique_ptr<plat::Backend> makeBackend(const Options& o) {
+    if (!o.headless) {
+        std::string why;
+        if (plat::sdl::SdlBackend::displayReachable(why)) {
+            plat::sdl::WindowOptions window;
+            window.width = o.windowWidth;
+            window.height = o.windowHeight;
+            return std::make_unique<plat::sdl::SdlBackend>(window);
+        }
+        std::cerr << "cpr-trainer: no display reachable (" << why << "); running headless\n";
+    }
     return std::make_unique<plat::HeadlessBackend>();
 }
 
@@ -93,7 +117,16 @@ int runTrainer(const Options& o) {
 
     if (platform.backend().headless()) {
         platform.advance(o.after >= 0 ? o.after : kDefaultHeadlessRun);
+        if (!o.screenshot.empty() && !platform.exitRequested()) {
+            return takeScreenshot(platform, o.screenshot);
+        }
         return platform.exitRequested() ? platform.exitStatus() : 0;
+    }
+    if (!o.screenshot.empty()) {
+        // In the window the shot ends the run: it is for looking at a scene, not for using it.
+        platform.loop().performWithDelay(std::max(0.0, o.after), [&](const plat::TimerEvent&) {
+            platform.requestExit(takeScreenshot(platform, o.screenshot));
+        });
     }
     return platform.run();
 }

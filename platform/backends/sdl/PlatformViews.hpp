@@ -1,0 +1,81 @@
+// What the platform itself draws above the app: web-view panels, the busy indicator and the
+// alert card, in that order from below. They are drawn from the state of their services
+// (WebViews, BusyIndicator, Alerts), so a screenshot shows them headless too.
+//
+// The alert card is modal: a dimmed screen with a card in the app's fonts holding the title,
+// the message and a row of buttons. A click on a button chooses it; Enter chooses the first
+// button and Escape the last. The card shows the oldest open alert, the one answered first.
+// The desktop has no embedded browser: a web view shows a panel at its rectangle with its
+// address, and the address is opened in the system's browser.
+#pragma once
+
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Alerts.hpp"
+#include "platform/Text.hpp"
+#include "platform/WebView.hpp"
+#include "sdl/Affine.hpp"
+
+namespace plat::sdl {
+
+class Renderer;
+
+class AlertCards {
+  public:
+    explicit AlertCards(Platform& platform);
+
+    struct Layout {
+        AlertId id = 0;
+        Rect card;
+        std::vector<Rect> buttons;  // content units, in button order
+        std::vector<TextPtr> texts;
+    };
+    // The layout of the alert on show; nothing when no alert is open.
+    const Layout* current();
+
+    void draw(Renderer& renderer, const Affine& content);
+    // Input while an alert is open (content units). Each answers whether it took the event;
+    // every pointer event is taken while an alert is open.
+    bool pointerDown(Point at);
+    bool pointerUp(Point at);
+    bool key(SDL_Keycode key);
+
+  private:
+    void layOut(const AlertRecord& alert);
+
+    Platform& platform_;
+    Layout layout_;
+    int pressed_ = 0;  // button under the pointer since it went down, from 1
+};
+
+// The alert presenter of the window: the card is drawn from the open alerts, so showing needs
+// nothing more than forgetting a press that belonged to a closed alert.
+class AlertCardPresenter : public AlertPresenter {
+  public:
+    void show(const AlertRecord&) override {}
+    void dismiss(AlertId) override {}
+};
+
+// Opens addresses in the system's browser; only http and https addresses are handed on.
+class BrowserPresenter : public WebViewPresenter {
+  public:
+    using Opener = std::function<void(const std::string& address)>;
+    explicit BrowserPresenter(Opener opener);
+    void created(WebView&) override {}
+    void load(WebView& view, const std::string& address) override;
+    void removed(WebView&) override {}
+    static bool openable(const std::string& address);
+
+  private:
+    Opener opener_;
+};
+
+void drawWebPanels(Renderer& renderer, const Affine& content);
+void drawBusyIndicator(Renderer& renderer, const Affine& content);
+
+}  // namespace plat::sdl

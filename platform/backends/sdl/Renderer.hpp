@@ -1,0 +1,112 @@
+// Draws the display tree through an SDL_Renderer: the window's, or a software renderer on a
+// surface for screenshots.
+//
+// Every kind is drawn with its tint and with the opacity of every group above it; anchors,
+// scale and rotation compose through the tree; containers and scroll views clip their
+// children to their rectangle. Images, sprite sheets, texts and glow images become textures
+// once and are kept while they are drawn; an object's texture is dropped soon after the object
+// is no longer drawn. A steady frame allocates nothing.
+#pragma once
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Display.hpp"
+#include "sdl/Affine.hpp"
+
+namespace plat {
+class Files;
+class Platform;
+class Raster;
+class ScrollView;
+struct ContentArea;
+}  // namespace plat
+
+namespace plat::sdl {
+
+// Where the content area lies on the target: pixels per content unit and the pixel offset of
+// its top-left corner (the content is centred when the aspect ratios differ).
+struct Viewport {
+    double scale = 1.0;
+    double x = 0.0, y = 0.0;
+    static Viewport fit(const ContentArea& content, int pixelWidth, int pixelHeight);
+    Affine transform() const { return {scale, 0, 0, scale, x, y}; }
+};
+
+class Renderer {
+  public:
+    Renderer(SDL_Renderer* target, Platform& platform);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    SDL_Renderer* target() const { return target_; }
+    Platform& platform() const { return platform_; }
+
+    // One frame: clear, the stage, then what the platform draws above it (web-view panels,
+    // the busy indicator, the alert card).
+    void drawFrame(const Viewport& viewport);
+    // A subtree drawn with `parent` as the transform of the group it hangs in.
+    void drawTree(const DisplayObject& object, const Affine& parent, double parentAlpha);
+
+    // Primitives in local units of the transform `m`, for the overlays.
+    void fillRect(const Affine& m, const Rect& r, Color color);
+    void fillRoundedRect(const Affine& m, const Rect& r, double radius, Color color);
+    void strokeRoundedRect(const Affine& m, const Rect& r, double radius, double width, Color c);
+    void fillCircle(const Affine& m, Point centre, double radius, Color color);
+    void strokeCircle(const Affine& m, Point centre, double radius, double width, Color color);
+    void strokePolyline(const Affine& m, const std::vector<Point>& points, double width,
+                        Color color, bool closed = false);
+    void strokeLine(const Affine& m, Point a, Point b, double width, Color color);
+    void drawTexture(const Affine& m, const Rect& r, SDL_Texture* texture, const SDL_Rect* source,
+                     Color color);
+    // The texture of an image file below the resource directory (nullptr when it will not load).
+    SDL_Texture* imageTexture(const std::string& path, int* width = nullptr, int* height = nullptr);
+    // The texture kept for an object at `version` (nullptr when there is none or it is
+    // older), and keeping a new one made from a surface. Kept while the object is drawn.
+    SDL_Texture* cachedTexture(const DisplayObject& owner, std::uint64_t version);
+    SDL_Texture* storeTexture(const DisplayObject& owner, std::uint64_t version,
+                              SDL_Surface* surface);
+
+    // Clipping in pixels; nested clips intersect.
+    void pushClip(const Affine& m, const Rect& r);
+    void popClip();
+
+    std::uint64_t frameNumber() const { return frame_; }
+
+    struct Caches;
+
+  private:
+    void drawObject(const DisplayObject& o, const Affine& m, double alpha);
+    void drawChildren(const Group& g, const Affine& m, double alpha);
+    void drawClipped(const Group& g, const Affine& m, double alpha);
+    void drawScrollView(const ScrollView& view, const Affine& m, double alpha);
+    void submit(SDL_Texture* texture);
+    void dropStale();
+
+    SDL_Renderer* target_;
+    Platform& platform_;
+    std::unique_ptr<Caches> caches_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+    std::vector<Point> path_;
+    std::vector<SDL_Rect> clips_;
+    std::uint64_t frame_ = 0;
+};
+
+// Premultiplied float pixels as a new ARGB surface with straight alpha (the caller frees it).
+SDL_Surface* surfaceFromRaster(const Raster& raster);
+
+// Renders the current frame off screen with the software renderer, at the window's size in
+// pixels (the device's screen size) unless given, and writes it as a PNG. Works without a
+// display. False with a message when the file cannot be written.
+bool writeScreenshot(Platform& platform, const std::filesystem::path& file, std::string& error,
+                     int pixelWidth = 0, int pixelHeight = 0);
+// The same frame as a new RGBA surface (the caller frees it).
+SDL_Surface* renderOffscreen(Platform& platform, int pixelWidth, int pixelHeight);
+
+}  // namespace plat::sdl

@@ -1,0 +1,178 @@
+#include "sdl/SdlBackend.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/Alerts.hpp"
+#include "platform/Audio.hpp"
+#include "platform/Platform.hpp"
+#include "platform/WebView.hpp"
+#include "sdl/EventTranslator.hpp"
+#include "sdl/MixerAudio.hpp"
+#include "sdl/PlatformViews.hpp"
+#include "sdl/Renderer.hpp"
+
+namespace plat::sdl {
+
+namespace {
+
+constexpr double kFramePeriod = 1000.0 / 60.0;  // ms
+// A present that returns sooner than this after the previous one did not wait for the
+// display, so the backend paces the frame itself.
+constexpr double kVsyncEvidence = 4.0;  // ms
+
+}  // namespace
+
+struct SdlBackend::State {
+    WindowOptions options;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<Renderer> drawing;
+    std::unique_ptr<EventTranslator> events;
+    MixerAudioDriver* audio = nullptr;  // owned by the sound service
+    bool vsync = false;
+    Uint64 start = 0;
+    double lastFrame = -kFramePeriod;
+    double lastPresentDone = 0.0;
+    int shortPresents = 0;
+
+    double wallMs() const {
+        return static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
+               static_cast<double>(SDL_GetPerformanceFrequency());
+    }
+};
+
+SdlBackend::SdlBackend(WindowOptions options) : state_(std::make_unique<State>()) {
+    state_->options = std::move(options);
+}
+
+SdlBackend::~SdlBackend() = default;
+
+bool SdlBackend::displayReachable(std::string& why) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+}
+
+void SdlBackend::attach(Platform& platform) {
+    State& s = *state_;
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "cpr-trainer: cannot start SDL video: %s\n", SDL_GetError());
+        return;
+    }
+    s.window = SDL_CreateWindow(s.options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, s.options.width, s.options.height,
+                                SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+    if (!s.window) {
+        std::fprintf(stderr, "cpr-trainer: cannot open a window: %s\n", SDL_GetError());
+        return;
+    }
+    Uint32 flags = SDL_RENDERER_ACCELERATED | (s.options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    s.renderer = SDL_CreateRenderer(s.window, -1, flags);
+    if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!s.renderer) {
+        std::fprintf(stderr, "cpr-trainer: cannot create a renderer: %s\n", SDL_GetError());
+        return;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(s.renderer, &info) == 0) {
+        s.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    }
+    int pixelWidth = 0, pixelHeight = 0;
+    SDL_GetRendererOutputSize(s.renderer, &pixelWidth, &pixelHeight);
+    platform.device().contentScale = pixelHeight / std::max(1.0, platform.content().height);
+    s.drawing = std::make_unique<Renderer>(s.renderer, platform);
+    s.events = std::make_unique<EventTranslator>(platform);
+    installServices(platform);
+    s.start = SDL_GetPerformanceCounter();
+}
+
+void SdlBackend::installServices(Platform& platform) {
+    std::string why;
+    if (auto driver = MixerAudioDriver::open(platform.loop(), why)) {
+        state_->audio = driver.get();
+        platform.install(std::make_shared<Audio>(platform, std::move(driver)));
+    } else {
+        std::fprintf(stderr, "cpr-trainer: no sound (%s)\n", why.c_str());
+    }
+    platform.get<Alerts>().setPresenter(std::make_unique<AlertCardPresenter>());
+    platform.get<WebViews>().setPresenter(
+        std::make_unique<BrowserPresenter>([](const std::string& address) {
+            if (SDL_OpenURL(address.c_str()) != 0) {
+                std::fprintf(stderr, "cpr-trainer: cannot open %s: %s\n", address.c_str(),
+                             SDL_GetError());
+            }
+        }));
+}
+
+void SdlBackend::detach(Platform&) {
+    State& s = *state_;
+    // The app's sound callbacks must not run while it closes: silence without notices.
+    if (s.audio) s.audio->shutdown();
+    s.audio = nullptr;
+    s.events.reset();
+    s.drawing.reset();
+    if (s.renderer) SDL_DestroyRenderer(s.renderer);
+    if (s.window) SDL_DestroyWindow(s.window);
+    s.renderer = nullptr;
+    s.window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+double SdlBackend::nextFrameTime(Platform&) {
+    State& s = *state_;
+    double now = s.wallMs();
+    bool paced = s.vsync && s.shortPresents < 3;
+    if (!paced) {
+        double due = s.lastFrame + kFramePeriod;
+        if (now < due) {
+            SDL_Delay(static_cast<Uint32>(due - now));
+            now = s.wallMs();
+        }
+    }
+    // The loop clock never runs backwards.
+    now = std::max(now, s.lastFrame);
+    s.lastFrame = now;
+    return now;
+}
+
+void SdlBackend::pollInput(Platform&) {
+    State& s = *state_;
+    if (!s.events) return;
+    int windowWidth = 0, windowHeight = 0, pixelWidth = 0, pixelHeight = 0;
+    if (s.window) SDL_GetWindowSize(s.window, &windowWidth, &windowHeight);
+    if (s.renderer) SDL_GetRendererOutputSize(s.renderer, &pixelWidth, &pixelHeight);
+    s.events->setGeometry(windowWidth, windowHeight, pixelWidth, pixelHeight);
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        s.events->handle(event);
+}
+
+void SdlBackend::present(Platform& platform) {
+    State& s = *state_;
+    if (!s.renderer || !s.drawing) return;
+    int pixelWidth = 0, pixelHeight = 0;
+    SDL_GetRendererOutputSize(s.renderer, &pixelWidth, &pixelHeight);
+    s.drawing->drawFrame(Viewport::fit(platform.content(), pixelWidth, pixelHeight));
+    double before = s.wallMs();
+    SDL_RenderPresent(s.renderer);
+    double after = s.wallMs();
+    if (s.vsync) {
+        // Presents that never wait mean the display does not pace us (hidden window, some
+        // virtual displays): count them, and let nextFrameTime sleep instead.
+        bool waited = after - before > kVsyncEvidence ||
+                      after - s.lastPresentDone > kFramePeriod - kVsyncEvidence;
+        s.shortPresents = waited ? 0 : std::min(s.shortPresents + 1, 10);
+    }
+    s.lastPresentDone = after;
+}
+
+}  // namespace plat::sdl

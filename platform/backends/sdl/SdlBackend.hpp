@@ -1,0 +1,50 @@
+// The desktop window: the app on SDL2.
+//
+// One landscape window (1280×720 unless told otherwise). The content area is fixed at start
+// from the window's aspect ratio and scaled uniformly to fill the window, centred; on a
+// high-DPI screen it is drawn at the full pixel resolution. Frames are paced by the display's
+// vertical sync where the renderer has it, by sleeping to the next 1/60 s otherwise; the loop
+// clock is the wall clock since the window opened, read once per frame. Attaching installs the
+// SDL2_mixer sound driver, the alert card and the web-view panel into the platform; detaching
+// stops every sound and closes the window.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Backend.hpp"
+
+namespace plat::sdl {
+
+struct WindowOptions {
+    int width = 1280;  // window size in screen points
+    int height = 720;
+    std::string title = "CPR Trainer";
+    bool vsync = true;
+};
+
+class SdlBackend : public Backend {
+  public:
+    explicit SdlBackend(WindowOptions options = {});
+    ~SdlBackend() override;
+
+    // Whether SDL can open a window here (SDL_VIDEODRIVER=offscreen counts: it opens one that
+    // nobody sees); `why` tells what failed.
+    static bool displayReachable(std::string& why);
+
+    const char* name() const override { return "sdl"; }
+    bool headless() const override { return false; }
+    void attach(Platform& platform) override;
+    void detach(Platform& platform) override;
+    double nextFrameTime(Platform& platform) override;
+    void pollInput(Platform& platform) override;
+    void present(Platform& platform) override;
+
+    struct State;
+
+  private:
+    void installServices(Platform& platform);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace plat::sdl
