@@ -1,12 +1,16 @@
 #include "ProjectObject/Recording.hpp"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -140,47 +144,82 @@ const char* formatName(Format f) {
 // power of ten that a double holds exactly, so one multiplication or division rounds them
 // correctly; everything else goes to from_chars. Recordings are mostly such numbers, and this
 // path makes reading them several times faster.
-std::optional<double> fastDecimal(std::string_view s) {
+const char* scanDecimal(const char* p, const char* end, double& out) {
     constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     constexpr std::uint64_t kExactMantissa = std::uint64_t(1) << 53;
-    std::size_t i = 0;
-    const bool negative = i < s.size() && s[i] == '-';
-    if (negative) ++i;
+    auto digit = [&](const char* q) { return q < end && *q >= '0' && *q <= '9'; };
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
     std::uint64_t mantissa = 0;
     int digits = 0, exponent = 0;
-    const std::size_t intStart = i;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits) {
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(s[i] - '0');
-    }
-    bool any = i > intStart;
-    if (i < s.size() && s[i] == '.') {
-        const std::size_t fracStart = ++i;
-        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits) {
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(s[i] - '0');
+    const char* intStart = p;
+    for (; digit(p); ++p, ++digits)
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    bool any = p > intStart;
+    if (p < end && *p == '.') {
+        const char* fracStart = ++p;
+        for (; digit(p); ++p, ++digits) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
         }
-        exponent -= static_cast<int>(i - fracStart);
-        any = any || i > fracStart;
+        exponent -= static_cast<int>(p - fracStart);
+        any = any || p > fracStart;
     }
-    if (!any || digits > 19) return std::nullopt;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
+    if (!any || digits > 19) return nullptr;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
         bool expNegative = false;
-        if (i < s.size() && (s[i] == '-' || s[i] == '+')) expNegative = s[i++] == '-';
+        if (p < end && (*p == '-' || *p == '+')) expNegative = *p++ == '-';
         int e = 0;
-        const std::size_t expStart = i;
-        for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && e < 1000; ++i)
-            e = e * 10 + (s[i] - '0');
-        if (i == expStart) return std::nullopt;
+        const char* expStart = p;
+        for (; digit(p) && e < 1000; ++p)
+            e = e * 10 + (*p - '0');
+        if (p == expStart) return nullptr;
         exponent += expNegative ? -e : e;
     }
-    if (i != s.size() || mantissa > kExactMantissa || exponent < -22 || exponent > 22) {
-        return std::nullopt;
-    }
+    if (mantissa > kExactMantissa || exponent < -22 || exponent > 22) return nullptr;
     double value = static_cast<double>(mantissa);
     value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
-    return negative ? -value : value;
+    out = negative ? -value : value;
+    return p;
+}
+
+std::optional<double> fastDecimal(std::string_view s) {
+    double value = 0;
+    const char* end = s.data() + s.size();
+    if (scanDecimal(s.data(), end, value) != end) return std::nullopt;
+    return value;
+}
+
+// A row of bare numbers, read in one pass; false sends it to the general path (quotes,
+// blanks, decimal commas, clock times, numbers the fast scan does not take, short rows).
+bool fastRow(std::string_view line, const Layout& layout, std::size_t needed,
+             std::array<double, 4>& v) {
+    if (layout.decimalComma) return false;
+    const char* p = line.data();
+    const char* end = p + line.size();
+    double fields[16];
+    for (std::size_t column = 0; column < needed; ++column) {
+        if (column > 0) {
+            if (p >= end || *p != layout.separator) return false;
+            ++p;
+        }
+        const char* next = scanDecimal(p, end, fields[column]);
+        if (!next) {
+            // A column the meter does not read may hold anything.
+            if (std::find(layout.columns.begin(), layout.columns.end(), column) !=
+                layout.columns.end()) {
+                return false;
+            }
+            next = std::find(p, end, layout.separator);
+        }
+        p = next;
+    }
+    if (p < end && *p != layout.separator) return false;
+    for (std::size_t i = 0; i < 4; ++i)
+        v[i] = fields[layout.columns[i]];
+    return true;
 }
 
 std::optional<double> number(std::string_view field, bool decimalComma) {
@@ -298,11 +337,18 @@ RecordingResult parseRecording(std::string_view text, std::string_view source) {
     std::array<std::string_view, 16> fields;
     if (needed > fields.size()) return {std::nullopt, at(source, lineNo, "too many columns")};
     while (nextLine(line)) {
+        std::array<double, 4> v{};
+        if (fastRow(line, *layout, needed, v)) {
+            if (!rec.readings.empty() && v[0] < rec.readings.back().t) {
+                return {std::nullopt, at(source, lineNo, "malformed row: time goes backwards")};
+            }
+            rec.readings.push_back({v[0], v[1], v[2], v[3]});
+            continue;
+        }
         if (trim(line).empty()) continue;
         std::size_t count = split(line, layout->separator, fields);
         if (count < needed)
             return {std::nullopt, at(source, lineNo, "malformed row: too few fields")};
-        std::array<double, 4> v{};
         for (std::size_t i = 0; i < 4; ++i) {
             std::string_view field = fields[layout->columns[i]];
             auto value = (i == 0 && layout->clockTime) ? clockSeconds(field)
@@ -331,14 +377,27 @@ RecordingResult readRecording(const std::string& path) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
         return {std::nullopt, path + ": is a directory"};
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return {std::nullopt, path + ": cannot read the file"};
-    std::string text(static_cast<std::size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+    // Mapped rather than read: an hour's recording is tens of megabytes, and copying it costs
+    // as much as parsing it.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        if (fd >= 0) ::close(fd);
         return {std::nullopt, path + ": cannot read the file"};
     }
-    return parseRecording(text, path);
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size == 0) {
+        ::close(fd);
+        return parseRecording({}, path);
+    }
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) return {std::nullopt, path + ": cannot read the file"};
+    ::madvise(mapped, size, MADV_SEQUENTIAL);
+    RecordingResult result =
+        parseRecording(std::string_view(static_cast<const char*>(mapped), size), path);
+    ::munmap(mapped, size);
+    return result;
 }
 
 }  // namespace cpr
