@@ -7,10 +7,22 @@
 // played out or was stopped; stopAudioFnc stops a running sample (nothing otherwise).
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "App.hpp"
+#include "platform/Display.hpp"
+
+namespace plat {
+class Sprite;
+}
+
 namespace cpr {
+
+class GlobalFunction;
+class DisplayUtility;
 
 // One animated picture: frames of width x height cut from a sheet left to right, then top to
 // bottom; frames 1..numFrames loop forward, one cycle per `time` ms.
@@ -73,6 +85,63 @@ struct GuideRenderInput {
     std::string guideSoundFile;
 
     static GuideRenderInput fromStep(const GuideStep& step);
+};
+
+class GuideDetails {
+  public:
+    static constexpr const char* kModuleName = "Modules/GuideDetails";
+    explicit GuideDetails(App& app);
+
+    static constexpr double kTitleSize = 14.0;
+    static constexpr double kCaptionSize = 16.0;
+    static constexpr double kArrowCycle = 1000.0;     // ms per pass of a moving arrow
+    static constexpr double kRightArrowTravel = 1.6;  // arrow widths per pass
+
+    // The title as one centred glow text on the group's origin.
+    plat::GroupPtr createTitleGroup(const std::string& title);
+    // The step's content, centred on the origin; nullptr for a type that is not known.
+    plat::GroupPtr getGuideType(const GuideRenderInput& input);
+    // Stops the sample if one was started; its end notice then restores music and icons.
+    void stopAudioFnc();
+
+    // The channel of the last sample started (the global playMusic); none before the first.
+    std::optional<int> playMusic() const { return playMusic_; }
+
+  private:
+    plat::GroupPtr renderText(const GuideRenderInput& in);
+    plat::GroupPtr renderIndicator(const GuideRenderInput& in);
+    plat::GroupPtr renderImage(const GuideRenderInput& in);
+    plat::GroupPtr renderSpreadSheet(const GuideRenderInput& in);
+    plat::GroupPtr renderScenarios(const GuideRenderInput& in);
+    plat::GroupPtr renderStep(const GuideRenderInput& in);
+    plat::GroupPtr renderInstruction(const GuideRenderInput& in);
+    plat::GroupPtr renderSound(const GuideRenderInput& in);
+    plat::GroupPtr renderDuplicate(const GuideRenderInput& in);
+    plat::GroupPtr renderOptional(const GuideRenderInput& in);
+    plat::GroupPtr renderIndicatorOptional(const GuideRenderInput& in);
+    plat::GroupPtr renderExterior(const GuideRenderInput& in);
+    plat::GroupPtr renderCloset(const GuideRenderInput& in);
+
+    std::shared_ptr<plat::Sprite> picture(plat::Group& parent, const GuidePicture& record,
+                                          double scale, double x, double y);
+    plat::DisplayPtr caption(plat::Group& parent, const std::string& text, double size, double x,
+                             double top);
+    plat::DisplayPtr leftText(plat::Group& parent, const std::string& text, double size,
+                              double left, double y, double wrap = 0.0);
+    void headingWithRules(plat::Group& parent, const std::string& text, double size,
+                          double rulesFactor, double y);
+    plat::DisplayPtr indicatorImage(plat::Group& parent, const std::string& path, double width,
+                                    double x, double y);
+    void moveRight(const plat::DisplayPtr& arrow);
+    void moveDown(const plat::DisplayPtr& arrow);
+    void playSample(const std::string& soundFile, const std::weak_ptr<plat::DisplayObject>& play,
+                    const std::weak_ptr<plat::DisplayObject>& stop);
+
+    App& app_;
+    plat::Platform& platform_;
+    GlobalFunction& text_;
+    DisplayUtility& images_;
+    std::optional<int> playMusic_;
 };
 
 }  // namespace cpr
