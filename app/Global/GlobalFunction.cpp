@@ -134,8 +134,11 @@ plat::DisplayPtr GlobalFunction::storeGlow(plat::Snapshot& snapshot) {
     fs::path file = platform_.files().pathFor(name, plat::Directory::Temporary);
     if (!snapshot.savePng(file).ok) return nullptr;
     ++glowCounter_;
-    auto image = plat::Image::create(platform_, file.string());
-    if (!image) return nullptr;
+    // The file was just written from these pixels: its size needs no second reading.
+    const plat::Raster& pixels = snapshot.pixels();
+    auto image = std::make_shared<plat::Image>(
+        file.string(),
+        plat::Size{static_cast<double>(pixels.width()), static_cast<double>(pixels.height())});
     // The file holds device pixels; shown at the text's size in content units.
     double unitsPerPixel = 1.0 / snapshot.pixelsPerUnit();
     image->xScale = unitsPerPixel;

@@ -1,6 +1,6 @@
 # Texts and fonts, off-screen rendering with blur, sound channels, alerts, the web view and the
 # small system indicators.
-pkg_check_modules(MEDIA_DECODERS REQUIRED IMPORTED_TARGET libmpg123 sndfile)
+pkg_check_modules(MEDIA_DECODERS REQUIRED IMPORTED_TARGET libmpg123 sndfile libpng)
 
 add_library(platform_media
   src/media/Text.cpp

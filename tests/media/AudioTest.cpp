@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "TestPlatform.hpp"
 
 namespace {
@@ -138,6 +140,42 @@ TEST_F(AudioTest, TracesSoundEvents) {
     p->advance(200);
     EXPECT_EQ(p.lines, (std::vector<std::string>{"sound play 1 Sounds/beat.mp3",
                                                  "sound end 1 Sounds/beat.mp3"}));
+}
+
+// A driver whose ends are reported from its own thread, as a mixer's callback is.
+class ThreadedDriver : public plat::AudioDriver {
+  public:
+    bool load(plat::SoundData& sound) override {
+        sound.duration = 100;
+        return true;
+    }
+    void play(int channel, const plat::SoundData&, int, double, std::uint64_t play) override {
+        last = {channel, play};
+    }
+    void pause(int) override {}
+    void resume(int) override {}
+    void stop(int) override {}
+    void setVolume(int, double) override {}
+    void finishOnAudioThread() {
+        std::thread([this] { playedOut(last.first, last.second); }).join();
+    }
+    std::pair<int, std::uint64_t> last;
+};
+
+TEST(AudioDriver, EndsFromAnAudioThreadArriveOnTheEventThread) {
+    testing_support::TestPlatform p;
+    auto owned = std::make_unique<ThreadedDriver>();
+    ThreadedDriver& driver = *owned;
+    auto& audio = p->install(std::make_shared<Audio>(*p, std::move(owned)));
+    std::thread::id heardOn;
+    plat::PlayOptions o;
+    o.onComplete = [&](const SoundEnded&) { heardOn = std::this_thread::get_id(); };
+    int channel = audio.play(audio.loadSound("Sounds/beat.mp3"), o);
+    driver.finishOnAudioThread();
+    EXPECT_TRUE(audio.isPlaying(channel));
+    p->frame();
+    EXPECT_FALSE(audio.isActive(channel));
+    EXPECT_EQ(heardOn, std::this_thread::get_id());
 }
 
 }  // namespace

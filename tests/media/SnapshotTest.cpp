@@ -29,6 +29,17 @@ TEST(Raster, BlurSpreadsButKeepsTheInkInside) {
     EXPECT_FLOAT_EQ(r.pixel(0, 0)[3], 0.0f);
 }
 
+TEST(Raster, WideSigmaSpreadsAPointEvenlyOverTheKernel) {
+    plat::Raster r(41, 41);
+    r.blend(20, 20, {1, 1, 1, 1}, 1.0f);
+    r.blurGaussian(16, 500);  // 17 taps, nearly equal weights
+    const float share = 1.0f / (17 * 17);
+    EXPECT_NEAR(r.pixel(20, 20)[3], share, 1e-5);
+    EXPECT_NEAR(r.pixel(12, 28)[3], share, 1e-5);
+    EXPECT_FLOAT_EQ(r.pixel(11, 20)[3], 0.0f);
+    EXPECT_FLOAT_EQ(r.pixel(20, 29)[3], 0.0f);
+}
+
 TEST(Snapshot, RendersTextOnceAndSavesATransparentPng) {
     testing_support::TestPlatform p;
     plat::TextOptions options;

@@ -51,8 +51,8 @@ struct PlayOptions {
     std::function<void(const SoundEnded&)> onComplete;
 };
 
-// Where sound goes. Calls come from the event thread; `playedOut` must be called there too (a
-// driver with an audio thread posts to the loop).
+// Where sound goes. Calls come from the event thread; `playedOut` may be called from any
+// thread (the audio thread's report is queued onto the loop).
 class AudioDriver {
   public:
     virtual ~AudioDriver() = default;

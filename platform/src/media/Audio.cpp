@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "platform/Platform.hpp"
 
@@ -121,7 +122,15 @@ Audio::Audio(Platform& platform)
 
 Audio::Audio(Platform& platform, std::unique_ptr<AudioDriver> driver)
     : platform_(platform), driver_(std::move(driver)) {
-    driver_->playedOut = [this](int channel, std::uint64_t play) { onPlayedOut(channel, play); };
+    // A report from the driver's own thread waits for the event thread.
+    driver_->playedOut = [this, loopThread = std::this_thread::get_id()](int channel,
+                                                                         std::uint64_t play) {
+        if (std::this_thread::get_id() == loopThread) {
+            onPlayedOut(channel, play);
+        } else {
+            platform_.loop().post([this, channel, play] { onPlayedOut(channel, play); });
+        }
+    };
 }
 
 Audio::~Audio() {

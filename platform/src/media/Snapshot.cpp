@@ -1,10 +1,13 @@
 #include "platform/Snapshot.hpp"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/Platform.hpp"
@@ -33,6 +36,44 @@ void Raster::blend(int x, int y, Color color, float coverage) {
 }
 
 namespace {
+
+// Glow images are written while a screen is built: the fastest compression keeps that short,
+// and the files are small and short-lived anyway.
+constexpr int kPngCompressionLevel = 1;
+
+FileResult writePngFile(const fs::path& path, const std::vector<unsigned char>& rgba, int width,
+                        int height) {
+    std::FILE* file = std::fopen(path.string().c_str(), "wb");
+    if (!file) return {false, std::strerror(errno)};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png && info;
+    // libpng reports failures by longjmp; nothing with a destructor lives in this frame.
+    if (ok && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_compression_level(png, kPngCompressionLevel);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                     8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y) {
+            png_write_row(png,
+                          &rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4]);
+        }
+        png_write_end(png, nullptr);
+    } else {
+        ok = false;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    bool closed = std::fclose(file) == 0;
+    if (!ok || !closed) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        return {false, "cannot write " + path.string()};
+    }
+    return {true, {}};
+}
 
 std::vector<float> gaussianKernel(int size, double sigma) {
     int radius = size / 2;
@@ -70,6 +111,39 @@ void blurPass(const std::vector<float>& in, std::vector<float>& out, int length,
     }
 }
 
+// A kernel whose edge weight is this close to its centre weight is blurred as a box: a
+// running sum per line instead of a sum per pixel, and no visible difference.
+constexpr float kFlatKernel = 0.999f;
+
+void boxPass(const std::vector<float>& in, std::vector<float>& out, int length, int lines,
+             std::size_t along, std::size_t across, const std::vector<float>& kernel) {
+    int radius = static_cast<int>(kernel.size() / 2);
+    float weight = 1.0f / static_cast<float>(kernel.size());
+    for (int line = 0; line < lines; ++line) {
+        std::size_t base = static_cast<std::size_t>(line) * across;
+        auto at = [&](int i) { return &in[base + static_cast<std::size_t>(i) * along]; };
+        float acc[4] = {0, 0, 0, 0};
+        for (int k = 0; k <= std::min(radius, length - 1); ++k) {
+            for (int c = 0; c < 4; ++c)
+                acc[c] += at(k)[c];
+        }
+        for (int i = 0; i < length; ++i) {
+            float* dst = &out[base + static_cast<std::size_t>(i) * along];
+            for (int c = 0; c < 4; ++c)
+                dst[c] = std::max(0.0f, acc[c] * weight);
+            int enter = i + radius + 1, leave = i - radius;
+            if (enter < length) {
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += at(enter)[c];
+            }
+            if (leave >= 0) {
+                for (int c = 0; c < 4; ++c)
+                    acc[c] -= at(leave)[c];
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void Raster::blurGaussian(int size, double sigma) {
@@ -77,34 +151,33 @@ void Raster::blurGaussian(int size, double sigma) {
     std::vector<float> kernel = gaussianKernel(size, sigma);
     std::vector<float> scratch(data_.size());
     std::size_t row = static_cast<std::size_t>(width_) * 4;
-    blurPass(data_, scratch, width_, height_, 4, row, kernel);
-    blurPass(scratch, data_, height_, width_, row, 4, kernel);
+    bool flat = kernel.back() >= kernel[kernel.size() / 2] * kFlatKernel;
+    auto pass = flat ? boxPass : blurPass;
+    pass(data_, scratch, width_, height_, 4, row, kernel);
+    pass(scratch, data_, height_, width_, row, 4, kernel);
 }
 
 FileResult Raster::savePng(const fs::path& path) const {
     if (width_ == 0 || height_ == 0) return {false, "empty image"};
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) return {false, SDL_GetError()};
-    auto* bytes = static_cast<unsigned char*>(surface->pixels);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(width_) *
+                                     static_cast<std::size_t>(height_) * 4);
     auto toByte = [](float v) {
-        return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+        return static_cast<unsigned char>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
     };
     for (int y = 0; y < height_; ++y) {
-        unsigned char* out = bytes + static_cast<std::ptrdiff_t>(y) * surface->pitch;
         for (int x = 0; x < width_; ++x) {
             const float* p = pixel(x, y);
+            unsigned char* out = &bytes[index(x, y)];
             float a = p[3];
             for (int c = 0; c < 3; ++c)
-                out[x * 4 + c] = toByte(a > 0.0f ? p[c] / a : 0.0f);
-            out[x * 4 + 3] = toByte(a);
+                out[c] = toByte(a > 0.0f ? p[c] / a : 0.0f);
+            out[3] = toByte(a);
         }
     }
     fs::path partial = path;
     partial += ".partial";
-    int status = IMG_SavePNG(surface, partial.string().c_str());
-    SDL_FreeSurface(surface);
-    if (status != 0) return {false, IMG_GetError()};
+    FileResult written = writePngFile(partial, bytes, width_, height_);
+    if (!written.ok) return written;
     std::error_code ec;
     fs::rename(partial, path, ec);
     if (ec) return {false, ec.message()};
