@@ -57,6 +57,7 @@ std::optional<RequestGroups::Status> RequestGroups::statusOf(const std::string& 
 
 std::string RequestGroups::requestNetwork(NetworkRequestList list, NetworkListener listener,
                                           std::string key) {
+    if (!listener) return {};  // a group nobody hears is not sent
     auto group = std::make_shared<Group>();
     group->id = chooseId();
     group->key = std::move(key);

@@ -88,6 +88,7 @@ class RequestGroups {
     RequestGroups(const RequestGroups&) = delete;
     RequestGroups& operator=(const RequestGroups&) = delete;
 
+    // The group's id; "" (and nothing sent) without a listener.
     std::string requestNetwork(NetworkRequestList list, NetworkListener listener, std::string key);
     void suspendRequest(const std::string& id);
     void suspendAllRequest();

@@ -89,7 +89,12 @@ void ErrorReport::clearErrorLog() {
 void ErrorReport::setReportErrorCallback(ReportErrorCallback callback) {
     if (!callback) return;
     reportCallback_ = std::move(callback);
-    if (!reportCallback_(storedLog())) autoUpload_ = false;
+    // The log as the store loads it: nothing when none is stored, false when it is unreadable.
+    SaveData::LoadResult loaded = app_.require<SaveData>().load(logPath_, logDirectory_);
+    plat::Value log;
+    if (loaded) log = loaded.record;
+    if (loaded.status == SaveData::LoadStatus::NoRecord) log = false;
+    if (!reportCallback_(log)) autoUpload_ = false;
 }
 
 plat::Value ErrorReport::makeErrorRecord(const std::string& message,

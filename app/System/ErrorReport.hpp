@@ -35,7 +35,8 @@ constexpr const char* kStartUploadKey = "ReportErrorOnAppStart";
 class ErrorReport {
   public:
     static constexpr const char* kModuleName = "System/ErrorReport";
-    // Sees the stored log (nothing when none is stored); true keeps the automatic upload.
+    // Sees the stored log (nothing when none is stored, false when it cannot be read); true
+    // keeps the automatic upload.
     using ReportErrorCallback = std::function<bool(const plat::Value& storedLog)>;
     // Sees each unhandled error's record; true lets the report go.
     using UnhandledErrorCallback = std::function<bool(const plat::Value& record)>;

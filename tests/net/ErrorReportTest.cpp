@@ -344,6 +344,26 @@ TEST(ErrorReport, AReportCallbackThatDoesNotAnswerTrueStopsTheUpload) {
     EXPECT_EQ(run.storedCount(), 1u);
 }
 
+TEST(ErrorReport, AnUnreadableLogIsSeenAsFalseAndReplacedByTheNextRecord) {
+    TempDir dir;
+    AppRun run(dir.path(), reportingSettings(""));
+    ASSERT_TRUE(run.platform->files().makeDirectory("system", plat::Directory::Temporary).ok);
+    ASSERT_TRUE(run.platform->files()
+                    .write(cpr::kDefaultErrorLogPath, plat::Directory::Temporary, "garbage")
+                    .ok);
+    plat::Value seen;
+    run.reports().setReportErrorCallback([&](const plat::Value& log) {
+        seen = log;
+        return true;
+    });
+    EXPECT_EQ(seen, plat::Value(false));
+    EXPECT_TRUE(run.reports().automaticUploadAllowed());
+    run.throwFromAnEventHandler("fresh");
+    run.platform->frame();
+    ASSERT_EQ(run.storedCount(), 1u);
+    EXPECT_EQ(run.storedLog()[1]["message"], plat::Value("fresh"));
+}
+
 TEST(ErrorReport, RecordsStoredWhileTheUploadTravelsSurviveItsConfirmation) {
     TestHttpServer server([](const auto& r) {
         return Reply{200, R"({"state":1})", r.body == "null" ? 0 : 400};

@@ -109,6 +109,14 @@ TEST_F(NetworkHandlerTest, TheStatusLogNeverShowsARequestBody) {
     EXPECT_FALSE(net.logged("SECRETTOKEN12345"));
 }
 
+TEST_F(NetworkHandlerTest, AGroupWithoutAListenerIsNotSent) {
+    TestHttpServer server;
+    EXPECT_EQ(handler.requestNetwork({{get(server.url("/"))}}, {}, "Deaf"), "");
+    EXPECT_EQ(handler.groupCount(), 0u);
+    net.platform().advance(100);
+    EXPECT_EQ(server.count(), 0u);
+}
+
 TEST_F(NetworkHandlerTest, GroupsOfTheSameSecondTakeSuffixedIds) {
     TestHttpServer server([](const auto&) { return Reply{200, "", 100}; });
     const std::string first =
