@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 #include "GeneralSetting.hpp"
 #include "Global/AppDefaultSetting.hpp"
 #include "Global/GlobalData.hpp"
 #include "headless/HeadlessBackend.hpp"
+#include "ProjectObject/Recording.hpp"
+#include "sdl/MotionFeed.hpp"
 #include "sdl/Renderer.hpp"
 #include "sdl/SdlBackend.hpp"
 #include "Network/HandleForPush.hpp"
@@ -36,6 +40,25 @@ std::string desktopLanguage() {
 
 constexpr double kDefaultHeadlessRun = 5000.0;  // ms of virtual time without a script
 
+// --motion: the recording as sensor readings, times from its first reading.
+bool readMotion(const std::string& file, std::vector<plat::AccelReading>& out) {
+    RecordingResult result = readRecording(file);
+    if (!result.recording || result.recording->readings.empty()) {
+        std::string why = result.error.empty() ? file + ": no readings" : result.error;
+        std::cerr << "cpr-trainer: " << why << "\n";
+        return false;
+    }
+    const auto& readings = result.recording->readings;
+    double first = readings.front().t;
+    // The first reading's interval is taken from the second, as a running sensor would have it.
+    double previous = readings.size() > 1 ? 2 * first - readings[1].t : first;
+    for (const RecordedReading& r : readings) {
+        out.push_back({r.x, r.y, r.z, r.t - previous, (r.t - first) * 1000.0});
+        previous = r.t;
+    }
+    return true;
+}
+
 // --screenshot: the frame at --after ms, rendered off screen; 0 when it was written.
 int takeScreenshot(plat::Platform& platform, const std::string& file) {
     std::string error;
@@ -57,6 +80,8 @@ plat::PlatformOptions platformOptions(const Options& o) {
     plat::setLanguageTag(options.device, o.locale.empty() ? desktopLanguage() : o.locale);
     if (!o.platform.empty()) options.device.platform = o.platform;
     if (!o.environment.empty()) options.device.environment = o.environment;
+    // A recording stands in for the device's sensor, so the meter takes the device's path.
+    if (!o.motion.empty()) options.device.environment = "device";
     options.device.screenWidth = o.windowWidth;
     options.device.screenHeight = o.windowHeight;
     return options;
@@ -92,7 +117,12 @@ int runTrainer(const Options& o) {
         std::cout << usage();
         return 0;
     }
+    std::vector<plat::AccelReading> motion;
+    if (!o.motion.empty() && !readMotion(o.motion, motion)) return 2;
     plat::Platform platform(makeBackend(o), platformOptions(o));
+    plat::sdl::addShotCommand(platform);
+    std::optional<plat::sdl::MotionFeed> motionFeed;
+    if (!motion.empty()) motionFeed.emplace(platform, std::move(motion));
     AppOptions appOptions;
     appOptions.settingsFile = o.settings;
     App app(platform, appOptions);

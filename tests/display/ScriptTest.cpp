@@ -13,6 +13,14 @@ using testing_support::TestPlatform;
 
 namespace {
 
+struct Label : DisplayObject {
+    std::string text;
+    explicit Label(std::string t) : DisplayObject(DisplayKind::Text), text(std::move(t)) {
+        setSize(50, 20);
+    }
+    std::string shows() const override { return text; }
+};
+
 int run(Platform& platform, const std::string& text) {
     std::istringstream in(text);
     return ScriptRunner(platform).run(in);
@@ -26,6 +34,8 @@ TEST(ScriptLine, WordsQuotesAndComments) {
     EXPECT_EQ(splitScriptLine("expect \"Start # now\""),
               (std::vector<std::string>{"expect", "Start # now"}));
     EXPECT_TRUE(splitScriptLine("   # only a comment").empty());
+    EXPECT_EQ(splitScriptLine(R"(tap "CPR\nMETER" "say \"hi\"")"),
+              (std::vector<std::string>{"tap", "CPR\nMETER", "say \"hi\""}));
 }
 
 TEST(Script, TapByNameHitsTheNthVisibleObjectShowingIt) {
@@ -83,6 +93,14 @@ TEST(Script, TreePrintsKindWhatItShowsBoundsOpacityAndVisibility) {
     EXPECT_EQ(p.lines[2],
               "    image \"Images/Common/home.png\" x=640 y=40 w=64 h=64 alpha=1 visible");
     EXPECT_EQ(p.lines[3], "    rect x=10 y=10 w=4 h=4 alpha=0.5 hidden");
+
+    auto label = std::make_shared<Label>("CPR\nMETER");
+    label->x = 100;
+    label->y = 100;
+    p->stage().insert(label);
+    p.lines.clear();
+    EXPECT_EQ(run(*p, "tree\nexpect \"CPR\\nMETER\""), 0);
+    EXPECT_EQ(p.lines.back(), "  text \"CPR\\nMETER\" x=100 y=100 w=50 h=20 alpha=1 visible");
 }
 
 TEST(Script, WaitAdvancesTheClockAndTheRunEndsWithItsStatus) {

@@ -54,8 +54,9 @@ class ScriptCommands {
     std::unordered_map<std::string, Command> commands_;
 };
 
-// Splits a script line into words; a word in double quotes may hold spaces. A "#" outside
-// quotes ends the line.
+// Splits a script line into words; a word in double quotes may hold spaces, and \n, \" and
+// \\ stand for a line break, a quote and a backslash there (the tree writes texts so). A "#"
+// outside quotes ends the line.
 std::vector<std::string> splitScriptLine(const std::string& line);
 
 // "group", "rect", "roundedRect", "line", "circle", "image", "sprite", "text", "snapshot",
@@ -68,7 +69,7 @@ bool visibleOnScreen(const DisplayObject& object, double contentWidth, double co
 // The tree from `root`, one line an object, indented two spaces a level:
 //   image "Images/Common/home.png" x=640 y=40 w=64 h=64 alpha=1 visible
 // x and y are the centre of the content bounds; alpha is the object's own opacity; the last
-// word is "visible" or "hidden" by the rule above.
+// word is "visible" or "hidden" by the rule above. Line breaks in texts are written as \n.
 std::vector<std::string> describeTree(const DisplayObject& root, double contentWidth,
                                       double contentHeight);
 

@@ -43,13 +43,27 @@ std::optional<TouchPhase> phaseByName(const std::string& name) {
     return std::nullopt;
 }
 
+// As a quoted script word would give it back: one line per object.
+std::string escapeShown(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+    }
+    return out;
+}
+
 void describe(const DisplayObject& o, int depth, double w, double h,
               std::vector<std::string>& out) {
     Rect b = o.contentBounds();
     std::string line(static_cast<std::size_t>(depth) * 2, ' ');
     line += displayKindName(o.kind());
     std::string shown = o.shows();
-    if (!shown.empty()) line += " \"" + shown + "\"";
+    if (!shown.empty()) line += " \"" + escapeShown(shown) + "\"";
     line += " x=" + number((b.xMin + b.xMax) / 2) + " y=" + number((b.yMin + b.yMax) / 2) +
             " w=" + number(b.width()) + " h=" + number(b.height()) + " alpha=" + number(o.alpha) +
             (visibleOnScreen(o, w, h) ? " visible" : " hidden");
@@ -76,9 +90,15 @@ std::vector<std::string> splitScriptLine(const std::string& line) {
     std::vector<std::string> words;
     std::string word;
     bool quoted = false, inWord = false;
+    bool escaped = false;
     for (char c : line) {
         if (quoted) {
-            if (c == '"') {
+            if (escaped) {
+                word += c == 'n' ? '\n' : c;
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
                 quoted = false;
             } else {
                 word += c;
