@@ -1,10 +1,23 @@
 #include "Scene/SceneRegistry.hpp"
 
+#include "Scene/CPRGuideScene.hpp"
+#include "Scene/CPRResultScene.hpp"
+#include "Scene/CPRStartScene.hpp"
+#include "Scene/MainScene.hpp"
+#include "Scene/TncScene.hpp"
+#include "Scene/splashScreen.hpp"
+
 namespace cpr {
 
 void registerScenes(App& app) {
     (void)app;
     // One line a scene module, in the order of the scene table.
+    registerSceneModule<splashScreen>(app, splashScreen::kIdentifier);
+    registerSceneModule<MainScene>(app, MainScene::kIdentifier);
+    registerSceneModule<TncScene>(app, TncScene::kIdentifier);
+    registerSceneModule<CPRGuideScene>(app, CPRGuideScene::kIdentifier);
+    registerSceneModule<CPRStartScene>(app, CPRStartScene::kIdentifier);
+    registerSceneModule<CPRResultScene>(app, CPRResultScene::kIdentifier);
 }
 
 }  // namespace cpr

@@ -1,7 +1,10 @@
-# The shell's screens: start-up, splash, main menu, terms, and the image viewer.
+# The shell's screens: the splash, the main menu, the terms and the image viewer.
 add_library(app_screens
-  ${CMAKE_CURRENT_SOURCE_DIR}/Module/ImageViewer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../Module/ImageViewer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../Scene/DoctorFigure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../Scene/splashScreen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../Scene/MainScene.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../Scene/TncScene.cpp
 )
-target_include_directories(app_screens PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(app_screens PUBLIC app_core platform)
+target_link_libraries(app_screens PUBLIC app_core app_shell app_ui app_net platform)
 list(APPEND CPR_APP_AREAS app_screens)
