@@ -56,6 +56,8 @@ struct BusyScene {
         writePng(resources.path() / "Images/button.png", 160, 60, 2);
         writePng(resources.path() / "Images/sheet.png", 512, 128, 3);
         auto options = PlatformOptions::withDataDir(resources.path(), data.path());
+        // As the window backend reports it at 1280 x 720: glow images are made at that density.
+        options.device.contentScale = kHeight / 400.0;
         platform = std::make_unique<Platform>(std::make_unique<HeadlessBackend>(), options);
         Platform& p = *platform;
         Group& stage = p.stage();

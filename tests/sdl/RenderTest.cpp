@@ -3,6 +3,7 @@
 #include "SdlTestSupport.hpp"
 #include "platform/Alerts.hpp"
 #include "platform/DisplayObjects.hpp"
+#include "platform/Script.hpp"
 #include "platform/Text.hpp"
 #include "platform/WebView.hpp"
 #include "sdl/PlatformViews.hpp"
@@ -298,4 +299,15 @@ TEST(SdlBrowser, OnlyWebAddressesAreOpened) {
     presenter.load(*view, "https://example.org/a");
     presenter.load(*view, "file:///etc/passwd");
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/a"});
+}
+
+TEST(SdlRender, TheShotScriptCommandWritesTheFrame) {
+    Fixture f;
+    sdl::addShotCommand(f.p());
+    const auto* shot = f.p().get<ScriptCommands>().find("shot");
+    ASSERT_TRUE(shot);
+    auto file = f.data.path() / "scene.png";
+    EXPECT_EQ((*shot)({file.string()}), std::nullopt);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE((*shot)({}).has_value());
 }

@@ -13,15 +13,7 @@ namespace plat::sdl {
 
 namespace {
 
-// Texts are set at the pixel size they are shown at, in steps of a quarter octave, so that a
-// scale tween remakes a text's texture a few times rather than every frame.
-constexpr double kTextScaleSteps = 4.0;  // per doubling
-constexpr int kTextPadding = 1;          // pixels around a text's raster for glyph overhang
-
-double quantisedScale(double scale) {
-    if (scale <= 0) return 1.0;
-    return std::exp2(std::ceil(std::log2(scale) * kTextScaleSteps) / kTextScaleSteps);
-}
+constexpr int kTextPadding = 1;  // pixels around a text's raster for glyph overhang
 
 std::uint64_t mix(std::uint64_t seed, std::uint64_t value) {
     return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
@@ -62,31 +54,34 @@ namespace {
 
 void drawText(Renderer& r, const Text& text, const Affine& m, double alpha) {
     if (!text.hasFont() || text.text().empty()) return;
-    double scale = quantisedScale(std::max(m.scaleX(), m.scaleY()));
+    // Set at the size it is shown at, so its glyphs are never resampled.
+    double scale = std::max(m.scaleX(), m.scaleY());
+    if (scale <= 0) return;
     const TextOptions& o = text.options();
     std::uint64_t version = std::hash<std::string>{}(o.text);
-    version = mix(version, scale);
     version = mix(version, text.width());
     version = mix(version, text.height());
     version = mix(version, o.fontSize);
     version = mix(version, static_cast<std::uint64_t>(o.align));
     version = mix(version, text.fillColor());
     version = mix(version, text.tint);
-    SDL_Texture* texture = r.cachedTexture(text, version);
+    double made = scale;
+    SDL_Texture* texture = r.cachedTexture(text, version, scale, &made);
     if (!texture) {
+        made = scale;
         int w = static_cast<int>(std::ceil(text.width() * scale)) + 2 * kTextPadding;
         int h = static_cast<int>(std::ceil(text.height() * scale)) + 2 * kTextPadding;
         Raster raster(w, h);
         text.drawInto(raster, kTextPadding, kTextPadding, scale, 1.0);
         SDL_Surface* surface = surfaceFromRaster(raster);
-        texture = r.storeTexture(text, version, surface);
+        texture = r.storeTexture(text, version, surface, scale);
         if (surface) SDL_FreeSurface(surface);
     }
     Rect box = text.localBounds();
-    double pad = kTextPadding / scale;
-    Rect padded{box.xMin - pad, box.yMin - pad, box.xMax + pad, box.yMax + pad};
+    double pad = kTextPadding / made;
     // The text texture carries fill and tint already; only the opacity is left to apply.
-    r.drawTexture(m, padded, texture, nullptr, Color(1, 1, 1, static_cast<float>(alpha)));
+    r.drawTextureAt(m, {box.xMin - pad, box.yMin - pad}, made, texture,
+                    Color(1, 1, 1, static_cast<float>(alpha)));
 }
 
 void drawSnapshot(Renderer& r, const Snapshot& constSnapshot, const Affine& m, double alpha) {
@@ -100,7 +95,8 @@ void drawSnapshot(Renderer& r, const Snapshot& constSnapshot, const Affine& m, d
     }
     Color tint = snapshot.tint;
     tint.a = static_cast<float>(tint.a * alpha);
-    r.drawTexture(m, snapshot.localBounds(), texture, nullptr, tint);
+    Rect box = snapshot.localBounds();
+    r.drawTextureAt(m, {box.xMin, box.yMin}, snapshot.pixelsPerUnit(), texture, tint);
 }
 
 Color shaded(Color c, const DisplayObject& o, double alpha) {
@@ -141,8 +137,20 @@ void drawShape(Renderer& r, const Shape& shape, const Affine& m, double alpha) {
 }
 
 void drawImage(Renderer& r, const Image& image, const Affine& m, double alpha) {
-    SDL_Texture* texture = r.imageTexture(image.path());
-    r.drawTexture(m, image.localBounds(), texture, nullptr, shaded({1, 1, 1, 1}, image, alpha));
+    Rect box = image.localBounds();
+    Color colour = shaded({1, 1, 1, 1}, image, alpha);
+    if (r.isSoftware() && m.axisAligned() && m.a > 0 && m.d > 0) {
+        // Whole pixels, and a copy of the picture at exactly that size.
+        Point p0 = m.apply({box.xMin, box.yMin}), p1 = m.apply({box.xMax, box.yMax});
+        double x0 = std::round(p0.x), y0 = std::round(p0.y);
+        int w = static_cast<int>(std::round(p1.x) - x0),
+            h = static_cast<int>(std::round(p1.y) - y0);
+        SDL_Texture* sized = r.imageAtSize(image, image.path(), w, h);
+        r.drawTexture(Affine::translation(x0, y0), {0, 0, double(w), double(h)}, sized, nullptr,
+                      colour);
+        return;
+    }
+    r.drawTexture(m, box, r.imageTexture(image.path()), nullptr, colour);
 }
 
 void drawSprite(Renderer& r, const Sprite& sprite, const Affine& m, double alpha) {

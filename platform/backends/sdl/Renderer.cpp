@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/Platform.hpp"
+#include "platform/Script.hpp"
 #include "sdl/PlatformViews.hpp"
 
 namespace plat::sdl {
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kCacheSweepPeriod = 60;   // frames between sweeps of the texture cache
 constexpr int kStaleAfterFrames = 120;  // an object texture not drawn for this long is dropped
+constexpr std::uint64_t kRemakeAfterFrames = 6;  // frames a texture of another scale is kept
 constexpr int kMinCurveSegments = 12;
 constexpr int kMaxCurveSegments = 96;
 constexpr double kSegmentsPerSqrtPixel = 6.0;  // curve detail grows with the root of its size
@@ -32,6 +34,23 @@ int segmentsFor(double radiusPixels) {
     return std::clamp(n, kMinCurveSegments, kMaxCurveSegments);
 }
 
+// Textures whose every pixel is opaque carry this mark; drawn at full opacity they are copied
+// rather than blended.
+char opaqueMark;
+
+bool everyPixelOpaque(SDL_Surface* s) {
+    if (!s->format->Amask) return true;
+    if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            if ((row[x] >> 24) != 0xff) return false;
+        }
+    }
+    return true;
+}
+
 SDL_FPoint toF(Point p) {
     return {static_cast<float>(p.x), static_cast<float>(p.y)};
 }
@@ -41,12 +60,15 @@ SDL_FPoint toF(Point p) {
 struct Renderer::Caches {
     struct Image {
         SDL_Texture* texture = nullptr;
+        SDL_Surface* pixels = nullptr;  // kept by the software renderer to resample from
         int width = 0, height = 0;
     };
     struct Owned {
         std::weak_ptr<const DisplayObject> owner;
         SDL_Texture* texture = nullptr;
         std::uint64_t version = 0;
+        double scale = 0.0;
+        std::uint64_t madeAt = 0;
         std::uint64_t lastFrame = 0;
     };
     std::unordered_map<std::string, Image> images;
@@ -55,6 +77,7 @@ struct Renderer::Caches {
     ~Caches() {
         for (auto& [path, image] : images) {
             if (image.texture) SDL_DestroyTexture(image.texture);
+            if (image.pixels) SDL_FreeSurface(image.pixels);
         }
         for (auto& [key, entry] : owned) {
             if (entry.texture) SDL_DestroyTexture(entry.texture);
@@ -73,10 +96,14 @@ Viewport Viewport::fit(const ContentArea& content, int pixelWidth, int pixelHeig
 }
 
 Renderer::Renderer(SDL_Renderer* target, Platform& platform)
-    : target_(target), platform_(platform), caches_(std::make_unique<Caches>()) {
+    : target_(target),
+      platform_(platform),
+      caches_(std::make_unique<Caches>()),
+      software_(software()) {
     vertices_.reserve(1024);
     indices_.reserve(3072);
     path_.reserve(512);
+    spans_.reserve(1024);
     SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
 }
 
@@ -129,7 +156,7 @@ void Renderer::fillRect(const Affine& m, const Rect& r, Color color) {
         SDL_FRect f{
             static_cast<float>(std::min(p0.x, p1.x)), static_cast<float>(std::min(p0.y, p1.y)),
             static_cast<float>(std::abs(p1.x - p0.x)), static_cast<float>(std::abs(p1.y - p0.y))};
-        SDL_SetRenderDrawColor(target_, c.r, c.g, c.b, c.a);
+        setDrawColour(c);
         SDL_RenderFillRectF(target_, &f);
         return;
     }
@@ -149,6 +176,13 @@ void Renderer::fillRoundedRect(const Affine& m, const Rect& r, double radius, Co
     }
     SDL_Color c = toSdl(color, 1.0);
     if (c.a == 0) return;
+    if (m.axisAligned()) {
+        Point p0 = m.apply({r.xMin, r.yMin}), p1 = m.apply({r.xMax, r.yMax});
+        fillRoundedRows({std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::max(p0.x, p1.x),
+                         std::max(p0.y, p1.y)},
+                        radius * std::abs(m.a), radius * std::abs(m.d), c);
+        return;
+    }
     int perCorner = std::max(3, segmentsFor(radius * std::max(m.scaleX(), m.scaleY())) / 4);
     path_.clear();
     const Point centres[4] = {{r.xMax - radius, r.yMin + radius},
@@ -174,6 +208,30 @@ void Renderer::fillRoundedRect(const Affine& m, const Rect& r, double radius, Co
         indices_.push_back(1 + (i + 1) % n);
     }
     submit(nullptr);
+}
+
+// An upright rounded rectangle in pixels: the rows of the corner bands, each inset by the
+// corner's curve, and one rectangle between them.
+void Renderer::fillRoundedRows(const Rect& box, double rx, double ry, SDL_Color c) {
+    spans_.clear();
+    auto insetAt = [&](double fromEdge) {
+        double t = std::clamp((ry - fromEdge) / ry, 0.0, 1.0);
+        return rx * (1 - std::sqrt(1 - t * t));
+    };
+    int top = static_cast<int>(std::lround(box.yMin));
+    int bottom = static_cast<int>(std::lround(box.yMax));
+    int band = std::min(static_cast<int>(std::ceil(ry)), (bottom - top) / 2);
+    for (int i = 0; i < band; ++i) {
+        double inset = insetAt(i + 0.5);
+        float x = static_cast<float>(box.xMin + inset);
+        float w = static_cast<float>(box.width() - 2 * inset);
+        spans_.push_back({x, static_cast<float>(top + i), w, 1.0f});
+        spans_.push_back({x, static_cast<float>(bottom - 1 - i), w, 1.0f});
+    }
+    spans_.push_back({static_cast<float>(box.xMin), static_cast<float>(top + band),
+                      static_cast<float>(box.width()),
+                      static_cast<float>(bottom - top - 2 * band)});
+    fillSpans(c);
 }
 
 void Renderer::strokeRoundedRect(const Affine& m, const Rect& r, double radius, double width,
@@ -204,6 +262,10 @@ void Renderer::strokeRoundedRect(const Affine& m, const Rect& r, double radius, 
 void Renderer::fillCircle(const Affine& m, Point centre, double radius, Color color) {
     SDL_Color c = toSdl(color, 1.0);
     if (c.a == 0 || radius <= 0) return;
+    if (m.axisAligned()) {
+        fillEllipseRows(m.apply(centre), radius * std::abs(m.a), radius * std::abs(m.d), c);
+        return;
+    }
     int n = segmentsFor(radius * std::max(m.scaleX(), m.scaleY()));
     vertices_.push_back({toF(m.apply(centre)), c, {0, 0}});
     for (int i = 0; i < n; ++i) {
@@ -237,24 +299,86 @@ void Renderer::strokePolyline(const Affine& m, const std::vector<Point>& points,
     if (c.a == 0 || width <= 0 || n < 2) return;
     double half = std::max(0.5, width * (m.scaleX() + m.scaleY()) / 4.0);
     std::size_t segments = closed ? n : n - 1;
+    SDL_Rect visible = visibleArea();
+    double left = visible.x - half, top = visible.y - half;
+    double right = visible.x + visible.w + half, bottom = visible.y + visible.h + half;
+    spans_.clear();
+    Point a = m.apply(points[0]);
     for (std::size_t i = 0; i < segments; ++i) {
-        Point a = m.apply(points[i]), b = m.apply(points[(i + 1) % n]);
-        double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+        Point b = m.apply(points[(i + 1) % n]);
+        Point from = a;
+        a = b;
+        // Long traces run mostly outside their scroll view: what cannot show is not built.
+        if (std::max(from.x, b.x) < left || std::min(from.x, b.x) > right ||
+            std::max(from.y, b.y) < top || std::min(from.y, b.y) > bottom) {
+            continue;
+        }
+        double dx = b.x - from.x, dy = b.y - from.y, len = std::hypot(dx, dy);
         if (len <= 0) continue;
         // Extending each segment by half the width closes the gaps at the joints.
+        bool extendStart = closed || i > 0, extendEnd = closed || i + 1 < segments;
+        if (dx == 0 || dy == 0) {
+            // Level and upright segments are plain rectangles, far cheaper to fill.
+            double x0 = std::min(from.x, b.x) - (dx != 0 && extendStart ? half : 0);
+            double x1 = std::max(from.x, b.x) + (dx != 0 && extendEnd ? half : 0);
+            double y0 = std::min(from.y, b.y) - (dy != 0 && extendStart ? half : 0);
+            double y1 = std::max(from.y, b.y) + (dy != 0 && extendEnd ? half : 0);
+            if (dx == 0) x0 -= half, x1 += half;
+            if (dy == 0) y0 -= half, y1 += half;
+            spans_.push_back({static_cast<float>(x0), static_cast<float>(y0),
+                              static_cast<float>(x1 - x0), static_cast<float>(y1 - y0)});
+            continue;
+        }
         double ux = dx / len * half, uy = dy / len * half;
         double nx = -uy, ny = ux;
-        double ex = closed || i > 0 ? ux : 0, ey = closed || i > 0 ? uy : 0;
-        double fx = closed || i + 1 < segments ? ux : 0, fy = closed || i + 1 < segments ? uy : 0;
+        double ex = extendStart ? ux : 0, ey = extendStart ? uy : 0;
+        double fx = extendEnd ? ux : 0, fy = extendEnd ? uy : 0;
         int base = static_cast<int>(vertices_.size());
-        vertices_.push_back({toF({a.x - ex + nx, a.y - ey + ny}), c, {0, 0}});
+        vertices_.push_back({toF({from.x - ex + nx, from.y - ey + ny}), c, {0, 0}});
         vertices_.push_back({toF({b.x + fx + nx, b.y + fy + ny}), c, {0, 0}});
         vertices_.push_back({toF({b.x + fx - nx, b.y + fy - ny}), c, {0, 0}});
-        vertices_.push_back({toF({a.x - ex - nx, a.y - ey - ny}), c, {0, 0}});
+        vertices_.push_back({toF({from.x - ex - nx, from.y - ey - ny}), c, {0, 0}});
         for (int k : {0, 1, 2, 0, 2, 3})
             indices_.push_back(base + k);
     }
     submit(nullptr);
+    fillSpans(c);
+}
+
+SDL_Rect Renderer::visibleArea() const {
+    if (!clips_.empty()) return clips_.back();
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(target_, &w, &h);
+    return {0, 0, w, h};
+}
+
+// Opaque colours are written, not blended: the software renderer fills them several times
+// faster.
+void Renderer::setDrawColour(SDL_Color c) {
+    SDL_SetRenderDrawColor(target_, c.r, c.g, c.b, c.a);
+    SDL_SetRenderDrawBlendMode(target_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+}
+
+void Renderer::fillSpans(SDL_Color c) {
+    if (spans_.empty()) return;
+    setDrawColour(c);
+    SDL_RenderFillRectsF(target_, spans_.data(), static_cast<int>(spans_.size()));
+    spans_.clear();
+}
+
+// An upright ellipse (or circle) in pixels, filled row by row.
+void Renderer::fillEllipseRows(Point centre, double rx, double ry, SDL_Color c) {
+    spans_.clear();
+    int first = static_cast<int>(std::floor(centre.y - ry));
+    int last = static_cast<int>(std::ceil(centre.y + ry));
+    for (int row = first; row < last; ++row) {
+        double t = (row + 0.5 - centre.y) / ry;
+        if (t <= -1 || t >= 1) continue;
+        double half = rx * std::sqrt(1 - t * t);
+        spans_.push_back({static_cast<float>(centre.x - half), static_cast<float>(row),
+                          static_cast<float>(2 * half), 1.0f});
+    }
+    fillSpans(c);
 }
 
 void Renderer::strokeLine(const Affine& m, Point a, Point b, double width, Color color) {
@@ -262,6 +386,23 @@ void Renderer::strokeLine(const Affine& m, Point a, Point b, double width, Color
     path_.push_back(a);
     path_.push_back(b);
     strokePolyline(m, path_, width, color, false);
+}
+
+void Renderer::drawTextureAt(const Affine& m, Point topLeft, double scale, SDL_Texture* texture,
+                             Color color) {
+    if (!texture) return;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    Rect box{topLeft.x, topLeft.y, topLeft.x + tw / scale, topLeft.y + th / scale};
+    bool exact = m.axisAligned() && std::abs(m.a - scale) < 1e-9 && std::abs(m.d - scale) < 1e-9;
+    if (!exact) {
+        drawTexture(m, box, texture, nullptr, color);
+        return;
+    }
+    // One texture pixel a screen pixel: placed on whole pixels so that nothing is resampled.
+    Point p = m.apply(topLeft);
+    drawTexture(Affine::translation(std::round(p.x), std::round(p.y)),
+                {0, 0, static_cast<double>(tw), static_cast<double>(th)}, texture, nullptr, color);
 }
 
 void Renderer::drawTexture(const Affine& m, const Rect& r, SDL_Texture* texture,
@@ -279,6 +420,8 @@ void Renderer::drawTexture(const Affine& m, const Rect& r, SDL_Texture* texture,
             static_cast<float>(std::abs(p1.x - p0.x)), static_cast<float>(std::abs(p1.y - p0.y))};
         SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(texture, c.a);
+        bool copy = c.a == 255 && SDL_GetTextureUserData(texture) == &opaqueMark;
+        SDL_SetTextureBlendMode(texture, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         if (flip == SDL_FLIP_NONE) {
             SDL_RenderCopyF(target_, texture, source, &dst);
         } else {
@@ -303,7 +446,21 @@ void Renderer::drawTexture(const Affine& m, const Rect& r, SDL_Texture* texture,
     vertices_.push_back({toF(m.apply({r.xMin, r.yMax})), c, {u0, v1}});
     for (int i : {0, 1, 2, 0, 2, 3})
         indices_.push_back(i);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     submit(texture);
+}
+
+SDL_Texture* Renderer::makeTexture(SDL_Surface* surface) {
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(target_, surface);
+    if (!texture) return nullptr;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    if (everyPixelOpaque(surface)) SDL_SetTextureUserData(texture, &opaqueMark);
+    return texture;
+}
+
+bool Renderer::software() const {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(target_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 SDL_Texture* Renderer::imageTexture(const std::string& path, int* width, int* height) {
@@ -311,12 +468,19 @@ SDL_Texture* Renderer::imageTexture(const std::string& path, int* width, int* he
     if (it == caches_->images.end()) {
         Caches::Image image;
         std::filesystem::path file = platform_.files().pathFor(path, Directory::Resource);
-        if (SDL_Surface* surface = IMG_Load(file.string().c_str())) {
-            image.width = surface->w;
-            image.height = surface->h;
-            image.texture = SDL_CreateTextureFromSurface(target_, surface);
-            if (image.texture) SDL_SetTextureBlendMode(image.texture, SDL_BLENDMODE_BLEND);
-            SDL_FreeSurface(surface);
+        if (SDL_Surface* loaded = IMG_Load(file.string().c_str())) {
+            SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(loaded);
+            if (surface) {
+                image.width = surface->w;
+                image.height = surface->h;
+                image.texture = makeTexture(surface);
+                if (software_) {
+                    image.pixels = surface;
+                } else {
+                    SDL_FreeSurface(surface);
+                }
+            }
         }
         it = caches_->images.emplace(path, image).first;
     }
@@ -325,24 +489,51 @@ SDL_Texture* Renderer::imageTexture(const std::string& path, int* width, int* he
     return it->second.texture;
 }
 
-SDL_Texture* Renderer::cachedTexture(const DisplayObject& owner, std::uint64_t version) {
+SDL_Texture* Renderer::imageAtSize(const DisplayObject& owner, const std::string& path, int width,
+                                   int height) {
+    int naturalWidth = 0, naturalHeight = 0;
+    SDL_Texture* natural = imageTexture(path, &naturalWidth, &naturalHeight);
+    if (!software_ || !natural || (width == naturalWidth && height == naturalHeight)) {
+        return natural;
+    }
+    if (width <= 0 || height <= 0) return nullptr;
+    std::uint64_t version = std::hash<std::string>{}(path);
+    double scale = width * 65536.0 + height;
+    if (SDL_Texture* kept = cachedTexture(owner, version, scale)) return kept;
+    SDL_Surface* source = caches_->images[path].pixels;
+    SDL_Surface* scaled =
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!scaled) return natural;
+    SDL_SoftStretchLinear(source, nullptr, scaled, nullptr);
+    SDL_Texture* texture = storeTexture(owner, version, scaled, scale);
+    SDL_FreeSurface(scaled);
+    return texture ? texture : natural;
+}
+
+SDL_Texture* Renderer::cachedTexture(const DisplayObject& owner, std::uint64_t version,
+                                     double scale, double* keptScale) {
     auto it = caches_->owned.find(&owner);
     if (it == caches_->owned.end()) return nullptr;
     Caches::Owned& entry = it->second;
     // The address may have been reused by a newer object since the entry was made.
     if (entry.version != version || entry.owner.lock().get() != &owner) return nullptr;
+    // While an object's scale is animated its texture is remade only every few frames; the
+    // kept one is drawn stretched in between.
+    if (entry.scale != scale && frame_ - entry.madeAt >= kRemakeAfterFrames) return nullptr;
     entry.lastFrame = frame_;
+    if (keptScale) *keptScale = entry.scale;
     return entry.texture;
 }
 
 SDL_Texture* Renderer::storeTexture(const DisplayObject& owner, std::uint64_t version,
-                                    SDL_Surface* surface) {
+                                    SDL_Surface* surface, double scale) {
     Caches::Owned& entry = caches_->owned[&owner];
     if (entry.texture) SDL_DestroyTexture(entry.texture);
-    entry.texture = surface ? SDL_CreateTextureFromSurface(target_, surface) : nullptr;
-    if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    entry.texture = surface ? makeTexture(surface) : nullptr;
     entry.owner = owner.weak_from_this();
     entry.version = version;
+    entry.scale = scale;
+    entry.madeAt = frame_;
     entry.lastFrame = frame_;
     return entry.texture;
 }
@@ -424,6 +615,17 @@ bool writeScreenshot(Platform& platform, const std::filesystem::path& file, std:
     if (!ok) error = "cannot write " + file.string() + ": " + SDL_GetError();
     SDL_FreeSurface(surface);
     return ok;
+}
+
+void addShotCommand(Platform& platform) {
+    platform.get<ScriptCommands>().add(
+        "shot", [&platform](const std::vector<std::string>& words) -> std::optional<std::string> {
+            if (words.size() != 1 || words[0].empty()) return "shot takes one file name";
+            std::string error;
+            if (!writeScreenshot(platform, words[0], error)) return error;
+            platform.console().line("Screenshot " + words[0]);
+            return std::nullopt;
+        });
 }
 
 }  // namespace plat::sdl

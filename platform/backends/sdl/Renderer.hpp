@@ -66,11 +66,21 @@ class Renderer {
                      Color color);
     // The texture of an image file below the resource directory (nullptr when it will not load).
     SDL_Texture* imageTexture(const std::string& path, int* width = nullptr, int* height = nullptr);
-    // The texture kept for an object at `version` (nullptr when there is none or it is
-    // older), and keeping a new one made from a surface. Kept while the object is drawn.
-    SDL_Texture* cachedTexture(const DisplayObject& owner, std::uint64_t version);
+    // A texture drawn one texel a pixel when `m` scales by `scale`, its top-left corner at a
+    // local point; stretched otherwise.
+    void drawTextureAt(const Affine& m, Point topLeft, double scale, SDL_Texture* texture,
+                       Color color);
+    // The image resampled to a size in pixels, kept for `owner` (the software renderer would
+    // resample it on every frame otherwise, and without smoothing); the image itself elsewhere.
+    SDL_Texture* imageAtSize(const DisplayObject& owner, const std::string& path, int width,
+                             int height);
+    // The texture kept for an object at `version` and `scale` (nullptr when there is none, or
+    // it is of another version, or of another scale and old enough to be remade), and keeping
+    // a new one made from a surface. Kept while the object is drawn.
+    SDL_Texture* cachedTexture(const DisplayObject& owner, std::uint64_t version,
+                               double scale = 0.0, double* keptScale = nullptr);
     SDL_Texture* storeTexture(const DisplayObject& owner, std::uint64_t version,
-                              SDL_Surface* surface);
+                              SDL_Surface* surface, double scale = 0.0);
 
     // Clipping in pixels; nested clips intersect.
     void pushClip(const Affine& m, const Rect& r);
@@ -86,6 +96,18 @@ class Renderer {
     void drawClipped(const Group& g, const Affine& m, double alpha);
     void drawScrollView(const ScrollView& view, const Affine& m, double alpha);
     void submit(SDL_Texture* texture);
+    SDL_Texture* makeTexture(SDL_Surface* surface);
+    bool software() const;
+
+  public:
+    bool isSoftware() const { return software_; }
+
+  private:
+    void fillSpans(SDL_Color c);
+    void setDrawColour(SDL_Color c);
+    void fillEllipseRows(Point centre, double rx, double ry, SDL_Color c);
+    void fillRoundedRows(const Rect& box, double rx, double ry, SDL_Color c);
+    SDL_Rect visibleArea() const;
     void dropStale();
 
     SDL_Renderer* target_;
@@ -94,8 +116,10 @@ class Renderer {
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     std::vector<Point> path_;
+    std::vector<SDL_FRect> spans_;
     std::vector<SDL_Rect> clips_;
     std::uint64_t frame_ = 0;
+    bool software_ = false;
 };
 
 // Premultiplied float pixels as a new ARGB surface with straight alpha (the caller frees it).
@@ -106,6 +130,9 @@ SDL_Surface* surfaceFromRaster(const Raster& raster);
 // display. False with a message when the file cannot be written.
 bool writeScreenshot(Platform& platform, const std::filesystem::path& file, std::string& error,
                      int pixelWidth = 0, int pixelHeight = 0);
+// Adds the script command "shot FILE.png", which writes the frame as writeScreenshot does.
+void addShotCommand(Platform& platform);
+
 // The same frame as a new RGBA surface (the caller frees it).
 SDL_Surface* renderOffscreen(Platform& platform, int pixelWidth, int pixelHeight);
 
