@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "MeterSupport.hpp"
+#include "ProjectObject/CPRDataHandler.hpp"
+#include "ProjectObject/CPRDetect.hpp"
+#include "System/Localization.hpp"
+#include "platform/Alerts.hpp"
+
+using namespace meter_test;
+using cpr::CPRStartScene;
+using cpr::GlobalData;
+
+namespace {
+
+constexpr const char* kRateReminder = "Sounds/incorrect_freq.mp3";
+constexpr const char* kDepthReminder = "Sounds/incorrect_depth.mp3";
+
+int count(const std::vector<MeterApp::Played>& played, const std::string& sound) {
+    return static_cast<int>(std::count_if(played.begin(), played.end(),
+                                          [&](const auto& p) { return p.sound == sound; }));
+}
+
+// Opens the meter on a device, queues the compressions from now on and presses Start.
+void startWith(MeterApp& m, double seconds, const Compressions& c) {
+    m.openMeter();
+    feedCompressions(m.platform(), m.platform().now(), seconds, c);
+    ASSERT_TRUE(m.tap(*m.named("start")));
+}
+
+}  // namespace
+
+TEST(ClockText, ShowsOneDecimalAndWholeSecondsWithoutPoint) {
+    struct Case {
+        long long tenths;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "0"}, Case{600, "60"}, Case{605, "60.5"}, Case{9, "0.9"}}) {
+        EXPECT_EQ(cpr::secondsText(c.tenths), c.text) << c.tenths;
+    }
+    EXPECT_EQ(cpr::tenthsOf(30049.9), 300);
+    EXPECT_EQ(cpr::tenthsOf(30050.0), 301);
+}
+
+TEST(MeasuringScene, OpensOnTheStartPageAndPausesTheMusic) {
+    MeterApp m;
+    m.openMeter();
+    EXPECT_TRUE(m.shows("Images/Cpr/start_nurse.png"));
+    EXPECT_TRUE(m.shows("Images/Cpr/start_push_hand.png"));
+    EXPECT_TRUE(m.shows("Images/Cpr/home.png"));
+    EXPECT_FALSE(m.shows("Images/Cpr/play_grid_group.png"));
+    EXPECT_TRUE(m.audio().isPaused(GlobalData::BG_SOUND_CHANNEL));
+    EXPECT_FALSE(m.meter().started());
+    auto path = m.app->require<cpr::SceneHandler>().getScenePath();
+    EXPECT_EQ(path.back(), CPRStartScene::kIdentifier);
+}
+
+// The run of a trainee: Start, the recorded sequence for 65 s, End from 60 s of measured
+// span on, and the result.
+TEST(MeasuringScene, ScriptedRunEndsOnThePassingResult) {
+    MeterApp m;
+    m.platform().console().enableTraces("sound");
+    m.platform().console().setTimePrefix(&m.platform().loop());
+    m.openMeter();
+    plat::ScriptRunner script(m.platform());
+    ASSERT_TRUE(script.execute("tap \"" +
+                               m.app->require<cpr::Localization>().text("cpr_start_btn") + "\""));
+    const double pressed = m.platform().now();
+    ASSERT_TRUE(m.meter().started());
+
+    // Step through the run, watching for the first announcement and the End button.
+    long long elapsedAtFirstMilestone = -1;
+    long long shownWhenEndAppeared = -1;
+    while (m.platform().now() < pressed + 65000) {
+        m.platform().frame();
+        if (elapsedAtFirstMilestone < 0 &&
+            m.audio().playingName(GlobalData::TIME_PASS_SOUND_CHANNEL) == "Sounds/30sec_pass.mp3") {
+            elapsedAtFirstMilestone = m.meter().elapsedTenths();
+        }
+        if (shownWhenEndAppeared < 0 && m.meter().endShown()) {
+            shownWhenEndAppeared = m.meter().shownTenths();
+        }
+        if (!m.meter().endShown()) {
+            ASSERT_FALSE(m.shows(m.app->require<cpr::Localization>().text("cpr_play_end")));
+        }
+    }
+    EXPECT_GE(elapsedAtFirstMilestone, 300);
+    EXPECT_LE(elapsedAtFirstMilestone, 302);
+    EXPECT_EQ(shownWhenEndAppeared, 600);
+    EXPECT_EQ(m.meter().announced(), 2);
+
+    // The beat, every 535 ms on channel 1, from the end of the start page's fade.
+    auto beats = m.played(GlobalData::BEAT_SOUND_CHANNEL);
+    ASSERT_GT(beats.size(), 100u);
+    EXPECT_NEAR(beats.front().time - pressed, 400 + 535, plat::EventLoop::kFramePeriod + 1);
+    for (std::size_t i = 1; i < beats.size(); ++i) {
+        EXPECT_EQ(beats[i].sound, "Sounds/beat.mp3");
+        ASSERT_NEAR(beats[i].time - beats[i - 1].time, 535, plat::EventLoop::kFramePeriod + 0.5);
+    }
+    EXPECT_NEAR((beats.back().time - beats.front().time) / (beats.size() - 1), 535, 0.5);
+
+    ASSERT_TRUE(
+        script.execute("tap \"" + m.app->require<cpr::Localization>().text("cpr_play_end") + "\""));
+    m.advance(600);
+    EXPECT_EQ(m.scenes().currentSceneId(), cpr::CPRResultScene::kIdentifier);
+    EXPECT_TRUE(m.shows("Images/Cpr/total_result_pass.png")) << m.result().params().second;
+    EXPECT_GE(m.result().params().second, 60);
+    EXPECT_EQ(m.result().params().highPassData.size(), m.meter().highPassData().size());
+
+    auto raw = m.platform().files().read("rawData.txt", plat::Directory::Document);
+    ASSERT_TRUE(raw.has_value());
+    EXPECT_FALSE(raw->empty());
+}
+
+TEST(MeasuringScene, StartActsOnceEvenWhenTouchedAgainDuringTheFade) {
+    MeterApp m;
+    m.openMeter();
+    auto* start = m.named("start");
+    ASSERT_TRUE(m.tap(*start));
+    m.advance(250);
+    auto& analyser = m.app->require<cpr::CPRDataHandler>();
+    const auto firstStart = analyser.getCPRStartStopTime().first;
+    ASSERT_TRUE(firstStart.has_value());
+    m.tap(*start);
+    m.advance(100);
+    EXPECT_EQ(analyser.getCPRStartStopTime().first, firstStart);
+    m.advance(200);
+    EXPECT_TRUE(m.meter().measuring());
+    EXPECT_FALSE(m.shows("Images/Cpr/start_nurse.png"));
+    EXPECT_TRUE(m.shows("Images/Cpr/play_grid_group.png"));
+}
+
+TEST(MeasuringScene, TraceKeepsItsLengthAndRecordsEveryTick) {
+    MeterApp m;
+    m.openMeter();
+    m.tap(*m.named("start"));
+    m.advance(5000);
+    const auto& meter = m.meter();
+    const std::size_t ticks = meter.highPassData().size();
+    EXPECT_NEAR(static_cast<double>(ticks), (5000 - 400) / plat::EventLoop::kFramePeriod, 3);
+    // The trace never holds more than it has room for on the grid.
+    EXPECT_LT(meter.traceSegments(), ticks);
+    m.advance(1000);
+    EXPECT_EQ(meter.traceSegments(), m.meter().traceSegments());
+    EXPECT_TRUE(std::any_of(meter.highPassData().begin(), meter.highPassData().end(),
+                            [](double v) { return v != 0; }));
+}
+
+TEST(MeasuringScene, EndCannotBePressedBeforeSixtySeconds) {
+    MeterApp m;
+    m.openMeter();
+    m.tap(*m.named("start"));
+    m.advance(30000);
+    auto* end = m.named("end");
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(m.meter().endShown());
+    m.tap(*end);
+    m.advance(600);
+    EXPECT_EQ(m.scenes().currentSceneId(), CPRStartScene::kIdentifier);
+}
+
+struct ReminderCase {
+    const char* name;
+    Compressions compressions;
+    const char* reminder;  // the one that plays
+    const char* silent;    // the one that never plays
+    bool ratePasses, depthPasses;
+};
+
+class Reminders : public ::testing::TestWithParam<ReminderCase> {};
+
+// Recordings with a wrong rate or depth, fed through the accelerometer, play the right
+// reminder again and again, and the result fails the right figures.
+TEST_P(Reminders, PlayTheRightReminderAndFailTheRightFigure) {
+    const ReminderCase& c = GetParam();
+    MeterApp m("device");
+    m.platform().console().enableTraces("sound");
+    m.platform().console().setTimePrefix(&m.platform().loop());
+    startWith(m, 70, c.compressions);
+    m.advance(65000);
+    auto reminders = m.played(GlobalData::REMIND_SOUND_CHANNEL);
+    EXPECT_GE(count(reminders, c.reminder), 5) << c.name;
+    // The depth check answers from five compressions, the rate check from six: the other
+    // reminder may come once before the first of this one, never after it.
+    auto first = std::find_if(reminders.begin(), reminders.end(),
+                              [&](const auto& p) { return p.sound == c.reminder; });
+    EXPECT_EQ(count({first, reminders.end()}, c.silent), 0) << c.name;
+    // No reminder starts while an announcement plays.
+    auto milestones = m.played(GlobalData::TIME_PASS_SOUND_CHANNEL);
+    ASSERT_EQ(milestones.size(), 2u);
+    for (const auto& ms : milestones) {
+        const double length = m.audio().loadSound(ms.sound)->duration;
+        for (const auto& r : reminders) {
+            EXPECT_FALSE(r.time > ms.time && r.time < ms.time + length) << r.time;
+        }
+    }
+
+    ASSERT_TRUE(m.meter().endShown()) << c.name;
+    m.tap(*m.named("end"));
+    m.advance(600);
+    ASSERT_EQ(m.scenes().currentSceneId(), cpr::CPRResultScene::kIdentifier);
+    EXPECT_EQ(m.result().verdict().rate, c.ratePasses) << c.name;
+    EXPECT_EQ(m.result().verdict().depth, c.depthPasses) << c.name;
+    EXPECT_TRUE(m.shows("Images/Cpr/total_result_fail.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WrongRateOrDepth, Reminders,
+    ::testing::Values(
+        ReminderCase{"slow", {0.75, 0.054}, kRateReminder, kDepthReminder, false, true},
+        ReminderCase{"fast", {0.43, 0.054}, kRateReminder, kDepthReminder, false, true},
+        ReminderCase{"shallow", {0.545, 0.035}, kDepthReminder, kRateReminder, true, false},
+        ReminderCase{"deep", {0.545, 0.075}, kDepthReminder, kRateReminder, true, false},
+        // Both wrong: only the rate reminder plays.
+        ReminderCase{"slowAndShallow", {0.75, 0.035}, kRateReminder, kDepthReminder, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MeasuringScene, GoodCompressionsOnADevicePlayNoReminder) {
+    MeterApp m("device");
+    m.platform().console().enableTraces("sound");
+    m.platform().console().setTimePrefix(&m.platform().loop());
+    startWith(m, 40, {0.545, 0.054});
+    m.advance(35000);
+    EXPECT_TRUE(m.played(GlobalData::REMIND_SOUND_CHANNEL).empty());
+    EXPECT_EQ(m.meter().announced(), 1);
+}
+
+TEST(MeasuringScene, ClockStandsStillWhileNoCompressionsCome) {
+    MeterApp m("device");
+    startWith(m, 10, {0.545, 0.054});
+    m.advance(12000);
+    const long long shown = m.meter().shownTenths();
+    EXPECT_GT(shown, 80);
+    m.advance(5000);
+    EXPECT_EQ(m.meter().shownTenths(), shown);
+    // Elapsed time goes on through the pause.
+    EXPECT_GT(m.meter().elapsedTenths(), shown + 40);
+}
+
+TEST(MeasuringScene, HomeYesLeavesStopsTheRunAndResumesTheMusic) {
+    MeterApp m;
+    m.openMeter();
+    m.tap(*m.named("start"));
+    m.advance(3000);
+    ASSERT_TRUE(m.app->require<cpr::CPRDetect>().running());
+    m.tap(*m.named("home"));
+    auto& alerts = m.platform().get<plat::Alerts>();
+    ASSERT_EQ(alerts.open().size(), 1u);
+    EXPECT_EQ(alerts.open()[0].title, "Warning");
+    EXPECT_EQ(alerts.open()[0].message, "Are you sure go to home page?");
+    EXPECT_EQ(alerts.open()[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+    // The run goes on while the alert is open.
+    const std::size_t ticks = m.meter().highPassData().size();
+    m.advance(500);
+    EXPECT_GT(m.meter().highPassData().size(), ticks);
+    alerts.answerOldest(1);
+    m.advance(600);
+    EXPECT_EQ(m.scenes().currentSceneId(), kMainScene);
+    EXPECT_FALSE(m.app->require<cpr::CPRDetect>().running());
+    EXPECT_TRUE(m.audio().isPlaying(GlobalData::BG_SOUND_CHANNEL));
+    EXPECT_FALSE(m.platform().files().exists("rawData.txt", plat::Directory::Document));
+}
+
+TEST(MeasuringScene, HomeNoStays) {
+    MeterApp m;
+    m.openMeter();
+    m.tap(*m.named("home"));
+    m.platform().get<plat::Alerts>().answerOldest(2);
+    m.advance(600);
+    EXPECT_EQ(m.scenes().currentSceneId(), CPRStartScene::kIdentifier);
+}
+
+TEST(MeasuringScene, BackKeyIsLeftToThePlatform) {
+    MeterApp m;
+    m.openMeter();
+    EXPECT_FALSE(m.platform().get<plat::Input>().dispatchKey({"back", plat::KeyPhase::Up}));
+}
