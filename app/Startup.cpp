@@ -20,6 +20,20 @@
 #include "System/Debug.hpp"
 #include "System/ErrorReport.hpp"
 #include "System/Localization.hpp"
+#include "KivModule/KivSolanButtonObject.hpp"
+#include "Modules/SceneHandler.hpp"
+#include "Network/NetworkHandler.hpp"
+#include "Scene/SceneRegistry.hpp"
+#include "System/HardwareButtonHandler.hpp"
+#include "System/SaveData.hpp"
+#include "System/SystemLayer.hpp"
+#include "Global/GlobalFunction.hpp"
+#include "Utility/DisplayUtility.hpp"
+#include "platform/Audio.hpp"
+#include "platform/DisplayObjects.hpp"
+#include "platform/SceneManager.hpp"
+#include "platform/Script.hpp"
+#include "platform/SystemUi.hpp"
 
 namespace cpr {
 
@@ -39,6 +53,9 @@ std::string desktopLanguage() {
 }
 
 constexpr double kDefaultHeadlessRun = 5000.0;  // ms of virtual time without a script
+constexpr const char* kAppBackground = "Images/Common/qel_app_background.jpg";
+constexpr const char* kBackgroundMusic = "Sounds/QEL_BG.mp3";
+constexpr double kBackgroundVolume = 0.2;
 
 // --motion: the recording as sensor readings, times from its first reading.
 bool readMotion(const std::string& file, std::vector<plat::AccelReading>& out) {
@@ -102,14 +119,43 @@ std::unique_ptr<plat::Backend> makeBackend(const Options& o) {
 }
 
 void startUp(App& app) {
+    plat::Platform& platform = app.platform();
+    auto& scenes = platform.get<plat::SceneManager>();
     app.settings();
+    // The debug module: the request handler, the log switches, the store, the error reports.
+    app.require<NetworkHandler>();
     app.debug();
-    app.require<ErrorReport>();  // loads the request handler and the store on the way
+    app.require<SaveData>();
+    app.require<ErrorReport>();
     app.require<Localization>();
     app.require<GlobalData>();
     app.require<NetworkFunction>();
+    app.require<DisplayUtility>();
+    app.require<GlobalFunction>();
+    app.require<KivSolanButtonObject>();
     app.require<HandleForPush>();
     app.require<AppDefaultSetting>();
+    app.require<SaveData>();
+    app.require<SystemLayer>();
+    app.require<HardwareButtonHandler>();
+    app.require<Localization>();
+    app.require<SceneHandler>();
+
+    platform.get<plat::StatusBar>().setHidden(true);
+    if (auto background = plat::Image::create(platform, kAppBackground)) {
+        background->anchorX = background->anchorY = 0.0;
+        app.require<SystemLayer>().systemBgLayer->insert(background);
+    }
+    auto& audio = platform.get<plat::Audio>();
+    audio.setVolume(kBackgroundVolume, GlobalData::BG_SOUND_CHANNEL);
+    plat::PlayOptions music;
+    music.channel = GlobalData::BG_SOUND_CHANNEL;
+    music.loops = -1;
+    music.fadeIn = GlobalData::FADE_IN_SECOND;
+    audio.play(audio.loadSound(kBackgroundMusic), music);
+
+    registerScenes(app);
+    scenes.gotoScene("Scene.splashScreen");
 }
 
 int runTrainer(const Options& o) {
@@ -145,6 +191,7 @@ int runTrainer(const Options& o) {
 
     startUp(app);
 
+    if (!o.script.empty()) return plat::ScriptRunner(platform).runFile(o.script);
     if (platform.backend().headless()) {
         platform.advance(o.after >= 0 ? o.after : kDefaultHeadlessRun);
         if (!o.screenshot.empty() && !platform.exitRequested()) {
