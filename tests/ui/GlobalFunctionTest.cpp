@@ -241,6 +241,7 @@ TEST_F(GlobalFunctionTest, PrintRDumpsNestedTablesAndStopsAtRepeats) {
                            "}",
                            "",
                        }));
+    t->remove("self");  // lets the table go
     p.lines.clear();
     gf->print_r(Value(7));
     EXPECT_EQ(p.lines, (std::vector<std::string>{"  7", ""}));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 
 #include <filesystem>
 #include <map>
@@ -32,6 +33,8 @@ class FontFaces {
 
     std::filesystem::path resourceDir_;
     bool ttfReady_ = false;
+    // Our own configuration, loaded at the first look-up and released with the faces.
+    FcConfig* fontconfig_ = nullptr;
     std::map<std::pair<std::string, bool>, std::string> files_;
     std::string chineseFile_;
     bool chineseLooked_ = false;

@@ -146,16 +146,19 @@ FontFaces::~FontFaces() {
         if (face) TTF_CloseFont(face);
     }
     if (ttfReady_) TTF_Quit();
+    if (fontconfig_) FcConfigDestroy(fontconfig_);
 }
 
 std::string FontFaces::match(const std::string& pattern) {
     std::string file;
+    if (!fontconfig_) fontconfig_ = FcInitLoadConfigAndFonts();
+    if (!fontconfig_) return file;
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
     if (!pat) return file;
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcConfigSubstitute(fontconfig_, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult result = FcResultNoMatch;
-    if (FcPattern* found = FcFontMatch(nullptr, pat, &result)) {
+    if (FcPattern* found = FcFontMatch(fontconfig_, pat, &result)) {
         FcChar8* path = nullptr;
         if (FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch && path) {
             file = reinterpret_cast<const char*>(path);
