@@ -148,8 +148,8 @@ std::shared_ptr<plat::Sprite> GuideDetails::picture(plat::Group& parent, const G
     return sprite;
 }
 
-plat::DisplayPtr GuideDetails::caption(plat::Group& parent, const std::string& text, double size,
-                                       double x, double top) {
+std::shared_ptr<GlowText> GuideDetails::caption(plat::Group& parent, const std::string& text,
+                                                double size, double x, double top) {
     if (text.empty()) return nullptr;
     NewTextOptions options;
     options.text = text;
@@ -246,7 +246,8 @@ plat::GroupPtr GuideDetails::renderIndicator(const GuideRenderInput& in) {
         xs.push_back(x);
         picture(*group, record, kScaleIndicator, x, 0.0);
         if (auto text = caption(*group, record.imageDesc, kCaptionSize, x, h / 2 + kCaptionGap)) {
-            if (callAndTap) text->y += text->height();
+            // Step 2 sets its captions one caption line lower.
+            if (callAndTap) text->y += text->sharp()->lineHeight();
         }
     }
     for (std::size_t i = 0; i + 1 < xs.size(); ++i) {

@@ -22,6 +22,7 @@ class Sprite;
 namespace cpr {
 
 class GlobalFunction;
+class GlowText;
 class DisplayUtility;
 
 // One animated picture: frames of width x height cut from a sheet left to right, then top to
@@ -124,8 +125,8 @@ class GuideDetails {
 
     std::shared_ptr<plat::Sprite> picture(plat::Group& parent, const GuidePicture& record,
                                           double scale, double x, double y);
-    plat::DisplayPtr caption(plat::Group& parent, const std::string& text, double size, double x,
-                             double top);
+    std::shared_ptr<GlowText> caption(plat::Group& parent, const std::string& text, double size,
+                                      double x, double top);
     plat::DisplayPtr leftText(plat::Group& parent, const std::string& text, double size,
                               double left, double y, double wrap = 0.0);
     void headingWithRules(plat::Group& parent, const std::string& text, double size,

@@ -1422,59 +1422,71 @@ def write_beat_demo(path):
 
 # ------------------------------------------------------------------ the table
 
-SMALL_SCALE = 0.72  # step 21 sets four pictures edge to edge: the small ones leave gaps
+# The guide lays pictures out edge to edge and raises some towards the title, so every step
+# picture keeps a transparent border inside its frame; step 21's small ones keep a wider one
+# for the arrows between them.
+ART_SCALE = 0.84
+SMALL_SCALE = 0.72
+
+
+def scaled(draw, scale, w=300, h=300):
+    """The same picture drawn smaller about the centre of its frame."""
+    def draw_scaled(ctx, i):
+        ctx.translate(w / 2 * (1 - scale), h / 2 * (1 - scale))
+        ctx.scale(scale, scale)
+        draw(ctx, i)
+    return draw_scaled
 
 
 def small(draw):
-    """The same picture drawn smaller in its frame, leaving room for arrows between frames."""
-    def draw_small(ctx, i):
-        ctx.translate(150 * (1 - SMALL_SCALE), 150 * (1 - SMALL_SCALE))
-        ctx.scale(SMALL_SCALE, SMALL_SCALE)
-        draw(ctx, i)
-    return draw_small
+    return scaled(draw, SMALL_SCALE)
+
+
+def framed(draw, w=300, h=300):
+    return scaled(draw, ART_SCALE, w, h)
 
 
 # (file, draw, frames shown, frame width, frame height, frames drawn in the sheet)
 STEP_SHEETS = [
-    ("sceneSafety.png", draw_scene_safety, 2, 300, 300, 2),
-    ("callVictim.png", draw_call_victim, 2, 300, 300, 2),
-    ("tapShoulder.png", draw_tap_shoulder, 2, 300, 300, 2),
-    ("askBystander.png", draw_ask_bystander, 2, 300, 300, 2),
-    ("lookForAED.png", draw_look_for_aed, 2, 300, 300, 2),
-    ("checkBreathing.png", draw_check_breathing, 1, 300, 300, 1),
-    ("observeChest.png", draw_observe_chest, 2, 300, 300, 2),
-    ("observeBreath.png", draw_observe_breath, 2, 300, 300, 2),
+    ("sceneSafety.png", framed(draw_scene_safety), 2, 300, 300, 2),
+    ("callVictim.png", framed(draw_call_victim), 2, 300, 300, 2),
+    ("tapShoulder.png", framed(draw_tap_shoulder), 2, 300, 300, 2),
+    ("askBystander.png", framed(draw_ask_bystander), 2, 300, 300, 2),
+    ("lookForAED.png", framed(draw_look_for_aed), 2, 300, 300, 2),
+    ("checkBreathing.png", framed(draw_check_breathing), 1, 300, 300, 1),
+    ("observeChest.png", framed(draw_observe_chest), 2, 300, 300, 2),
+    ("observeBreath.png", framed(draw_observe_breath), 2, 300, 300, 2),
     # one frame shown, but the sheet is two frames wide: only the left half is seen
-    ("placeVictim.png", draw_place_victim, 1, 490, 276, 2),
-    ("chestCompression.png", draw_chest_compression, 2, 300, 300, 2),
-    ("straightenArms.png", draw_straighten_arms, 2, 300, 320, 2),
-    ("chestVertically.png", draw_chest_vertically, 2, 300, 320, 2),
-    ("chestFrequency.png", draw_chest_frequency, 2, 300, 300, 2),
-    ("compress5-6cm.png", draw_compress_depth, 2, 300, 300, 2),
+    ("placeVictim.png", framed(draw_place_victim, 490, 276), 1, 490, 276, 2),
+    ("chestCompression.png", framed(draw_chest_compression), 2, 300, 300, 2),
+    ("straightenArms.png", framed(draw_straighten_arms, 300, 320), 2, 300, 320, 2),
+    ("chestVertically.png", framed(draw_chest_vertically, 300, 320), 2, 300, 320, 2),
+    ("chestFrequency.png", framed(draw_chest_frequency), 2, 300, 300, 2),
+    ("compress5-6cm.png", framed(draw_compress_depth), 2, 300, 300, 2),
     ("compress5-6cmPop.png", draw_compress_depth_pop, 1, 155, 155, 1),
-    ("chestRecoil.png", draw_chest_recoil, 2, 300, 300, 2),
+    ("chestRecoil.png", framed(draw_chest_recoil), 2, 300, 300, 2),
     ("chestRecoilPop.png", draw_chest_recoil_pop, 1, 155, 155, 1),
-    ("headTiltChinLift.png", draw_head_tilt, 2, 300, 300, 2),
-    ("jawThrust.png", draw_jaw_thrust, 2, 300, 300, 2),
-    ("pocketMask.png", draw_pocket_mask, 2, 300, 300, 2),
-    ("pocketMaskPhoto.png", draw_pocket_mask_photo, 2, 300, 300, 2),
-    ("pinchNose.png", draw_pinch_nose, 2, 300, 300, 2),
-    ("watchChestRise.png", draw_watch_chest_rise, 2, 300, 300, 2),
+    ("headTiltChinLift.png", framed(draw_head_tilt), 2, 300, 300, 2),
+    ("jawThrust.png", framed(draw_jaw_thrust), 2, 300, 300, 2),
+    ("pocketMask.png", framed(draw_pocket_mask), 2, 300, 300, 2),
+    ("pocketMaskPhoto.png", framed(draw_pocket_mask_photo), 2, 300, 300, 2),
+    ("pinchNose.png", framed(draw_pinch_nose), 2, 300, 300, 2),
+    ("watchChestRise.png", framed(draw_watch_chest_rise), 2, 300, 300, 2),
     ("headTiltChinLiftSmall.png", small(draw_head_tilt), 2, 300, 300, 2),
     ("pinchNoseSmall.png", small(draw_pinch_nose), 2, 300, 300, 2),
     ("watchRiseSmall.png", small(draw_watch_chest_rise), 2, 300, 300, 2),
     ("cprSmall.png", small(draw_chest_compression), 2, 300, 300, 2),
-    ("exterior1.png", draw_exterior1, 2, 300, 300, 2),
-    ("exterior2.png", draw_exterior2, 1, 300, 300, 1),
-    ("exterior3.png", draw_exterior3, 2, 300, 300, 2),
-    ("interior1.png", draw_interior1, 2, 300, 300, 2),
-    ("interior2.png", draw_interior2, 2, 300, 300, 2),
-    ("interior3.png", draw_interior3, 2, 300, 300, 2),
-    ("switchOnAED.png", draw_switch_on, 2, 300, 300, 2),
-    ("pad.png", draw_pad, 2, 300, 300, 2),
-    ("cableConnector.png", draw_cable_connector, 2, 300, 300, 2),
-    ("clear.png", draw_clear, 2, 300, 300, 2),
-    ("pressShock.png", draw_press_shock, 2, 300, 300, 2),
+    ("exterior1.png", framed(draw_exterior1), 2, 300, 300, 2),
+    ("exterior2.png", framed(draw_exterior2), 1, 300, 300, 1),
+    ("exterior3.png", framed(draw_exterior3), 2, 300, 300, 2),
+    ("interior1.png", framed(draw_interior1), 2, 300, 300, 2),
+    ("interior2.png", framed(draw_interior2), 2, 300, 300, 2),
+    ("interior3.png", framed(draw_interior3), 2, 300, 300, 2),
+    ("switchOnAED.png", framed(draw_switch_on), 2, 300, 300, 2),
+    ("pad.png", framed(draw_pad), 2, 300, 300, 2),
+    ("cableConnector.png", framed(draw_cable_connector), 2, 300, 300, 2),
+    ("clear.png", framed(draw_clear), 2, 300, 300, 2),
+    ("pressShock.png", framed(draw_press_shock), 2, 300, 300, 2),
 ]
 
 # (file, draw, width, height): still images, drawn at twice their display size

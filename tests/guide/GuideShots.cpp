@@ -1,0 +1,75 @@
+// Writes a screenshot of one step of every guide type, in a given language, for looking at:
+//   guide_shots LANGUAGE OUT_DIR      (e.g. guide_shots zh-Hant /tmp/shots)
+// Not a test: it renders the guide scene headless and off screen, as the device would show it.
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "App.hpp"
+#include "Global/GlobalData.hpp"
+#include "Scene/CPRGuideScene.hpp"
+#include "SceneInfoFile/SceneFooterFile.hpp"
+#include "System/SystemLayer.hpp"
+#include "TestPlatform.hpp"
+#include "platform/DisplayObjects.hpp"
+#include "platform/Input.hpp"
+#include "platform/SceneManager.hpp"
+#include "sdl/Renderer.hpp"
+
+namespace {
+
+constexpr double kSettle = 1200.0;  // ms: slides ended, pictures on their first frame again
+
+void tap(plat::Platform& p, const plat::DisplayPtr& object, std::uint64_t id) {
+    const plat::Rect box = object->contentBounds();
+    const double x = (box.xMin + box.xMax) / 2, y = (box.yMin + box.yMax) / 2;
+    p.get<plat::Input>().dispatchTouch(plat::TouchPhase::Began, id, x, y);
+    p.get<plat::Input>().dispatchTouch(plat::TouchPhase::Ended, id, x, y);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: guide_shots LANGUAGE OUT_DIR\n";
+        return 2;
+    }
+    const std::string language = argv[1], out = argv[2];
+    plat::DeviceInfo device;
+    device.screenWidth = 1422;
+    device.screenHeight = 800;
+    plat::setLanguageTag(device, language);
+    testing_support::TestPlatform p(device);
+    cpr::App app(*p, cpr::AppOptions{{}, plat::Table::make()});
+    auto& layer = app.require<cpr::SystemLayer>();
+    if (auto bg = plat::Image::create(*p, "Images/Common/qel_app_background.jpg")) {
+        bg->anchorX = bg->anchorY = 0.0;
+        layer.systemBgLayer->insert(bg);
+    }
+    cpr::registerSceneModule<cpr::CPRGuideScene>(app, cpr::CPRGuideScene::kIdentifier);
+    p->get<plat::SceneManager>().gotoScene(cpr::CPRGuideScene::kIdentifier);
+    p->advance(500);
+    auto& guide = app.require<cpr::CPRGuideScene>();
+
+    // One step of each type, reached through the progress arrows and next.
+    const int shots[] = {1, 2, 3, 5, 6, 10, 11, 19, 20, 21, 22, 24, 27};
+    std::uint64_t id = 1;
+    for (int step : shots) {
+        const int group = guide.steps()[step - 1].arrowIndex;
+        tap(*p, guide.progressArrow(group), id++);
+        p->advance(kSettle);
+        while (guide.currentStep() < step) {
+            tap(*p, guide.nextIcon(), id++);
+            p->advance(kSettle);
+        }
+        const std::string file = out + "/" + language + "-step" + std::to_string(step) + "-" +
+                                 guide.steps()[step - 1].guideType + ".png";
+        std::string error;
+        if (!plat::sdl::writeScreenshot(*p, file, error, 1422, 800)) {
+            std::cerr << error << "\n";
+            return 1;
+        }
+        std::cout << file << "\n";
+    }
+    return 0;
+}
