@@ -28,6 +28,7 @@
 namespace cpr {
 
 // A glowing text: the glow (a snapshot, or on Android an image) and the sharp text in front.
+// Only the sharp text says what it shows, so a script finds each text once.
 class GlowText : public plat::Group {
   public:
     GlowText(plat::DisplayPtr glow, plat::TextPtr sharp);
@@ -36,7 +37,6 @@ class GlowText : public plat::Group {
     void setFillColor(plat::Color color);
     const plat::DisplayPtr& glow() const { return glow_; }
     const plat::TextPtr& sharp() const { return sharp_; }
-    std::string shows() const override { return sharp_->text(); }
 
   private:
     plat::DisplayPtr glow_;

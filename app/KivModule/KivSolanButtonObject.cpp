@@ -11,10 +11,6 @@ namespace cpr {
 KivSolanButton::KivSolanButton(plat::Platform& platform, KivButtonOptions options)
     : platform_(platform), options_(std::move(options)) {}
 
-std::string KivSolanButton::shows() const {
-    return label ? label->shows() : std::string();
-}
-
 void KivSolanButton::setTouchAlphaAnimation(const plat::Value& alpha) {
     if (alpha.isNumber()) pressedAlpha_ = alpha.asNumber();
 }

@@ -67,7 +67,6 @@ class KivSolanButton : public plat::Group {
     void removeListener();
 
     const KivButtonOptions& options() const { return options_; }
-    std::string shows() const override;
 
   private:
     friend class KivSolanButtonObject;

@@ -45,7 +45,8 @@ TEST_F(GlobalFunctionTest, GlowBehindWhiteSharpText) {
     EXPECT_EQ(snapshot.blur().size, 16);
     EXPECT_DOUBLE_EQ(snapshot.blur().sigma, 500);
     EXPECT_DOUBLE_EQ(t->width(), t->sharp()->width());
-    EXPECT_EQ(t->shows(), "Start");
+    EXPECT_EQ(t->sharp()->shows(), "Start");
+    EXPECT_EQ(t->shows(), "");
 }
 
 TEST_F(GlobalFunctionTest, GreyGlowColourOfOneIsWhite) {

@@ -4,6 +4,7 @@
 
 #include "UiFixture.hpp"
 #include "platform/Input.hpp"
+#include "platform/Script.hpp"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST_F(ButtonTest, BuildsBackgroundAndCentredLabel) {
     EXPECT_EQ(b->label->sharp()->fillColor(), plat::Color(1, 1, 1));
     EXPECT_DOUBLE_EQ(b->label->x, 0);
     EXPECT_EQ(b->label->sharp()->options().fontSize, 24);
-    EXPECT_EQ(b->shows(), "Start");
+    EXPECT_EQ(b->label->sharp()->shows(), "Start");
 
     auto r = rect();
     r.isRounded = true;
@@ -203,6 +204,13 @@ TEST_F(ButtonTest, SkipTouchAndRemovedListenerNeverReact) {
     press();
     EXPECT_TRUE(heard.empty());
     EXPECT_EQ(beneath, all());
+}
+
+TEST_F(ButtonTest, ScriptTapsTheButtonByItsLabel) {
+    place(rect());
+    plat::ScriptRunner script(*p);
+    ASSERT_TRUE(script.execute("tap \"Start\""));
+    EXPECT_EQ(heard, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Ended}));
 }
 
 }  // namespace
