@@ -58,14 +58,17 @@ TEST(MeasuringScene, OpensOnTheStartPageAndPausesTheMusic) {
     EXPECT_EQ(path.back(), CPRStartScene::kIdentifier);
 }
 
-// The run of a trainee: Start, the recorded sequence for 65 s, End from 60 s of measured
-// span on, and the result.
+// The run of a trainee: the meter from the menu, Start, the recorded sequence for 65 s, End
+// from 60 s of measured span on, and the result.
 TEST(MeasuringScene, ScriptedRunEndsOnThePassingResult) {
     MeterApp m;
     m.platform().console().enableTraces("sound");
     m.platform().console().setTimePrefix(&m.platform().loop());
-    m.openMeter();
+    m.go(kMainScene);
     plat::ScriptRunner script(m.platform());
+    ASSERT_TRUE(script.execute("tap \"Images/Common/cpr_measurement.png\""));
+    m.advance(500);
+    ASSERT_EQ(m.scenes().currentSceneId(), CPRStartScene::kIdentifier);
     ASSERT_TRUE(script.execute("tap \"" +
                                m.app->require<cpr::Localization>().text("cpr_start_btn") + "\""));
     const double pressed = m.platform().now();

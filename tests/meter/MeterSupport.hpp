@@ -1,5 +1,5 @@
-// The meter screens on a fresh headless app: the scene frame, the two meter scenes and a
-// stand-in main menu, touches on objects, and chest compressions fed through the
+// The meter screens on a fresh headless app: the scene frame and every scene, the background
+// music playing, touches on objects, the sound log, and chest compressions fed through the
 // accelerometer.
 #pragma once
 
@@ -41,26 +41,6 @@ inline plat::DeviceInfo device(const std::string& environment) {
     return info;
 }
 
-// A main menu that only shows itself.
-class StubMainScene {
-  public:
-    static constexpr const char* kModuleName = "Scene/MainScene (test)";
-    explicit StubMainScene(cpr::App& app) : scene_(std::make_shared<cpr::SceneObject>(kMainScene)) {
-        scene_->hasHeader = true;
-        scene_->hasTabbar = true;
-        scene_->createSceneFnc = [](cpr::SceneObject& s, const plat::SceneEvent&) {
-            plat::Rectangle::create(s.view().get(), 100, 100, 50, 50)->name = "menu";
-        };
-        app.require<cpr::SceneFooterFile>().add(
-            scene_, {"MainScene", "Images/Common/", "", "", "", ""},
-            cpr::makeSceneKeyCallback("MainScene", [] { return false; }));
-    }
-    const cpr::SceneObjectPtr& scene() const { return scene_; }
-
-  private:
-    cpr::SceneObjectPtr scene_;
-};
-
 struct MeterApp {
     testing_support::TestPlatform p;
     std::unique_ptr<cpr::App> app;
@@ -72,9 +52,6 @@ struct MeterApp {
         app->require<cpr::HardwareButtonHandler>();
         app->require<cpr::SceneHandler>();
         cpr::registerScenes(*app);
-        if (!scenes().isRegistered(kMainScene)) {
-            cpr::registerSceneModule<StubMainScene>(*app, kMainScene);
-        }
         auto& audio = p->get<plat::Audio>();
         audio.play(audio.loadStream(kMusic), {cpr::GlobalData::BG_SOUND_CHANNEL, -1, 0.0, {}});
     }
