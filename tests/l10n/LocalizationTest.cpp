@@ -94,6 +94,9 @@ TEST(Localization, QuotedEnglishTextsStayAsQuoted) {
     };
     for (const auto& [key, text] : quoted)
         EXPECT_EQ(f.loc().text(key), text) << key;
+    const std::string terms = f.loc().text("tnc_content");
+    EXPECT_NE(terms.find("\n\n"), std::string::npos);  // paragraphs
+    EXPECT_FALSE(f.loc().text("guide_title_1").empty());
 }
 
 TEST(Localization, OtherLanguagesAndTheirNames) {

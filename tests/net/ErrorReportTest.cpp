@@ -230,23 +230,29 @@ TEST_F(UnhandledErrorTest, ASecondErrorStoresAndSendsNothingMore) {
     EXPECT_LE(server.count(), 1u);
 }
 
-TEST_F(UnhandledErrorTest, ACallbackDecidesWhetherTheReportGoes) {
-    reports.setReportErrorCallback([](const plat::Value&) { return false; });
-    plat::Value seen;
-    reports.setUnhandledErrorCallback([&](const plat::Value& record) {
-        seen = record;
-        return false;
-    });
-    run.throwFromAnEventHandler("kept quiet");
-    platform.frame();
-    EXPECT_EQ(seen["message"], plat::Value("kept quiet"));
-    EXPECT_TRUE(platform.get<plat::BusyIndicator>().showing());
-    platform.advance(900);
-    EXPECT_FALSE(platform.exitRequested());
-    platform.advance(200);
-    EXPECT_TRUE(platform.exitRequested());
-    EXPECT_EQ(server.count(), 0u);
-    EXPECT_EQ(run.storedCount(), 1u);
+TEST(ErrorReport, AnUnhandledErrorCallbackDecidesWhetherTheReportGoes) {
+    for (const bool letGo : {false, true}) {
+        TestHttpServer server;
+        TempDir dir;
+        AppRun run(dir.path(), reportingSettings(server.url(kReportPath)));
+        plat::Platform& platform = *run.platform;
+        run.reports().setReportErrorCallback([](const plat::Value&) { return false; });
+        plat::Value seen;
+        run.reports().setUnhandledErrorCallback([&](const plat::Value& record) {
+            seen = record;
+            return letGo;
+        });
+        run.throwFromAnEventHandler("decided");
+        platform.frame();
+        EXPECT_EQ(seen["message"], plat::Value("decided"));
+        EXPECT_TRUE(platform.get<plat::BusyIndicator>().showing());
+        pumpUntil(platform, [&] { return platform.now() > 900; });
+        EXPECT_FALSE(platform.exitRequested());
+        pumpUntil(platform, [&] { return platform.exitRequested(); });
+        EXPECT_TRUE(platform.exitRequested());
+        EXPECT_EQ(server.count(), letGo ? 1u : 0u);
+        EXPECT_EQ(run.storedCount(), 1u);
+    }
 }
 
 TEST(ErrorReport, WithoutCallbackOrAddressTheAppEndsAtOnce) {
