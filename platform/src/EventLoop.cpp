@@ -135,6 +135,7 @@ void EventLoop::serveTimers() {
         timer->due += timer->period;
         if (timer->iterations != kForever && timer->count >= timer->iterations) timer->dead = true;
         TimerEvent event{timer->id, timer->count, now_};
+        if (timerObserver_) timerObserver_(event);
         guarded([&] { timer->fn(event); });
     }
     std::erase_if(timers_, [](const auto& timer) { return timer->dead; });

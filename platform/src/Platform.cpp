@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace plat {
 
@@ -44,6 +45,10 @@ Platform::Platform(std::unique_ptr<Backend> backend, PlatformOptions options)
       accelerometer_(loop_),
       stage_(std::make_shared<Group>()) {
     stage_->name = "stage";
+    loop_.setTimerObserver([this](const TimerEvent& e) {
+        if (!console_.tracing(Trace::Timer)) return;
+        console_.line("timer " + std::to_string(e.id) + " fired " + std::to_string(e.count));
+    });
     backend_->attach(*this);
 }
 

@@ -161,3 +161,13 @@ TEST(Script, DoubletapCountsTwoTaps) {
     EXPECT_EQ(run(*p, "doubletap 50 50"), 0);
     EXPECT_EQ(most, 2);
 }
+
+TEST(Trace, TimerLinesNameTheTimerAndItsCount) {
+    TestPlatform p;
+    p->console().enableTraces("timer");
+    TimerId id = p->loop().performWithDelay(
+        50, [](const TimerEvent&) {}, 2);
+    p->advance(120);
+    EXPECT_EQ(p.lines, (std::vector<std::string>{"timer " + std::to_string(id) + " fired 1",
+                                                 "timer " + std::to_string(id) + " fired 2"}));
+}

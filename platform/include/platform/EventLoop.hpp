@@ -72,6 +72,11 @@ public:
     bool resumeTimer(TimerId id);
     bool isTimerPending(TimerId id) const;
 
+    // Told of every timer just before it fires (the console's timer trace).
+    void setTimerObserver(std::function<void(const TimerEvent&)> observer) {
+        timerObserver_ = std::move(observer);
+    }
+
     // Frame listeners, called once per frame in the order added.
     ListenerId addFrameListener(FrameFn fn);
     void removeFrameListener(ListenerId id);
@@ -142,6 +147,7 @@ private:
     std::vector<Task> posted_;
     std::vector<Task> serving_;
     ErrorHandler errorHandler_;
+    std::function<void(const TimerEvent&)> timerObserver_;
 };
 
 }  // namespace plat
