@@ -117,6 +117,24 @@ TEST_F(AudioTest, EndlessLoopFadesInToTheChannelVolume) {
     EXPECT_TRUE(ended.empty());
 }
 
+TEST_F(AudioTest, EndNoticeMayStartTheNextPlayOnItsChannel) {
+    auto beat = audio.loadSound("Sounds/beat.mp3");
+    int plays = 0;
+    std::function<void(const SoundEnded&)> again = [&](const SoundEnded& e) {
+        if (e.completed && ++plays < 3) {
+            plat::PlayOptions o = on(1);
+            o.onComplete = again;
+            audio.play(beat, o);
+        }
+    };
+    plat::PlayOptions first = on(1);
+    first.onComplete = again;
+    audio.play(beat, first);
+    p->advance(1000);
+    EXPECT_EQ(plays, 3);
+    EXPECT_FALSE(audio.isActive(1));
+}
+
 TEST_F(AudioTest, AnotherPlayOnABusyChannelReplacesIt) {
     audio.play(audio.loadSound("Sounds/incorrect_freq.mp3"), notify(2));
     audio.play(audio.loadSound("Sounds/incorrect_depth.mp3"), notify(2));
