@@ -93,6 +93,11 @@ class Line : public Shape {
     static std::shared_ptr<Line> create(Group* parent, const std::vector<Point>& points);
     // Adds a point, in the parent's coordinates.
     void append(Point parentPoint);
+    // Moves an existing point (0-based), relative to the line's (x, y): lets a line be
+    // reshaped in place instead of made anew (the meter's scrolling trace).
+    void setPoint(std::size_t index, Point local) {
+        if (index < points_.size()) points_[index] = local;
+    }
     // Points relative to the line's (x, y); the first is (0, 0).
     const std::vector<Point>& points() const { return points_; }
     Rect localBounds() const override;
