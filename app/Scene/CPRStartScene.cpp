@@ -11,6 +11,8 @@
 #include "System/Localization.hpp"
 #include "Utility/DisplayUtility.hpp"
 #include "platform/Alerts.hpp"
+#include "platform/Snapshot.hpp"
+#include "platform/Text.hpp"
 
 namespace cpr {
 
@@ -298,6 +300,7 @@ void CPRStartScene::buildMeasuringPage() {
     trace_ = plat::Group::create(measuringPage_.get());
     trace_->x = gridLeft;
     trace_->y = centreY;
+    trace_->name = "trace";
     segments_.assign(static_cast<std::size_t>(traceLength_ / METER_TRACE_STEP) + 2, nullptr);
     highPassData_.reserve(kHighPassReserve);
 
@@ -381,25 +384,31 @@ void CPRStartScene::graphTick() {
     auto& analyser = app_.require<CPRDataHandler>();
     const double value =
         std::clamp(METER_TRACE_GAIN * latest_.value_or(0.0), -gridHalfHeight_, gridHalfHeight_);
-    // A push (positive value) draws upward, against the display's y axis.
-    auto segment =
-        plat::Line::create(trace_.get(), {{pen_, -previous_}, {pen_ - METER_TRACE_STEP, -value}});
-    segment->strokeColor = kTraceColor;
-    segment->strokeWidth = kTraceWidth;
-    segments_[(segmentHead_ + segmentCount_) % segments_.size()] = segment;
+    // A push (positive value) draws upward, against the display's y axis. Once the trace is
+    // full, the oldest segment would go as this one comes: it is reshaped into the new one, so
+    // a steady run makes no display objects.
+    const double penAfter = pen_ - METER_TRACE_STEP;
+    std::shared_ptr<plat::Line> segment;
+    if (-penAfter > traceLength_ && segmentCount_ > 0) {
+        segment = std::move(segments_[segmentHead_]);
+        segmentHead_ = (segmentHead_ + 1) % segments_.size();
+        --segmentCount_;
+        segment->x = pen_;
+        segment->y = -previous_;
+        segment->setPoint(1, {-METER_TRACE_STEP, previous_ - value});
+    } else {
+        segment = plat::Line::create(trace_.get(), {{pen_, -previous_}, {penAfter, -value}});
+        segment->strokeColor = kTraceColor;
+        segment->strokeWidth = kTraceWidth;
+    }
+    segments_[(segmentHead_ + segmentCount_) % segments_.size()] = std::move(segment);
     ++segmentCount_;
     highPassData_.push_back(previous_);
 
     const RateCheck rate = analyser.getLastestPulseRate();
     const bool depthOut = analyser.isLatestdepthInRange();
 
-    pen_ -= METER_TRACE_STEP;
-    if (-pen_ > traceLength_ && segmentCount_ > 0) {
-        segments_[segmentHead_]->removeSelf();
-        segments_[segmentHead_].reset();
-        segmentHead_ = (segmentHead_ + 1) % segments_.size();
-        --segmentCount_;
-    }
+    pen_ = penAfter;
     previous_ = value;
 
     const double now = platform_.now();
@@ -473,19 +482,32 @@ bool CPRStartScene::remind(const plat::Sound& sound) {
 void CPRStartScene::updateClock() {
     std::string shown = secondsText(shownTenths_) + app_.require<Localization>().text("cpr_second");
     if (clockText_ && shown == clockShown_) return;
-    // A glowing text is drawn once; a new value gets a new one.
-    if (clockText_) clockText_->removeSelf();
     clockShown_ = std::move(shown);
-    NewTextOptions o;
-    o.text = clockShown_;
-    o.fontSize = kClockFontSize;
-    o.font = plat::Font::systemBold();
-    clockText_ = text_.newText(o);
+    // The clock changes ten times a second: its texts are set anew in place. A glow stored as
+    // an image (Android) cannot be, so there the glowing text is made anew.
+    auto* glow = clockText_ ? dynamic_cast<plat::Snapshot*>(clockText_->glow().get()) : nullptr;
+    if (glow) {
+        clockText_->sharp()->setText(clockShown_);
+        for (const plat::DisplayPtr& child : glow->group().children()) {
+            if (auto* text = dynamic_cast<plat::Text*>(child.get())) {
+                text->setText(clockShown_);
+                glow->setSize(text->width(), text->height());
+            }
+        }
+        glow->invalidate();
+    } else {
+        if (clockText_) clockText_->removeSelf();
+        NewTextOptions o;
+        o.text = clockShown_;
+        o.fontSize = kClockFontSize;
+        o.font = plat::Font::systemBold();
+        clockText_ = text_.newText(o);
+        clockText_->name = "clock";
+        measuringPage_->insert(clockText_);
+    }
     const double iconRight = clockIcon_ ? clockIcon_->x + kClockIconSize / 2 : 40;
     clockText_->x = iconRight + 8 + clockText_->width() / 2;
     clockText_->y = clockIcon_ ? clockIcon_->y : 80;
-    clockText_->name = "clock";
-    measuringPage_->insert(clockText_);
 }
 
 }  // namespace cpr

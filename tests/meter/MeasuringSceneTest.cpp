@@ -144,12 +144,39 @@ TEST(MeasuringScene, TraceKeepsItsLengthAndRecordsEveryTick) {
     const auto& meter = m.meter();
     const std::size_t ticks = meter.highPassData().size();
     EXPECT_NEAR(static_cast<double>(ticks), (5000 - 400) / plat::EventLoop::kFramePeriod, 3);
-    // The trace never holds more than it has room for on the grid.
-    EXPECT_LT(meter.traceSegments(), ticks);
-    m.advance(1000);
-    EXPECT_EQ(meter.traceSegments(), m.meter().traceSegments());
     EXPECT_TRUE(std::any_of(meter.highPassData().begin(), meter.highPassData().end(),
                             [](double v) { return v != 0; }));
+
+    // The trace never holds more than it has room for on the grid, and a full trace goes on
+    // with the segments it has.
+    auto* trace = dynamic_cast<plat::Group*>(m.named("trace"));
+    ASSERT_TRUE(trace);
+    std::vector<plat::DisplayPtr> before = trace->children();
+    EXPECT_EQ(before.size(), meter.traceSegments());
+    EXPECT_LT(before.size(), ticks);
+    m.advance(1000);
+    std::vector<plat::DisplayPtr> after = trace->children();
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+
+    // The newest point sits at the grid's left edge.
+    const plat::Rect grid = m.showing("Images/Cpr/play_grid_group.png").front()->contentBounds();
+    const plat::Rect drawn = trace->contentBounds();
+    EXPECT_NEAR(drawn.xMin, grid.xMin, 0.01);
+    EXPECT_LT(drawn.xMax, grid.xMax);
+}
+
+TEST(MeasuringScene, ClockShowsTheMeasuredSpan) {
+    MeterApp m;
+    m.openMeter();
+    m.tap(*m.named("start"));
+    m.advance(10000);
+    auto* clock = dynamic_cast<cpr::GlowText*>(m.named("clock"));
+    ASSERT_TRUE(clock);
+    const std::string second = m.app->require<cpr::Localization>().text("cpr_second");
+    EXPECT_EQ(clock->sharp()->text(), cpr::secondsText(m.meter().shownTenths()) + second);
+    EXPECT_GT(m.meter().shownTenths(), 90);
 }
 
 TEST(MeasuringScene, EndCannotBePressedBeforeSixtySeconds) {
