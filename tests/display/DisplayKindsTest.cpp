@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SDL_image.h>
+
 #include <fstream>
 
 #include "TestPlatform.hpp"
@@ -43,6 +45,41 @@ TEST(Image, NaturalSizeComesFromTheFileAndAGivenSizeReplacesIt) {
     auto jpeg = Image::create(*p, "Images/Common/flowchart.jpg");
     ASSERT_TRUE(jpeg);
     EXPECT_GT(jpeg->width(), 0);
+}
+
+TEST(ImageSizes, HeadersGiveTheSizeTheDecoderFindsForEveryDeliveredPicture) {
+    TestPlatform p;
+    auto& sizes = p->get<ImageSizes>();
+    std::filesystem::path root = p->files().root(Directory::Resource);
+    int checked = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "Images")) {
+        if (!entry.is_regular_file()) continue;
+        SDL_Surface* decoded = IMG_Load(entry.path().c_str());
+        if (!decoded) continue;
+        std::string name = std::filesystem::relative(entry.path(), root).generic_string();
+        auto size = sizes.naturalSize(name);
+        ASSERT_TRUE(size) << name;
+        EXPECT_EQ(*size, (Size{double(decoded->w), double(decoded->h)})) << name;
+        SDL_FreeSurface(decoded);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST(ImageSizes, BrokenFilesHaveNoSize) {
+    testing_support::TempDir dir;
+    auto write = [&](const char* name, std::string bytes) {
+        std::ofstream(dir.path() / name, std::ios::binary) << bytes;
+    };
+    write("short.png", std::string("\x89PNG\r\n\x1a\n", 8));
+    write("loop.jpg", std::string("\xff\xd8\xff\xe0\x00\x00", 6));  // a segment of length 0
+    write("text.png", "not a picture at all");
+    Platform platform(std::make_unique<HeadlessBackend>(),
+                      PlatformOptions::withDataDir(dir.path(), dir.path()));
+    auto& sizes = platform.get<ImageSizes>();
+    for (const char* name : {"short.png", "loop.jpg", "text.png", "absent.png"}) {
+        EXPECT_FALSE(sizes.naturalSize(name)) << name;
+    }
 }
 
 TEST(Image, MissingOrOutsideFilesGiveNoImage) {
