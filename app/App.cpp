@@ -10,7 +10,8 @@ App::App(plat::Platform& platform, AppOptions options)
 
 App::~App() {
     modules_.clear();
-    while (!loadOrder_.empty()) loadOrder_.pop_back();
+    while (!loadOrder_.empty())
+        loadOrder_.pop_back();
 }
 
 void App::remember(std::type_index type, std::string name, std::shared_ptr<void> module) {
@@ -27,11 +28,16 @@ bool App::isLoaded(std::string_view moduleName) const {
 
 std::vector<std::string> App::loadedNames() const {
     std::vector<std::string> names;
-    for (const auto& entry : loadOrder_) names.push_back(entry.first);
+    for (const auto& entry : loadOrder_)
+        names.push_back(entry.first);
     return names;
 }
 
-GeneralSetting& App::settings() { return require<GeneralSetting>(); }
-Debug& App::debug() { return require<Debug>(); }
+GeneralSetting& App::settings() {
+    return require<GeneralSetting>();
+}
+Debug& App::debug() {
+    return require<Debug>();
+}
 
 }  // namespace cpr

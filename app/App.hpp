@@ -35,7 +35,7 @@ struct AppOptions {
 };
 
 class App {
-public:
+  public:
     explicit App(plat::Platform& platform, AppOptions options = {});
     ~App();
     App(const App&) = delete;
@@ -70,7 +70,7 @@ public:
     GeneralSetting& settings();
     Debug& debug();
 
-private:
+  private:
     void remember(std::type_index type, std::string name, std::shared_ptr<void> module);
 
     plat::Platform& platform_;

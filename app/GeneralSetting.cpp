@@ -10,7 +10,8 @@ namespace {
 
 std::string upper(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -43,7 +44,8 @@ void chooseApiBaseList(plat::Table& globals, const std::string& envKey) {
         }
         if (chosen.isNil()) chosen = fallback;
         if (chosen.isTable()) {
-            for (const auto& [name, address] : chosen.asTable()->entries()) list->set(name, address);
+            for (const auto& [name, address] : chosen.asTable()->entries())
+                list->set(name, address);
         }
     }
     globals.set("SERVER_API_BASE_LIST", list);
@@ -96,7 +98,8 @@ GeneralSetting::GeneralSetting(plat::TablePtr settings)
 
 void GeneralSetting::loadFile(App& app) {
     std::filesystem::path path = app.options().settingsFile;
-    if (path.empty()) path = app.platform().files().pathFor(kSettingsFileName, plat::Directory::Resource);
+    if (path.empty())
+        path = app.platform().files().pathFor(kSettingsFileName, plat::Directory::Resource);
     std::optional<std::string> content = plat::Files::readWhole(path);
     std::optional<plat::Value> parsed;
     if (!content) {
@@ -120,7 +123,8 @@ std::string GeneralSetting::text(std::string_view name, std::string_view fallbac
 
 std::string GeneralSetting::errorReportEndpoint() const {
     std::string host = text("ERROR_REPORT_HOST", kFallbackErrorReportHost);
-    while (!host.empty() && host.back() == '/') host.pop_back();
+    while (!host.empty() && host.back() == '/')
+        host.pop_back();
     return host + std::string(kErrorReportPath);
 }
 

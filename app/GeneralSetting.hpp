@@ -19,7 +19,7 @@ constexpr std::string_view kErrorReportPath = "/ErrorLogFromApp/ReportError.php"
 constexpr std::string_view kFallbackErrorReportHost = "https://errors.cpr-trainer.invalid";
 
 class GeneralSetting {
-public:
+  public:
     static constexpr const char* kModuleName = "GeneralSetting";
     explicit GeneralSetting(App& app);
     // Settings given as a table (tests); the derivation runs on them as on the file's.
@@ -37,7 +37,7 @@ public:
     // The error-report endpoint: the report host followed by kErrorReportPath.
     std::string errorReportEndpoint() const;
 
-private:
+  private:
     void loadFile(App& app);
 
     plat::TablePtr globals_;

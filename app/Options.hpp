@@ -21,9 +21,9 @@ struct Options {
     std::string trace;        // --trace scene,sound,touch,timer,net
     int windowWidth = 1280;   // --window WxH
     int windowHeight = 720;
-    std::string motion;       // --motion FILE: a recording fed to the accelerometer
-    std::string screenshot;   // --screenshot FILE.png, taken --after MS
-    double after = -1.0;      // ms; also how long a headless run without a script lasts
+    std::string motion;      // --motion FILE: a recording fed to the accelerometer
+    std::string screenshot;  // --screenshot FILE.png, taken --after MS
+    double after = -1.0;     // ms; also how long a headless run without a script lasts
 };
 
 // Parses argv; on a bad option answers nothing and sets `error`.

@@ -7,7 +7,7 @@
 namespace cpr {
 
 class AppDefaultSetting {
-public:
+  public:
     static constexpr const char* kModuleName = "Global/AppDefaultSetting";
     explicit AppDefaultSetting(App&) {}
 

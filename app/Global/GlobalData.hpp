@@ -10,7 +10,7 @@
 namespace cpr {
 
 class GlobalData {
-public:
+  public:
     static constexpr const char* kModuleName = "Global/GlobalData";
     explicit GlobalData(App& app);
 

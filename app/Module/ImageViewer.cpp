@@ -11,10 +11,10 @@ namespace cpr {
 
 namespace {
 
-constexpr double kCloseButtonShare = 0.15;    // of the smaller screen side
-constexpr double kCloseCrossReach = 0.2;      // of the button side, from the centre
+constexpr double kCloseButtonShare = 0.15;     // of the smaller screen side
+constexpr double kCloseCrossReach = 0.2;       // of the button side, from the centre
 constexpr double kCloseStrokeDivisor = 320.0;  // stroke width = screen width / this
-constexpr double kCloseButtonX = 0.9;         // of the screen width
+constexpr double kCloseButtonX = 0.9;          // of the screen width
 
 plat::Value record(std::initializer_list<plat::Table::Entry> entries) {
     return plat::Value(plat::Table::object(entries));
@@ -32,8 +32,12 @@ ImageViewer::~ImageViewer() {
 
 // ---- Geometry ------------------------------------------------------------------------------
 
-double ImageViewer::screenW() const { return platform_.content().width; }
-double ImageViewer::screenH() const { return platform_.content().height; }
+double ImageViewer::screenW() const {
+    return platform_.content().width;
+}
+double ImageViewer::screenH() const {
+    return platform_.content().height;
+}
 
 double ImageViewer::displayedWidth(const Shown& s) const {
     return s.naturalWidth * std::fabs(s.group->xScale);
@@ -77,8 +81,12 @@ void ImageViewer::placeNeighbours() {
     if (next_) next_->group->x = nextX;
 }
 
-double ImageViewer::currentZoom() const { return cur_ ? cur_->curScale : 1.0; }
-plat::DisplayObject* ImageViewer::currentImage() const { return cur_ ? cur_->group.get() : nullptr; }
+double ImageViewer::currentZoom() const {
+    return cur_ ? cur_->curScale : 1.0;
+}
+plat::DisplayObject* ImageViewer::currentImage() const {
+    return cur_ ? cur_->group.get() : nullptr;
+}
 
 // ---- Opening and building --------------------------------------------------------------------
 
@@ -99,11 +107,14 @@ std::unique_ptr<ImageViewer::Shown> ImageViewer::buildImage(int index, bool appl
     plat::Value e = entry(index);
     std::string path = e["path"].asString();
     plat::Value baseDir = e["baseDir"];
-    if (baseDir.isString() && (baseDir.asString() == "document" || baseDir.asString() == "temporary")) {
-        auto dir = baseDir.asString() == "document" ? plat::Directory::Document : plat::Directory::Temporary;
+    if (baseDir.isString() &&
+        (baseDir.asString() == "document" || baseDir.asString() == "temporary")) {
+        auto dir = baseDir.asString() == "document" ? plat::Directory::Document
+                                                    : plat::Directory::Temporary;
         path = platform_.files().pathFor(path, dir).string();
     }
-    std::shared_ptr<plat::Image> image = path.empty() ? nullptr : plat::Image::create(platform_, path);
+    std::shared_ptr<plat::Image> image =
+        path.empty() ? nullptr : plat::Image::create(platform_, path);
     if (image) {
         shown->isRealImg = true;
         shown->naturalWidth = image->width();
@@ -118,7 +129,7 @@ std::unique_ptr<ImageViewer::Shown> ImageViewer::buildImage(int index, bool appl
         shown->fullScreenScale = 1.0;
     }
     shown->background = plat::Rectangle::create(shown->group.get(), 0, 0, shown->naturalWidth,
-                                                 shown->naturalHeight);
+                                                shown->naturalHeight);
     shown->background->setFillColor(plat::Color(0, 0, 0, 1));
     if (shown->isRealImg) {
         if (hidesBackground(index)) shown->background->alpha = 0;
@@ -159,8 +170,8 @@ void ImageViewer::buildCloseButton() {
         square->isHitTestable = true;
         double reach = kCloseCrossReach * side;
         for (double dir : {1.0, -1.0}) {
-            auto stroke = plat::Line::create(controls_.get(), {{cx - reach, cy - dir * reach},
-                                                               {cx + reach, cy + dir * reach}});
+            auto stroke = plat::Line::create(
+                controls_.get(), {{cx - reach, cy - dir * reach}, {cx + reach, cy + dir * reach}});
             stroke->strokeWidth = screenW() / kCloseStrokeDivisor;
             stroke->setStrokeColor(plat::Color(1, 1, 1, 1));
         }
@@ -293,7 +304,8 @@ void ImageViewer::animate(plat::DisplayObject& object, plat::TweenParams params,
 void ImageViewer::cancelImageAnimations() {
     std::vector<plat::TweenId> running;
     running.swap(imageAnimations_);
-    for (plat::TweenId id : running) platform_.tweens().cancel(id);
+    for (plat::TweenId id : running)
+        platform_.tweens().cancel(id);
 }
 
 void ImageViewer::fadeControls(double to, double time) {
@@ -342,7 +354,8 @@ void ImageViewer::updateCentroid() {
     }
     centroidX_ = sx / static_cast<double>(fingers_.size());
     centroidY_ = sy / static_cast<double>(fingers_.size());
-    for (auto& f : fingers_) f.distance = std::hypot(f.x - centroidX_, f.y - centroidY_);
+    for (auto& f : fingers_)
+        f.distance = std::hypot(f.x - centroidX_, f.y - centroidY_);
 }
 
 void ImageViewer::syncWorkingPositions() {
@@ -412,7 +425,8 @@ bool ImageViewer::onFingerTouch(const plat::TouchEvent& event) {
             updateCentroid();
         }
         f->time = event.time;
-    } else if (event.phase == plat::TouchPhase::Ended || event.phase == plat::TouchPhase::Cancelled) {
+    } else if (event.phase == plat::TouchPhase::Ended ||
+               event.phase == plat::TouchPhase::Cancelled) {
         releaseFinger(event.id);
     }
     return true;
@@ -435,12 +449,13 @@ void ImageViewer::chooseMode(const Finger& moved, double x, double y) {
     double top = c.group->y - halfH, bottom = c.group->y + halfH;
     double sideways = x - moved.xStart, upDown = y - moved.yStart;
     if (std::fabs(sideways) > kModeThreshold) {
-        bool free = !c.isRealImg || (sideways > 0 && left >= 0.0) ||
-                    (sideways < 0 && right <= screenW());
+        bool free =
+            !c.isRealImg || (sideways > 0 && left >= 0.0) || (sideways < 0 && right <= screenW());
         mode_ = free ? Mode::Horizontal : Mode::Zoom;
         if (free) showNeighbours();
     } else if (std::fabs(upDown) > kModeThreshold) {
-        bool free = !c.isRealImg || (upDown > 0 && top >= 0.0) || (upDown < 0 && bottom <= screenH());
+        bool free =
+            !c.isRealImg || (upDown > 0 && top >= 0.0) || (upDown < 0 && bottom <= screenH());
         mode_ = free ? Mode::Vertical : Mode::Zoom;
     }
 }
@@ -449,7 +464,8 @@ void ImageViewer::moveFingers(Finger& moved, const plat::TouchEvent& event) {
     double oldCx = centroidX_, oldCy = centroidY_;
     std::vector<double> oldDistances;
     oldDistances.reserve(fingers_.size());
-    for (const auto& f : fingers_) oldDistances.push_back(f.distance);
+    for (const auto& f : fingers_)
+        oldDistances.push_back(f.distance);
     moved.x = event.x;
     moved.y = event.y;
     updateCentroid();
@@ -533,7 +549,8 @@ void ImageViewer::switchImage(int direction) {
     placeNeighbours();
     backdrop_->toBack();
     controls_->toFront();
-    for (auto& f : fingers_) f.proxy->toFront();
+    for (auto& f : fingers_)
+        f.proxy->toFront();
     notify(record({{"phase", "changePic"},
                    {"prevIndex", previousIndex},
                    {"index", index_},
@@ -541,7 +558,8 @@ void ImageViewer::switchImage(int direction) {
 }
 
 void ImageViewer::releaseFinger(std::uint64_t id) {
-    auto it = std::find_if(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; });
+    auto it = std::find_if(fingers_.begin(), fingers_.end(),
+                           [id](const Finger& f) { return f.id == id; });
     if (it == fingers_.end()) return;
     Finger last = *it;
     platform_.get<plat::Input>().setFocus(nullptr, id);
@@ -589,7 +607,8 @@ void ImageViewer::settleZoom(bool clamp) {
     double scale = clamped ? zoom * c.fullScreenScale : c.group->xScale;
     double w = c.naturalWidth * scale, h = c.naturalHeight * scale;
     double tx = snapAxis(c.group->x, w, screenW()), ty = snapAxis(c.group->y, h, screenH());
-    double fraction = std::max(std::fabs(tx - c.group->x) / screenW(), std::fabs(ty - c.group->y) / screenH());
+    double fraction =
+        std::max(std::fabs(tx - c.group->x) / screenW(), std::fabs(ty - c.group->y) / screenH());
     auto done = [this](plat::DisplayObject&) {
         imageAnimations_.clear();
         endGesture();

@@ -24,17 +24,17 @@
 namespace cpr {
 
 class ImageViewer {
-public:
+  public:
     static constexpr const char* kModuleName = "Module/ImageViewer";
 
-    static constexpr double kOpenCloseTime = 200.0;   // ms; also the base of snap times
-    static constexpr double kTapZoomTime = 300.0;     // ms; also the base of the pinch settle
-    static constexpr double kImageGap = 30.0;         // units between neighbouring images
+    static constexpr double kOpenCloseTime = 200.0;  // ms; also the base of snap times
+    static constexpr double kTapZoomTime = 300.0;    // ms; also the base of the pinch settle
+    static constexpr double kImageGap = 30.0;        // units between neighbouring images
     static constexpr double kMinZoom = 1.0, kMaxZoom = 3.0;
-    static constexpr double kZoomBand = 1.0;          // rubber-band constant of the zoom
-    static constexpr double kModeThreshold = 10.0;    // units moved before a mode is chosen
-    static constexpr double kSpeedWindow = 200.0;     // ms
-    static constexpr double kFlingSpeed = 0.5;        // units per ms
+    static constexpr double kZoomBand = 1.0;        // rubber-band constant of the zoom
+    static constexpr double kModeThreshold = 10.0;  // units moved before a mode is chosen
+    static constexpr double kSpeedWindow = 200.0;   // ms
+    static constexpr double kFlingSpeed = 0.5;      // units per ms
     static constexpr double kProxyRadius = 20.0;
 
     enum class Mode { None, FadeIn, Horizontal, Vertical, Zoom, TapZooming, FadeOut };
@@ -58,7 +58,7 @@ public:
     plat::DisplayObject* currentImage() const;
     plat::DisplayObject* backdrop() const { return backdrop_.get(); }
 
-private:
+  private:
     struct Shown {
         plat::GroupPtr group;
         std::shared_ptr<plat::Rectangle> background;

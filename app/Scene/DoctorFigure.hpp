@@ -13,11 +13,11 @@
 namespace cpr {
 
 class DoctorFigure {
-public:
+  public:
     static constexpr const char* kModuleName = "Scene/DoctorFigure";
-    static constexpr double ANIMATION_TIME = 1000.0;  // ms, one pass of the eight frames
+    static constexpr double ANIMATION_TIME = 1000.0;           // ms, one pass of the eight frames
     static constexpr double kToggleTime = 4 * ANIMATION_TIME;  // ms
-    static constexpr double kFrameSize = 750.0;  // sheet pixels
+    static constexpr double kFrameSize = 750.0;                // sheet pixels
     static constexpr int kFrames = 8;
     static constexpr double kScale = 0.4;
     static constexpr double kX = 0.2, kY = 0.65;  // of the content width and height
@@ -33,7 +33,7 @@ public:
 
     bool isMoving = false;
 
-private:
+  private:
     plat::Platform& platform_;
 };
 

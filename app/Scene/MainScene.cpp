@@ -1,8 +1,8 @@
 #include "Scene/MainScene.hpp"
 
+#include "GeneralSetting.hpp"
 #include "Global/GlobalData.hpp"
 #include "Global/GlobalFunction.hpp"
-#include "GeneralSetting.hpp"
 #include "Module/ImageViewer.hpp"
 #include "Modules/SceneHandler.hpp"
 #include "Scene/DoctorFigure.hpp"
@@ -15,20 +15,20 @@ namespace cpr {
 namespace {
 
 // Layout, as fractions of the content width (W) and height (H).
-constexpr double kPanelShare = 0.9;           // panel: 0.9 H high, 0.9 W wide
+constexpr double kPanelShare = 0.9;  // panel: 0.9 H high, 0.9 W wide
 constexpr double kPanelAlpha = 0.7;
 constexpr double kTitleWidth = 0.3, kTitleX = 0.65, kTitleY = 0.2;
-constexpr double kActivityWidth = 0.15;       // of W
-constexpr double kFirstActivityX = 0.47;      // of W
-constexpr double kActivityStep = 1.25;        // guide-icon widths between icons
-constexpr double kLabelBelow = 1.05;          // guide-icon heights below the row
+constexpr double kActivityWidth = 0.15;   // of W
+constexpr double kFirstActivityX = 0.47;  // of W
+constexpr double kActivityStep = 1.25;    // guide-icon widths between icons
+constexpr double kLabelBelow = 1.05;      // guide-icon heights below the row
 constexpr double kLabelBoxW = 130, kLabelBoxH = 100, kLabelSize = 16;
 constexpr double kSmallWidth = 0.08, kSmallX = 0.67, kSmallY = 0.93;
 constexpr double kShadeAlpha = 0.7, kVideoShadeAlpha = 0.3;
 constexpr double kPopUpWidth = 0.6, kPopUpTitleWidth = 0.35, kChoiceWidth = 0.4;
-constexpr double kFirstChoiceAbove = 0.15;    // panel heights above the panel's centre
+constexpr double kFirstChoiceAbove = 0.15;  // panel heights above the panel's centre
 constexpr double kPopUpTitleSize = 14, kChoiceSize = 12;
-constexpr double kVideoWidth = 0.8;           // of W; as high as the content
+constexpr double kVideoWidth = 0.8;  // of W; as high as the content
 constexpr double kCrossWidth = 0.075, kCrossX = 0.95, kCrossY = 0.75;  // y: of its own height
 
 // An object that acts when a touch ends on it and answers every touch on it as handled.
@@ -47,7 +47,9 @@ MainScene::MainScene(App& app) : app_(app), scene_(std::make_shared<SceneObject>
     scene_->hasHeader = true;
     scene_->hasTabbar = true;
     auto nothing = [](SceneObject&, const plat::SceneEvent&) {};
-    scene_->createSceneFnc = [this](SceneObject& scene, const plat::SceneEvent&) { create(*scene.view()); };
+    scene_->createSceneFnc = [this](SceneObject& scene, const plat::SceneEvent&) {
+        create(*scene.view());
+    };
     scene_->willEnterSceneFnc = [this](SceneObject&, const plat::SceneEvent&) {
         app_.require<SceneHandler>().addScenePath(kIdentifier);
     };
@@ -72,13 +74,15 @@ void MainScene::create(plat::Group& view) {
         bg->y = h / 2;
         bg->setSize(w, h);
     }
-    if (auto panel = images.loadImageWithHeight(&view, info_.RES_DIR + "mainPageWindow.png", kPanelShare * h)) {
+    if (auto panel = images.loadImageWithHeight(&view, info_.RES_DIR + "mainPageWindow.png",
+                                                kPanelShare * h)) {
         panel->x = w / 2;
         panel->y = h / 2;
         panel->setSize(kPanelShare * w, kPanelShare * h);
         panel->alpha = kPanelAlpha;
     }
-    if (auto title = images.loadImageWithWidth(&view, info_.RES_DIR + "cpr_title.png", kTitleWidth * w)) {
+    if (auto title =
+            images.loadImageWithWidth(&view, info_.RES_DIR + "cpr_title.png", kTitleWidth * w)) {
         title->x = kTitleX * w;
         title->y = kTitleY * h;
     }
@@ -207,7 +211,8 @@ void MainScene::openVideoPopUp() {
         text.newText(o);
     };
     const double panelTop = h / 2 - panelH / 2;
-    if (auto title = images.loadImageWithWidth(popUp_, info_.RES_DIR + "popupTitle.png", kPopUpTitleWidth * w)) {
+    if (auto title = images.loadImageWithWidth(popUp_, info_.RES_DIR + "popupTitle.png",
+                                               kPopUpTitleWidth * w)) {
         title->x = w / 2;
         title->y = panelTop;
     }
@@ -215,7 +220,8 @@ void MainScene::openVideoPopUp() {
 
     double y = h / 2 - kFirstChoiceAbove * panelH;
     for (int choice = 1; choice <= 2; ++choice) {
-        auto button = images.loadImageWithWidth(popUp_, info_.RES_DIR + "popupRect.png", kChoiceWidth * w);
+        auto button =
+            images.loadImageWithWidth(popUp_, info_.RES_DIR + "popupRect.png", kChoiceWidth * w);
         if (!button) continue;
         button->x = w / 2;
         button->y = y;

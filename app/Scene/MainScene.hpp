@@ -18,7 +18,7 @@
 namespace cpr {
 
 class MainScene {
-public:
+  public:
     static constexpr const char* kModuleName = "Scene/MainScene";
     static constexpr const char* kIdentifier = "Scene.MainScene";
     // The two demonstration videos are deployment settings.
@@ -32,7 +32,7 @@ public:
     const plat::WebViewPtr& videoView() const { return webView_; }
     plat::TimerId figureTimer() const { return figureTimer_; }
 
-private:
+  private:
     void create(plat::Group& view);
     void placeActivities(plat::Group& view);
     void placeSmallIcons(plat::Group& view);

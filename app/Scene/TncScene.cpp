@@ -13,11 +13,11 @@ namespace {
 constexpr double kColumnShare = 0.42;  // of the content width
 constexpr double kPanelHeight = 0.8, kPanelWidth = 0.9, kPanelAlpha = 0.7;
 constexpr double kTitleX = 0.65, kTitleY = 0.2, kTitleSize = 18;
-constexpr double kColumnLeft = 0.45;   // of the content width
+constexpr double kColumnLeft = 0.45;         // of the content width
 constexpr double kColumnBottomMargin = 0.2;  // of the content height
 constexpr double kScrollWidth = 600, kScrollHeight = 800;
 constexpr double kTextSize = 16;
-constexpr double kHomeHeight = 0.1;    // of the content width
+constexpr double kHomeHeight = 0.1;  // of the content width
 constexpr double kHomeX = 0.92, kHomeY = 0.14;
 
 }  // namespace
@@ -32,7 +32,9 @@ TncScene::TncScene(App& app)
     scene_->hasHeader = true;
     scene_->hasTabbar = true;
     auto nothing = [](SceneObject&, const plat::SceneEvent&) {};
-    scene_->createSceneFnc = [this](SceneObject& scene, const plat::SceneEvent&) { create(*scene.view()); };
+    scene_->createSceneFnc = [this](SceneObject& scene, const plat::SceneEvent&) {
+        create(*scene.view());
+    };
     scene_->willEnterSceneFnc = nothing;
     scene_->didEnterSceneFnc = nothing;
     scene_->willExitSceneFnc = [this](SceneObject&, const plat::SceneEvent&) {
@@ -50,7 +52,8 @@ void TncScene::create(plat::Group& view) {
     auto& loc = app_.require<Localization>();
     auto& text = app_.require<GlobalFunction>();
 
-    if (auto panel = images.loadImageWithHeight(&view, info_.RES_DIR + "mainPageWindow.png", kPanelHeight * h)) {
+    if (auto panel = images.loadImageWithHeight(&view, info_.RES_DIR + "mainPageWindow.png",
+                                                kPanelHeight * h)) {
         panel->x = w / 2;
         panel->y = h / 2;
         panel->setSize(kPanelWidth * w, kPanelHeight * h);
@@ -89,7 +92,8 @@ void TncScene::create(plat::Group& view) {
 
     figureTimer_ = app_.require<DoctorFigure>().place(view, info_.RES_DIR + "doctor.png").timer;
 
-    if (auto home = images.loadImageWithHeight(&view, info_.RES_DIR + "home.png", kHomeHeight * w)) {
+    if (auto home =
+            images.loadImageWithHeight(&view, info_.RES_DIR + "home.png", kHomeHeight * w)) {
         home->x = kHomeX * w;
         home->y = kHomeY * h;
         home->onTouch = [this](const plat::TouchEvent& e) {

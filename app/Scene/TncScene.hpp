@@ -13,7 +13,7 @@
 namespace cpr {
 
 class TncScene {
-public:
+  public:
     static constexpr const char* kModuleName = "Scene/TncScene";
     static constexpr const char* kIdentifier = "Scene.TncScene";
 
@@ -28,7 +28,7 @@ public:
     const GlowTextPtr& tncContent() const { return tncContent_; }
     plat::TimerId figureTimer() const { return figureTimer_; }
 
-private:
+  private:
     void create(plat::Group& view);
 
     App& app_;

@@ -14,7 +14,9 @@ splashScreen::splashScreen(App& app)
     scene_->hasHeader = true;
     scene_->hasTabbar = true;
     auto nothing = [](SceneObject&, const plat::SceneEvent&) {};
-    scene_->createSceneFnc = [this](SceneObject& scene, const plat::SceneEvent&) { create(*scene.view()); };
+    scene_->createSceneFnc = [this](SceneObject& scene, const plat::SceneEvent&) {
+        create(*scene.view());
+    };
     scene_->willEnterSceneFnc = [this](SceneObject&, const plat::SceneEvent&) {
         app_.require<SceneHandler>().addScenePath(kIdentifier);
     };

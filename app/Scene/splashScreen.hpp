@@ -8,7 +8,7 @@
 namespace cpr {
 
 class splashScreen {
-public:
+  public:
     static constexpr const char* kModuleName = "Scene/splashScreen";
     static constexpr const char* kIdentifier = "Scene.splashScreen";
     static constexpr double kFadeInTime = 1500.0;  // ms
@@ -16,7 +16,7 @@ public:
     explicit splashScreen(App& app);
     const SceneObjectPtr& scene() const { return scene_; }
 
-private:
+  private:
     void create(plat::Group& view);
 
     App& app_;

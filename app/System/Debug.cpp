@@ -8,7 +8,9 @@ namespace {
 
 constexpr std::string_view kIndent = "    ";
 
-std::string keyText(const plat::Value& key) { return key.toString(); }
+std::string keyText(const plat::Value& key) {
+    return key.toString();
+}
 
 }  // namespace
 
@@ -43,7 +45,8 @@ void Debug::printTable(const plat::Value& value, bool release) {
 void Debug::dump(const plat::Table& table, int depth, const std::string& path,
                  std::unordered_map<const plat::Table*, std::string>& seen, bool release) {
     std::string indent;
-    for (int i = 0; i < depth; ++i) indent += kIndent;
+    for (int i = 0; i < depth; ++i)
+        indent += kIndent;
     auto visit = [&](const std::string& key, const plat::Value& v) {
         if (!v.isTable()) {
             emit(indent + key + ": " + v.toString(), release);
@@ -60,8 +63,10 @@ void Debug::dump(const plat::Table& table, int depth, const std::string& path,
         dump(*inner, depth + 1, innerPath, seen, release);
     };
     std::size_t position = 0;
-    for (const plat::Value& item : table.items()) visit(keyText(plat::Value(++position)), item);
-    for (const auto& [key, item] : table.entries()) visit(key, item);
+    for (const plat::Value& item : table.items())
+        visit(keyText(plat::Value(++position)), item);
+    for (const auto& [key, item] : table.entries())
+        visit(key, item);
 }
 
 }  // namespace cpr

@@ -16,7 +16,7 @@
 namespace cpr {
 
 class Debug {
-public:
+  public:
     static constexpr const char* kModuleName = "System/Debug";
     explicit Debug(App& app);
 
@@ -35,7 +35,7 @@ public:
     void printTable(const plat::Value& value, bool release = false);
     void printReleaseTable(const plat::Value& value) { printTable(value, true); }
 
-private:
+  private:
     template <class... Args>
     void write(const Args&... args) {
         line_.clear();

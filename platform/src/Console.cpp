@@ -25,9 +25,11 @@ void Console::line(std::string_view text) {
 }
 
 bool Console::enableTraces(std::string_view list) {
-    static constexpr std::pair<std::string_view, Trace> kNames[] = {
-        {"scene", Trace::Scene}, {"sound", Trace::Sound}, {"touch", Trace::Touch},
-        {"timer", Trace::Timer}, {"net", Trace::Net}};
+    static constexpr std::pair<std::string_view, Trace> kNames[] = {{"scene", Trace::Scene},
+                                                                    {"sound", Trace::Sound},
+                                                                    {"touch", Trace::Touch},
+                                                                    {"timer", Trace::Timer},
+                                                                    {"net", Trace::Net}};
     unsigned mask = traces_;
     while (!list.empty()) {
         auto comma = list.find(',');

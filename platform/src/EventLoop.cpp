@@ -59,13 +59,17 @@ bool EventLoop::resumeTimer(TimerId id) {
     return true;
 }
 
-bool EventLoop::isTimerPending(TimerId id) const { return findTimer(id) != nullptr; }
+bool EventLoop::isTimerPending(TimerId id) const {
+    return findTimer(id) != nullptr;
+}
 
 ListenerId EventLoop::addFrameListener(FrameFn fn) {
     return addPhaseService(FramePhase::Frame, std::move(fn));
 }
 
-void EventLoop::removeFrameListener(ListenerId id) { removePhaseService(id); }
+void EventLoop::removeFrameListener(ListenerId id) {
+    removePhaseService(id);
+}
 
 ListenerId EventLoop::addPhaseService(FramePhase phase, FrameFn fn) {
     auto listener = std::make_unique<Listener>();
@@ -115,7 +119,8 @@ void EventLoop::serveCompletions() {
         std::lock_guard<std::mutex> lock(postedMutex_);
         serving_.swap(posted_);
     }
-    for (Task& task : serving_) guarded(task);
+    for (Task& task : serving_)
+        guarded(task);
     serving_.clear();
 }
 

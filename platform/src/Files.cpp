@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-FileResult failure(int error) { return {false, std::strerror(error)}; }
+FileResult failure(int error) {
+    return {false, std::strerror(error)};
+}
 
 FileResult writeAll(int fd, std::string_view content) {
     const char* data = content.data();
@@ -52,7 +54,9 @@ Files::Files(fs::path resource, fs::path document, fs::path temporary)
     fs::create_directories(roots_[2], ignored);
 }
 
-const fs::path& Files::root(Directory dir) const { return roots_[static_cast<int>(dir)]; }
+const fs::path& Files::root(Directory dir) const {
+    return roots_[static_cast<int>(dir)];
+}
 
 fs::path Files::pathFor(std::string_view name, Directory dir) const {
     return root(dir) / fs::path(std::string(name));

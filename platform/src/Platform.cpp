@@ -55,7 +55,8 @@ Platform::Platform(std::unique_ptr<Backend> backend, PlatformOptions options)
 Platform::~Platform() {
     backend_->detach(*this);
     services_.clear();
-    while (!creationOrder_.empty()) creationOrder_.pop_back();
+    while (!creationOrder_.empty())
+        creationOrder_.pop_back();
 }
 
 void Platform::remember(std::type_index type, std::shared_ptr<void> service) {
@@ -71,14 +72,18 @@ void Platform::frame() {
     if (afterFrame_) afterFrame_();
 }
 
-void Platform::advance(double ms) { advanceTo(loop_.now() + ms); }
+void Platform::advance(double ms) {
+    advanceTo(loop_.now() + ms);
+}
 
 void Platform::advanceTo(double time) {
-    while (loop_.now() < time && !exitRequested_) frame();
+    while (loop_.now() < time && !exitRequested_)
+        frame();
 }
 
 int Platform::run() {
-    while (!exitRequested_) frame();
+    while (!exitRequested_)
+        frame();
     return exitStatus_;
 }
 

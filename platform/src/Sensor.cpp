@@ -9,13 +9,17 @@ namespace plat {
 Accelerometer::Accelerometer(EventLoop& loop) : loop_(loop) {
     queue_.reserve(1024);
     listeners_.reserve(8);
-    service_ = loop_.addPhaseService(FramePhase::Sensor,
-                                     [this](const FrameEvent& e) { deliver(e.time); });
+    service_ =
+        loop_.addPhaseService(FramePhase::Sensor, [this](const FrameEvent& e) { deliver(e.time); });
 }
 
-Accelerometer::~Accelerometer() { loop_.removePhaseService(service_); }
+Accelerometer::~Accelerometer() {
+    loop_.removePhaseService(service_);
+}
 
-void Accelerometer::setRate(double perSecond) { rate_ = std::clamp(perSecond, kMinRate, kMaxRate); }
+void Accelerometer::setRate(double perSecond) {
+    rate_ = std::clamp(perSecond, kMinRate, kMaxRate);
+}
 
 std::uint64_t Accelerometer::subscribe(Listener listener) {
     listeners_.push_back({nextId_, std::move(listener), false});

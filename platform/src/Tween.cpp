@@ -35,26 +35,41 @@ double outBounce(double p) {
 double ease(Easing easing, double p) {
     p = std::clamp(p, 0.0, 1.0);
     switch (easing) {
-        case Easing::Linear: return p;
-        case Easing::InSine: return 1 - std::cos(p * kPi / 2);
-        case Easing::OutSine: return std::sin(p * kPi / 2);
-        case Easing::InOutSine: return -(std::cos(kPi * p) - 1) / 2;
-        case Easing::InQuad: return p * p;
-        case Easing::OutQuad: return 1 - (1 - p) * (1 - p);
-        case Easing::InOutQuad: return p < 0.5 ? 2 * p * p : 1 - std::pow(-2 * p + 2, 2) / 2;
-        case Easing::InCubic: return p * p * p;
-        case Easing::OutCubic: return 1 - std::pow(1 - p, 3);
-        case Easing::InOutCubic: return p < 0.5 ? 4 * p * p * p : 1 - std::pow(-2 * p + 2, 3) / 2;
-        case Easing::InQuart: return p * p * p * p;
-        case Easing::OutQuart: return 1 - std::pow(1 - p, 4);
+        case Easing::Linear:
+            return p;
+        case Easing::InSine:
+            return 1 - std::cos(p * kPi / 2);
+        case Easing::OutSine:
+            return std::sin(p * kPi / 2);
+        case Easing::InOutSine:
+            return -(std::cos(kPi * p) - 1) / 2;
+        case Easing::InQuad:
+            return p * p;
+        case Easing::OutQuad:
+            return 1 - (1 - p) * (1 - p);
+        case Easing::InOutQuad:
+            return p < 0.5 ? 2 * p * p : 1 - std::pow(-2 * p + 2, 2) / 2;
+        case Easing::InCubic:
+            return p * p * p;
+        case Easing::OutCubic:
+            return 1 - std::pow(1 - p, 3);
+        case Easing::InOutCubic:
+            return p < 0.5 ? 4 * p * p * p : 1 - std::pow(-2 * p + 2, 3) / 2;
+        case Easing::InQuart:
+            return p * p * p * p;
+        case Easing::OutQuart:
+            return 1 - std::pow(1 - p, 4);
         case Easing::InOutQuart:
             return p < 0.5 ? 8 * p * p * p * p : 1 - std::pow(-2 * p + 2, 4) / 2;
-        case Easing::InExpo: return p == 0 ? 0 : std::pow(2, 10 * p - 10);
-        case Easing::OutExpo: return p == 1 ? 1 : 1 - std::pow(2, -10 * p);
+        case Easing::InExpo:
+            return p == 0 ? 0 : std::pow(2, 10 * p - 10);
+        case Easing::OutExpo:
+            return p == 1 ? 1 : 1 - std::pow(2, -10 * p);
         case Easing::InOutExpo:
             if (p == 0 || p == 1) return p;
             return p < 0.5 ? std::pow(2, 20 * p - 10) / 2 : (2 - std::pow(2, -20 * p + 10)) / 2;
-        case Easing::InBack: return (kBack + 1) * p * p * p - kBack * p * p;
+        case Easing::InBack:
+            return (kBack + 1) * p * p * p - kBack * p * p;
         case Easing::OutBack:
             return 1 + (kBack + 1) * std::pow(p - 1, 3) + kBack * std::pow(p - 1, 2);
         case Easing::InOutBack: {
@@ -65,7 +80,8 @@ double ease(Easing easing, double p) {
         case Easing::OutElastic:
             if (p == 0 || p == 1) return p;
             return std::pow(2, -10 * p) * std::sin((p * 10 - 0.75) * (2 * kPi / 3)) + 1;
-        case Easing::OutBounce: return outBounce(p);
+        case Easing::OutBounce:
+            return outBounce(p);
     }
     return p;
 }
@@ -92,10 +108,13 @@ std::optional<Easing> easingByName(std::string_view name) {
 
 Tweens::Tweens(EventLoop& loop) : loop_(loop) {
     tweens_.reserve(64);
-    service_ = loop_.addPhaseService(FramePhase::Tweens, [this](const FrameEvent& e) { step(e.time); });
+    service_ =
+        loop_.addPhaseService(FramePhase::Tweens, [this](const FrameEvent& e) { step(e.time); });
 }
 
-Tweens::~Tweens() { loop_.removePhaseService(service_); }
+Tweens::~Tweens() {
+    loop_.removePhaseService(service_);
+}
 
 TweenId Tweens::to(const DisplayPtr& object, TweenParams params) {
     if (!object) return 0;
@@ -115,7 +134,8 @@ bool Tweens::cancel(TweenId id) {
         if (tween->id != id || tween->dead) continue;
         tween->dead = true;
         auto object = tween->object.lock();
-        if (object && tween->params.onCancel) loop_.guarded([&] { tween->params.onCancel(*object); });
+        if (object && tween->params.onCancel)
+            loop_.guarded([&] { tween->params.onCancel(*object); });
         return true;
     }
     return false;
@@ -132,7 +152,8 @@ void Tweens::cancelAll(const DisplayObject* object) {
 
 void Tweens::cancelEverything() {
     const std::size_t count = tweens_.size();
-    for (std::size_t i = 0; i < count; ++i) cancel(tweens_[i]->id);
+    for (std::size_t i = 0; i < count; ++i)
+        cancel(tweens_[i]->id);
 }
 
 bool Tweens::isRunning(TweenId id) const {

@@ -88,7 +88,8 @@ Value decode(const Json& json) {
             return Value(json.get_ref<const std::string&>());
         case Json::value_t::array: {
             auto table = Table::make();
-            for (const Json& item : json) table->push(decode(item));
+            for (const Json& item : json)
+                table->push(decode(item));
             return Value(table);
         }
         case Json::value_t::object: {
@@ -110,8 +111,10 @@ Value copyInto(const Value& value, std::unordered_map<const Table*, TablePtr>& c
     if (auto found = copies.find(source); found != copies.end()) return Value(found->second);
     auto copy = Table::make();
     copies.emplace(source, copy);
-    for (const Value& item : source->items()) copy->push(copyInto(item, copies));
-    for (const auto& [key, item] : source->entries()) copy->set(key, copyInto(item, copies));
+    for (const Value& item : source->items())
+        copy->push(copyInto(item, copies));
+    for (const auto& [key, item] : source->entries())
+        copy->set(key, copyInto(item, copies));
     return Value(copy);
 }
 
@@ -124,7 +127,9 @@ Value::Value(TablePtr t) {
     }
 }
 
-const std::string& Value::asString() const { return isString() ? *string_ : kEmptyString; }
+const std::string& Value::asString() const {
+    return isString() ? *string_ : kEmptyString;
+}
 
 std::string Value::toString() const {
     switch (type_) {
@@ -145,7 +150,8 @@ std::string Value::toString() const {
             return *string_;
         case Type::Table: {
             char buffer[48];
-            std::snprintf(buffer, sizeof buffer, "table: %p", static_cast<const void*>(table_.get()));
+            std::snprintf(buffer, sizeof buffer, "table: %p",
+                          static_cast<const void*>(table_.get()));
             return buffer;
         }
     }
@@ -185,7 +191,8 @@ TablePtr Table::array(std::vector<Value> items) {
 
 TablePtr Table::object(std::vector<Entry> entries) {
     auto table = make();
-    for (auto& [key, value] : entries) table->set(key, std::move(value));
+    for (auto& [key, value] : entries)
+        table->set(key, std::move(value));
     return table;
 }
 

@@ -44,8 +44,9 @@ TEST(GeneralSetting, EnvironmentIsChosenByItsFirstThreeLettersInAnyCase) {
         const char* version;
         bool debug;
     } cases[] = {
-        {"prd", "1.0", false},         {"PrD-eu-west", "1.0", false}, {"uat2", "1.0 UAT", true},
-        {"staging", "1.0 Unknown", true}, {"pr", "1.0 Unknown", true},  {Value(7), "1.0 Unknown", true},
+        {"prd", "1.0", false},          {"PrD-eu-west", "1.0", false},
+        {"uat2", "1.0 UAT", true},      {"staging", "1.0 Unknown", true},
+        {"pr", "1.0 Unknown", true},    {Value(7), "1.0 Unknown", true},
         {Value(), "1.0 Unknown", true},
     };
     for (const auto& c : cases) {

@@ -51,7 +51,8 @@ TEST(Display, RotationTurnsClockwiseOnScreen) {
 
 TEST(Display, InsertMovesBetweenGroupsAndOrderOpsWork) {
     auto a = Group::create(), b = Group::create();
-    auto x = std::make_shared<Box>(1, 1), y = std::make_shared<Box>(1, 1), z = std::make_shared<Box>(1, 1);
+    auto x = std::make_shared<Box>(1, 1), y = std::make_shared<Box>(1, 1),
+         z = std::make_shared<Box>(1, 1);
     a->insert(x);
     a->insert(y);
     a->insert(z);

@@ -17,7 +17,8 @@ TEST(EventLoop, FramesComeSixtyASecondOnTheVirtualClock) {
 TEST(EventLoop, ShortTimerFiresAtMostOncePerFrame) {
     TestPlatform p;
     int fired = 0;
-    p->loop().performWithDelay(10, [&](const plat::TimerEvent&) { ++fired; }, plat::kForever);
+    p->loop().performWithDelay(
+        10, [&](const plat::TimerEvent&) { ++fired; }, plat::kForever);
     p->advance(1000);
     EXPECT_EQ(fired, 60);
 }
@@ -25,8 +26,8 @@ TEST(EventLoop, ShortTimerFiresAtMostOncePerFrame) {
 TEST(EventLoop, LongTimerKeepsItsAveragePeriod) {
     TestPlatform p;
     std::vector<double> times;
-    p->loop().performWithDelay(535, [&](const plat::TimerEvent& e) { times.push_back(e.time); },
-                               plat::kForever);
+    p->loop().performWithDelay(
+        535, [&](const plat::TimerEvent& e) { times.push_back(e.time); }, plat::kForever);
     p->advance(535.0 * 100 + 1);
     ASSERT_EQ(times.size(), 100u);
     for (std::size_t i = 0; i < times.size(); ++i) {
@@ -39,7 +40,8 @@ TEST(EventLoop, LongTimerKeepsItsAveragePeriod) {
 TEST(EventLoop, TimerStopsAfterItsIterationsAndCountsThem) {
     TestPlatform p;
     std::vector<int> counts;
-    auto id = p->loop().performWithDelay(100, [&](const plat::TimerEvent& e) { counts.push_back(e.count); }, 3);
+    auto id = p->loop().performWithDelay(
+        100, [&](const plat::TimerEvent& e) { counts.push_back(e.count); }, 3);
     p->advance(1000);
     EXPECT_EQ(counts, (std::vector<int>{1, 2, 3}));
     EXPECT_FALSE(p->loop().isTimerPending(id));
@@ -64,7 +66,8 @@ TEST(EventLoop, TimerMayCancelItselfAndStartAnotherWhileServed) {
         [&](const plat::TimerEvent& e) {
             times.push_back(e.time);
             p->loop().cancelTimer(self);
-            p->loop().performWithDelay(0, [&](const plat::TimerEvent& inner) { times.push_back(inner.time); });
+            p->loop().performWithDelay(
+                0, [&](const plat::TimerEvent& inner) { times.push_back(inner.time); });
         },
         plat::kForever);
     p->advance(200);
@@ -76,7 +79,8 @@ TEST(EventLoop, TimerBoundToARemovedObjectEndsWithoutFiring) {
     TestPlatform p;
     auto group = plat::Group::create(&p->stage());
     int fired = 0;
-    p->loop().performWithDelay(100, [&](const plat::TimerEvent&) { ++fired; }, plat::kForever, group);
+    p->loop().performWithDelay(
+        100, [&](const plat::TimerEvent&) { ++fired; }, plat::kForever, group);
     p->advance(150);
     group->removeSelf();
     p->advance(500);
@@ -88,13 +92,17 @@ TEST(EventLoop, PhasesRunInTheDocumentedOrder) {
     std::vector<std::string> order;
     auto& loop = p->loop();
     loop.addFrameListener([&](const plat::FrameEvent&) { order.push_back("frame"); });
-    loop.addPhaseService(plat::FramePhase::Tweens, [&](const plat::FrameEvent&) { order.push_back("tweens"); });
-    loop.addPhaseService(plat::FramePhase::Sensor, [&](const plat::FrameEvent&) { order.push_back("sensor"); });
-    loop.addPhaseService(plat::FramePhase::Input, [&](const plat::FrameEvent&) { order.push_back("input"); });
+    loop.addPhaseService(plat::FramePhase::Tweens,
+                         [&](const plat::FrameEvent&) { order.push_back("tweens"); });
+    loop.addPhaseService(plat::FramePhase::Sensor,
+                         [&](const plat::FrameEvent&) { order.push_back("sensor"); });
+    loop.addPhaseService(plat::FramePhase::Input,
+                         [&](const plat::FrameEvent&) { order.push_back("input"); });
     loop.performWithDelay(0, [&](const plat::TimerEvent&) { order.push_back("timer"); });
     loop.post([&] { order.push_back("completion"); });
     p->frame();
-    EXPECT_EQ(order, (std::vector<std::string>{"input", "sensor", "completion", "timer", "tweens", "frame"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"input", "sensor", "completion", "timer", "tweens",
+                                               "frame"}));
 }
 
 TEST(EventLoop, ExceptionFromACallbackGoesToTheErrorHandlerAndTheFrameGoesOn) {
@@ -108,7 +116,8 @@ TEST(EventLoop, ExceptionFromACallbackGoesToTheErrorHandlerAndTheFrameGoesOn) {
         }
     });
     bool later = false;
-    p->loop().performWithDelay(0, [](const plat::TimerEvent&) { throw std::runtime_error("boom"); });
+    p->loop().performWithDelay(0,
+                               [](const plat::TimerEvent&) { throw std::runtime_error("boom"); });
     p->loop().addFrameListener([&](const plat::FrameEvent&) { later = true; });
     p->frame();
     EXPECT_EQ(caught, "boom");

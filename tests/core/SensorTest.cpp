@@ -7,8 +7,10 @@ using testing_support::TestPlatform;
 TEST(Accelerometer, ReadingsArriveInTheFirstFrameAtOrAfterTheirTime) {
     TestPlatform p;
     std::vector<std::pair<double, double>> got;  // (reading time, frame time)
-    p->accelerometer().subscribe([&](const plat::AccelReading& r) { got.emplace_back(r.time, p->now()); });
-    for (int i = 1; i <= 10; ++i) p->accelerometer().feed({0, 0, -1, 0.01, i * 10.0});
+    p->accelerometer().subscribe(
+        [&](const plat::AccelReading& r) { got.emplace_back(r.time, p->now()); });
+    for (int i = 1; i <= 10; ++i)
+        p->accelerometer().feed({0, 0, -1, 0.01, i * 10.0});
     p->advance(100);
     ASSERT_EQ(got.size(), 10u);
     for (auto [t, frame] : got) {

@@ -10,11 +10,13 @@ TEST(Value, TextFormsFollowTheConsole) {
         Value value;
         const char* text;
     } cases[] = {
-        {Value(), "nil"},       {Value(true), "true"},   {Value(false), "false"},
-        {Value(3.0), "3"},      {Value(-0.5), "-0.5"},   {Value(1.0 / 3), "0.33333333333333"},
-        {Value("hi"), "hi"},    {Value(1e15), "1000000000000000"},
+        {Value(), "nil"},        {Value(true), "true"},
+        {Value(false), "false"}, {Value(3.0), "3"},
+        {Value(-0.5), "-0.5"},   {Value(1.0 / 3), "0.33333333333333"},
+        {Value("hi"), "hi"},     {Value(1e15), "1000000000000000"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.value.toString(), c.text);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.value.toString(), c.text);
 }
 
 TEST(Value, TruthIsEverythingButNothingAndFalse) {
@@ -55,7 +57,8 @@ TEST(Json, RoundTripKeepsOrderTypesAndNesting) {
 }
 
 TEST(Json, InvalidTextGivesNothing) {
-    for (const char* bad : {"", "{", "[1,]", "nope", "{\"a\":}"}) EXPECT_FALSE(plat::fromJson(bad)) << bad;
+    for (const char* bad : {"", "{", "[1,]", "nope", "{\"a\":}"})
+        EXPECT_FALSE(plat::fromJson(bad)) << bad;
 }
 
 TEST(Json, ArrayWithKeysIsWrittenAsAnObject) {

@@ -17,7 +17,8 @@ constexpr const char* kChart = "Images/Common/flowchart.jpg";
 
 Value options(std::vector<std::string> paths, int index = 1) {
     auto list = Table::make();
-    for (auto& p : paths) list->push(Value(Table::object({{"path", p}})));
+    for (auto& p : paths)
+        list->push(Value(Table::object({{"path", p}})));
     return Value(Table::object({{"imageData", list}, {"imageToDisplayIdx", index}}));
 }
 
@@ -45,7 +46,8 @@ struct Viewer : ::testing::Test {
         input.dispatchTouch(TouchPhase::Began, id, x1, y1);
         for (int i = 1; i <= steps; ++i) {
             p->frame();
-            input.dispatchTouch(TouchPhase::Moved, id, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
+            input.dispatchTouch(TouchPhase::Moved, id, x1 + (x2 - x1) * i / steps,
+                                y1 + (y2 - y1) * i / steps);
         }
         p->frame();
         input.dispatchTouch(TouchPhase::Ended, id, x2, y2);
@@ -80,7 +82,9 @@ TEST_F(Viewer, StartIndexIsClampedIntoTheList) {
 
 TEST_F(Viewer, OpensFittedAndGrowsOutOfTheGivenRectangle) {
     Value o = options({kChart});
-    o.asTable()->set("imagePos", Value(Table::object({{"centerX", 100}, {"centerY", 300}, {"width", 40}, {"height", 25}})));
+    o.asTable()->set(
+        "imagePos",
+        Value(Table::object({{"centerX", 100}, {"centerY", 300}, {"width", 40}, {"height", 25}})));
     ASSERT_TRUE(viewer.openImageViewer(o));
     auto* image = viewer.currentImage();
     EXPECT_NEAR(image->contentBounds().width(), 40, 1e-6);

@@ -73,7 +73,8 @@ TEST_F(Flow, StartUpBringsTheGlobalsUpAndEntersTheSplashFirst) {
     EXPECT_EQ(layer.systemBgLayer->childAt(0)->contentBounds().xMin, 0);
     p->advance(100);
     EXPECT_TRUE(logged("Did Enter splashScreen Scene"));
-    EXPECT_EQ(app.require<cpr::SceneHandler>().getScenePath(), std::vector<std::string>{"Scene.splashScreen"});
+    EXPECT_EQ(app.require<cpr::SceneHandler>().getScenePath(),
+              std::vector<std::string>{"Scene.splashScreen"});
 }
 
 TEST_F(Flow, MusicFadesInToAFifthAndLoopsWithoutEnd) {
@@ -104,9 +105,10 @@ TEST_F(Flow, SplashFadesInIgnoresTouchesAndReachesTheMenuAfterItsFade) {
 
 TEST_F(Flow, MenuShowsItsIconsLabelsAndFigure) {
     toMenu();
-    for (const char* name : {"Images/Common/cpr_guide.png", "Images/Common/cpr_MC.png",
-                             "Images/Common/cpr_measurement.png", "Images/Common/flow_chart.png",
-                             "Images/Common/video.png", "Images/Common/tnc.png", "Images/Common/doctor.png"}) {
+    for (const char* name :
+         {"Images/Common/cpr_guide.png", "Images/Common/cpr_MC.png",
+          "Images/Common/cpr_measurement.png", "Images/Common/flow_chart.png",
+          "Images/Common/video.png", "Images/Common/tnc.png", "Images/Common/doctor.png"}) {
         EXPECT_NE(find(name), nullptr) << name;
     }
     EXPECT_NE(find("CPR\nMETER"), nullptr);
@@ -129,7 +131,8 @@ TEST_F(Flow, EachIconGoesToItsScene) {
     toMenu();
     for (const auto& c : cases) {
         std::string seen;
-        scenes.setGotoWrapper([&](const std::string& id, const plat::Value&, const auto&) { seen = id; });
+        scenes.setGotoWrapper(
+            [&](const std::string& id, const plat::Value&, const auto&) { seen = id; });
         tap(c.icon);
         EXPECT_EQ(seen, c.scene) << c.icon;
     }

@@ -14,7 +14,7 @@
 namespace testing_support {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::random_device rd;
         path_ = std::filesystem::temp_directory_path() /
@@ -29,11 +29,13 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
-inline std::filesystem::path assetsDir() { return std::filesystem::path(CPR_SOURCE_DIR) / "assets"; }
+inline std::filesystem::path assetsDir() {
+    return std::filesystem::path(CPR_SOURCE_DIR) / "assets";
+}
 
 struct TestPlatform {
     TempDir data;

@@ -11,7 +11,7 @@ namespace plat {
 class Platform;
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     virtual const char* name() const = 0;
     virtual bool headless() const = 0;

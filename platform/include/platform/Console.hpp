@@ -16,7 +16,7 @@ class EventLoop;
 enum class Trace { Scene = 1, Sound = 2, Touch = 4, Timer = 8, Net = 16 };
 
 class Console {
-public:
+  public:
     using Sink = std::function<void(std::string_view line)>;
 
     void line(std::string_view text);
@@ -32,7 +32,7 @@ public:
         if (tracing(category)) line(text);
     }
 
-private:
+  private:
     Sink sink_;
     const EventLoop* clock_ = nullptr;
     unsigned traces_ = 0;

@@ -45,7 +45,7 @@ using ListenerId = std::uint64_t;
 constexpr int kForever = 0;  // timer iteration count for a timer that repeats until cancelled
 
 class EventLoop {
-public:
+  public:
     using TimerFn = std::function<void(const TimerEvent&)>;
     using FrameFn = std::function<void(const FrameEvent&)>;
     using Task = std::function<void()>;
@@ -111,7 +111,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Timer {
         TimerId id = 0;
         double period = 0.0;

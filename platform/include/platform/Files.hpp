@@ -23,7 +23,7 @@ struct FileResult {
 };
 
 class Files {
-public:
+  public:
     Files(std::filesystem::path resource, std::filesystem::path document,
           std::filesystem::path temporary);
 
@@ -43,7 +43,7 @@ public:
     static FileResult writeAtomically(const std::filesystem::path& path, std::string_view content);
     static std::optional<std::string> readWhole(const std::filesystem::path& path);
 
-private:
+  private:
     std::filesystem::path roots_[3];
 };
 

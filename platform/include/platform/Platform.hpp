@@ -47,7 +47,7 @@ struct PlatformOptions {
 };
 
 class Platform {
-public:
+  public:
     Platform(std::unique_ptr<Backend> backend, PlatformOptions options);
     ~Platform();
     Platform(const Platform&) = delete;
@@ -98,7 +98,7 @@ public:
     // Called at the end of every frame, after the backend presented it.
     void setAfterFrame(std::function<void()> fn) { afterFrame_ = std::move(fn); }
 
-private:
+  private:
     void remember(std::type_index type, std::shared_ptr<void> service);
 
     std::unique_ptr<Backend> backend_;

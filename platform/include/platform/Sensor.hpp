@@ -21,7 +21,7 @@ struct AccelReading {
 };
 
 class Accelerometer {
-public:
+  public:
     using Listener = std::function<void(const AccelReading&)>;
     static constexpr double kMinRate = 10.0, kMaxRate = 100.0;  // readings per second
 
@@ -42,7 +42,7 @@ public:
     std::size_t pending() const { return queue_.size() - head_; }
     void clearPending();
 
-private:
+  private:
     void deliver(double now);
 
     EventLoop& loop_;

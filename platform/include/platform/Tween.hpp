@@ -63,14 +63,14 @@ struct TweenParams {
 };
 
 class Tweens {
-public:
+  public:
     explicit Tweens(EventLoop& loop);
     ~Tweens();
     Tweens(const Tweens&) = delete;
     Tweens& operator=(const Tweens&) = delete;
 
     TweenId to(const DisplayPtr& object, TweenParams params);
-    bool cancel(TweenId id);                  // true when it was running; notifies onCancel
+    bool cancel(TweenId id);                      // true when it was running; notifies onCancel
     void cancelAll(const DisplayObject* object);  // every tween of the object
     void cancelEverything();
     bool isRunning(TweenId id) const;
@@ -79,7 +79,7 @@ public:
     // One step at loop time `now` (the loop calls it in its tween phase).
     void step(double now);
 
-private:
+  private:
     struct Property {
         double DisplayObject::*field;  // nullptr for width/height, which go through setSize
         int sizeAxis;                  // 0 none, 1 width, 2 height

@@ -20,7 +20,7 @@ class Table;
 using TablePtr = std::shared_ptr<Table>;
 
 class Value {
-public:
+  public:
     enum class Type { Nil, Boolean, Number, String, Table };
 
     Value() = default;
@@ -67,7 +67,7 @@ public:
     Value operator[](std::string_view key) const;
     Value operator[](std::size_t position) const;  // 1-based
 
-private:
+  private:
     Type type_ = Type::Nil;
     bool bool_ = false;
     double number_ = 0.0;
@@ -76,7 +76,7 @@ private:
 };
 
 class Table {
-public:
+  public:
     using Entry = std::pair<std::string, Value>;
 
     static TablePtr make() { return std::make_shared<Table>(); }
@@ -101,7 +101,7 @@ public:
     bool empty() const { return items_.empty() && entries_.empty(); }
     void clear();
 
-private:
+  private:
     std::vector<Value> items_;
     std::vector<Entry> entries_;
 };
