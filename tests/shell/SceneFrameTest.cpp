@@ -200,3 +200,18 @@ TEST(SceneFrame, LayersLieInTheirOrderAndTheBlockerCoversTheScreen) {
     EXPECT_EQ(s.layer.header(), next);
     EXPECT_EQ(s.layer.systemHeaderLayer->numChildren(), 1u);
 }
+
+TEST(SceneFrame, AChangeAskedForDuringAnotherResolvesItsOwnFlags) {
+    Shell s;
+    s.scenes.gotoScene("Scene.Alpha");
+    auto& data = s.app.require<cpr::GlobalData>();
+    s.scenes.gotoScene("Scene.Beta", data.SLIDE_LEFT);
+    s.p->advance(100);
+    s.scenes.gotoScene("Scene.Gamma", data.SLIDE_LEFT);  // waits for Beta to enter
+    EXPECT_EQ(s.layer.enteringScene(), "Scene.Beta");
+    s.p->advance(1000);
+    EXPECT_EQ(s.scenes.currentSceneId(), "Scene.Gamma");
+    EXPECT_TRUE(s.layer.systemHeaderLayer->isVisible);
+    EXPECT_TRUE(s.layer.systemTabbarLayer->isVisible);
+    EXPECT_FALSE(s.layer.touchesDisabled());
+}

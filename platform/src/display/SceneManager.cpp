@@ -69,6 +69,11 @@ Scene* SceneManager::loadScene(const std::string& identifier) {
 }
 
 void SceneManager::gotoScene(const std::string& identifier, const Value& options) {
+    // Held back whole, so that the wrapper sees the call when it is performed.
+    if (changing_) {
+        pending_.push_back({identifier, options});
+        return;
+    }
     if (wrapper_) {
         wrapper_(identifier, options,
                  [this](const std::string& id, const Value& o) { perform(id, o); });
@@ -78,10 +83,6 @@ void SceneManager::gotoScene(const std::string& identifier, const Value& options
 }
 
 void SceneManager::perform(const std::string& identifier, const Value& options) {
-    if (changing_) {
-        pending_.push_back({identifier, options});
-        return;
-    }
     if (identifier == current_) {
         platform_.console().trace(Trace::Scene, "scene goto " + identifier + ": already showing");
         return;
@@ -193,7 +194,7 @@ void SceneManager::finish() {
     if (pending_.empty()) return;
     Change next = pending_.front();
     pending_.erase(pending_.begin());
-    perform(next.identifier, next.options);
+    gotoScene(next.identifier, next.options);
 }
 
 void SceneManager::removeHidden() {
