@@ -147,7 +147,7 @@ void BM_BusyFrameSoftware(benchmark::State& state) {
         SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* software = SDL_CreateSoftwareRenderer(surface);
     {
-        sdl::Renderer renderer(software, *scene.platform);
+        sdl::Renderer renderer(software, *scene.platform, surface);
         auto viewport = sdl::Viewport::fit(scene.platform->content(), kWidth, kHeight);
         renderer.drawFrame(viewport);  // textures made once, as on the first frame on screen
         SDL_RenderFlush(software);
@@ -174,5 +174,3 @@ BENCHMARK(BM_BusyFrameSoftware)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 
 #include "platform/Platform.hpp"
 #include "platform/Script.hpp"
+#include "sdl/Compositor.hpp"
 #include "sdl/PlatformViews.hpp"
 
 namespace plat::sdl {
@@ -73,6 +74,8 @@ struct Renderer::Caches {
     };
     std::unordered_map<std::string, Image> images;
     std::unordered_map<const DisplayObject*, Owned> owned;
+    // Premultiplied copies of the textures, for composing onto the surface directly.
+    std::unordered_map<SDL_Texture*, PremultipliedPixels> pixels;
 
     ~Caches() {
         for (auto& [path, image] : images) {
@@ -95,11 +98,14 @@ Viewport Viewport::fit(const ContentArea& content, int pixelWidth, int pixelHeig
     return v;
 }
 
-Renderer::Renderer(SDL_Renderer* target, Platform& platform)
+Renderer::Renderer(SDL_Renderer* target, Platform& platform, SDL_Surface* surface)
     : target_(target),
       platform_(platform),
       caches_(std::make_unique<Caches>()),
-      software_(software()) {
+      software_(software()),
+      direct_(software_ && surface && surface->format->format == SDL_PIXELFORMAT_ARGB8888
+                  ? surface
+                  : nullptr) {
     vertices_.reserve(1024);
     indices_.reserve(3072);
     path_.reserve(512);
@@ -415,6 +421,7 @@ void Renderer::drawTexture(const Affine& m, const Rect& r, SDL_Texture* texture,
         int flip = SDL_FLIP_NONE;
         if (p1.x < p0.x) flip |= SDL_FLIP_HORIZONTAL;
         if (p1.y < p0.y) flip |= SDL_FLIP_VERTICAL;
+        if (flip == SDL_FLIP_NONE && compositeDirectly(p0, p1, texture, source, c)) return;
         SDL_FRect dst{
             static_cast<float>(std::min(p0.x, p1.x)), static_cast<float>(std::min(p0.y, p1.y)),
             static_cast<float>(std::abs(p1.x - p0.x)), static_cast<float>(std::abs(p1.y - p0.y))};
@@ -455,7 +462,36 @@ SDL_Texture* Renderer::makeTexture(SDL_Surface* surface) {
     if (!texture) return nullptr;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     if (everyPixelOpaque(surface)) SDL_SetTextureUserData(texture, &opaqueMark);
+    if (direct_) {
+        SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
+                                ? surface
+                                : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (argb) caches_->pixels[texture] = premultiply(argb);
+        if (argb && argb != surface) SDL_FreeSurface(argb);
+    }
     return texture;
+}
+
+void Renderer::destroyTexture(SDL_Texture* texture) {
+    if (!texture) return;
+    caches_->pixels.erase(texture);
+    SDL_DestroyTexture(texture);
+}
+
+bool Renderer::compositeDirectly(const Point& p0, const Point& p1, SDL_Texture* texture,
+                                 const SDL_Rect* source, SDL_Color c) {
+    if (!direct_ || c.r != 255 || c.g != 255 || c.b != 255) return false;
+    auto it = caches_->pixels.find(texture);
+    if (it == caches_->pixels.end()) return false;
+    const PremultipliedPixels& pixels = it->second;
+    SDL_Rect part = source ? *source : SDL_Rect{0, 0, pixels.width, pixels.height};
+    int x = static_cast<int>(std::lround(p0.x)), y = static_cast<int>(std::lround(p0.y));
+    int w = static_cast<int>(std::lround(p1.x)) - x, h = static_cast<int>(std::lround(p1.y)) - y;
+    // Only one picture pixel to one screen pixel; anything stretched is SDL's to resample.
+    if (w != part.w || h != part.h) return false;
+    SDL_RenderFlush(target_);
+    compositeOver(direct_, visibleArea(), x, y, pixels, part, c.a);
+    return true;
 }
 
 bool Renderer::software() const {
@@ -528,7 +564,7 @@ SDL_Texture* Renderer::cachedTexture(const DisplayObject& owner, std::uint64_t v
 SDL_Texture* Renderer::storeTexture(const DisplayObject& owner, std::uint64_t version,
                                     SDL_Surface* surface, double scale) {
     Caches::Owned& entry = caches_->owned[&owner];
-    if (entry.texture) SDL_DestroyTexture(entry.texture);
+    destroyTexture(entry.texture);
     entry.texture = surface ? makeTexture(surface) : nullptr;
     entry.owner = owner.weak_from_this();
     entry.version = version;
@@ -543,7 +579,7 @@ void Renderer::dropStale() {
         bool stale =
             it->second.owner.expired() || frame_ - it->second.lastFrame > kStaleAfterFrames;
         if (stale) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            destroyTexture(it->second.texture);
             it = caches_->owned.erase(it);
         } else {
             ++it;
@@ -594,7 +630,7 @@ SDL_Surface* renderOffscreen(Platform& platform, int pixelWidth, int pixelHeight
         return nullptr;
     }
     {
-        Renderer renderer(software, platform);
+        Renderer renderer(software, platform, surface);
         renderer.drawFrame(Viewport::fit(platform.content(), pixelWidth, pixelHeight));
         SDL_RenderFlush(software);
     }

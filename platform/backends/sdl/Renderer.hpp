@@ -39,7 +39,9 @@ struct Viewport {
 
 class Renderer {
   public:
-    Renderer(SDL_Renderer* target, Platform& platform);
+    // `surface`: the surface a software renderer draws on, when known; pictures are then
+    // composited onto it directly, which is several times faster than SDL's own blending.
+    Renderer(SDL_Renderer* target, Platform& platform, SDL_Surface* surface = nullptr);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -97,6 +99,9 @@ class Renderer {
     void drawScrollView(const ScrollView& view, const Affine& m, double alpha);
     void submit(SDL_Texture* texture);
     SDL_Texture* makeTexture(SDL_Surface* surface);
+    void destroyTexture(SDL_Texture* texture);
+    bool compositeDirectly(const Point& p0, const Point& p1, SDL_Texture* texture,
+                           const SDL_Rect* source, SDL_Color c);
     bool software() const;
 
   public:
@@ -120,6 +125,7 @@ class Renderer {
     std::vector<SDL_Rect> clips_;
     std::uint64_t frame_ = 0;
     bool software_ = false;
+    SDL_Surface* direct_ = nullptr;
 };
 
 // Premultiplied float pixels as a new ARGB surface with straight alpha (the caller frees it).
