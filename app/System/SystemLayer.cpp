@@ -41,6 +41,8 @@ SystemLayer::SystemLayer(App& app) : app_(app), scenes_(app.platform().get<plat:
     touchBlocker->isVisible = false;
     touchBlocker->isHitTestable = true;
     touchBlocker->onTouch = [this](const plat::TouchEvent&) { return touchesDisabled_; };
+    // A tap is a touch too: it must not reach a scene during a change either.
+    touchBlocker->onTap = [this](const plat::TapEvent&) { return touchesDisabled_; };
 
     scenes_.setGotoWrapper([this](const std::string& identifier, const plat::Value& options,
                                   const plat::SceneManager::GotoFn& original) {

@@ -32,6 +32,10 @@ TEST(SceneFrame, DuringATransitionTouchesReachNoSceneAndKeysDoNothing) {
     Shell s;
     s.scenes.gotoScene("Scene.Alpha");
     auto& input = s.p->get<plat::Input>();
+    int taps = 0;
+    s.scenes.getScene("Scene.Alpha")->view()->childAt(0)->onTap = [&](const plat::TapEvent&) {
+        return ++taps, true;
+    };
     s.scenes.gotoScene("Scene.Beta", s.app.require<cpr::GlobalData>().SLIDE_LEFT);
     for (double t : {20.0, 200.0, 380.0}) {
         s.p->advanceTo(t);
@@ -43,6 +47,7 @@ TEST(SceneFrame, DuringATransitionTouchesReachNoSceneAndKeysDoNothing) {
         s.p->frame();
     }
     EXPECT_TRUE(s.counters.touches.empty());
+    EXPECT_EQ(taps, 0);
     for (const auto& line : s.p.lines)
         EXPECT_EQ(line.find("Back key"), std::string::npos);
 
