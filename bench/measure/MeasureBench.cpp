@@ -2,8 +2,13 @@
 // 60 minutes of compressions, and the summary of a 60-minute run.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <numbers>
 
 #include "App.hpp"
@@ -12,10 +17,49 @@
 #include "ProjectObject/SimData.hpp"
 #include "TestPlatform.hpp"
 
+// Every allocation of the process is counted, so that the per-reading benchmarks can report
+// how many the reading path makes.
+namespace {
+std::atomic<std::uint64_t> gAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
 namespace {
 
-constexpr double kPeriodMs = 545;  // one compression
-constexpr double kStepMs = 10;     // one reading
+// Allocations per iteration of the measured loop.
+struct AllocationCounter {
+    benchmark::State& state;
+    std::uint64_t start = gAllocations.load();
+    ~AllocationCounter() {
+        state.counters["allocs_per_reading"] = benchmark::Counter(
+            static_cast<double>(gAllocations.load() - start), benchmark::Counter::kAvgIterations);
+    }
+};
+
+constexpr double kStepMs = 10;                // one reading
+constexpr std::size_t kSamplesPerPulse = 55;  // 550 ms a compression, 109 a minute
+constexpr double kAmplitude = 6;              // displacement units
+
+// One compression of displacement values, so that the loops measure the analyser, not sin().
+std::array<double, kSamplesPerPulse> pulseShape() {
+    std::array<double, kSamplesPerPulse> shape{};
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        shape[i] = kAmplitude * std::sin(2 * std::numbers::pi * static_cast<double>(i) /
+                                         static_cast<double>(kSamplesPerPulse));
+    }
+    return shape;
+}
 
 struct Meter {
     testing_support::TestPlatform p;
@@ -23,12 +67,24 @@ struct Meter {
     cpr::CPRDetect* detect;
     cpr::CPRDataHandler* handler;
     double now = 0;
-    Meter() : p(deviceInfo()) {
+    std::array<double, kSamplesPerPulse> shape = pulseShape();
+    std::size_t phase = 0;
+    // With `analyser` false the chain runs alone, its consumer doing nothing.
+    explicit Meter(bool analyser = true) : p(deviceInfo()) {
         app = std::make_unique<cpr::App>(*p, cpr::AppOptions{{}, plat::Table::make()});
         detect = &app->require<cpr::CPRDetect>();
         handler = &app->require<cpr::CPRDataHandler>();
         handler->setClock([this] { return now; });
-        handler->startCPR([](double, std::optional<double>) {});
+        if (analyser) {
+            handler->startCPR([](double, std::optional<double>) {});
+        } else {
+            detect->start([](double d, std::optional<double>) { benchmark::DoNotOptimize(d); });
+        }
+    }
+    void sample() {
+        now += kStepMs;
+        handler->handleSample(shape[phase], std::nullopt);
+        phase = phase + 1 == shape.size() ? 0 : phase + 1;
     }
     static plat::DeviceInfo deviceInfo() {
         plat::DeviceInfo d;
@@ -38,18 +94,16 @@ struct Meter {
     // Minutes of steady compressions fed straight to the analyser.
     void compress(double minutes) {
         const double end = now + minutes * 60000;
-        while (now < end) {
-            now += kStepMs;
-            handler->handleSample(6 * std::sin(2 * std::numbers::pi * now / kPeriodMs),
-                                  std::nullopt);
-        }
+        while (now < end)
+            sample();
     }
 };
 
 void BM_ChainStep(benchmark::State& state) {
-    Meter m;
+    Meter m(false);
     auto samples = cpr::SimData::passData();
     std::size_t i = 0;
+    AllocationCounter count{state};
     for (auto _ : state) {
         const auto& s = samples[i];
         m.detect->step(s.x, s.y, s.z, 0.01, std::nullopt);
@@ -61,11 +115,8 @@ BENCHMARK(BM_ChainStep);
 
 void BM_AnalyserSample(benchmark::State& state) {
     Meter m;
-    for (auto _ : state) {
-        m.now += kStepMs;
-        m.handler->handleSample(6 * std::sin(2 * std::numbers::pi * m.now / kPeriodMs),
-                                std::nullopt);
-    }
+    for (auto _ : state)
+        m.sample();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_AnalyserSample);
@@ -74,6 +125,7 @@ void BM_ChainAndAnalyser(benchmark::State& state) {
     Meter m;
     auto samples = cpr::SimData::passData();
     std::size_t i = 0;
+    AllocationCounter count{state};
     for (auto _ : state) {
         const auto& s = samples[i];
         m.now += kStepMs;

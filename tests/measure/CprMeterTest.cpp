@@ -8,6 +8,7 @@
 
 #include "Meter.hpp"
 #include "ProjectObject/CPRDetect.hpp"
+#include "ProjectObject/SimData.hpp"
 #include "Report.hpp"
 #include "TestPlatform.hpp"
 
@@ -160,4 +161,21 @@ TEST(CprMeter, AnalyseRunsTheChainsStepWithItsIntervalGuard) {
     auto run = cpr::meter::analyse(rec, {});
     EXPECT_EQ(run.readings, 300u);
     EXPECT_EQ(run.accepted, 299u);
+}
+
+TEST(CprMeter, ReplayLoopsWithoutASeam) {
+    // Every compression of a minute's replay, across the seams every 10 s, follows the one
+    // before it by a normal compression length: a seam would give a short or a long one.
+    auto run = cpr::meter::simulate(60, {});
+    std::vector<double> pushStarts;
+    for (std::size_t k = 1; k < run.halfWaves.size(); ++k) {
+        if (run.halfWaves[k].isCompletePulse) pushStarts.push_back(run.halfWaves[k - 1].startTime);
+    }
+    ASSERT_GT(pushStarts.size(), 100u);
+    for (std::size_t i = 2; i < pushStarts.size(); ++i) {
+        const double gap = pushStarts[i] - pushStarts[i - 1];
+        EXPECT_GT(gap, 450) << "at " << pushStarts[i];
+        EXPECT_LT(gap, 650) << "at " << pushStarts[i];
+    }
+    EXPECT_EQ(cpr::SimData::passData().size(), 1500u);
 }

@@ -263,6 +263,14 @@ TEST(SaveData, NoEncryptionSwitchNeedsTwoMatchingCallsWithin200ms) {
     EXPECT_TRUE(store.noEncryption());
 }
 
+TEST(ModuleUtility, DeliveredLanguageTablesAreFoundOnTheDefaultPath) {
+    AppFixture f;
+    auto& probe = f.get<ModuleUtility>();
+    EXPECT_TRUE(probe.checkModuleExist("Localization/en"));
+    EXPECT_TRUE(probe.checkModuleExist("Localization/zh-Hant"));
+    EXPECT_FALSE(probe.checkModuleExist("Localization/xx"));
+}
+
 TEST(ModuleUtility, ProbeAnswersFromLoadedPreloadPathAndSearchers) {
     testing_support::TempDir resources;
     std::filesystem::create_directories(resources.path() / "Localization");

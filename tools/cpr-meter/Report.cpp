@@ -23,6 +23,11 @@ Json orNull(const std::optional<double>& v) {
     return v ? Json(*v) : Json(nullptr);
 }
 
+// The figures are whole numbers once rounded.
+Json wholeOrNull(const std::optional<double>& v) {
+    return v ? Json(static_cast<long long>(*v)) : Json(nullptr);
+}
+
 std::string figureText(const std::optional<double>& v, const char* unit) {
     if (!v) return "-";
     char buffer[32];
@@ -81,10 +86,10 @@ std::string jsonReport(const MeterRun& run, bool withChecks) {
                      {"tooDeepCount", r.tooDeepCount},
                      {"tooNCount", r.tooNCount},
                      {"averageDepth", r.averageDepth}};
-    out["figures"] = {{"rate", orNull(run.figures.rate)},
-                      {"pause", orNull(run.figures.pause)},
-                      {"recoil", orNull(run.figures.recoil)},
-                      {"depth", orNull(run.figures.depth)}};
+    out["figures"] = {{"rate", wholeOrNull(run.figures.rate)},
+                      {"pause", wholeOrNull(run.figures.pause)},
+                      {"recoil", wholeOrNull(run.figures.recoil)},
+                      {"depth", wholeOrNull(run.figures.depth)}};
     out["passes"] = {{"rate", run.passes.rate},
                      {"pause", run.passes.pause},
                      {"recoil", run.passes.recoil},
