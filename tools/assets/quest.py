@@ -35,11 +35,13 @@ BYSTANDER = AMBER
 
 # Body-spot questions: the victim picture and its markers.
 VICTIM_W = 355.5  # units, the picture's shown width C
-VICTIM_ASPECT = 0.56  # height / width
+VICTIM_ASPECT = 0.51  # height / width
 MARKER_W = 0.3  # marker picture width, fraction of C
 MARKER_R = 0.038  # marker radius, fraction of C
 MARKER_PAD = 0.012  # transparent margin around a marker inside its picture, fraction of C
 CURSOR_STEP = 0.15 + 30 / VICTIM_W  # half a marker width plus 30 units, fraction of C
+SPOT_R = 0.016  # the dot (or pad) that a marker's pointer ends in, fraction of C
+MAX_COVERED = 0.2  # share of a marker that later marker pictures may cover
 
 
 def _path(out_dir, name):
@@ -859,47 +861,49 @@ _SPOTS = {
     "chest_centre": (0.24, 0.31),  # lower half of the breastbone
     "pad_right": (0.19, 0.255),  # below the right collarbone
     "pad_left": (0.35, 0.375),  # left side, below the armpit
-    "left_arm": (0.44, 0.29),
+    "left_arm": (0.44, 0.235),
     "upper_left_chest": (0.3, 0.255),
     "right_collarbone": (0.16, 0.2),
-    "left_hand": (0.52, 0.37),
+    "left_hand": (0.54, 0.262),
     "belly_left": (0.28, 0.45),
 }
 SPOTS = {name: (x + BODY_SHIFT, y) for name, (x, y) in _SPOTS.items()}
 
-# Per question: option pictures in option order with their spot, and option 3's picture
-# height (fraction of C), which sets the second row of the cursor walk.
+# Per question: option pictures in option order with their spot, option 3's picture height
+# (fraction of C), which sets the second row of the cursor walk, and the correct options.
 SPOT_QUESTIONS = {
-    3: (0.38, [("MC_Q3a", "right_arm"), ("MC_Q3b", "right_shoulder"),
-               ("MC_Q3c", "left_shoulder"), ("MC_Q3d", "belly"), ("MC_Q3e", "left_ribs")]),
-    5: (0.40, [("MC_Q5a", "right_arm"), ("MC_Q5c", "pad_right"), ("MC_Q5e", "left_arm"),
-               ("MC_Q5d", "belly"), ("MC_Q5b", "pad_left")]),
-    11: (0.40, [("MC_Q11b", "right_collarbone"), ("MC_Q11e", "upper_left_chest"),
+    3: (0.40, [("MC_Q3a", "right_arm"), ("MC_Q3b", "right_shoulder"),
+               ("MC_Q3c", "left_shoulder"), ("MC_Q3d", "belly"), ("MC_Q3e", "left_ribs")], (2, 3)),
+    5: (0.33, [("MC_Q5a", "right_arm"), ("MC_Q5c", "pad_right"), ("MC_Q5e", "left_arm"),
+               ("MC_Q5d", "belly"), ("MC_Q5b", "pad_left")], (2, 5)),
+    11: (0.31, [("MC_Q11b", "right_collarbone"), ("MC_Q11e", "upper_left_chest"),
                 ("MC_Q11d", "left_hand"), ("MC_Q11a", "chest_centre"),
-                ("MC_Q11c", "belly_left")]),
+                ("MC_Q11c", "belly_left")], (4,)),
 }
 
 
 def marker_layout(question):
     """(name, centre, spot, height) of each marker picture, all in fractions of C."""
-    third, options = SPOT_QUESTIONS[question]
+    third, options, correct = SPOT_QUESTIONS[question]
     centres = spot_frames(question, third)
     layout = []
     for k, ((name, spot_name), centre) in enumerate(zip(options, centres), 1):
         spot = SPOTS[spot_name]
         dx, dy = spot[0] - centre[0], spot[1] - centre[1]
-        need = 2 * (abs(dy) + MARKER_R + MARKER_PAD)
+        need = 2 * (max(abs(dy) + SPOT_R, MARKER_R) + MARKER_PAD)
         height = third if k == 3 else need
-        if abs(dx) + MARKER_R + MARKER_PAD > MARKER_W / 2 or need > height + 1e-9:
+        reach = max(abs(dx) + SPOT_R, MARKER_R) + MARKER_PAD
+        if reach > MARKER_W / 2 or need > height + 1e-9:
             raise ValueError(f"question {question}: spot {spot_name} out of reach of option {k}")
         layout.append((name, centre, spot, height))
     return layout
 
 
 def covered_share(layout):
-    """For each marker, the share of its disc that a later (topmost) picture covers."""
+    """For each marker, the share of its badge (the tap target at the picture's centre) that
+    a later (topmost) picture covers."""
     shares = []
-    for i, (_, _, spot, _) in enumerate(layout):
+    for i, (_, spot, _, _) in enumerate(layout):
         hits = total = 0
         for a in range(24):
             for rr in (0.3, 0.65, 0.95):
@@ -915,27 +919,36 @@ def covered_share(layout):
 
 
 def marker_picture(centre, spot, height, kind, chosen):
+    """A badge at the picture's centre (where a finger taps and where the review puts its
+    correct mark) with a pointer to the spot on the body."""
     w_units = MARKER_W * VICTIM_W
     h_units = height * VICTIM_W
     surface, ctx = _surface(w_units, h_units)
-    x = (spot[0] - centre[0] + MARKER_W / 2) * VICTIM_W
-    y = (spot[1] - centre[1] + height / 2) * VICTIM_W
+    bx, by = w_units / 2, h_units / 2
+    sx = (spot[0] - centre[0] + MARKER_W / 2) * VICTIM_W
+    sy = (spot[1] - centre[1] + height / 2) * VICTIM_W
     r = MARKER_R * VICTIM_W
     colour = RED if chosen else BLUE
+    dist = math.hypot(sx - bx, sy - by)
+    if dist > r:
+        ux, uy = (sx - bx) / dist, (sy - by) / dist
+        style.limb(ctx, [(bx + ux * r, by + uy * r), (sx, sy)], 3.2, WHITE)
+        style.limb(ctx, [(bx + ux * r, by + uy * r), (sx, sy)], 1.6, colour)
     if kind == "pad":
-        pad_w, pad_h = r * 1.5, r * 1.9
-        path = lambda c: style.rounded_rect_path(c, x - pad_w / 2, y - pad_h / 2, pad_w, pad_h,
-                                                 pad_w * 0.25)
-        style.soft_shadow(ctx, path, dy=1.5, spread=2)
-        style.fill_path(ctx, path, style.with_alpha(WHITE, 0.85))
-        style.stroke_path(ctx, path, colour, 2.5)
-        style.lightning_icon(ctx, x, y, pad_w * 0.7, colour)
+        pw, ph = SPOT_R * VICTIM_W * 1.5, SPOT_R * VICTIM_W * 2.0
+        spot_path = lambda c: style.rounded_rect_path(c, sx - pw / 2, sy - ph / 2, pw, ph, 2)
     else:
-        path = lambda c: style.circle_path(c, x, y, r)
-        style.soft_shadow(ctx, path, dy=1.5, spread=2)
-        style.fill_path(ctx, path, style.with_alpha(WHITE, 0.55))
-        style.ring(ctx, x, y, r - 1.5, 3, colour)
-        style.circle(ctx, x, y, r * 0.38, colour)
+        spot_path = lambda c: style.circle_path(c, sx, sy, SPOT_R * VICTIM_W * 0.7)
+    style.fill_path(ctx, spot_path, colour)
+    style.stroke_path(ctx, spot_path, WHITE, 1.2)
+    badge = lambda c: style.circle_path(c, bx, by, r)
+    style.soft_shadow(ctx, badge, dy=1.5, spread=2)
+    style.fill_path(ctx, badge, WHITE)
+    style.ring(ctx, bx, by, r - 1.5, 3, colour)
+    if kind == "pad":
+        style.lightning_icon(ctx, bx, by, r * 1.2, colour)
+    else:
+        style.circle(ctx, bx, by, r * 0.38, colour)
     return surface
 
 
@@ -949,12 +962,12 @@ def victim_picture():
     bx = (BODY_X - BODY_SHIFT) * u
     trousers = INK
     # Arms: the right one (viewer's left) along the body, the left one stretched out.
-    for pts in ([(0.125, 0.2), (0.06, 0.33), (0.05, 0.49)], [(0.355, 0.2), (0.44, 0.29),
-                                                             (0.52, 0.37)]):
+    for pts in ([(0.125, 0.2), (0.06, 0.33), (0.05, 0.49)], [(0.355, 0.2), (0.45, 0.235),
+                                                             (0.54, 0.255)]):
         style.limb(ctx, [(p[0] * u, p[1] * u) for p in pts], 0.062 * u,
                    style.darker(SHIRT, 0.06))
     style.circle(ctx, 0.05 * u, 0.505 * u, 0.026 * u, SKIN)
-    style.circle(ctx, 0.53 * u, 0.38 * u, 0.026 * u, SKIN)
+    style.circle(ctx, 0.555 * u, 0.258 * u, 0.026 * u, SKIN)
     # Legs leave the picture at the bottom.
     for dx in (-0.05, 0.05):
         style.limb(ctx, [(bx + dx * u, 0.5 * u), (bx + dx * 1.1 * u, h + 10)], 0.075 * u, trousers)
@@ -1045,9 +1058,10 @@ def situation_compression():
 
 def window():
     # Shown stretched to 0.9 W x 0.9 H at 70 % opacity: a plain card keeps its look.
+    # Deep blue, so the app's white glowing texts read on it.
     surface, ctx = _surface(640, 360)
-    style.panel(ctx, 6, 4, 628, 346, r=26, fill=WHITE, border=style.with_alpha(LIGHT_BLUE, 0.9),
-                border_width=2.5)
+    style.panel(ctx, 6, 4, 628, 346, r=26, fill=style.mix(BLUE, BLUE_DARK, 0.4),
+                border=LIGHT_BLUE, border_width=2.5)
     return surface
 
 
@@ -1194,7 +1208,7 @@ def generate(out_dir):
     for question in SPOT_QUESTIONS:
         layout = marker_layout(question)
         for (name, _, spot, _), share in zip(layout, covered_share(layout)):
-            if share > 0.25:
+            if share > MAX_COVERED:
                 raise ValueError(f"{name}: a later marker picture covers {share:.0%} of it")
         kind = "pad" if question == 5 else "ring"
         for name, centre, spot, height in layout:

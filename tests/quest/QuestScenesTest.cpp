@@ -1,0 +1,258 @@
+// The quest from the first question to the review, on the headless clock.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "QuestSupport.hpp"
+#include "Scene/CPRQuestionScene.hpp"
+#include "Scene/ReviewAnswerScene.hpp"
+#include "Scene/showPassScene.hpp"
+#include "System/SystemLayer.hpp"
+#include "platform/DisplayObjects.hpp"
+#include "platform/Script.hpp"
+#include "sdl/Renderer.hpp"
+
+using cpr::CPRQuestionScene;
+using cpr::ReviewAnswerScene;
+using cpr::showPassScene;
+
+namespace {
+
+constexpr double kSettle = 500;  // ms, longer than a transition
+
+struct Quest : ::testing::Test, QuestFixture {
+    plat::SceneManager& scenes = p->get<plat::SceneManager>();
+    plat::Alerts& alerts = p->get<plat::Alerts>();
+
+    Quest() {
+        app->require<cpr::SystemLayer>();
+        cpr::registerSceneModule<CPRQuestionScene>(*app, CPRQuestionScene::kIdentifier);
+        cpr::registerSceneModule<showPassScene>(*app, showPassScene::kIdentifier);
+        cpr::registerSceneModule<ReviewAnswerScene>(*app, ReviewAnswerScene::kIdentifier);
+        // The main menu's stand-in goes through the scene frame, which removes hidden views.
+        auto menu = std::make_shared<cpr::SceneObject>("Scene.MainScene");
+        app->require<cpr::SceneFooterFile>().add(
+            menu, cpr::SceneInfo{"MainScene", "Images/Common/", "", "", "", ""},
+            cpr::makeSceneKeyCallback("MainScene", [] { return false; }));
+        scenes.registerScene("Scene.MainScene", [menu] { return menu; });
+        enterQuest();
+    }
+    void enterQuest() {
+        scenes.gotoScene(CPRQuestionScene::kIdentifier);
+        p->advance(kSettle);
+    }
+    CPRQuestionScene& quest() { return app->require<CPRQuestionScene>(); }
+    showPassScene& pass() { return app->require<showPassScene>(); }
+    ReviewAnswerScene& review() { return app->require<ReviewAnswerScene>(); }
+
+    std::vector<int> correctChoice() {
+        return quest().bank().at(std::size_t(quest().questionNumber() - 1)).correctIndex;
+    }
+    std::vector<int> wrongChoice() {
+        std::vector<int> right = correctChoice();
+        for (int k = 1;; ++k) {
+            if (std::find(right.begin(), right.end(), k) == right.end()) return {k};
+        }
+    }
+    void answer(const std::vector<int>& choice) {
+        for (int k : choice)
+            tapOption(*quest().currentView(), k);
+        ASSERT_TRUE(quest().confirmButton()->isVisible);
+        tap(*quest().confirmButton());
+    }
+    // Answers the whole quest, wrongly on the questions listed.
+    void play(const std::vector<int>& wrongOn = {}) {
+        for (int n = 1; n <= 26; ++n) {
+            ASSERT_EQ(quest().questionNumber(), n);
+            bool wrong = std::find(wrongOn.begin(), wrongOn.end(), n) != wrongOn.end();
+            answer(wrong ? wrongChoice() : correctChoice());
+        }
+        p->advance(kSettle);
+    }
+    bool showing(const std::string& name) {
+        return !plat::findShowing(p->stage(), name, p->content().width, p->content().height)
+                    .empty();
+    }
+    // The first text found below the title container.
+    static std::string titleShown(const plat::DisplayObject& object) {
+        if (!object.shows().empty()) return object.shows();
+        if (auto* group = dynamic_cast<const plat::Group*>(&object)) {
+            for (const plat::DisplayPtr& child : group->children()) {
+                std::string found = titleShown(*child);
+                if (!found.empty()) return found;
+            }
+        }
+        return {};
+    }
+    std::string count(const char* name) {
+        for (auto* o : plat::findShowing(p->stage(), "", p->content().width, p->content().height)) {
+            if (o->name == name) return o->shows();
+        }
+        return {};
+    }
+    void shot(const std::string& file) {
+        const char* dir = std::getenv("CPR_QUEST_SHOTS");
+        if (!dir) return;
+        // The app background lies behind every screen in the app; the shot adds it.
+        auto bg = plat::Image::create(*p, "Images/Common/qel_app_background.jpg",
+                                      p->content().width, p->content().height);
+        bg->x = p->content().width / 2;
+        bg->y = p->content().height / 2;
+        p->stage().insert(0, bg);
+        std::string error;
+        plat::sdl::writeScreenshot(*p, std::string(dir) + "/" + file, error, 1422, 800);
+        bg->removeSelf();
+    }
+};
+
+}  // namespace
+
+TEST_F(Quest, APerfectQuestShowsThePassPictureAndNoReview) {
+    EXPECT_EQ(scenes.currentSceneId(), CPRQuestionScene::kIdentifier);
+    play();
+    EXPECT_EQ(scenes.currentSceneId(), showPassScene::kIdentifier);
+    EXPECT_EQ(pass().result().correct, 26);
+    EXPECT_EQ(pass().result().wrong, 0);
+    EXPECT_TRUE(pass().result().wrongAnswers.empty());
+    EXPECT_TRUE(showing("Images/Question/passRabbit.png"));
+    EXPECT_FALSE(showing("Images/Question/failPig.png"));
+    EXPECT_FALSE(pass().reviewButton()->isVisible);
+    EXPECT_DOUBLE_EQ(pass().finishButton()->x, p->content().width / 2);
+    EXPECT_TRUE(showing("26"));
+    EXPECT_TRUE(showing("TOTAL SCORE"));
+    shot("pass.png");
+}
+
+TEST_F(Quest, WrongAnswersArePagedThroughAndTheScoreStaysTheSame) {
+    play({3, 12, 20});
+    ASSERT_EQ(scenes.currentSceneId(), showPassScene::kIdentifier);
+    EXPECT_EQ(pass().result().correct, 23);
+    EXPECT_EQ(pass().result().wrong, 3);
+    ASSERT_EQ(pass().result().wrongAnswers.size(), 3u);
+    EXPECT_TRUE(pass().reviewButton()->isVisible);
+    EXPECT_DOUBLE_EQ(pass().finishButton()->x - pass().reviewButton()->x, 200.0);
+
+    tap(*pass().reviewButton());
+    p->advance(kSettle);
+    ASSERT_EQ(scenes.currentSceneId(), ReviewAnswerScene::kIdentifier);
+    EXPECT_EQ(review().page(), 1);
+    EXPECT_EQ(review().currentView()->spec().questionIndex, 3);
+    EXPECT_FALSE(review().backButton()->isVisible);
+    shot("review-optional.png");
+
+    tap(*review().nextButton());
+    tap(*review().nextButton());
+    EXPECT_EQ(review().page(), 3);
+    EXPECT_EQ(review().currentView()->spec().questionIndex, 20);
+    EXPECT_TRUE(review().backButton()->isVisible);
+    EXPECT_GT(review().nextButton()->x, p->content().width / 2);
+    shot("review-imageText.png");
+
+    tap(*review().backButton());
+    EXPECT_EQ(review().currentView()->spec().questionIndex, 12);
+    shot("review-multiple.png");
+    tap(*review().backButton());
+    EXPECT_EQ(review().page(), 1);
+    EXPECT_FALSE(review().backButton()->isVisible);
+    EXPECT_DOUBLE_EQ(review().nextButton()->x, p->content().width / 2);
+
+    for (int i = 0; i < 3; ++i)
+        tap(*review().nextButton());
+    p->advance(kSettle);
+    ASSERT_EQ(scenes.currentSceneId(), showPassScene::kIdentifier);
+    EXPECT_EQ(pass().result().correct, 23);
+    EXPECT_EQ(pass().result().wrong, 3);
+    EXPECT_EQ(pass().result().wrongAnswers.size(), 3u);
+
+    tap(*pass().reviewButton());
+    p->advance(kSettle);
+    EXPECT_EQ(review().page(), 1);
+}
+
+TEST_F(Quest, ThePassMarkIsThirteen) {
+    std::vector<int> thirteenWrong{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    play(thirteenWrong);
+    EXPECT_EQ(pass().result().correct, 13);
+    EXPECT_TRUE(showing("Images/Question/passRabbit.png"));
+
+    scenes.gotoScene("Scene.MainScene");
+    p->advance(kSettle);
+    enterQuest();
+    thirteenWrong.push_back(14);
+    play(thirteenWrong);
+    EXPECT_EQ(pass().result().correct, 12);
+    EXPECT_EQ(pass().result().wrong, 14);
+    EXPECT_TRUE(showing("Images/Question/failPig.png"));
+    EXPECT_FALSE(showing("Images/Question/passRabbit.png"));
+    shot("fail.png");
+}
+
+TEST_F(Quest, OneWrongAnswerReturnsFromTheFirstReviewPage) {
+    play({26});
+    tap(*pass().reviewButton());
+    p->advance(kSettle);
+    EXPECT_FALSE(review().backButton()->isVisible);
+    tap(*review().nextButton());
+    p->advance(kSettle);
+    EXPECT_EQ(scenes.currentSceneId(), showPassScene::kIdentifier);
+}
+
+TEST_F(Quest, CancelInTheLeaveAlertKeepsTheQuestionAndItsChoice) {
+    answer(correctChoice());
+    tapOption(*quest().currentView(), 1);
+    tap(*quest().frame().home);
+    ASSERT_EQ(alerts.open().size(), 1u);
+    EXPECT_EQ(alerts.open()[0].title, loc->text("notice_alert_title"));
+    EXPECT_EQ(alerts.open()[0].buttons, (std::vector<std::string>{"Ok", "Cancel"}));
+    alerts.answerOldest(2);
+    p->advance(kSettle);
+    EXPECT_EQ(scenes.currentSceneId(), CPRQuestionScene::kIdentifier);
+    EXPECT_EQ(quest().questionNumber(), 2);
+    EXPECT_EQ(details->currentChoice(), (std::vector<int>{1}));
+    EXPECT_TRUE(quest().currentView()->options()[0]->isTouched);
+    EXPECT_TRUE(quest().confirmButton()->isVisible);
+
+    tap(*quest().frame().home);
+    alerts.answerOldest(1);
+    p->advance(kSettle);
+    EXPECT_EQ(scenes.currentSceneId(), "Scene.MainScene");
+    enterQuest();
+    EXPECT_EQ(quest().questionNumber(), 1);
+    EXPECT_EQ(details->correctCount(), 0);
+    EXPECT_FALSE(quest().confirmButton()->isVisible);
+}
+
+TEST_F(Quest, EachNewQuestionStartsWithConfirmHiddenAndItsOwnTitle) {
+    for (int n = 1; n <= 26; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(quest().confirmButton()->isVisible);
+        EXPECT_EQ(titleShown(*quest().frame().titleContainer),
+                  quest().bank()[std::size_t(n - 1)].title);
+        shot("question" + std::to_string(n) + ".png");
+        answer(correctChoice());
+    }
+}
+
+TEST_F(Quest, ReviewAndPassScreensKeepTheirLeaveAlert) {
+    play({2, 4});
+    tap(*pass().finishButton());
+    ASSERT_EQ(alerts.open().size(), 1u);
+    alerts.answerOldest(2);
+    p->advance(kSettle);
+    tap(*pass().reviewButton());
+    p->advance(kSettle);
+    tap(*review().nextButton());
+    ASSERT_EQ(review().page(), 2);
+    shot("review-indicate.png");
+    auto homes = plat::findShowing(p->stage(), "Images/Common/home.png", p->content().width,
+                                   p->content().height);
+    ASSERT_EQ(homes.size(), 1u);
+    tap(*homes[0]);
+    alerts.answerOldest(2);
+    p->advance(kSettle);
+    EXPECT_EQ(review().page(), 2);
+    tap(*homes[0]);
+    alerts.answerOldest(1);
+    p->advance(kSettle);
+    EXPECT_EQ(scenes.currentSceneId(), "Scene.MainScene");
+}

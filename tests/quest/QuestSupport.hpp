@@ -1,0 +1,49 @@
+// A fresh headless app per test with the quest's modules and the language tables loaded, and
+// touches that go through the real hit test.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "App.hpp"
+#include "Modules/QuestionDetails.hpp"
+#include "System/Localization.hpp"
+#include "TestPlatform.hpp"
+#include "platform/Alerts.hpp"
+#include "platform/Input.hpp"
+#include "platform/Platform.hpp"
+
+struct QuestFixture {
+    QuestFixture() {
+        app = std::make_unique<cpr::App>(*p, cpr::AppOptions{{}, plat::Table::make()});
+        loc = &app->require<cpr::Localization>();
+        details = &app->require<cpr::QuestionDetails>();
+    }
+
+    // A finger down and up at the centre of what the object shows on screen.
+    void tap(const plat::DisplayObject& object) {
+        plat::Rect b = object.contentBounds();
+        tapAt((b.xMin + b.xMax) / 2.0, (b.yMin + b.yMax) / 2.0);
+    }
+    void tapAt(double x, double y) {
+        auto& input = p->get<plat::Input>();
+        input.dispatchTouch(plat::TouchPhase::Began, ++touchId, x, y);
+        p->frame();
+        input.dispatchTouch(plat::TouchPhase::Ended, touchId, x, y);
+        p->frame();
+    }
+    // Taps option `index` (from 1) of a drawn question on its visible picture.
+    void tapOption(const cpr::QuestionView& view, int index) {
+        const cpr::OptionView& option = *view.options().at(static_cast<std::size_t>(index - 1));
+        const plat::DisplayPtr& shown = option.choosingImage && option.choosingImage->isVisible
+                                            ? option.choosingImage
+                                            : option.answerImage;
+        tap(*shown);
+    }
+
+    testing_support::TestPlatform p;
+    std::unique_ptr<cpr::App> app;
+    cpr::Localization* loc = nullptr;
+    cpr::QuestionDetails* details = nullptr;
+    std::uint64_t touchId = 0;
+};

@@ -1,0 +1,272 @@
+#include "Modules/QuestionDetails.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "QuestSupport.hpp"
+#include "platform/DisplayObjects.hpp"
+
+using cpr::QuestionSpec;
+using cpr::QuestionViewPtr;
+
+namespace {
+
+struct Renderer : ::testing::Test, QuestFixture {
+    std::vector<cpr::Question> bank = cpr::buildQuestionBank(*loc);
+    std::shared_ptr<plat::Rectangle> confirm = plat::Rectangle::create(nullptr, 0, 0, 10, 10);
+
+    // Draws bank question n in answering mode where the quest screen puts it.
+    QuestionViewPtr draw(int n, bool reset = false) {
+        QuestionViewPtr view = details->getQuestionType(
+            cpr::specOf(bank.at(static_cast<std::size_t>(n - 1)), confirm), false, reset);
+        place(view);
+        return view;
+    }
+    QuestionViewPtr drawReview(const cpr::WrongAnswer& record) {
+        QuestionViewPtr view = details->getQuestionType(cpr::specOf(record, true), true, false);
+        place(view);
+        return view;
+    }
+    void place(const QuestionViewPtr& view) {
+        if (shown) shown->removeSelf();
+        auto area = plat::Group::create(&p->stage());
+        area->x = p->content().width / 2;
+        area->y = 0.8 * p->content().height / 2 + 20;
+        area->insert(view);
+        shown = area;
+    }
+    // Chooses the options in order and marks the answer.
+    bool answer(QuestionViewPtr view, const std::vector<int>& choice) {
+        for (int k : choice)
+            tapOption(*view, k);
+        return view->checkCorrectFnc();
+    }
+    static bool chosen(const cpr::OptionView& o) {
+        return o.choosingImage->isVisible && !o.answerImage->isVisible;
+    }
+    plat::GroupPtr shown;
+};
+
+}  // namespace
+
+TEST_F(Renderer, BankHasTheTypesCorrectOptionsAndPicturesOfEveryQuestion) {
+    ASSERT_EQ(bank.size(), 26u);
+    const std::set<int> optional{3, 5, 11}, indicate{4, 6, 7, 8}, multiple{12, 16, 17};
+    for (const cpr::Question& q : bank) {
+        SCOPED_TRACE(q.questionIndex);
+        std::size_t options = optional.count(q.questionIndex) ? 5
+                              : q.questionIndex == 9          ? 2
+                              : q.questionIndex == 12         ? 8
+                                                              : 4;
+        EXPECT_EQ(q.answer.size(), options);
+        std::string type = optional.count(q.questionIndex)   ? "optional"
+                           : indicate.count(q.questionIndex) ? "indicate"
+                           : multiple.count(q.questionIndex) ? "multiple"
+                                                             : "imageText";
+        EXPECT_EQ(q.questionType, type);
+        EXPECT_FALSE(q.title.empty());
+        EXPECT_FALSE(q.question.empty());
+        for (std::size_t i = 0; i < q.answer.size(); ++i) {
+            const cpr::AnswerOption& o = q.answer[i];
+            bool isCorrect =
+                std::count(q.correctIndex.begin(), q.correctIndex.end(), int(i) + 1) > 0;
+            EXPECT_EQ(o.imageCorrect, isCorrect ? "total_correct.png" : "");
+            for (const std::string& file : {o.imagePath, o.imageChoose}) {
+                EXPECT_TRUE(std::filesystem::exists(testing_support::assetsDir() /
+                                                    cpr::kQuestionImageDir / file))
+                    << file;
+            }
+            EXPECT_EQ(o.imageDesc.has_value(), type != "optional");
+            bool textless = q.questionIndex == 19;
+            if (o.imageDesc) {
+                EXPECT_EQ(o.imageDesc->empty(), textless) << i;
+            }
+        }
+    }
+    auto correct = [&](int n) { return bank[std::size_t(n - 1)].correctIndex; };
+    EXPECT_EQ(correct(3), (std::vector<int>{2, 3}));
+    EXPECT_EQ(correct(5), (std::vector<int>{2, 5}));
+    EXPECT_EQ(correct(12), (std::vector<int>{4}));
+    EXPECT_EQ(bank[1].answer[1].imageDesc, loc->text("question_Q2_A1"));
+    EXPECT_EQ(bank[4].answer[1].imagePath, "MC_Q5c_blue.png");
+    EXPECT_EQ(bank[10].answer[3].imagePath, "MC_Q11a_blue.png");
+    EXPECT_EQ(bank[11].answer[7].imageChoose, "tick.png");
+    EXPECT_EQ(bank[13].answer[0].imagePath, "MC_Q13a_blue.png");
+    EXPECT_EQ(bank[10].questionDesc, std::string());
+    EXPECT_EQ(bank[3].image.at(0).imagePath, "MC_Q4_no_response.png");
+    EXPECT_EQ(bank[7].image.at(0).imageDesc, loc->text("question_Q8_Desc"));
+}
+
+TEST_F(Renderer, SeveralAnswersAreMarkedAsASetInAnyOrder) {
+    struct Case {
+        int question;
+        std::vector<int> taps;
+        std::vector<int> choice;
+        bool correct;
+    };
+    const std::vector<Case> cases{
+        {3, {1, 2, 3, 1}, {2, 3}, true},  // taking 1 back closes the gap
+        {3, {3, 2}, {3, 2}, true},        {3, {2}, {2}, false},    {5, {5, 2}, {5, 2}, true},
+        {5, {2, 5, 4}, {2, 5, 4}, false}, {11, {2, 4}, {4}, true},  // one answer: choosing 4 drops
+                                                                    // 2
+        {11, {4, 4}, {}, false},          {1, {1, 3}, {3}, true},  {12, {4}, {4}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        details->initData();
+        QuestionViewPtr view = draw(c.question, true);
+        for (int k : c.taps)
+            tapOption(*view, k);
+        EXPECT_EQ(details->currentChoice(), c.choice);
+        for (const cpr::OptionViewPtr& o : view->options()) {
+            bool in = std::count(c.choice.begin(), c.choice.end(), o->index) > 0;
+            EXPECT_EQ(o->isTouched, in) << o->index;
+            EXPECT_EQ(chosen(*o), in) << o->index;
+        }
+        if (c.choice.empty()) continue;
+        EXPECT_TRUE(view->checkCorrectFnc());
+        EXPECT_EQ(details->correctCount(), c.correct ? 1 : 0);
+        EXPECT_EQ(details->wrongCount(), c.correct ? 0 : 1);
+    }
+}
+
+TEST_F(Renderer, ConfirmShowsWhileSomethingIsChosen) {
+    confirm->isVisible = false;
+    QuestionViewPtr view = draw(3, true);
+    tapOption(*view, 2);
+    EXPECT_TRUE(confirm->isVisible);
+    tapOption(*view, 4);
+    tapOption(*view, 2);
+    EXPECT_TRUE(confirm->isVisible);
+    tapOption(*view, 4);
+    EXPECT_FALSE(confirm->isVisible);
+
+    QuestionViewPtr single = draw(7);
+    tapOption(*single, 1);
+    EXPECT_TRUE(confirm->isVisible);
+    tapOption(*single, 1);
+    EXPECT_FALSE(confirm->isVisible);
+}
+
+TEST_F(Renderer, ATapGrowsTheChosenPictureAndShrinksItBack) {
+    QuestionViewPtr view = draw(1, true);
+    const cpr::OptionView& option = *view->options()[2];
+    double w = option.orgWidth;
+    tapOption(*view, 3);
+    p->advance(100);
+    EXPECT_NEAR(option.choosingImage->width(), 1.2 * w, 0.05 * w);
+    p->advance(150);
+    EXPECT_DOUBLE_EQ(option.choosingImage->width(), w);
+}
+
+TEST_F(Renderer, ConfirmingNothingAlertsAndCountsNothing) {
+    QuestionViewPtr view = draw(1, true);
+    EXPECT_FALSE(view->checkCorrectFnc());
+    auto& alerts = p->get<plat::Alerts>();
+    ASSERT_EQ(alerts.open().size(), 1u);
+    EXPECT_EQ(alerts.open()[0].title, "Notice");
+    EXPECT_EQ(alerts.open()[0].message, "Please Select an answer");
+    EXPECT_EQ(alerts.open()[0].buttons, (std::vector<std::string>{"OK"}));
+    EXPECT_EQ(details->correctCount() + details->wrongCount(), 0);
+    EXPECT_TRUE(details->getWrongAnswer().empty());
+}
+
+TEST_F(Renderer, AWrongAnswerKeepsTheChoiceThatWasMarked) {
+    QuestionViewPtr view = draw(5, true);
+    EXPECT_TRUE(answer(view, {5, 1}));
+    tapOption(*view, 3);  // later taps change nothing recorded
+    ASSERT_EQ(details->getWrongAnswer().size(), 1u);
+    const cpr::WrongAnswer& record = details->getWrongAnswer()[0];
+    EXPECT_EQ(record.questionIndex, 5);
+    EXPECT_EQ(record.userSelectWrongTable, (std::vector<int>{5, 1}));
+    EXPECT_EQ(record.title, bank[4].title);
+    EXPECT_EQ(record.correctIndex, (std::vector<int>{2, 5}));
+}
+
+TEST_F(Renderer, ReviewShowsTheChoiceMarksTheCorrectOptionsAndGreysTheRest) {
+    QuestionViewPtr answered = draw(5, true);
+    answer(answered, {5, 1});
+    cpr::WrongAnswer record = details->getWrongAnswer().at(0);
+    int correctBefore = details->correctCount(), wrongBefore = details->wrongCount();
+
+    QuestionViewPtr view = drawReview(record);
+    const plat::Color grey(0.5f, 0.5f, 0.5f);
+    for (const cpr::OptionViewPtr& o : view->options()) {
+        SCOPED_TRACE(o->index);
+        bool picked = o->index == 5 || o->index == 1;
+        bool isCorrect = o->index == 2 || o->index == 5;
+        EXPECT_EQ(chosen(*o), picked);
+        EXPECT_EQ(o->correctingImage != nullptr && o->correctingImage->isVisible, isCorrect);
+        EXPECT_EQ(o->answerImage->tint == grey, !isCorrect);
+        EXPECT_EQ(o->choosingImage->tint == grey, !isCorrect);
+        if (isCorrect) {
+            EXPECT_NEAR(o->correctingImage->width(), 0.4 * o->answerImage->width(), 1e-9);
+        }
+    }
+    // Nothing reacts, and drawing changed no state.
+    tapOption(*view, 3);
+    EXPECT_FALSE(view->options()[2]->isTouched);
+    EXPECT_EQ(details->correctCount(), correctBefore);
+    EXPECT_EQ(details->wrongCount(), wrongBefore);
+    EXPECT_EQ(details->getWrongAnswer().size(), 1u);
+}
+
+TEST_F(Renderer, CountsAreModuleWideAndOnlyTheResetFlagEmptiesTheList) {
+    QuestionViewPtr first = draw(1, true);
+    answer(first, {1});
+    QuestionViewPtr second = draw(2);
+    answer(second, {2});
+    EXPECT_EQ(first->getCorrectIndex(), 1);
+    EXPECT_EQ(first->getWrongIndex(), 1);
+    EXPECT_EQ(second->getCorrectIndex(), first->getCorrectIndex());
+    EXPECT_EQ(second->getWrongIndex(), first->getWrongIndex());
+
+    details->initData();
+    EXPECT_EQ(second->getCorrectIndex(), 0);
+    EXPECT_EQ(details->getWrongAnswer().size(), 1u);
+    draw(1, true);
+    EXPECT_TRUE(details->getWrongAnswer().empty());
+}
+
+TEST_F(Renderer, MarkingPastTheLastQuestionMovesOnWithoutCounting) {
+    QuestionSpec spec = cpr::specOf(bank[0], confirm);
+    spec.questionIndex = 27;
+    QuestionViewPtr view = details->getQuestionType(spec, false, true);
+    EXPECT_TRUE(view->checkCorrectFnc());
+    EXPECT_EQ(details->correctCount() + details->wrongCount(), 0);
+    EXPECT_TRUE(p->get<plat::Alerts>().open().empty());
+}
+
+TEST_F(Renderer, OptionsOfEveryQuestionLieApartOnScreen) {
+    // Each option's own picture takes a tap at its centre, for every layout of the bank.
+    for (const cpr::Question& q : bank) {
+        SCOPED_TRACE(q.questionIndex);
+        QuestionViewPtr view = draw(q.questionIndex, true);
+        for (const cpr::OptionViewPtr& o : view->options()) {
+            tapOption(*view, o->index);
+            EXPECT_TRUE(o->isTouched) << o->index;
+            if (o->optional) tapOption(*view, o->index);
+        }
+    }
+}
+
+TEST_F(Renderer, QuestResultSurvivesTheSceneParameters) {
+    QuestionViewPtr view = draw(5, true);
+    answer(view, {1});
+    view = draw(4);
+    answer(view, {1});
+    cpr::QuestResult result{details->getWrongAnswer(), 0, 2};
+    cpr::QuestResult back = cpr::questResultFrom(cpr::toValue(result));
+    ASSERT_EQ(back.wrongAnswers.size(), 2u);
+    EXPECT_EQ(back.correct, 0);
+    EXPECT_EQ(back.wrong, 2);
+    const cpr::WrongAnswer& r = back.wrongAnswers[1];
+    EXPECT_EQ(r.questionIndex, 4);
+    EXPECT_EQ(r.questionImage.at(0).imageDesc, loc->text("question_Q4_Desc"));
+    EXPECT_EQ(r.answer.at(2).imageCorrect, "total_correct.png");
+    EXPECT_EQ(r.answer.at(2).imageDesc, loc->text("question_Q4_A3"));
+    EXPECT_EQ(back.wrongAnswers[0].questionDesc, loc->text("question_Q5_Desc"));
+    EXPECT_FALSE(back.wrongAnswers[0].answer.at(0).imageDesc.has_value());
+}
