@@ -178,6 +178,22 @@ TEST(Sprite, BounceGoesThereAndBackAndAFrameListPicksSheetFrames) {
     EXPECT_EQ(sheetFrames, (std::vector<int>{3, 1, 2, 1, 3}));
 }
 
+TEST(Sprite, ACreatedSpritePlaysOnTheLoopClockAndStopsWhenRemoved) {
+    TestPlatform p;
+    auto sheet =
+        std::make_shared<ImageSheet>("sheet.png", Size{400, 100}, SheetOptions{100, 100, 4});
+    SpriteSequence seq;
+    seq.count = 4;
+    seq.time = 400;
+    auto sprite = Sprite::create(*p, sheet, {seq}, &p->stage());
+    sprite->play();
+    p->advance(250);
+    EXPECT_EQ(sprite->frame(), 3);
+    sprite->removeSelf();
+    p->frame();
+    EXPECT_FALSE(sprite->isPlaying());
+}
+
 TEST(Sprite, RemovedSpriteStops) {
     TestPlatform p;
     SpriteSequence seq;

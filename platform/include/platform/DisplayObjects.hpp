@@ -208,7 +208,7 @@ class Sprite : public DisplayObject {
 
     std::function<void(const SpriteEvent&)> onSpriteEvent;
 
-    // Advances the animation to loop time `now` (called by the platform every frame).
+    // Advances the animation to loop time `now`; create() has the loop call it every frame.
     void step(double now);
 
   private:
@@ -223,7 +223,6 @@ class Sprite : public DisplayObject {
     int cycles_ = 0;
     bool playing_ = false;
     double startedAt_ = 0.0;  // loop time that frame 1 of cycle 0 would have started, ms
-    ListenerId stepper_ = 0;
 };
 
 // ---- Viewports ----------------------------------------------------------------------------
@@ -330,7 +329,6 @@ class ScrollView : public Group {
     double animStart_ = 0.0, animTime_ = 0.0;
     bool animating_ = false;
     double lastStep_ = 0.0;
-    ListenerId stepper_ = 0;
 };
 
 }  // namespace plat

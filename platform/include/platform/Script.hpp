@@ -87,8 +87,6 @@ class ScriptRunner {
     bool execute(const std::string& line);
     int status() const { return status_; }
 
-    static constexpr double kDoubleTapGap = 100.0;  // ms between the two taps of a doubletap
-
   private:
     bool fail(const std::string& message);
     bool touchAt(double x, double y);

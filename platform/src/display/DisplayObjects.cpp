@@ -32,20 +32,18 @@ std::shared_ptr<T> placed(std::shared_ptr<T> object, Group* parent, double x, do
     return object;
 }
 
-// A phase service that steps `object` every frame until it is gone, then unregisters itself.
+// A phase service that steps `object` every frame until it is gone or removed from the
+// display, then unregisters itself.
 template <class T, class Fn>
-ListenerId stepEveryFrame(EventLoop& loop, const std::shared_ptr<T>& object, Fn step) {
+void stepEveryFrame(EventLoop& loop, const std::shared_ptr<T>& object, Fn step) {
     auto id = std::make_shared<ListenerId>(0);
     std::weak_ptr<T> weak = object;
     *id = loop.addPhaseService(FramePhase::Tweens, [&loop, weak, id, step](const FrameEvent& e) {
         auto strong = weak.lock();
-        if (!strong) {
-            loop.removePhaseService(*id);
-            return;
-        }
-        step(*strong, e.time);
+        // A removed object gets one last step, in which it stops.
+        if (strong) step(*strong, e.time);
+        if (!strong || strong->isRemoved()) loop.removePhaseService(*id);
     });
-    return *id;
 }
 
 std::uint32_t bigEndian(const unsigned char* b, int bytes) {
@@ -265,8 +263,7 @@ std::shared_ptr<Sprite> Sprite::create(Platform& platform, std::shared_ptr<Image
                                        std::vector<SpriteSequence> sequences, Group* parent) {
     if (!sheet) return nullptr;
     auto sprite = std::make_shared<Sprite>(platform.loop(), std::move(sheet), std::move(sequences));
-    sprite->stepper_ =
-        stepEveryFrame(platform.loop(), sprite, [](Sprite& s, double now) { s.step(now); });
+    stepEveryFrame(platform.loop(), sprite, [](Sprite& s, double now) { s.step(now); });
     if (parent) parent->insert(sprite);
     return sprite;
 }
@@ -406,8 +403,7 @@ ScrollView::~ScrollView() = default;
 std::shared_ptr<ScrollView> ScrollView::create(Platform& platform, ScrollViewOptions options,
                                                Group* parent) {
     auto view = std::make_shared<ScrollView>(platform, options);
-    view->stepper_ = stepEveryFrame(platform.loop(), view,
-                                    [](ScrollView& v, double now) { v.stepMomentum(now); });
+    stepEveryFrame(platform.loop(), view, [](ScrollView& v, double now) { v.stepMomentum(now); });
     if (parent) parent->insert(view);
     return view;
 }
