@@ -59,7 +59,7 @@ struct SceneFixture {
     void arrow(int group) { tap(guide->progressArrow(group)); }
     std::string title() const {
         auto* text = dynamic_cast<GlowText*>(guide->titleGroup()->childAt(0).get());
-        return text ? text->shows() : "";
+        return text ? text->sharp()->text() : "";
     }
     // The bar stands at `share` of the full width under group `group`.
     void expectBar(int group, double share, const std::string& where) {

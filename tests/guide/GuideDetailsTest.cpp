@@ -115,14 +115,16 @@ TEST(GuideDetails, EmptyCaptionsShowNothing) {
     auto group = f.show(16);
     auto texts = all<GlowText>(*group);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0]->shows(), "text of guide_content_16");
+    EXPECT_EQ(texts[0]->sharp()->text(), "text of guide_content_16");
     // Without texts at all, pictures, arrows and the sound button still appear.
     f.steps = buildGuideSteps(f.p->content().width, [](const std::string&) { return ""; });
     for (int step : {2, 10, 21}) {
         auto bare = f.show(step);
-        EXPECT_TRUE(all<GlowText>(*bare).empty() || all<GlowText>(*bare).front()->shows().empty());
+        for (auto* text : all<GlowText>(*bare))
+            EXPECT_EQ(text->sharp()->text(), "");
         EXPECT_EQ(all<plat::Sprite>(*bare).size(), f.steps[step - 1].image.size());
     }
+    EXPECT_TRUE(showing(*f.show(2), "Images/Guide/rightArrow.png"));
     EXPECT_TRUE(showing(*f.show(10), "Images/Guide/100beatSound.png"));
 }
 
