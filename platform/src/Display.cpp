@@ -23,6 +23,18 @@ struct Affine {
     }
 };
 
+// outer after inner: a point goes through `inner` first.
+Affine compose(const Affine& outer, const Affine& inner) {
+    Affine m;
+    m.a = outer.a * inner.a + outer.c * inner.b;
+    m.b = outer.b * inner.a + outer.d * inner.b;
+    m.c = outer.a * inner.c + outer.c * inner.d;
+    m.d = outer.b * inner.c + outer.d * inner.d;
+    m.tx = outer.a * inner.tx + outer.c * inner.ty + outer.tx;
+    m.ty = outer.b * inner.tx + outer.d * inner.ty + outer.ty;
+    return m;
+}
+
 Affine localTransform(const DisplayObject& o) {
     double radians = o.rotation * std::numbers::pi / 180.0;
     double cs = std::cos(radians), sn = std::sin(radians);
@@ -121,13 +133,11 @@ Point DisplayObject::localToContent(Point local) const {
 }
 
 Point DisplayObject::contentToLocal(Point content) const {
-    std::vector<const DisplayObject*> chain;
-    for (const DisplayObject* o = this; o; o = o->parent_)
-        chain.push_back(o);
-    Point p = content;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        p = localTransform(**it).applyInverse(p);
-    return p;
+    // One composed transform, inverted once: hit-testing calls this for every object under a
+    // finger and must not allocate.
+    Affine m;
+    for (const DisplayObject* o = this; o; o = o->parent_) m = compose(localTransform(*o), m);
+    return m.applyInverse(content);
 }
 
 Rect DisplayObject::contentBounds() const {

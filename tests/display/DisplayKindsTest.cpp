@@ -312,3 +312,23 @@ TEST(ScrollView, TakeFocusHandsAButtonsTouchToTheView) {
     EXPECT_EQ(buttonEvents, 2);
     EXPECT_DOUBLE_EQ(f.view->contentOffset().y, -50);
 }
+
+TEST(Display, ContentToLocalUndoesLocalToContentThroughRotatedScaledGroups) {
+    auto root = Group::create();
+    auto outer = Group::create(root.get());
+    outer->x = 40;
+    outer->y = -10;
+    outer->rotation = 30;
+    outer->xScale = 2;
+    auto inner = Group::create(outer.get());
+    inner->x = 5;
+    inner->rotation = -75;
+    inner->yScale = 0.5;
+    auto rect = Rectangle::create(inner.get(), 3, 7, 10, 10);
+    rect->rotation = 12;
+    for (Point local : {Point{0, 0}, Point{4, -2}, Point{-9, 13}}) {
+        Point back = rect->contentToLocal(rect->localToContent(local));
+        EXPECT_NEAR(back.x, local.x, 1e-9);
+        EXPECT_NEAR(back.y, local.y, 1e-9);
+    }
+}
