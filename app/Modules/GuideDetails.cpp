@@ -428,10 +428,11 @@ plat::GroupPtr GuideDetails::renderSound(const GuideRenderInput& in) {
     if (!play || !stop) return group;
     stop->isVisible = false;
 
-    const std::string soundFile = in.guideSoundFile;
+    // Loaded on every build of the step; the play icon holds it.
+    plat::Sound sound = platform_.get<plat::Audio>().loadSound(in.guideSoundFile);
     std::weak_ptr<plat::DisplayObject> playRef = play, stopRef = stop;
-    play->onTouch = [this, soundFile, playRef, stopRef](const plat::TouchEvent& event) {
-        if (event.phase == plat::TouchPhase::Ended) playSample(soundFile, playRef, stopRef);
+    play->onTouch = [this, sound, playRef, stopRef](const plat::TouchEvent& event) {
+        if (event.phase == plat::TouchPhase::Ended) playSample(sound, playRef, stopRef);
         return true;
     };
     stop->onTouch = [this](const plat::TouchEvent& event) {
@@ -441,7 +442,7 @@ plat::GroupPtr GuideDetails::renderSound(const GuideRenderInput& in) {
     return group;
 }
 
-void GuideDetails::playSample(const std::string& soundFile,
+void GuideDetails::playSample(const plat::Sound& sound,
                               const std::weak_ptr<plat::DisplayObject>& play,
                               const std::weak_ptr<plat::DisplayObject>& stop) {
     auto showPlay = [play, stop](bool on) {
@@ -449,7 +450,6 @@ void GuideDetails::playSample(const std::string& soundFile,
         if (auto s = stop.lock()) s->isVisible = !on;
     };
     auto& audio = platform_.get<plat::Audio>();
-    plat::Sound sound = audio.loadSound(soundFile);
     text_.stopBgMusic();
     showPlay(false);
     plat::PlayOptions options;

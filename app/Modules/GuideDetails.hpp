@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "App.hpp"
+#include "platform/Audio.hpp"
 #include "platform/Display.hpp"
 
 namespace plat {
@@ -135,7 +136,7 @@ class GuideDetails {
                                     double x, double y);
     void moveRight(const plat::DisplayPtr& arrow);
     void moveDown(const plat::DisplayPtr& arrow);
-    void playSample(const std::string& soundFile, const std::weak_ptr<plat::DisplayObject>& play,
+    void playSample(const plat::Sound& sound, const std::weak_ptr<plat::DisplayObject>& play,
                     const std::weak_ptr<plat::DisplayObject>& stop);
 
     App& app_;
