@@ -428,10 +428,12 @@ plat::GroupPtr GuideDetails::renderSound(const GuideRenderInput& in) {
     if (!play || !stop) return group;
     stop->isVisible = false;
 
-    // Loaded on every build of the step; the play icon holds it.
-    plat::Sound sound = platform_.get<plat::Audio>().loadSound(in.guideSoundFile);
+    // Decoded once and kept: decoding a 17 s sample on every visit of the step would stall
+    // the frame that builds it. The play icon holds the sound.
+    plat::Sound& sound = samples_[in.guideSoundFile];
+    if (!sound) sound = platform_.get<plat::Audio>().loadSound(in.guideSoundFile);
     std::weak_ptr<plat::DisplayObject> playRef = play, stopRef = stop;
-    play->onTouch = [this, sound, playRef, stopRef](const plat::TouchEvent& event) {
+    play->onTouch = [this, sound = sound, playRef, stopRef](const plat::TouchEvent& event) {
         if (event.phase == plat::TouchPhase::Ended) playSample(sound, playRef, stopRef);
         return true;
     };

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "App.hpp"
@@ -144,6 +145,7 @@ class GuideDetails {
     GlobalFunction& text_;
     DisplayUtility& images_;
     std::optional<int> playMusic_;
+    std::unordered_map<std::string, plat::Sound> samples_;  // by path
 };
 
 }  // namespace cpr
