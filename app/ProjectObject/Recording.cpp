@@ -14,6 +14,7 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace cpr {
 
@@ -303,67 +304,133 @@ std::optional<std::string> normalise(Recording& rec, std::string_view source) {
     return std::nullopt;
 }
 
+// The data rows of one stretch of the file. Lines are counted from 1 within the stretch;
+// time order is checked within it (the seams between stretches are checked after).
+struct Rows {
+    std::vector<RecordedReading> readings;
+    std::size_t lines = 0;
+    std::size_t errorLine = 0;  // 0: none
+    std::string error;
+    std::size_t firstReadingLine = 0;
+};
+
+void parseRows(std::string_view text, const Layout& layout, std::size_t needed, Rows& out) {
+    std::array<std::string_view, 16> fields;
+    std::size_t pos = 0;
+    auto fail = [&](std::string what) {
+        out.errorLine = out.lines;
+        out.error = std::move(what);
+    };
+    auto add = [&](const std::array<double, 4>& v) {
+        if (!out.readings.empty() && v[0] < out.readings.back().t) {
+            fail("malformed row: time goes backwards");
+            return false;
+        }
+        if (out.readings.empty()) out.firstReadingLine = out.lines;
+        out.readings.push_back({v[0], v[1], v[2], v[3]});
+        return true;
+    };
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++out.lines;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::array<double, 4> v{};
+        if (fastRow(line, layout, needed, v)) {
+            if (!add(v)) return;
+            continue;
+        }
+        if (trim(line).empty()) continue;
+        if (split(line, layout.separator, fields) < needed) {
+            return fail("malformed row: too few fields");
+        }
+        for (std::size_t i = 0; i < 4; ++i) {
+            std::string_view field = fields[layout.columns[i]];
+            auto value = (i == 0 && layout.clockTime) ? clockSeconds(field)
+                                                      : number(field, layout.decimalComma);
+            if (!value) return fail("malformed row: not a number: \"" + std::string(field) + "\"");
+            v[i] = *value;
+        }
+        if (!add(v)) return;
+    }
+}
+
+// Long recordings are parsed in stretches on several threads, joined before returning; the
+// readings and every message are the same as from one pass.
+constexpr std::size_t kParallelFrom = 1 << 20;  // bytes
+constexpr std::size_t kMaxStretches = 8;
+
+std::vector<std::string_view> stretches(std::string_view text) {
+    std::size_t count = 1;
+    if (text.size() >= kParallelFrom) {
+        count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxStretches);
+    }
+    std::vector<std::string_view> out;
+    std::size_t begin = 0;
+    for (std::size_t i = 1; i <= count && begin < text.size(); ++i) {
+        std::size_t end = i == count ? text.size() : text.size() * i / count;
+        if (end < text.size()) {
+            end = text.find('\n', std::max(end, begin));
+            end = end == std::string_view::npos ? text.size() : end + 1;
+        }
+        out.push_back(text.substr(begin, end - begin));
+        begin = end;
+    }
+    return out;
+}
+
 }  // namespace
 
 RecordingResult parseRecording(std::string_view text, std::string_view source) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     std::size_t lineNo = 0;
     std::size_t pos = 0;
-    auto nextLine = [&](std::string_view& line) {
-        if (pos >= text.size()) return false;
+    std::optional<Layout> layout;
+    while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
-        line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
         ++lineNo;
-        return true;
-    };
-    std::string_view line;
-    std::optional<Layout> layout;
-    while (nextLine(line)) {
         if (trim(line).empty()) continue;
         layout = recognise(line);
         if (!layout) return {std::nullopt, at(source, lineNo, "unknown recording format")};
         break;
     }
     if (!layout) return {std::nullopt, std::string(source) + ": empty file, no header"};
+    const std::size_t needed =
+        *std::max_element(layout->columns.begin(), layout->columns.end()) + 1;
+    if (needed > 16) return {std::nullopt, at(source, lineNo, "too many columns")};
+
+    const auto parts = stretches(text.substr(std::min(pos, text.size())));
+    std::vector<Rows> rows(parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        rows[i].readings.reserve(parts[i].size() / 24);
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            workers.emplace_back([&, i] { parseRows(parts[i], *layout, needed, rows[i]); });
+        }
+        if (!parts.empty()) parseRows(parts[0], *layout, needed, rows[0]);
+    }
 
     Recording rec;
     rec.format = formatName(layout->format);
-    rec.readings.reserve(text.size() / 24);
-    const std::size_t needed =
-        *std::max_element(layout->columns.begin(), layout->columns.end()) + 1;
-    std::array<std::string_view, 16> fields;
-    if (needed > fields.size()) return {std::nullopt, at(source, lineNo, "too many columns")};
-    while (nextLine(line)) {
-        std::array<double, 4> v{};
-        if (fastRow(line, *layout, needed, v)) {
-            if (!rec.readings.empty() && v[0] < rec.readings.back().t) {
-                return {std::nullopt, at(source, lineNo, "malformed row: time goes backwards")};
-            }
-            rec.readings.push_back({v[0], v[1], v[2], v[3]});
-            continue;
+    std::size_t total = 0;
+    for (const Rows& r : rows)
+        total += r.readings.size();
+    rec.readings.reserve(total);
+    for (const Rows& r : rows) {
+        if (!r.readings.empty() && !rec.readings.empty() &&
+            r.readings.front().t < rec.readings.back().t) {
+            return {std::nullopt,
+                    at(source, lineNo + r.firstReadingLine, "malformed row: time goes backwards")};
         }
-        if (trim(line).empty()) continue;
-        std::size_t count = split(line, layout->separator, fields);
-        if (count < needed)
-            return {std::nullopt, at(source, lineNo, "malformed row: too few fields")};
-        for (std::size_t i = 0; i < 4; ++i) {
-            std::string_view field = fields[layout->columns[i]];
-            auto value = (i == 0 && layout->clockTime) ? clockSeconds(field)
-                                                       : number(field, layout->decimalComma);
-            if (!value) {
-                return {std::nullopt,
-                        at(source, lineNo,
-                           "malformed row: not a number: \"" + std::string(field) + "\"")};
-            }
-            v[i] = *value;
-        }
-        if (!rec.readings.empty() && v[0] < rec.readings.back().t) {
-            return {std::nullopt, at(source, lineNo, "malformed row: time goes backwards")};
-        }
-        rec.readings.push_back({v[0], v[1], v[2], v[3]});
+        if (r.errorLine) return {std::nullopt, at(source, lineNo + r.errorLine, r.error)};
+        rec.readings.insert(rec.readings.end(), r.readings.begin(), r.readings.end());
+        lineNo += r.lines;
     }
     if (auto error = normalise(rec, source)) return {std::nullopt, *error};
     return {std::move(rec), {}};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -142,5 +143,52 @@ TEST(Recording, NumbersReadExactlyAsStrtodReadsThem) {
         ASSERT_EQ(r[i].x, std::strtod(written[3 * i].c_str(), nullptr)) << written[3 * i];
         ASSERT_EQ(r[i].y, std::strtod(written[3 * i + 1].c_str(), nullptr)) << written[3 * i + 1];
         ASSERT_EQ(r[i].z, std::strtod(written[3 * i + 2].c_str(), nullptr)) << written[3 * i + 2];
+    }
+}
+
+TEST(Recording, LongRecordingsReadTheSameInEveryStretch) {
+    // Above a megabyte the rows are read in stretches on several threads; every reading and
+    // every message must be what one pass gives, also at the seams between stretches.
+    std::vector<std::string> lines = {"t,x,y,z"};
+    for (int i = 0; i < 60000; ++i) {
+        char row[96];
+        std::snprintf(row, sizeof row, "%.2f,%.4f,%.4f,%.5f", i * 0.01, (i % 7) * 0.001,
+                      (i % 11) * -0.002, -1 + (i % 13) * 0.0001);
+        lines.emplace_back(row);
+    }
+    auto join = [&] {
+        std::string text;
+        for (const auto& l : lines)
+            text += l + "\n";
+        return text;
+    };
+    const std::string text = join();
+    ASSERT_GT(text.size(), std::size_t(1) << 20);
+    auto parsed = parseRecording(text, "long.csv");
+    ASSERT_TRUE(parsed.recording) << parsed.error;
+    const auto& r = parsed.recording->readings;
+    ASSERT_EQ(r.size(), 60000u);
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        ASSERT_EQ(r[i].t, std::strtod(lines[i + 1].c_str(), nullptr)) << i;
+        const std::string& row = lines[i + 1];
+        ASSERT_EQ(r[i].z, std::strtod(row.c_str() + row.rfind(',') + 1, nullptr)) << i;
+    }
+    // A row whose time goes back, on the first data line of every possible stretch.
+    const std::size_t body = text.find('\n') + 1;
+    std::vector<std::size_t> targets;
+    for (std::size_t count = 2; count <= 8; ++count) {
+        for (std::size_t k = 1; k < count; ++k) {
+            const std::size_t cut = text.find('\n', body + (text.size() - body) * k / count) + 1;
+            targets.push_back(
+                static_cast<std::size_t>(std::count(text.begin(), text.begin() + cut, '\n')) + 1);
+        }
+    }
+    for (std::size_t line : targets) {
+        auto saved = lines[line - 1];
+        lines[line - 1] = "0," + saved.substr(saved.find(',') + 1);
+        auto broken = parseRecording(join(), "long.csv");
+        lines[line - 1] = saved;
+        EXPECT_EQ(broken.error,
+                  "long.csv:" + std::to_string(line) + ": malformed row: time goes backwards");
     }
 }
