@@ -167,16 +167,24 @@ TEST(MeasuringScene, TraceKeepsItsLengthAndRecordsEveryTick) {
     EXPECT_LT(drawn.xMax, grid.xMax);
 }
 
+// The clock's glow is a live blur on iOS and a stored image on Android.
 TEST(MeasuringScene, ClockShowsTheMeasuredSpan) {
-    MeterApp m;
-    m.openMeter();
-    m.tap(*m.named("start"));
-    m.advance(10000);
-    auto* clock = dynamic_cast<cpr::GlowText*>(m.named("clock"));
-    ASSERT_TRUE(clock);
-    const std::string second = m.app->require<cpr::Localization>().text("cpr_second");
-    EXPECT_EQ(clock->sharp()->text(), cpr::secondsText(m.meter().shownTenths()) + second);
-    EXPECT_GT(m.meter().shownTenths(), 90);
+    for (const char* platform : {"android", "ios"}) {
+        MeterApp m("simulator", platform);
+        m.openMeter();
+        m.tap(*m.named("start"));
+        m.advance(10000);
+        auto* clock = dynamic_cast<cpr::GlowText*>(m.named("clock"));
+        ASSERT_TRUE(clock);
+        const std::string second = m.app->require<cpr::Localization>().text("cpr_second");
+        EXPECT_EQ(clock->sharp()->text(), cpr::secondsText(m.meter().shownTenths()) + second)
+            << platform;
+        EXPECT_GT(m.meter().shownTenths(), 90) << platform;
+        // The live glow follows the text's new size.
+        if (std::string(platform) == "ios") {
+            EXPECT_NEAR(clock->glow()->width(), clock->sharp()->width(), 1);
+        }
+    }
 }
 
 TEST(MeasuringScene, EndCannotBePressedBeforeSixtySeconds) {
@@ -272,6 +280,8 @@ TEST(MeasuringScene, ClockStandsStillWhileNoCompressionsCome) {
 
 TEST(MeasuringScene, HomeYesLeavesStopsTheRunAndResumesTheMusic) {
     MeterApp m;
+    m.platform().console().enableTraces("sound");
+    m.platform().console().setTimePrefix(&m.platform().loop());
     m.openMeter();
     m.tap(*m.named("start"));
     m.advance(3000);
@@ -292,6 +302,40 @@ TEST(MeasuringScene, HomeYesLeavesStopsTheRunAndResumesTheMusic) {
     EXPECT_FALSE(m.app->require<cpr::CPRDetect>().running());
     EXPECT_TRUE(m.audio().isPlaying(GlobalData::BG_SOUND_CHANNEL));
     EXPECT_FALSE(m.platform().files().exists("rawData.txt", plat::Directory::Document));
+    // The beat ended with the scene.
+    const std::size_t beats = m.played(GlobalData::BEAT_SOUND_CHANNEL).size();
+    m.advance(2000);
+    EXPECT_EQ(m.played(GlobalData::BEAT_SOUND_CHANNEL).size(), beats);
+}
+
+// A reminder that falls due while an announcement plays ends the tick early: the clock waits
+// for the announcement to end, then catches up and the reminder plays.
+TEST(MeasuringScene, AnnouncementHoldsTheClockWhileAReminderIsDue) {
+    MeterApp m("device");
+    startWith(m, 40, {0.545, 0.054});
+    auto& audio = m.audio();
+    const int channel = GlobalData::TIME_PASS_SOUND_CHANNEL;
+    while (!audio.isPlaying(channel))
+        m.platform().frame();
+    ASSERT_FALSE(audio.isActive(GlobalData::REMIND_SOUND_CHANNEL));
+    // From now on every rate counts as too slow.
+    m.app->require<cpr::CPRDataHandler>().setPulseMaxAverPeriod(100);
+    // On Android the clock's glowing text is made anew at every change.
+    auto clock = [&m] {
+        auto* text = dynamic_cast<cpr::GlowText*>(m.named("clock"));
+        return text ? text->sharp()->text() : std::string();
+    };
+    const std::string held = clock();
+    while (audio.isPlaying(channel)) {
+        m.platform().frame();
+        ASSERT_EQ(clock(), held);
+        ASSERT_FALSE(audio.isActive(GlobalData::REMIND_SOUND_CHANNEL));
+    }
+    m.platform().frame();
+    const std::string second = m.app->require<cpr::Localization>().text("cpr_second");
+    EXPECT_NE(clock(), held);
+    EXPECT_EQ(clock(), cpr::secondsText(m.meter().shownTenths()) + second);
+    EXPECT_EQ(audio.playingName(GlobalData::REMIND_SOUND_CHANNEL), kRateReminder);
 }
 
 TEST(MeasuringScene, HomeNoStays) {

@@ -34,10 +34,10 @@ inline plat::TablePtr settings() {
                                 {"SAVE_DATA_SIMULATOR_NOT_ENCRYPT", true}});
 }
 
-inline plat::DeviceInfo device(const std::string& environment) {
+inline plat::DeviceInfo device(const std::string& environment, const std::string& platform) {
     plat::DeviceInfo info;
     info.environment = environment;
-    info.platform = "android";
+    info.platform = platform;
     return info;
 }
 
@@ -45,7 +45,9 @@ struct MeterApp {
     testing_support::TestPlatform p;
     std::unique_ptr<cpr::App> app;
 
-    explicit MeterApp(const std::string& environment = "simulator") : p(device(environment)) {
+    explicit MeterApp(const std::string& environment = "simulator",
+                      const std::string& platform = "android")
+        : p(device(environment, platform)) {
         app = std::make_unique<cpr::App>(*p, cpr::AppOptions{{}, settings()});
         app->require<cpr::GlobalData>();
         app->require<cpr::SystemLayer>();
