@@ -108,10 +108,15 @@ TEST_F(Renderer, SeveralAnswersAreMarkedAsASetInAnyOrder) {
     };
     const std::vector<Case> cases{
         {3, {1, 2, 3, 1}, {2, 3}, true},  // taking 1 back closes the gap
-        {3, {3, 2}, {3, 2}, true},        {3, {2}, {2}, false},    {5, {5, 2}, {5, 2}, true},
-        {5, {2, 5, 4}, {2, 5, 4}, false}, {11, {2, 4}, {4}, true},  // one answer: choosing 4 drops
-                                                                    // 2
-        {11, {4, 4}, {}, false},          {1, {1, 3}, {3}, true},  {12, {4}, {4}, true},
+        {3, {3, 2}, {3, 2}, true},
+        {3, {2}, {2}, false},
+        {5, {5, 2}, {5, 2}, true},
+        {5, {2, 5, 4}, {2, 5, 4}, false},
+        {11, {2, 4}, {4}, true},  // one answer: choosing 4 drops
+                                  // 2
+        {11, {4, 4}, {}, false},
+        {1, {1, 3}, {3}, true},
+        {12, {4}, {4}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.question);
