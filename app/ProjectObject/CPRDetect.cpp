@@ -104,12 +104,12 @@ void CPRDetect::startReplay() {
     plat::EventLoop& loop = app_.platform().loop();
     replayStart_ = loop.now();
     replayed_ = 0;
+    replay_ = app_.require<SimData>().recording();
     replayTimer_ = loop.performWithDelay(
         1000.0 / freq_, [this](const plat::TimerEvent& e) { replayDue(e.time); }, plat::kForever);
 }
 
 void CPRDetect::replayDue(double now) {
-    const auto& recording = app_.require<SimData>().recording();
     const double period = 1000.0 / freq_;  // ms
     const auto due =
         static_cast<std::uint64_t>(std::floor((now - replayStart_) / period + kDueSlack));
@@ -117,9 +117,9 @@ void CPRDetect::replayDue(double now) {
     // The consumer may stop the run from inside a step.
     while (running_ && replayed_ < due) {
         const auto position = static_cast<std::size_t>(writeSlot_ - 1);
-        if (position >= recording.size()) return;  // a recording shorter than the ring
+        if (position >= replay_.size()) return;  // a recording shorter than the ring
         ++replayed_;
-        const SimSample& sample = recording[position];
+        const SimSample& sample = replay_[position];
         step(sample.x, sample.y, sample.z, dt, std::nullopt);
     }
 }

@@ -5,8 +5,8 @@
 // acceleration r - gravity in thousandths of g, trapezoidal integration to velocity, a
 // high-pass, integration to displacement, a second high-pass. Downward movement of a phone
 // lying screen-up gives positive displacement. A reading whose interval exceeds
-// kMaxIntervalPeriods sampling periods is dropped. The state is a fixed ring of kRingSize
-// slots; nothing is allocated per reading.
+// CPR_MAX_INTERVAL_PERIODS sampling periods is dropped. The state is a fixed ring of
+// CPR_RING_SIZE slots; nothing is allocated per reading.
 //
 // Sources: on a device the accelerometer at the sampling rate; in the simulator the recorded
 // sequence of SimData, replayed at the sampling rate by a timer: each tick runs every sample
@@ -18,8 +18,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "App.hpp"
+#include "ProjectObject/SimData.hpp"
 #include "platform/EventLoop.hpp"
 #include "platform/Sensor.hpp"
 
@@ -65,9 +67,9 @@ class CPRDetect {
     // The step for one reading; `reported` is what the callback receives as the interval.
     void step(double x, double y, double z, double dt, std::optional<double> reported);
 
-    int writeSlot() const { return writeSlot_; }        // 1..kRingSize
+    int writeSlot() const { return writeSlot_; }        // 1..CPR_RING_SIZE
     int previousSlot() const { return previousSlot_; }  // 0 before the first reading of a run
-    // The high-passed displacement stored in a slot (1..kRingSize).
+    // The high-passed displacement stored in a slot (1..CPR_RING_SIZE).
     double highDisplacementAt(int slot) const { return highDisp_[slot - 1]; }
 
   private:
@@ -90,6 +92,7 @@ class CPRDetect {
         highDisp_{};
 
     std::optional<plat::TimerId> replayTimer_;
+    std::span<const SimSample> replay_;
     std::optional<std::uint64_t> sensorSubscription_;
     double replayStart_ = 0.0;    // ms
     std::uint64_t replayed_ = 0;  // samples replayed in this run

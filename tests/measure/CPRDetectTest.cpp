@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "MeasureSupport.hpp"
 #include "ProjectObject/SimData.hpp"
+#include "platform/Files.hpp"
 
 using cpr::CPRDetect;
 using measure_test::AppFixture;
@@ -191,4 +194,18 @@ TEST(CPRDetect, SimulatorStopEndsTheReplayAndRestartBeginsAtSampleOne) {
     sim.p->advance(500);
     ASSERT_EQ(sim.out.size(), first.size());
     EXPECT_EQ(sim.out, first);
+}
+
+TEST(SimData, CommittedSequenceIsTheGeneratorsOutput) {
+    const std::filesystem::path python = "/usr/bin/python3";
+    if (!std::filesystem::exists(python)) GTEST_SKIP() << "no python3 to run the generator";
+    testing_support::TempDir dir;
+    const auto made = dir.path() / "SimDataSamples.inc";
+    const std::filesystem::path source = CPR_SOURCE_DIR;
+    const std::string command = python.string() + " " +
+                                (source / "tools/simdata/generate.py").string() + " --inc " +
+                                made.string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(plat::Files::readWhole(made),
+              plat::Files::readWhole(source / "app/ProjectObject/SimDataSamples.inc"));
 }
