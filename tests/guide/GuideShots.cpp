@@ -1,13 +1,16 @@
 // Writes a screenshot of one step of every guide type, in a given language, for looking at:
-//   guide_shots LANGUAGE OUT_DIR      (e.g. guide_shots zh-Hant /tmp/shots)
+//   guide_shots LANGUAGE OUT_DIR [all]   (e.g. guide_shots zh-Hant /tmp/shots)
+// With "all", every step instead of one of each type.
 // Not a test: it renders the guide scene headless and off screen, as the device would show it.
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "App.hpp"
 #include "Global/GlobalData.hpp"
 #include "Scene/CPRGuideScene.hpp"
+#include "Scene/CPRGuideSteps.hpp"
 #include "SceneInfoFile/SceneFooterFile.hpp"
 #include "System/SystemLayer.hpp"
 #include "TestPlatform.hpp"
@@ -30,8 +33,8 @@ void tap(plat::Platform& p, const plat::DisplayPtr& object, std::uint64_t id) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: guide_shots LANGUAGE OUT_DIR\n";
+    if (argc != 3 && argc != 4) {
+        std::cerr << "usage: guide_shots LANGUAGE OUT_DIR [all]\n";
         return 2;
     }
     const std::string language = argv[1], out = argv[2];
@@ -52,7 +55,11 @@ int main(int argc, char** argv) {
     auto& guide = app.require<cpr::CPRGuideScene>();
 
     // One step of each type, reached through the progress arrows and next.
-    const int shots[] = {1, 2, 3, 5, 6, 10, 11, 19, 20, 21, 22, 24, 27};
+    std::vector<int> shots = {1, 2, 3, 5, 6, 10, 11, 19, 20, 21, 22, 24, 27};
+    if (argc == 4 && std::string(argv[3]) == "all") {
+        shots.clear();
+        for (int step = 1; step <= cpr::kGuideStepCount; ++step) shots.push_back(step);
+    }
     std::uint64_t id = 1;
     for (int step : shots) {
         const int group = guide.steps()[step - 1].arrowIndex;
