@@ -136,7 +136,8 @@ Point DisplayObject::contentToLocal(Point content) const {
     // One composed transform, inverted once: hit-testing calls this for every object under a
     // finger and must not allocate.
     Affine m;
-    for (const DisplayObject* o = this; o; o = o->parent_) m = compose(localTransform(*o), m);
+    for (const DisplayObject* o = this; o; o = o->parent_)
+        m = compose(localTransform(*o), m);
     return m.applyInverse(content);
 }
 
