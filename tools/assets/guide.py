@@ -907,13 +907,26 @@ def reach_arm(ctx, start, wrist, hand_at, finger_to=None, uniform=TEAL):
     circle(ctx, hand_at[0], hand_at[1], 13, SKIN)
 
 
+def rescuer_shoulders(ctx, x, y, half_width):
+    """The rescuer leaning over a close-up: shoulders and the top of the back at the edge."""
+    m = CARD_MARGIN
+    ctx.save()
+    rounded_rect(ctx, m, m, 300 - 2 * m, 300 - 2 * m, CARD_RADIUS)
+    ctx.clip()
+    ellipse(ctx, x, y + 4, half_width, 46, (0, 0, 0), SHADOW_ALPHA)
+    ellipse(ctx, x, y, half_width, 46, TEAL)
+    ellipse(ctx, x, y - 6, half_width * 0.35, 30, WHITE, 0.85)
+    ctx.restore()
+
+
 def draw_head_tilt(ctx, i):
     card(ctx)
     floor(ctx, FLOOR_Y)
     tilt = 0.0 if i == 0 else 0.42
     pts = head_closeup(ctx, 170, FLOOR_Y, tilt)
     fh, ch = pts["forehead"], pts["chin"]
-    # hand on the forehead, fingers under the chin, arms from the rescuer above
+    # hand on the forehead, fingers under the chin, arms from the rescuer leaning over
+    rescuer_shoulders(ctx, 160, 0, 130)
     reach_arm(ctx, (262, 40), (fh[0] + 22, fh[1] - 30), (fh[0] + 14, fh[1] - 20))
     ellipse(ctx, fh[0] + 4, fh[1] - 10, 22, 11, SKIN)
     reach_arm(ctx, (60, 60), (ch[0] - 40, ch[1] - 36), (ch[0] - 32, ch[1] - 24),
@@ -982,6 +995,7 @@ def draw_pocket_mask_photo(ctx, i):
         arrow_shape(ctx, m[0] + 44, m[1] - 70, m[0] + 30, m[1] - 44, 5, 10, GREEN)
     else:
         pocket_mask_shape(ctx, m[0] + 2, m[1] - 8, 76, angle=0.35)
+        rescuer_shoulders(ctx, m[0] + 4, 0, 110)
         for dx in (-30, 30):
             hp = (m[0] + dx + 2, m[1] - 4 + dx * 0.35)
             reach_arm(ctx, (m[0] + dx * 2.2, 20), (hp[0] + dx * 0.4, hp[1] - 22), hp)
