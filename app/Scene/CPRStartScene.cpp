@@ -132,6 +132,8 @@ void CPRStartScene::willEnterSceneFnc(plat::Scene&, const plat::SceneEvent&) {
 void CPRStartScene::willExitSceneFnc(plat::Scene&, const plat::SceneEvent&) {
     text_.playBgMusic();
     if (*handPulse_) platform_.tweens().cancel(*handPulse_);
+    // A run left during the start page's fade never builds its measuring page.
+    if (pageFade_) platform_.tweens().cancel(*pageFade_);
     stopTimers();
     app_.require<CPRDataHandler>().stopCPR();
 }

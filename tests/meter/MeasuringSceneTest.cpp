@@ -338,6 +338,18 @@ TEST(MeasuringScene, AnnouncementHoldsTheClockWhileAReminderIsDue) {
     EXPECT_EQ(audio.playingName(GlobalData::REMIND_SOUND_CHANNEL), kRateReminder);
 }
 
+TEST(MeasuringScene, LeavingDuringTheFadeBuildsNoMeasuringPage) {
+    MeterApp m;
+    m.openMeter();
+    m.tap(*m.named("start"));
+    m.advance(100);
+    m.scenes().gotoScene(kMainScene, plat::Value(m.app->require<GlobalData>().SLIDE_RIGHT));
+    m.advance(1000);
+    EXPECT_EQ(m.scenes().currentSceneId(), kMainScene);
+    EXPECT_FALSE(m.meter().measuring());
+    EXPECT_FALSE(m.app->require<cpr::CPRDetect>().running());
+}
+
 TEST(MeasuringScene, HomeNoStays) {
     MeterApp m;
     m.openMeter();
