@@ -1,8 +1,6 @@
 // The quest from the first question to the review, on the headless clock.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "QuestSupport.hpp"
 #include "Scene/CPRQuestionScene.hpp"
 #include "Scene/ReviewAnswerScene.hpp"
@@ -10,7 +8,6 @@
 #include "System/SystemLayer.hpp"
 #include "platform/DisplayObjects.hpp"
 #include "platform/Script.hpp"
-#include "sdl/Renderer.hpp"
 
 using cpr::CPRQuestionScene;
 using cpr::ReviewAnswerScene;
@@ -90,19 +87,6 @@ struct Quest : ::testing::Test, QuestFixture {
         }
         return {};
     }
-    void shot(const std::string& file) {
-        const char* dir = std::getenv("CPR_QUEST_SHOTS");
-        if (!dir) return;
-        // The app background lies behind every screen in the app; the shot adds it.
-        auto bg = plat::Image::create(*p, "Images/Common/qel_app_background.jpg",
-                                      p->content().width, p->content().height);
-        bg->x = p->content().width / 2;
-        bg->y = p->content().height / 2;
-        p->stage().insert(0, bg);
-        std::string error;
-        plat::sdl::writeScreenshot(*p, std::string(dir) + "/" + file, error, 1422, 800);
-        bg->removeSelf();
-    }
 };
 
 }  // namespace
@@ -120,7 +104,6 @@ TEST_F(Quest, APerfectQuestShowsThePassPictureAndNoReview) {
     EXPECT_DOUBLE_EQ(pass().finishButton()->x, p->content().width / 2);
     EXPECT_TRUE(showing("26"));
     EXPECT_TRUE(showing("TOTAL SCORE"));
-    shot("pass.png");
 }
 
 TEST_F(Quest, WrongAnswersArePagedThroughAndTheScoreStaysTheSame) {
@@ -138,7 +121,6 @@ TEST_F(Quest, WrongAnswersArePagedThroughAndTheScoreStaysTheSame) {
     EXPECT_EQ(review().page(), 1);
     EXPECT_EQ(review().currentView()->spec().questionIndex, 3);
     EXPECT_FALSE(review().backButton()->isVisible);
-    shot("review-optional.png");
 
     tap(*review().nextButton());
     tap(*review().nextButton());
@@ -146,11 +128,9 @@ TEST_F(Quest, WrongAnswersArePagedThroughAndTheScoreStaysTheSame) {
     EXPECT_EQ(review().currentView()->spec().questionIndex, 20);
     EXPECT_TRUE(review().backButton()->isVisible);
     EXPECT_GT(review().nextButton()->x, p->content().width / 2);
-    shot("review-imageText.png");
 
     tap(*review().backButton());
     EXPECT_EQ(review().currentView()->spec().questionIndex, 12);
-    shot("review-multiple.png");
     tap(*review().backButton());
     EXPECT_EQ(review().page(), 1);
     EXPECT_FALSE(review().backButton()->isVisible);
@@ -184,7 +164,6 @@ TEST_F(Quest, ThePassMarkIsThirteen) {
     EXPECT_EQ(pass().result().wrong, 14);
     EXPECT_TRUE(showing("Images/Question/failPig.png"));
     EXPECT_FALSE(showing("Images/Question/passRabbit.png"));
-    shot("fail.png");
 }
 
 TEST_F(Quest, OneWrongAnswerReturnsFromTheFirstReviewPage) {
@@ -228,7 +207,6 @@ TEST_F(Quest, EachNewQuestionStartsWithConfirmHiddenAndItsOwnTitle) {
         EXPECT_FALSE(quest().confirmButton()->isVisible);
         EXPECT_EQ(titleShown(*quest().frame().titleContainer),
                   quest().bank()[std::size_t(n - 1)].title);
-        shot("question" + std::to_string(n) + ".png");
         answer(correctChoice());
     }
 }
@@ -243,7 +221,6 @@ TEST_F(Quest, ReviewAndPassScreensKeepTheirLeaveAlert) {
     p->advance(kSettle);
     tap(*review().nextButton());
     ASSERT_EQ(review().page(), 2);
-    shot("review-indicate.png");
     auto homes = plat::findShowing(p->stage(), "Images/Common/home.png", p->content().width,
                                    p->content().height);
     ASSERT_EQ(homes.size(), 1u);

@@ -990,19 +990,21 @@ def victim_picture():
 
 
 def box_picture(kind):
-    surface, ctx = _surface(50, 50)
-    path = lambda c: style.rounded_rect_path(c, 6, 5, 38, 38, 9)
+    # Wider than tall: the screens stack options one box height apart.
+    surface, ctx = _surface(50, 42)
+    path = lambda c: style.rounded_rect_path(c, 8, 3, 34, 34, 8)
+    inner = lambda c: style.rounded_rect_path(c, 9.5, 4.5, 31, 31, 7)
     style.soft_shadow(ctx, path, dy=2, spread=2.5)
     if kind == "blue":
         style.fill_path(ctx, path, WHITE)
-        style.stroke_path(ctx, lambda c: style.rounded_rect_path(c, 7.5, 6.5, 35, 35, 8), BLUE, 3)
+        style.stroke_path(ctx, inner, BLUE, 3)
     elif kind == "red":
         style.fill_path(ctx, path, RED)
-        style.tick_mark(ctx, 25, 24, 26, WHITE, width=4.5)
+        style.tick_mark(ctx, 25, 20, 24, WHITE, width=4.5)
     else:  # the tick of question 12's last option
         style.fill_path(ctx, path, WHITE)
-        style.stroke_path(ctx, lambda c: style.rounded_rect_path(c, 7.5, 6.5, 35, 35, 8), RED, 3)
-        style.tick_mark(ctx, 25, 24, 26, RED, width=4.5)
+        style.stroke_path(ctx, inner, RED, 3)
+        style.tick_mark(ctx, 25, 20, 24, RED, width=4.5)
     return surface
 
 
