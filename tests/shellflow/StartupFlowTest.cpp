@@ -234,7 +234,7 @@ TEST_F(Flow, TermsScrollVerticallyAndHomeSlidesBackToTheMenu) {
     EXPECT_NEAR(scroll->width(), terms.TNC_WIDTH, 1e-9);
     EXPECT_TRUE(scroll->options().hideScrollBar);
     EXPECT_TRUE(scroll->options().horizontalScrollDisabled);
-    EXPECT_FALSE(terms.tncContent()->shows().empty());
+    EXPECT_FALSE(terms.tncContent()->sharp()->shows().empty());
     auto view = scroll->contentBounds();
     double cx = (view.xMin + view.xMax) / 2, cy = (view.yMin + view.yMax) / 2;
     input.dispatchTouch(TouchPhase::Began, 1, cx, cy + 60);
