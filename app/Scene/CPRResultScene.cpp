@@ -17,8 +17,6 @@ namespace cpr {
 namespace {
 
 constexpr const char* kImages = "Images/Cpr/";
-constexpr double kPanelWidth = 0.94;   // of the content width
-constexpr double kPanelHeight = 0.92;  // of the content height, at most
 constexpr double kHomeSize = 38;       // content units
 constexpr double kScoreWidth = 0.34;   // of the content width
 constexpr double kClockIconSize = 30;  // content units
@@ -126,26 +124,21 @@ void CPRResultScene::willEnterSceneFnc(plat::Scene&, const plat::SceneEvent&) {
 // ---- Building ---------------------------------------------------------------------------
 
 void CPRResultScene::buildHeader(plat::Group& view) {
-    const double w = platform_.content().width, h = platform_.content().height;
+    const double w = platform_.content().width;
     auto& images = app_.require<DisplayUtility>();
     auto& loc = app_.require<Localization>();
 
-    double panelLeft = 0.03 * w;
-    panelTop_ = 0.04 * h;
-    panelBottom_ = h - 0.04 * h;
-    if (auto panel = images.loadImageWithWidth(&view, image("bg.png"), kPanelWidth * w)) {
-        if (panel->height() > kPanelHeight * h) {
-            panel->setSize(panel->width() * kPanelHeight * h / panel->height(), kPanelHeight * h);
-        }
-        panel->x = w / 2;
-        panel->y = h / 2 + 8;
-        panelLeft = panel->x - panel->width() / 2;
-        panelTop_ = panel->y - panel->height() / 2;
-        panelBottom_ = panel->y + panel->height() / 2;
-    }
+    const plat::Rect panel = placeMeterPanel(app_, view);
+    panelTop_ = panel.yMin;
+    panelBottom_ = panel.yMax;
+    const double panelLeft = panel.xMin;
     const double rowY = panelTop_ + 32;
 
-    if (auto score = images.loadImageWithWidth(&view, image("score_bg.png"), kScoreWidth * w)) {
+    // The verdict sits between the clock and the panel switch, narrower on narrow screens.
+    const double switchX = panel.xMax - 20 - kSwitchWidth / 2;
+    const double scoreWidth =
+        std::min(kScoreWidth * w, 2 * (switchX - kSwitchWidth / 2 - 8 - w / 2));
+    if (auto score = images.loadImageWithWidth(&view, image("score_bg.png"), scoreWidth)) {
         score->x = w / 2;
         score->y = rowY;
         const char* verdict = verdict_.overall ? "total_result_pass.png" : "total_result_fail.png";
@@ -170,7 +163,7 @@ void CPRResultScene::buildHeader(plat::Group& view) {
         view.insert(seconds);
     }
 
-    buildToggles(view, w - 0.03 * w - 56 - kSwitchWidth / 2, rowY);
+    buildToggles(view, switchX, rowY);
 
     if (auto home = images.loadImageWithHeight(&view, image("home.png"), kHomeSize)) {
         home->x = w - kHomeSize / 2 - 14;
@@ -247,7 +240,7 @@ void CPRResultScene::buildPanel(Panel panel) {
 
 void CPRResultScene::buildDetail(plat::Group& panel) {
     const double w = platform_.content().width;
-    const double ring = std::min(kRingMax, 0.15 * w);
+    const double ring = std::min(kRingMax, 0.18 * w);
     const double y = (panelTop_ + 64 + panelBottom_ - 64) / 2 - 14;
     char mean[48];
     std::snprintf(mean, sizeof mean, "Mean: %.1f", params_.averageDepth);

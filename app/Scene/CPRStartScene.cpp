@@ -19,11 +19,10 @@ namespace cpr {
 namespace {
 
 constexpr const char* kImages = "Images/Cpr/";
-constexpr double kPanelWidth = 0.94;       // of the content width
-constexpr double kPanelHeight = 0.92;      // of the content height, at most
 constexpr double kTitleWidth = 0.42;       // of the content width
 constexpr double kHomeSize = 38;           // content units
-constexpr double kNurseHeight = 0.62;      // of the content height
+constexpr double kNurseHeight = 0.62;      // of the content height, at most
+constexpr double kNurseWidth = 0.26;       // of the content width, at most
 constexpr double kPushIconSize = 84;       // content units
 constexpr double kPushHandSize = 46;       // content units
 constexpr double kCharacterHeight = 0.52;  // of the content height, at most
@@ -54,6 +53,21 @@ std::string secondsText(long long tenths) {
     std::string whole = sign + std::to_string(magnitude / 10);
     if (magnitude % 10 == 0) return whole;
     return whole + "." + std::to_string(magnitude % 10);
+}
+
+plat::Rect placeMeterPanel(App& app, plat::Group& view) {
+    const plat::ContentArea& area = app.platform().content();
+    // Stretched to the screen's shape: on narrow screens the picture's own aspect would leave
+    // the panel too low for its content.
+    const double width = METER_PANEL_WIDTH * area.width, height = METER_PANEL_HEIGHT * area.height;
+    const double x = area.width / 2, y = area.height / 2 + METER_PANEL_DROP;
+    if (auto panel = app.require<DisplayUtility>().loadImageWithWidth(
+            &view, std::string(kImages) + "bg.png", width)) {
+        panel->setSize(width, height);
+        panel->x = x;
+        panel->y = y;
+    }
+    return {x - width / 2, y - height / 2, x + width / 2, y + height / 2};
 }
 
 void confirmGoHome(App& app) {
@@ -180,17 +194,10 @@ double CPRStartScene::fontSizeForPoints() const {
 }
 
 void CPRStartScene::buildFrame(plat::Group& view) {
-    const double w = platform_.content().width, h = platform_.content().height;
+    const double w = platform_.content().width;
     auto& images = app_.require<DisplayUtility>();
-    auto panel = images.loadImageWithWidth(&view, image("bg.png"), kPanelWidth * w);
-    if (panel && panel->height() > kPanelHeight * h) {
-        panel->setSize(panel->width() * kPanelHeight * h / panel->height(), kPanelHeight * h);
-    }
-    if (panel) {
-        panel->x = w / 2;
-        panel->y = h / 2 + 8;
-    }
-    const double panelTop = panel ? panel->y - panel->height() / 2 : 16;
+    panel_ = placeMeterPanel(app_, view);
+    const double panelTop = panel_.yMin;
     if (auto title =
             images.loadImageWithWidth(&view, image("start_title_bg.png"), kTitleWidth * w)) {
         title->x = w / 2;
@@ -220,12 +227,14 @@ void CPRStartScene::buildStartPage(plat::Group& view) {
     auto& loc = app_.require<Localization>();
     startPage_ = plat::Group::create(&view);
 
-    if (auto nurse =
-            images.loadImageWithHeight(startPage_, image("start_nurse.png"), kNurseHeight * h)) {
-        nurse->x = 0.05 * w + nurse->width() / 2;
-        nurse->y = h - 18 - nurse->height() / 2;
+    constexpr double kNurseAspect = 420.0 / 560.0;
+    const double nurseWidth = std::min(kNurseHeight * h * kNurseAspect, kNurseWidth * w);
+    const double nurseLeft = panel_.xMin + 0.02 * w;
+    if (auto nurse = images.loadImageWithWidth(startPage_, image("start_nurse.png"), nurseWidth)) {
+        nurse->x = nurseLeft + nurse->width() / 2;
+        nurse->y = panel_.yMax - 4 - nurse->height() / 2;
     }
-    const double iconX = 0.05 * w + kNurseHeight * h * 420.0 / 560.0 + kPushIconSize / 2;
+    const double iconX = nurseLeft + nurseWidth + kPushIconSize / 2;
     const double iconY = 0.52 * h;
     if (auto icon = images.loadImageWithWidth(startPage_, image("push_icon.png"), kPushIconSize)) {
         icon->x = iconX;
@@ -238,14 +247,16 @@ void CPRStartScene::buildStartPage(plat::Group& view) {
         pulseForever(app_, hand, METER_HAND_PULSE_SCALE, METER_HAND_PULSE_TIME, handPulse_);
     }
 
-    const double textX = (iconX + kPushIconSize / 2 + 0.96 * w) / 2;
+    constexpr double kWidestPoint = 0.50;  // of the content width
+    const double textX = std::min((iconX + kPushIconSize / 2 + panel_.xMax) / 2,
+                                  panel_.xMax - kWidestPoint * w / 2 - 6);
     double y = 0.30 * h;
     const char* keys[] = {"cpr_start_point_a", "cpr_start_point_b", "cpr_start_point_c"};
     for (int i = 0; i < 3; ++i) {
         NewTextOptions o;
         o.text = loc.text(keys[i]);
         o.fontSize = fontSizeForPoints();
-        o.width = (i == 0 ? 0.40 : 0.50) * w;
+        o.width = (i == 0 ? 0.40 : kWidestPoint) * w;
         o.align = plat::TextAlign::Center;
         auto point = text_.newText(o);
         point->x = textX;
@@ -279,8 +290,8 @@ void CPRStartScene::buildMeasuringPage() {
     // Character and grid share one height, chosen so both fit the panel side by side.
     constexpr double kCharAspect = 400.0 / 440.0, kGridAspect = 760.0 / 440.0;
     const double gap = 12;
-    const double side = std::min(kCharacterHeight * h,
-                                 (kPanelWidth * w - 0.08 * w - gap) / (kCharAspect + kGridAspect));
+    const double side = std::min(kCharacterHeight * h, (METER_PANEL_WIDTH * w - 0.08 * w - gap) /
+                                                           (kCharAspect + kGridAspect));
     const double charWidth = side * kCharAspect, gridWidth = side * kGridAspect;
     const double left = (w - (charWidth + gap + gridWidth)) / 2;
     const double centreY = 0.53 * h;

@@ -44,6 +44,9 @@ constexpr double METER_HAND_PULSE_TIME = 400;   // ms each way
 constexpr double METER_REMIND_PULSE_SCALE = 0.9;
 constexpr double METER_REMIND_PULSE_TIME = 800;  // ms each way
 constexpr double METER_NARROW_SCREEN = 600;      // content units
+constexpr double METER_PANEL_WIDTH = 0.94;       // of the content width
+constexpr double METER_PANEL_HEIGHT = 0.92;      // of the content height
+constexpr double METER_PANEL_DROP = 8;           // content units below the centre
 
 constexpr const char* kMilestoneSounds[METER_MAX_ANNOUNCEMENTS] = {
     "Sounds/30sec_pass.mp3",  "Sounds/1min_pass.mp3",   "Sounds/1_5min_pass.mp3",
@@ -59,6 +62,8 @@ long long tenthsOf(double ms);
 // Seconds from tenths, with one decimal; a whole number without a decimal point ("60").
 std::string secondsText(long long tenths);
 
+// The meter screens' panel "bg.png"; answers its box in content units.
+plat::Rect placeMeterPanel(App& app, plat::Group& view);
 // The meter screens' home button: "Warning" alert, "Yes" goes to the main menu.
 void confirmGoHome(App& app);
 // An endless pulse of an object's scale between 1 and `scale`, `time` ms each way; the id
@@ -174,6 +179,7 @@ class CPRStartScene {
     std::optional<double> latest_;
     double pen_ = 0;
     double previous_ = 0;
+    plat::Rect panel_;
     double gridHalfHeight_ = 0;
     double traceLength_ = 0;
     std::vector<std::shared_ptr<plat::Line>> segments_;  // ring, oldest at segmentHead_
