@@ -117,6 +117,8 @@ void CPRQuestionScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent
         button->x = W / 2.0;
         button->y = QUEST_BUTTON_Y * H;
         button->name = file;
+        // The plain picture does nothing, but keeps taps from reaching what lies under it.
+        button->onTouch = [](const plat::TouchEvent&) { return true; };
         selected_ = button;
     }
     if (selected_) {

@@ -13,6 +13,15 @@ using cpr::QuestionViewPtr;
 
 namespace {
 
+// What every object below `object` shows (pictures' paths, texts).
+void collectShown(const plat::DisplayObject& object, std::vector<std::string>& out) {
+    if (!object.shows().empty()) out.push_back(object.shows());
+    if (auto* group = dynamic_cast<const plat::Group*>(&object)) {
+        for (const plat::DisplayPtr& child : group->children())
+            collectShown(*child, out);
+    }
+}
+
 struct Renderer : ::testing::Test, QuestFixture {
     std::vector<cpr::Question> bank = cpr::buildQuestionBank(*loc);
     std::shared_ptr<plat::Rectangle> confirm = plat::Rectangle::create(nullptr, 0, 0, 10, 10);
@@ -274,4 +283,29 @@ TEST_F(Renderer, QuestResultSurvivesTheSceneParameters) {
     EXPECT_EQ(r.answer.at(2).imageDesc, loc->text("question_Q4_A3"));
     EXPECT_EQ(back.wrongAnswers[0].questionDesc, loc->text("question_Q5_Desc"));
     EXPECT_FALSE(back.wrongAnswers[0].answer.at(0).imageDesc.has_value());
+}
+
+TEST_F(Renderer, TheResultTypeShowsBothCountsAndThePictureOfThePassMark) {
+    QuestionSpec spec;
+    spec.questionIndex = 27;
+    spec.questionType = "result";
+    spec.correctResult = "total_correct.png";
+    spec.wrongResult = "tick.png";
+    spec.resultCorrectImage = "passRabbit.png";
+    spec.resultWrongImage = "failPig.png";
+    for (auto [correct, picture] :
+         {std::pair{13, "passRabbit.png"}, std::pair{12, "failPig.png"}}) {
+        details->initData();
+        for (int i = 0; i < correct; ++i)
+            answer(draw(1), {3});
+        QuestionViewPtr view = details->getQuestionType(spec, true, false);
+        std::vector<std::string> shown;
+        collectShown(*view, shown);
+        EXPECT_NE(std::find(shown.begin(), shown.end(), std::to_string(correct)), shown.end());
+        EXPECT_NE(std::find(shown.begin(), shown.end(), "0"), shown.end());
+        EXPECT_NE(
+            std::find(shown.begin(), shown.end(), std::string(cpr::kQuestionImageDir) + picture),
+            shown.end());
+        EXPECT_TRUE(view->options().empty());
+    }
 }
