@@ -495,9 +495,12 @@ bool CPRStartScene::remind(const plat::Sound& sound) {
 void CPRStartScene::updateClock() {
     std::string shown = secondsText(shownTenths_) + app_.require<Localization>().text("cpr_second");
     if (clockText_ && shown == clockShown_) return;
+    const bool sameLength = shown.size() == clockShown_.size();
     clockShown_ = std::move(shown);
-    // The clock changes ten times a second: its texts are set anew in place. A glow stored as
-    // an image (Android) cannot be, so there the glowing text is made anew.
+    // The clock changes ten times a second, so its texts are set anew in place. A glow stored
+    // as an image (Android) cannot be: there the soft halo of the old digits stays behind the
+    // new ones, and the glowing text is made anew (a file written) only when the clock's text
+    // grows or shrinks.
     auto* glow = clockText_ ? dynamic_cast<plat::Snapshot*>(clockText_->glow().get()) : nullptr;
     if (glow) {
         clockText_->sharp()->setText(clockShown_);
@@ -508,6 +511,8 @@ void CPRStartScene::updateClock() {
             }
         }
         glow->invalidate();
+    } else if (clockText_ && sameLength) {
+        clockText_->sharp()->setText(clockShown_);
     } else {
         if (clockText_) clockText_->removeSelf();
         NewTextOptions o;

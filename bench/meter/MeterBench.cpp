@@ -1,0 +1,69 @@
+// Cost and allocations of one display frame of the measuring page in a steady run (the trace
+// full, the recorded sequence replaying, beat, clock and checks going), and of building the
+// result screen for a ten-minute run.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#include "MeterSupport.hpp"
+
+namespace {
+std::atomic<std::uint64_t> gAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// Argument 0: iOS (the clock's glow a live blur), 1: Android (a stored image per change).
+void BM_MeasuringFrame(benchmark::State& state) {
+    meter_test::MeterApp m("simulator", state.range(0) ? "android" : "ios");
+    m.openMeter();
+    m.tap(*m.named("start"));
+    // Past the first announcement, with the trace full.
+    m.advance(40000);
+    const std::uint64_t before = gAllocations.load();
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        m.platform().frame();
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(gAllocations.load() - before) / static_cast<double>(frames);
+}
+BENCHMARK(BM_MeasuringFrame)->Arg(0)->Arg(1)->Iterations(3000);
+
+void BM_ResultScreenTenMinutes(benchmark::State& state) {
+    cpr::ResultSceneParams params;
+    params.second = 600;
+    params.totalCompressCount = 1100;
+    params.recoilPass = params.passPeak = 1000;
+    params.highPassData.assign(36000, 10.0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        meter_test::MeterApp m;
+        state.ResumeTiming();
+        m.openResult(params);
+        m.tap(*m.showing("Images/Cpr/chart_off.png").front());
+        m.advance(450);
+        benchmark::DoNotOptimize(m.named("trace"));
+    }
+}
+BENCHMARK(BM_ResultScreenTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
