@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestPlatform.hpp"
+#include "platform/Snapshot.hpp"
 
 namespace {
 
@@ -86,3 +87,39 @@ TEST(Text, ChangingTheTextMeasuresAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Columns of a raster that hold any ink.
+std::pair<int, int> inkColumns(const plat::Raster& raster) {
+    int first = raster.width(), last = -1;
+    for (int y = 0; y < raster.height(); ++y) {
+        for (int x = 0; x < raster.width(); ++x) {
+            if (raster.pixel(x, y)[3] > 0.0f) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return {first, last};
+}
+
+}  // namespace
+
+TEST(Text, LinesSetLargerThanTheyWereMeasuredStayWholeWithTheirOverrun) {
+    testing_support::TestPlatform p;
+    TextOptions o = opts("Stand clear: no one touches the person while the AED analyses.", 16, 380);
+    o.align = plat::TextAlign::Center;
+    auto text = Text::create(*p, o);
+    text->setFillColor({1, 1, 1});
+    for (double scale : {1.0, 1.6, 1.8, 2.0, 3.0}) {
+        double over = text->overrun(scale);
+        int w = static_cast<int>(std::ceil(text->width() * scale + over)) + 2;
+        int h = static_cast<int>(std::ceil(text->height() * scale)) + 2;
+        plat::Raster raster(w, h);
+        text->drawInto(raster, 1 + over / 2, 1, scale, 1.0);  // centred: half the overrun a side
+        auto [first, last] = inkColumns(raster);
+        EXPECT_GE(first, 1) << scale;
+        EXPECT_LT(last, w - 1) << scale;
+    }
+}

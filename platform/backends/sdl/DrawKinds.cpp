@@ -67,20 +67,28 @@ void drawText(Renderer& r, const Text& text, const Affine& m, double alpha) {
     version = mix(version, text.tint);
     double made = scale;
     SDL_Texture* texture = r.cachedTexture(text, version, scale, &made);
+    // A line that runs past the box at this size grows the raster on the side(s) its
+    // alignment pushes it to, instead of being cut off.
+    auto spill = [&text, &o](double at) {
+        double over = text.overrun(at);
+        return o.align == TextAlign::Center ? over / 2.0 : o.align == TextAlign::Right ? over : 0.0;
+    };
     if (!texture) {
         made = scale;
-        int w = static_cast<int>(std::ceil(text.width() * scale)) + 2 * kTextPadding;
+        double over = text.overrun(scale);
+        int w = static_cast<int>(std::ceil(text.width() * scale + over)) + 2 * kTextPadding;
         int h = static_cast<int>(std::ceil(text.height() * scale)) + 2 * kTextPadding;
         Raster raster(w, h);
-        text.drawInto(raster, kTextPadding, kTextPadding, scale, 1.0);
+        text.drawInto(raster, kTextPadding + spill(scale), kTextPadding, scale, 1.0);
         SDL_Surface* surface = surfaceFromRaster(raster);
         texture = r.storeTexture(text, version, surface, scale);
         if (surface) SDL_FreeSurface(surface);
     }
     Rect box = text.localBounds();
     double pad = kTextPadding / made;
+    double left = spill(made) / made;
     // The text texture carries fill and tint already; only the opacity is left to apply.
-    r.drawTextureAt(m, {box.xMin - pad, box.yMin - pad}, made, texture,
+    r.drawTextureAt(m, {box.xMin - pad - left, box.yMin - pad}, made, texture,
                     Color(1, 1, 1, static_cast<float>(alpha)));
 }
 

@@ -78,6 +78,11 @@ class Text : public DisplayObject {
     // pixel (left, top), `scale` pixels per content unit.
     void drawInto(Raster& target, double left, double top, double scale, double opacity) const;
 
+    // Pixels by which the widest line, set at `scale` pixels per unit, runs past the box width:
+    // hinting makes glyphs at a larger size a little wider than the layout measured. 0 when
+    // every line fits. Remembers the last scale asked for.
+    double overrun(double scale) const;
+
   private:
     void layOut();
 
@@ -88,6 +93,8 @@ class Text : public DisplayObject {
     std::string fontFile_;
     double lineHeight_ = 0.0;
     Color fill_;
+    mutable double overrunScale_ = -1.0;
+    mutable double overrun_ = 0.0;
 };
 
 using TextPtr = std::shared_ptr<Text>;

@@ -261,6 +261,21 @@ void Text::layOut() {
         options_.height > 0.0 ? options_.height : lineHeight_ * static_cast<double>(lines_.size());
 }
 
+double Text::overrun(double scale) const {
+    if (scale == overrunScale_) return overrun_;
+    overrunScale_ = scale;
+    overrun_ = 0.0;
+    TTF_Font* face = faces_->face(fontFile_, options_.fontSize * scale);
+    if (!face) return overrun_;
+    for (const std::string& line : lines_) {
+        int w = 0, h = 0;
+        if (line.empty() || TTF_SizeUTF8(face, line.c_str(), &w, &h) != 0) continue;
+        overrun_ = std::max(overrun_, static_cast<double>(w) - width_ * scale);
+    }
+    overrun_ = std::ceil(std::max(0.0, overrun_));
+    return overrun_;
+}
+
 void Text::drawInto(Raster& target, double left, double top, double scale, double opacity) const {
     TTF_Font* face = faces_->face(fontFile_, options_.fontSize * scale);
     if (!face) return;
