@@ -311,3 +311,17 @@ TEST(SdlRender, TheShotScriptCommandWritesTheFrame) {
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_TRUE((*shot)({}).has_value());
 }
+
+TEST(SdlRender, SoftEdgedPicturesBlendWithWhatLiesBelow) {
+    Fixture f;
+    f.writeImage("Images/half.png", 40, 40, {255, 0, 0, 128});
+    whiteRect(f.p().stage(), 100, 100, 100, 100);
+    auto image = Image::create(f.p(), "Images/half.png", &f.p().stage());
+    image->x = 100;
+    image->y = 100;
+    expectColour(f.render().at(100, 100), 255, 127, 127, 3);
+    image->alpha = 0.5;  // a quarter of red over white
+    expectColour(f.render().at(100, 100), 255, 191, 191, 3);
+    image->tint = Color(0, 1, 0);  // tinted: drawn by SDL, blended the same
+    expectColour(f.render().at(100, 100), 191, 191, 191, 3);
+}

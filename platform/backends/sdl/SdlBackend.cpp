@@ -19,9 +19,10 @@ namespace plat::sdl {
 namespace {
 
 constexpr double kFramePeriod = 1000.0 / 60.0;  // ms
-// A present that returns sooner than this after the previous one did not wait for the
-// display, so the backend paces the frame itself.
-constexpr double kVsyncEvidence = 4.0;  // ms
+constexpr double kSyncMargin = 2.0;             // ms before the due time that a synced frame starts
+constexpr double kVsyncEvidence = 4.0;          // ms: a present this long waited for the display
+constexpr double kNoWait = 1.0;                 // ms: a present this short did not
+constexpr int kUnsyncedAfter = 30;              // presents in a row that did not wait
 
 }  // namespace
 
@@ -35,7 +36,6 @@ struct SdlBackend::State {
     bool vsync = false;
     Uint64 start = 0;
     double lastFrame = -kFramePeriod;
-    double lastPresentDone = 0.0;
     int shortPresents = 0;
 
     double wallMs() const {
@@ -130,13 +130,14 @@ void SdlBackend::detach(Platform&) {
 double SdlBackend::nextFrameTime(Platform&) {
     State& s = *state_;
     double now = s.wallMs();
-    bool paced = s.vsync && s.shortPresents < 3;
-    if (!paced) {
-        double due = s.lastFrame + kFramePeriod;
-        if (now < due) {
-            SDL_Delay(static_cast<Uint32>(due - now));
-            now = s.wallMs();
-        }
+    // With the display's sync the present waits for the screen; sleeping only to shortly
+    // before the frame is due keeps a faster screen at 60 frames a second. Without it (or
+    // with a sync that never waits) the frame is paced by sleeping alone.
+    bool synced = s.vsync && s.shortPresents < kUnsyncedAfter;
+    double due = s.lastFrame + kFramePeriod - (synced ? kSyncMargin : 0.0);
+    if (now < due) {
+        SDL_Delay(static_cast<Uint32>(due - now));
+        now = s.wallMs();
     }
     // The loop clock never runs backwards.
     now = std::max(now, s.lastFrame);
@@ -164,15 +165,14 @@ void SdlBackend::present(Platform& platform) {
     s.drawing->drawFrame(Viewport::fit(platform.content(), pixelWidth, pixelHeight));
     double before = s.wallMs();
     SDL_RenderPresent(s.renderer);
-    double after = s.wallMs();
-    if (s.vsync) {
-        // Presents that never wait mean the display does not pace us (hidden window, some
-        // virtual displays): count them, and let nextFrameTime sleep instead.
-        bool waited = after - before > kVsyncEvidence ||
-                      after - s.lastPresentDone > kFramePeriod - kVsyncEvidence;
-        s.shortPresents = waited ? 0 : std::min(s.shortPresents + 1, 10);
+    double waited = s.wallMs() - before;
+    // Presents that never wait mean the display does not pace us (a hidden window, some
+    // virtual displays): after a run of them nextFrameTime paces alone.
+    if (waited > kVsyncEvidence) {
+        s.shortPresents = 0;
+    } else if (waited < kNoWait) {
+        s.shortPresents = std::min(s.shortPresents + 1, kUnsyncedAfter);
     }
-    s.lastPresentDone = after;
 }
 
 }  // namespace plat::sdl
