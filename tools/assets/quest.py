@@ -380,8 +380,11 @@ def q2_pulse(ctx):
     style.limb(ctx, [(10, 74), (104, 60)], 16, SKIN)
     style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 2, 62, 26, 24, 8), SHIRT)
     style.hand(ctx, 112, 58, 10, angle=-8)
-    style.limb(ctx, [(104, 4), (96, 26)], 12, RESCUER)
-    style.hand(ctx, 94, 44, 9, skin=SKIN_DARK, angle=100)
+    # The rescuer's hand from above, two fingers on the thumb side of the wrist.
+    style.limb(ctx, [(106, 2), (100, 18)], 12, RESCUER)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 88, 14, 24, 22, 9), SKIN_DARK)
+    for fx in (92, 100):
+        style.limb(ctx, [(fx, 30), (fx - 1, 56)], 5.5, SKIN_DARK)
     stopwatch(ctx, 40, 32, 14, 0.9)
 
 
@@ -739,17 +742,27 @@ def q25_search(ctx):
 
 
 def recovery_position(ctx, x, floor_y, u):
-    """A person on their side seen from the front: the lower leg straight, the upper knee
-    bent forward to the floor, the upper hand under the cheek, the head tilted back."""
-    style.limb(ctx, [(x, floor_y - u * 0.8), (x - u * 4.6, floor_y - u * 0.55)], u * 0.8, INK)
-    style.limb(ctx, [(x + u * 0.2, floor_y - u * 1.5), (x - u * 2.2, floor_y - u * 1.0),
-                     (x - u * 3.0, floor_y - u * 0.45)], u * 0.85, style.darker(INK, 0.25))
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x - u * 0.4, floor_y - u * 2.2,
-                                                           u * 4.6, u * 2.0, u * 0.9), SHIRT)
-    style.limb(ctx, [(x + u * 3.6, floor_y - u * 1.8), (x + u * 4.2, floor_y - u * 0.4),
-                     (x + u * 5.2, floor_y - u * 0.7)], u * 0.5, style.darker(SHIRT, 0.08))
-    style.head(ctx, x + u * 5.4, floor_y - u * 1.6, u, facing="right", mouth="none")
-    style.circle(ctx, x + u * 5.0, floor_y - u * 0.75, u * 0.34, SKIN)
+    """A person on their side seen from the front: the lower leg straight, the upper leg bent
+    at hip and knee with the knee on the floor in front, the upper hand under the cheek, the
+    head tilted back to keep the airway open."""
+    y = floor_y
+    style.limb(ctx, [(x, y - u * 1.0), (x - u * 4.8, y - u * 0.7)], u * 0.75, INK)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x - u * 0.6, y - u * 2.7, u * 4.8,
+                                                           u * 2.3, u * 1.0), SHIRT)
+    style.limb(ctx, [(x + u * 0.3, y - u * 2.0), (x - u * 1.7, y - u * 0.45),
+                     (x - u * 3.9, y - u * 0.5)], u * 0.85, GREY_DARK)
+    style.circle(ctx, x - u * 1.7, y - u * 0.5, u * 0.45, GREY_DARK)
+    # The lower arm lies forward on the floor; the upper hand goes under the cheek.
+    style.limb(ctx, [(x + u * 3.7, y - u * 1.0), (x + u * 3.4, y - u * 0.35),
+                     (x + u * 5.3, y - u * 0.3)], u * 0.45, style.darker(SHIRT, 0.15))
+    style.limb(ctx, [(x + u * 3.4, y - u * 2.3), (x + u * 2.6, y - u * 1.1),
+                     (x + u * 4.7, y - u * 0.85)], u * 0.5, style.darker(SHIRT, 0.1))
+    style.circle(ctx, x + u * 4.9, y - u * 0.85, u * 0.34, SKIN)
+    ctx.save()
+    ctx.translate(x + u * 5.5, y - u * 1.55)
+    ctx.rotate(math.radians(-20))
+    style.head(ctx, 0, 0, u, facing="right", mouth="none")
+    ctx.restore()
 
 
 def q26_recovery(ctx):
