@@ -18,6 +18,7 @@ constexpr double kChartMaxWidth = 30000;      // px
 constexpr double kChartTraceHeight = 300;     // px
 constexpr double kChartTop = 90;              // px, room for the figures
 constexpr double kChartMargin = 20;           // px
+constexpr double kChartAxisRoom = 20;         // px under the trace for the time marks
 
 Json orNull(const std::optional<double>& v) {
     return v ? Json(*v) : Json(nullptr);
@@ -145,7 +146,7 @@ std::string svgChart(const MeterRun& run) {
     for (const TracePoint& p : run.trace)
         extent = std::max(extent, std::abs(p.displacement));
     const double mid = kChartTop + kChartTraceHeight / 2;
-    const double height = kChartTop + kChartTraceHeight + kChartMargin;
+    const double height = kChartTop + kChartTraceHeight + kChartAxisRoom + kChartMargin;
     auto xAt = [&](double t) {
         return kChartMargin + (t - t0) / (t1 - t0) * (width - 2 * kChartMargin);
     };
@@ -175,6 +176,16 @@ std::string svgChart(const MeterRun& run) {
     }
     put("<line x1=\"0\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\" stroke=\"#999999\"/>\n", mid, width,
         mid);
+    // Time marks: every 10 s, or every minute on runs longer than five minutes.
+    const double markEvery = (t1 - t0) > 300000 ? 60000 : 10000;  // ms
+    for (double t = 0; t0 + t <= t1; t += markEvery) {
+        const double x = xAt(t0 + t);
+        put("<line x1=\"%.1f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.0f\" stroke=\"#cccccc\"/>\n", x,
+            kChartTop, x, kChartTop + kChartTraceHeight);
+        put("<text x=\"%.1f\" y=\"%.0f\" font-family=\"sans-serif\" font-size=\"11\" "
+            "fill=\"#666666\">%.0f s</text>\n",
+            x + 2, kChartTop + kChartTraceHeight + 14, t / 1000);
+    }
     // At most two points per pixel column: the lowest and the highest of the column.
     out += "<polyline fill=\"none\" stroke=\"#203080\" stroke-width=\"1\" points=\"";
     std::size_t i = 0;

@@ -12,8 +12,8 @@ carries white sensor noise. Samples are taken at 100 a second with a little timi
   generate.py --inc FILE
       The simulator's sequence (SimData passData): 1500 samples; samples 1 to 1000 hold
       exactly CYCLES_PER_LOOP compressions and the motion is periodic over them, so the replay,
-      which loops samples 1 to 1000, runs on seamlessly. Samples 1001 to 1500 continue the
-      motion with fresh noise.
+      which loops samples 1 to 1000, runs on seamlessly. It begins with the phone at rest
+      between two compressions. Samples 1001 to 1500 continue the motion with fresh noise.
   generate.py --csv FILE --seconds N [--format native|phyphox|sensor-logger|physics-toolbox]
               [--pause-at S --pause-for S] [--depth-cm D] [--seed N] [--lead-in S]
       A recording in the export format of a sensor-logging app (units and axis direction as
@@ -97,12 +97,12 @@ def motion(t, schedule):
     return stroke(tau, length, depth) if tau < length else (0.0, 0.0)
 
 
-def samples(count, schedule, rng):
-    """(x, y, z, interval) in g and s for count samples of the motion."""
+def samples(count, schedule, rng, start=0.0):
+    """(x, y, z, interval) in g and s for count samples of the motion from time start (s)."""
     h = 1.0 / RATE
     out = []
     for n in range(count):
-        t = n * h
+        t = start + n * h
         # The mean acceleration over the sample period, as a sensor with a matching
         # anti-alias filter reports it: the change of velocity across the period.
         acc = (motion(t + h / 2, schedule)[1] - motion(t - h / 2, schedule)[1]) / h
@@ -118,8 +118,13 @@ def samples(count, schedule, rng):
 def write_inc(path):
     rng = random.Random(20240611)
     loop = LOOP_SAMPLES / RATE
-    schedule = cycles(TOTAL_SAMPLES / RATE + 1, rng, loop_seconds=loop)
-    rows = samples(TOTAL_SAMPLES, schedule, rng)
+    schedule = cycles(TOTAL_SAMPLES / RATE + 2, rng, loop_seconds=loop)
+    # The sequence begins in the rest at full recoil that ends the first compression, so a
+    # replay starts, as a trainee does, with the phone still; the motion stays periodic over
+    # the loop.
+    _, first_length, _ = schedule[0]
+    start = first_length * (PUSH_SHARE + RETURN_SHARE + (1 - PUSH_SHARE - RETURN_SHARE) / 2)
+    rows = samples(TOTAL_SAMPLES, schedule, rng, start)
     with open(path, "w") as f:
         f.write("// Made by tools/simdata/generate.py --inc; do not edit.\n")
         f.write("// x, y, z (g), timne (s): %d samples at 100 a second, %d compressions in"
