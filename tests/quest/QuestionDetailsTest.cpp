@@ -309,3 +309,44 @@ TEST_F(Renderer, TheResultTypeShowsBothCountsAndThePictureOfThePassMark) {
         EXPECT_TRUE(view->options().empty());
     }
 }
+
+TEST_F(Renderer, LayoutsPlaceOptionsWhereTheirTypeSays) {
+    const double W = p->content().width;
+    // imageText: a row of groups, each starting where the previous one ends.
+    QuestionViewPtr row = draw(1, true);
+    const auto& o = row->options();
+    double w = o[0]->width();
+    EXPECT_NEAR(o[0]->x, -1.5 * w, 1e-9);
+    for (std::size_t i = 1; i < o.size(); ++i)
+        EXPECT_NEAR(o[i]->x, o[i - 1]->x + o[i - 1]->width(), 1e-9);
+    EXPECT_NEAR(o[0]->answerImage->width(), 0.2 * W, 1e-9);
+    EXPECT_NEAR(o[0]->y, 0.1 * o[0]->height(), 1e-9);
+    QuestionViewPtr two = draw(9);
+    EXPECT_NEAR(two->options()[0]->x, -0.5 * two->options()[0]->width(), 1e-9);
+
+    // indicate: a column of boxes one box height plus 10 apart, from a quarter of the
+    // situation picture's height above the origin.
+    QuestionViewPtr column = draw(4);
+    const auto& boxes = column->options();
+    double boxHeight = boxes[0]->answerImage->height();
+    EXPECT_NEAR(boxes[0]->answerImage->width(), 0.05 * W, 1e-9);
+    EXPECT_NEAR(boxes[0]->y, -0.25 * 0.22 * W * 234.0 / 312.0, 1e-6);
+    EXPECT_NEAR(boxes[1]->y - boxes[0]->y, boxHeight + 10, 1e-9);
+    QuestionViewPtr moved = draw(7);
+    EXPECT_NEAR(moved->options()[0]->x, 0.08 * moved->options()[0]->width(), 1e-9);
+
+    // multiple: two rows of four, the second one option height lower; a single column of four.
+    QuestionViewPtr grid = draw(12);
+    const auto& g = grid->options();
+    EXPECT_NEAR(g[4]->y - g[0]->y, g[4]->height(), 1e-9);
+    EXPECT_NEAR(g[0]->x, -2 * g[0]->width() + 0.25 * g[0]->width(), 1e-9);
+    EXPECT_GT(grid->y, 0.0);  // question 12 sits lower
+    QuestionViewPtr list = draw(16);
+    for (const cpr::OptionViewPtr& option : list->options())
+        EXPECT_NEAR(option->x, -0.2 * W, 1e-9);
+
+    // optional: the character picture 355.5 wide, a quarter of its height below the origin.
+    QuestionViewPtr body = draw(3);
+    EXPECT_NEAR(body->options()[0]->answerImage->width(), 0.3 * 355.5, 1e-9);
+    EXPECT_NEAR(body->options()[0]->answerImage->x, -0.55 * 355.5, 1e-9);
+}
