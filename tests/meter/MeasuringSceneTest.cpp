@@ -364,3 +364,21 @@ TEST(MeasuringScene, BackKeyIsLeftToThePlatform) {
     m.openMeter();
     EXPECT_FALSE(m.platform().get<plat::Input>().dispatchKey({"back", plat::KeyPhase::Up}));
 }
+
+TEST(MeasuringScene, TenAnnouncementsEveryThirtySecondsAndNoMore) {
+    MeterApp m;
+    m.platform().console().enableTraces("sound");
+    m.platform().console().setTimePrefix(&m.platform().loop());
+    m.openMeter();
+    m.tap(*m.named("start"));
+    m.advance(330000);
+    EXPECT_EQ(m.meter().announced(), cpr::METER_MAX_ANNOUNCEMENTS);
+    auto played = m.played(GlobalData::TIME_PASS_SOUND_CHANNEL);
+    ASSERT_EQ(played.size(), static_cast<std::size_t>(cpr::METER_MAX_ANNOUNCEMENTS));
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        EXPECT_EQ(played[i].sound, cpr::kMilestoneSounds[i]);
+        // Each within the 0.2 s window of its multiple of 30 s after the first.
+        EXPECT_NEAR(played[i].time - played[0].time, 30000.0 * i, 200) << i;
+    }
+    EXPECT_EQ(played.back().sound, "Sounds/5min_pass.mp3");
+}
