@@ -40,7 +40,7 @@ constexpr double DEPTH_CM_DIVISOR_IOS = 6.8;        // depth measure per cm
 constexpr double DEPTH_CM_DIVISOR_OTHER = 5.8;      // depth measure per cm
 constexpr double DEPTH_CM_OFFSET = -2;              // cm
 constexpr std::string_view kRawDataFile = "rawData.txt";
-constexpr std::size_t kHalfWaveReserve = 4096;  // records, about half an hour of work
+constexpr std::size_t kHalfWaveReserve = 8192;  // records: over half an hour of compressions
 
 struct DetailResult {
     double totalPlayTime = 0;     // ms

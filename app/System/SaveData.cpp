@@ -22,8 +22,7 @@ const std::string kNoKey;
 
 }  // namespace
 
-SaveData::SaveData(App& app)
-    : app_(app), files_(app.platform().files()), loop_(app.platform().loop()) {
+SaveData::SaveData(App& app) : files_(app.platform().files()), loop_(app.platform().loop()) {
     GeneralSetting& settings = app.settings();
     if (app.require<ModuleUtility>().checkModuleExist(ModuleUtility::kCipherPlugin)) {
         cipherAvailable_ = true;
@@ -87,6 +86,8 @@ bool SaveData::save(std::string_view name, plat::Directory base, const plat::Val
                     const Key& key) {
     if (!record.isTable()) return false;
     const std::string& useKey = effectiveKey(key);
+    // The base directory must be one the store can enter and write in; the process's own
+    // working directory is left alone (tests and tools run several apps side by side).
     std::error_code error;
     if (base == plat::Directory::Resource ||
         !std::filesystem::is_directory(files_.root(base), error)) {

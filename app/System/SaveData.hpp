@@ -79,7 +79,6 @@ class SaveData {
     bool useCipher(const std::string& name);
     void cancelSwitchTimer();
 
-    App& app_;
     plat::Files& files_;
     plat::EventLoop& loop_;
     bool cipherAvailable_ = false;

@@ -27,6 +27,8 @@ const char* kUsage =
     "--json prints one object (detail, result, figures, passes, halfWaves and, with\n"
     "--check-interval N, checks: [readingIndex, rateCode, ratePeriod, depthCheck] after every\n"
     "N-th accepted reading; readingIndex counts the recording's readings from 1).\n"
+    "--platform picks the depth constants (default android); --rate the sampling rate the\n"
+    "chain expects (default 100), which sets its interval guard.\n"
     "Exit status: 0 analysed, 1 no compressions found, 2 bad usage or unreadable input.\n";
 
 struct Args {
@@ -52,6 +54,10 @@ std::optional<Args> parse(const std::vector<std::string>& argv, std::string& err
         return std::nullopt;
     }
     a.command = argv[0];
+    if (a.command == "--help" || a.command == "-h" || a.command == "help") {
+        error.clear();
+        return std::nullopt;
+    }
     if (a.command != "analyse" && a.command != "simulate") {
         error = "unknown command \"" + a.command + "\"";
         return std::nullopt;
