@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Sensor.hpp"
+
 namespace cpr {
 
 constexpr double STANDARD_GRAVITY = 9.80665;  // m/s² per g
@@ -40,5 +42,10 @@ struct RecordingResult {
 RecordingResult parseRecording(std::string_view text, std::string_view source);
 // Reads the file ("-" is standard input) and parses it.
 RecordingResult readRecording(const std::string& path);
+
+// The recording as sensor readings arriving from `startMs` on the loop clock: each reading's
+// arrival is its time in ms after the first row's, its interval the time since the row
+// before (the first row's is 1 / rate). For feeding the accelerometer (--motion).
+std::vector<plat::AccelReading> toReadings(const Recording& recording, double rate, double startMs);
 
 }  // namespace cpr

@@ -132,6 +132,27 @@ TEST(CPRDetect, SetFreqAcceptsTenToHundredOnlyWhileIdle) {
     EXPECT_EQ(c.out.size(), 2u);
 }
 
+TEST(CPRDetect, FilterSettersApplyFromTheNextReadingAndAreLogged) {
+    Chain c, reference;
+    c.start();
+    reference.start();
+    for (Chain* chain : {&c, &reference}) {
+        chain->read(0, 0, -1, 0.01);
+        chain->read(0, 0, -0.9, 0.01);
+    }
+    c.detect.setBeta(0.5);
+    c.detect.setAlphaVel(0.5);
+    c.detect.setAlphaDisp(0.5);
+    EXPECT_EQ(c.out, reference.out);  // nothing recomputed
+    c.read(0, 0, -0.8, 0.01);
+    reference.read(0, 0, -0.8, 0.01);
+    EXPECT_NE(c.out.back(), reference.out.back());
+    bool logged = false;
+    for (const auto& line : c.p.lines)
+        logged = logged || line.find("0.5") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
 TEST(CPRDetect, ANewRunAfterStopStartsFromAFreshFirstReading) {
     Chain c;
     c.start();
