@@ -325,3 +325,29 @@ TEST(SdlRender, SoftEdgedPicturesBlendWithWhatLiesBelow) {
     image->tint = Color(0, 1, 0);  // tinted: drawn by SDL, blended the same
     expectColour(f.render().at(100, 100), 191, 191, 191, 3);
 }
+
+TEST(SdlRender, WhatAFullScreenPictureHidesIsGoneAndWhatLiesAboveItStays) {
+    Fixture f;
+    f.writeImage("Images/white.png", 8, 8, {255, 255, 255, 255});
+    Group& stage = f.p().stage();
+    auto red = whiteRect(stage, 50, 50, 40, 40);
+    red->fillColor = Color(1, 0, 0);
+    // In a container that shows only its left part, the picture covers nothing beyond it.
+    auto box = Container::create(&stage, 300, 200, 200, 400);
+    auto clipped = Image::create(f.p(), "Images/white.png", 711.2, 400, box.get());
+    auto frame = f.render();
+    expectColour(frame.at(50, 50), 255, 0, 0);
+    expectColour(frame.at(300, 200), 255, 255, 255);
+
+    box->removeSelf();
+    auto cover = Image::create(f.p(), "Images/white.png", 711.2, 400, &stage);
+    cover->x = 355.6;
+    cover->y = 200;
+    auto green = whiteRect(stage, 100, 300, 40, 40);
+    green->fillColor = Color(0, 1, 0);
+    auto covered = f.render();
+    expectColour(covered.at(50, 50), 255, 255, 255);
+    expectColour(covered.at(100, 300), 0, 255, 0);
+    cover->alpha = 0.5;  // no longer hides what lies below
+    expectColour(f.render().at(50, 50), 255, 127, 127, 3);
+}

@@ -198,7 +198,57 @@ void Renderer::drawScrollView(const ScrollView& view, const Affine& m, double al
     }
 }
 
+namespace {
+
+bool isGroupKind(DisplayKind kind) {
+    return kind == DisplayKind::Group || kind == DisplayKind::Container ||
+           kind == DisplayKind::ScrollView;
+}
+
+}  // namespace
+
+// Whether an object, drawn with transform `m` at opacity `alpha`, hides every pixel of `area`.
+bool Renderer::covers(const DisplayObject& o, const Affine& m, double alpha, const Rect& area) {
+    if (alpha < 1.0 || o.tint.a < 1.0f || !m.axisAligned()) return false;
+    bool opaque = false;
+    if (o.kind() == DisplayKind::Image) {
+        if (auto* image = dynamic_cast<const Image*>(&o)) {
+            SDL_Texture* texture = imageTexture(image->path());
+            opaque = texture && SDL_GetTextureUserData(texture) == opaqueMarker();
+        }
+    } else if (o.kind() == DisplayKind::Rect) {
+        if (auto* rect = dynamic_cast<const Shape*>(&o)) {
+            opaque = rect->hasFill && rect->fillColor.a >= 1.0f;
+        }
+    }
+    if (!opaque) return false;
+    Rect box = o.localBounds();
+    Point p0 = m.apply({box.xMin, box.yMin}), p1 = m.apply({box.xMax, box.yMax});
+    return std::min(p0.x, p1.x) <= area.xMin + 0.5 && std::min(p0.y, p1.y) <= area.yMin + 0.5 &&
+           std::max(p0.x, p1.x) >= area.xMax - 0.5 && std::max(p0.y, p1.y) >= area.yMax - 0.5;
+}
+
+// Walks the tree as drawTree does, counting the drawn objects, and notes the last one that
+// covers the whole screen: nothing before it can show.
+void Renderer::findCover(const DisplayObject& o, const Affine& parent, double parentAlpha,
+                         bool clipped, const Rect& area) {
+    if (!o.isVisible) return;
+    double alpha = parentAlpha * std::clamp(o.alpha, 0.0, 1.0);
+    if (alpha <= 0.0) return;
+    Affine m = parent * Affine::local(o);
+    if (isGroupKind(o.kind())) {
+        bool clips = clipped || o.kind() != DisplayKind::Group;
+        for (const DisplayPtr& child : static_cast<const Group&>(o).children()) {
+            findCover(*child, m, alpha, clips, area);
+        }
+        return;
+    }
+    ++counted_;
+    if (!clipped && covers(o, m, alpha, area)) cover_ = counted_;
+}
+
 void Renderer::drawObject(const DisplayObject& o, const Affine& m, double alpha) {
+    if (!isGroupKind(o.kind()) && ++counted_ < cover_) return;
     switch (o.kind()) {
         case DisplayKind::Group:
             drawChildren(static_cast<const Group&>(o), m, alpha);

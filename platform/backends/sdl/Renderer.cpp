@@ -39,6 +39,14 @@ int segmentsFor(double radiusPixels) {
 // rather than blended.
 char opaqueMark;
 
+}  // namespace
+
+const void* Renderer::opaqueMarker() {
+    return &opaqueMark;
+}
+
+namespace {
+
 bool everyPixelOpaque(SDL_Surface* s) {
     if (!s->format->Amask) return true;
     if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
@@ -116,13 +124,27 @@ Renderer::Renderer(SDL_Renderer* target, Platform& platform, SDL_Surface* surfac
 Renderer::~Renderer() = default;
 
 void Renderer::drawFrame(const Viewport& viewport) {
-    SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
-    SDL_RenderSetClipRect(target_, nullptr);
-    SDL_RenderClear(target_);
     Affine content = viewport.transform();
     const ContentArea& area = platform_.content();
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(target_, &outputWidth, &outputHeight);
+    Rect screen{viewport.x, viewport.y, viewport.x + area.width * viewport.scale,
+                viewport.y + area.height * viewport.scale};
+    counted_ = 0;
+    cover_ = 0;
+    findCover(platform_.stage(), content, 1.0, false, screen);
+    bool filled = cover_ > 0 && screen.xMin <= 0.5 && screen.yMin <= 0.5 &&
+                  screen.xMax >= outputWidth - 0.5 && screen.yMax >= outputHeight - 0.5;
+    SDL_RenderSetClipRect(target_, nullptr);
+    if (!filled) {
+        SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
+        SDL_RenderClear(target_);
+    }
+    counted_ = 0;
     pushClip(content, {0, 0, area.width, area.height});
     drawTree(platform_.stage(), content, 1.0);
+    // Platform views are never hidden by the app's pictures.
+    cover_ = 0;
     drawWebPanels(*this, content);
     drawBusyIndicator(*this, content);
     platform_.get<AlertCards>().draw(*this, content);

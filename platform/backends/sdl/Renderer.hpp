@@ -94,6 +94,10 @@ class Renderer {
 
   private:
     void drawObject(const DisplayObject& o, const Affine& m, double alpha);
+    bool covers(const DisplayObject& o, const Affine& m, double alpha, const Rect& area);
+    void findCover(const DisplayObject& o, const Affine& parent, double parentAlpha, bool clipped,
+                   const Rect& area);
+    static const void* opaqueMarker();
     void drawChildren(const Group& g, const Affine& m, double alpha);
     void drawClipped(const Group& g, const Affine& m, double alpha);
     void drawScrollView(const ScrollView& view, const Affine& m, double alpha);
@@ -126,6 +130,8 @@ class Renderer {
     std::uint64_t frame_ = 0;
     bool software_ = false;
     SDL_Surface* direct_ = nullptr;
+    // Objects counted in drawing order this frame, and the last one that hides all before it.
+    std::uint64_t counted_ = 0, cover_ = 0;
 };
 
 // Premultiplied float pixels as a new ARGB surface with straight alpha (the caller frees it).
