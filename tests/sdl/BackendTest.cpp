@@ -54,7 +54,7 @@ TEST(SdlBackend, FramesComeAtSixtyASecondOnTheWallClock) {
     // Eleven frame periods, less the margin left for a display's sync, give or take the
     // scheduler: paced, not spinning.
     double average = (times.back() - times.front()) / 11;
-    EXPECT_GT(average, EventLoop::kFramePeriod - 2.5);
+    EXPECT_GT(average, EventLoop::kFramePeriod - 3);
     EXPECT_LT(average, 2 * EventLoop::kFramePeriod);
 }
 

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 
 #include "platform/Alerts.hpp"
@@ -136,7 +138,7 @@ double SdlBackend::nextFrameTime(Platform&) {
     bool synced = s.vsync && s.shortPresents < kUnsyncedAfter;
     double due = s.lastFrame + kFramePeriod - (synced ? kSyncMargin : 0.0);
     if (now < due) {
-        SDL_Delay(static_cast<Uint32>(due - now));
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(due - now));
         now = s.wallMs();
     }
     // The loop clock never runs backwards.
