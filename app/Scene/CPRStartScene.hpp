@@ -2,8 +2,8 @@
 //
 // Each visit opens on the start page. Start (once per visit) begins a run of CPRDataHandler and
 // fades the start page out; the measuring page then draws the live trace, shows the measured
-// span on the clock, beats every METER_BEAT_PERIOD, announces every 30 s of elapsed time (ten times
-// at most), reminds about a wrong rate before a wrong depth, and shows End from 60 s of
+// span on the clock, beats every METER_BEAT_PERIOD, announces every 30 s of elapsed time (ten
+// times at most), reminds about a wrong rate before a wrong depth, and shows End from 60 s of
 // measured span on. End summarises the run and goes to the result scene with its
 // ResultSceneParams. Leaving the scene in any way stops the run and the timers and resumes the
 // background music; sounds already playing play out.
