@@ -115,6 +115,7 @@ BENCHMARK(BM_ChainStep);
 
 void BM_AnalyserSample(benchmark::State& state) {
     Meter m;
+    AllocationCounter count{state};
     for (auto _ : state)
         m.sample();
     state.SetItemsProcessed(state.iterations());
@@ -139,6 +140,7 @@ BENCHMARK(BM_ChainAndAnalyser);
 void BM_RateCheck(benchmark::State& state) {
     Meter m;
     m.compress(static_cast<double>(state.range(0)));
+    AllocationCounter count{state};
     for (auto _ : state)
         benchmark::DoNotOptimize(m.handler->getLastestPulseRate());
     state.counters["pulses"] = static_cast<double>(m.handler->summarise().totalPulse);
@@ -148,6 +150,7 @@ BENCHMARK(BM_RateCheck)->Arg(1)->Arg(60)->ArgName("minutes");
 void BM_DepthCheck(benchmark::State& state) {
     Meter m;
     m.compress(static_cast<double>(state.range(0)));
+    AllocationCounter count{state};
     for (auto _ : state)
         benchmark::DoNotOptimize(m.handler->isLatestdepthInRange());
 }
