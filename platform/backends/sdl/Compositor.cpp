@@ -84,7 +84,11 @@ void compositeOver(SDL_Surface* target, const SDL_Rect& clip, int x, int y,
     SDL_Rect visible;
     if (!SDL_IntersectRect(&area, &dst, &visible)) return;
     int sx = part.x + (visible.x - x), sy = part.y + (visible.y - y);
-    if (sx < 0 || sy < 0 || sx + visible.w > source.width || sy + visible.h > source.height) return;
+    if (sx < 0 || sy < 0) return;
+    // A part that reaches past the picture (rounding of a resampled sheet) is cut at its edge.
+    visible.w = std::min(visible.w, source.width - sx);
+    visible.h = std::min(visible.h, source.height - sy);
+    if (visible.w <= 0 || visible.h <= 0) return;
     Uint32 f = static_cast<Uint32>(alpha + (alpha >> 7));
     int end = sx + visible.w;
     SDL_LockSurface(target);

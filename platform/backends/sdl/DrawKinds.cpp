@@ -164,13 +164,34 @@ void drawImage(Renderer& r, const Image& image, const Affine& m, double alpha) {
 void drawSprite(Renderer& r, const Sprite& sprite, const Affine& m, double alpha) {
     const auto& sheet = sprite.sheet();
     if (!sheet) return;
-    SDL_Texture* texture = r.imageTexture(sheet->path());
     Rect frame = sheet->frameRect(sprite.sheetFrame());
+    Rect box = sprite.localBounds();
+    Color colour = shaded({1, 1, 1, 1}, sprite, alpha);
+    if (r.isSoftware() && m.axisAligned() && m.a > 0 && m.d > 0 && frame.width() > 0 &&
+        frame.height() > 0) {
+        // The whole sheet resampled once to the size its frames are shown at, so that every
+        // frame is a plain copy of a part of it.
+        Point p0 = m.apply({box.xMin, box.yMin}), p1 = m.apply({box.xMax, box.yMax});
+        double x0 = std::round(p0.x), y0 = std::round(p0.y);
+        int w = static_cast<int>(std::round(p1.x) - x0),
+            h = static_cast<int>(std::round(p1.y) - y0);
+        double sx = w / frame.width(), sy = h / frame.height();
+        Size whole = sheet->sheetSize();
+        SDL_Texture* sized =
+            r.imageAtSize(sprite, sheet->path(), static_cast<int>(std::lround(whole.width * sx)),
+                          static_cast<int>(std::lround(whole.height * sy)));
+        SDL_Rect part{static_cast<int>(std::lround(frame.xMin * sx)),
+                      static_cast<int>(std::lround(frame.yMin * sy)), w, h};
+        r.drawTexture(Affine::translation(x0, y0), {0, 0, double(w), double(h)}, sized, &part,
+                      colour);
+        return;
+    }
+    SDL_Texture* texture = r.imageTexture(sheet->path());
     SDL_Rect source{static_cast<int>(std::lround(frame.xMin)),
                     static_cast<int>(std::lround(frame.yMin)),
                     static_cast<int>(std::lround(frame.width())),
                     static_cast<int>(std::lround(frame.height()))};
-    r.drawTexture(m, sprite.localBounds(), texture, &source, shaded({1, 1, 1, 1}, sprite, alpha));
+    r.drawTexture(m, box, texture, &source, colour);
 }
 
 const Color kScrollBar{0.0f, 0.0f, 0.0f, 0.45f};

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstdio>
+#include <thread>
 
 #include "platform/Alerts.hpp"
 #include "platform/Audio.hpp"
