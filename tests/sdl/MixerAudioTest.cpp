@@ -130,3 +130,17 @@ TEST(SdlMixer, ShutdownSilencesWithoutNotices) {
     std::string why;
     EXPECT_TRUE(sdl::MixerAudioDriver::open(f.p().loop(), why)) << why;
 }
+
+TEST(SdlMixer, PlaysTheAppsMp3Sounds) {
+    AudioFixture f;
+    if (!f.audio) GTEST_SKIP() << "no audio device";
+    auto mp3 = testing_support::assetsDir() / "Sounds" / "30sec_pass.mp3";
+    std::filesystem::copy_file(mp3, f.resources.path() / "Sounds" / "pass.mp3");
+    Sound sound = f.audio->loadSound("Sounds/pass.mp3");
+    ASSERT_TRUE(sound);
+    // The mixer's decoded length agrees with the file's own within a frame or two.
+    auto expected = plat::soundFileDuration(mp3);
+    ASSERT_TRUE(expected);
+    EXPECT_NEAR(sound->duration, *expected, 60);
+    EXPECT_GT(sound->duration, 300);
+}
