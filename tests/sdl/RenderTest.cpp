@@ -4,6 +4,7 @@
 #include "platform/Alerts.hpp"
 #include "platform/DisplayObjects.hpp"
 #include "platform/Script.hpp"
+#include "platform/SystemUi.hpp"
 #include "platform/Text.hpp"
 #include "platform/WebView.hpp"
 #include "sdl/PlatformViews.hpp"
@@ -350,4 +351,21 @@ TEST(SdlRender, WhatAFullScreenPictureHidesIsGoneAndWhatLiesAboveItStays) {
     expectColour(covered.at(100, 300), 0, 255, 0);
     cover->alpha = 0.5;  // no longer hides what lies below
     expectColour(f.render().at(50, 50), 255, 127, 127, 3);
+}
+
+TEST(SdlRender, StatusBarAndBusyIndicatorShowWhileTheAppShowsThem) {
+    Fixture f;
+    whiteRect(f.p().stage(), 355, 200, 711, 400);
+    auto& bar = f.p().get<StatusBar>();
+    auto& busy = f.p().get<BusyIndicator>();
+    auto top = [&] { return f.render().at(20, StatusBar::kHeight / 2); };
+    auto centre = [&] { return f.render().at(711.1 / 2, 200); };
+    expectColour(top(), 38, 38, 38, 3);  // white under 85 % black
+    bar.setHidden(true);
+    expectColour(top(), 255, 255, 255);
+    expectColour(centre(), 255, 255, 255);
+    busy.show();
+    EXPECT_LT(centre().r, 200);  // the indicator's dark square
+    busy.hide();
+    expectColour(centre(), 255, 255, 255);
 }

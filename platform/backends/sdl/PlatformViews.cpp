@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <numbers>
 #include <unordered_map>
 
 #include "platform/Platform.hpp"
 #include "platform/SystemUi.hpp"
+#include "platform/WallClock.hpp"
 #include "sdl/Renderer.hpp"
 
 namespace plat::sdl {
@@ -276,6 +279,46 @@ void drawWebPanels(Renderer& renderer, const Affine& content) {
         }
         renderer.popClip();
     }
+}
+
+// ---- status bar -------------------------------------------------------------------------
+
+namespace {
+
+// The status bar: a dark band across the top with the time of day, while the app shows it.
+const Color kStatusFill{0, 0, 0, 0.85f};
+const Color kStatusText{1, 1, 1, 1};
+constexpr double kStatusTextSize = 13.0;
+
+struct StatusBarText {
+    explicit StatusBarText(Platform&) {}
+    std::int64_t minute = -1;
+    TextPtr clock;
+};
+
+}  // namespace
+
+void drawStatusBar(Renderer& renderer, const Affine& content) {
+    Platform& platform = renderer.platform();
+    const StatusBar* bar = platform.find<StatusBar>();
+    if (!bar || bar->hidden()) return;
+    const ContentArea& area = platform.content();
+    renderer.fillRect(content, {0, 0, area.width, bar->height()}, kStatusFill);
+    auto& text = platform.get<StatusBarText>();
+    std::time_t now = static_cast<std::time_t>(platform.get<WallClock>().seconds());
+    if (now / 60 != text.minute) {
+        text.minute = now / 60;
+        std::tm local{};
+        localtime_r(&now, &local);
+        char clock[8];
+        std::snprintf(clock, sizeof clock, "%02d:%02d", local.tm_hour, local.tm_min);
+        text.clock =
+            makeText(platform, clock, kStatusTextSize, 0, true, kStatusText, TextAlign::Left);
+        text.clock->anchorX = text.clock->anchorY = 0.5;
+    }
+    text.clock->x = area.width / 2;
+    text.clock->y = bar->height() / 2;
+    renderer.drawTree(*text.clock, content, 1.0);
 }
 
 // ---- busy indicator ---------------------------------------------------------------------

@@ -1,6 +1,7 @@
-// What the platform itself draws above the app: web-view panels, the busy indicator and the
-// alert card, in that order from below. They are drawn from the state of their services
-// (WebViews, BusyIndicator, Alerts), so a screenshot shows them headless too.
+// What the platform itself draws above the app: web-view panels, the status bar (while the app
+// shows it), the busy indicator and the alert card, in that order from below. They are drawn
+// from the state of their services (WebViews, StatusBar, BusyIndicator, Alerts), so a
+// screenshot shows them headless too.
 //
 // The alert card is modal: a dimmed screen with a card in the app's fonts holding the title,
 // the message and a row of buttons. A click on a button chooses it; Enter chooses the first
@@ -76,6 +77,7 @@ class BrowserPresenter : public WebViewPresenter {
 };
 
 void drawWebPanels(Renderer& renderer, const Affine& content);
+void drawStatusBar(Renderer& renderer, const Affine& content);
 void drawBusyIndicator(Renderer& renderer, const Affine& content);
 
 }  // namespace plat::sdl

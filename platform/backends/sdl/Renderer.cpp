@@ -146,6 +146,7 @@ void Renderer::drawFrame(const Viewport& viewport) {
     // Platform views are never hidden by the app's pictures.
     cover_ = 0;
     drawWebPanels(*this, content);
+    drawStatusBar(*this, content);
     drawBusyIndicator(*this, content);
     platform_.get<AlertCards>().draw(*this, content);
     popClip();
