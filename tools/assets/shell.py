@@ -495,7 +495,8 @@ def flowchart(out):
     _fc_box(ctx, xs[1], row1, bw, bh, s.BLUE, 2, "RESPONSE",
             ["Tap the shoulders and shout: \"Are you all right?\""], _icon_shoulder)
     _fc_box(ctx, xs[2], row1, bw, bh, s.BLUE, 3, "CALL FOR HELP",
-            ["Call the emergency number.", "Send someone to fetch an AED."], _icon_phone)
+            ["Call the emergency number, phone on speaker.", "Send someone to fetch an AED."],
+            _icon_phone)
     _fc_box(ctx, xs[3], row1, bw, bh, s.BLUE, 4, "CHECK BREATHING",
             ["Open the airway: head tilt, chin lift.",
              "Look, listen and feel for no more than 10 seconds."], _icon_breath)
