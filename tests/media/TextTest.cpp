@@ -123,3 +123,22 @@ TEST(Text, LinesSetLargerThanTheyWereMeasuredStayWholeWithTheirOverrun) {
         EXPECT_LT(last, w - 1) << scale;
     }
 }
+
+TEST(Text, ChinesePunctuationNeverStartsALineAndOpeningBracketsNeverEndOne) {
+    testing_support::TestPlatform p;
+    // Widths at which a plain character break would put the mark first on the next line.
+    const std::string sentence =
+        "讓患者仰臥在堅硬平坦的表面上，跪在患者胸旁。請人（如有）取來除顫器。";
+    auto probe = Text::create(*p, opts("讓", 16));
+    for (int chars = 4; chars <= 14; ++chars) {
+        auto text = Text::create(*p, opts(sentence, 16, probe->width() * chars + 1));
+        ASSERT_GT(text->lines().size(), 1u);
+        for (const std::string& line : text->lines()) {
+            for (const char* mark : {"。", "，", "）"}) {
+                EXPECT_NE(line.rfind(mark, 0), 0u) << chars << " chars: " << line;
+            }
+            EXPECT_FALSE(line.size() >= 3 && line.compare(line.size() - 3, 3, "（") == 0)
+                << chars << " chars: " << line;
+        }
+    }
+}

@@ -50,6 +50,43 @@ double measure(TTF_Font* face, const std::string& text) {
 }
 
 // The pieces a line may break between: words, single spaces, single Chinese characters.
+// Chinese line-breaking rules: closing punctuation never starts a line and opening brackets
+// never end one, so they travel with the character beside them.
+bool closesLine(const std::string& token) {
+    static const char* const kClosing[] = {"。", "，", "、", "；", "：", "！", "？", "）",
+                                           "」", "』", "》", "〉", "…",  "％", "．", ")",
+                                           ",",  ".",  ";",  ":",  "!",  "?",  "%"};
+    for (const char* c : kClosing) {
+        if (token == c) return true;
+    }
+    return false;
+}
+
+bool opensLine(const std::string& token) {
+    static const char* const kOpening[] = {"（", "「", "『", "《", "〈", "("};
+    for (const char* c : kOpening) {
+        if (token == c) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> keepPunctuationAttached(std::vector<std::string> pieces) {
+    std::vector<std::string> out;
+    bool afterOpening = false;
+    for (std::string& piece : pieces) {
+        const bool opening = opensLine(piece);
+        const bool glue = !out.empty() && out.back() != " " && piece != " " &&
+                          (afterOpening || closesLine(piece));
+        if (glue) {
+            out.back() += piece;
+        } else {
+            out.push_back(std::move(piece));
+        }
+        afterOpening = opening;
+    }
+    return out;
+}
+
 std::vector<std::string> tokens(const std::string& paragraph) {
     std::vector<std::string> out;
     std::string word;
@@ -66,7 +103,7 @@ std::vector<std::string> tokens(const std::string& paragraph) {
         }
     }
     if (!word.empty()) out.push_back(std::move(word));
-    return out;
+    return keepPunctuationAttached(std::move(out));
 }
 
 void trimTrailingSpaces(std::string& line) {
