@@ -3,53 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
+
+#include "platform/Affine.hpp"
 
 namespace plat {
 
 namespace {
 
-struct Affine {
-    // x' = a x + c y + tx ; y' = b x + d y + ty
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-
-    Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-
-    Point applyInverse(Point p) const {
-        double det = a * d - b * c;
-        if (det == 0) return {0, 0};
-        double px = p.x - tx, py = p.y - ty;
-        return {(d * px - c * py) / det, (-b * px + a * py) / det};
-    }
-};
-
-// outer after inner: a point goes through `inner` first.
-Affine compose(const Affine& outer, const Affine& inner) {
-    Affine m;
-    m.a = outer.a * inner.a + outer.c * inner.b;
-    m.b = outer.b * inner.a + outer.d * inner.b;
-    m.c = outer.a * inner.c + outer.c * inner.d;
-    m.d = outer.b * inner.c + outer.d * inner.d;
-    m.tx = outer.a * inner.tx + outer.c * inner.ty + outer.tx;
-    m.ty = outer.b * inner.tx + outer.d * inner.ty + outer.ty;
-    return m;
-}
-
-Affine localTransform(const DisplayObject& o) {
-    double radians = o.rotation * std::numbers::pi / 180.0;
-    double cs = std::cos(radians), sn = std::sin(radians);
-    Affine m;
-    m.a = cs * o.xScale;
-    m.b = sn * o.xScale;
-    m.c = -sn * o.yScale;
-    m.d = cs * o.yScale;
-    m.tx = o.x;
-    m.ty = o.y;
-    return m;
-}
-
 Rect transformedBounds(const Rect& r, const DisplayObject& o) {
-    Affine m = localTransform(o);
+    Affine m = Affine::local(o);
     Point corners[4] = {m.apply({r.xMin, r.yMin}), m.apply({r.xMax, r.yMin}),
                         m.apply({r.xMin, r.yMax}), m.apply({r.xMax, r.yMax})};
     Rect out{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
@@ -128,7 +90,7 @@ Rect DisplayObject::localBounds() const {
 Point DisplayObject::localToContent(Point local) const {
     Point p = local;
     for (const DisplayObject* o = this; o; o = o->parent_)
-        p = localTransform(*o).apply(p);
+        p = Affine::local(*o).apply(p);
     return p;
 }
 
@@ -137,7 +99,7 @@ Point DisplayObject::contentToLocal(Point content) const {
     // finger and must not allocate.
     Affine m;
     for (const DisplayObject* o = this; o; o = o->parent_)
-        m = compose(localTransform(*o), m);
+        m = Affine::local(*o) * m;
     return m.applyInverse(content);
 }
 

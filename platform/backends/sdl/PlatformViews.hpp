@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/Affine.hpp"
 #include "platform/Alerts.hpp"
 #include "platform/Text.hpp"
 #include "platform/WebView.hpp"
-#include "sdl/Affine.hpp"
 
 namespace plat::sdl {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Affine.hpp"
 #include "platform/Display.hpp"
-#include "sdl/Affine.hpp"
 
 namespace plat {
 class Files;

@@ -1,4 +1,5 @@
-// A 2D affine transform for drawing: content units through the tree to window pixels.
+// A 2D affine transform: an object's placement through the display tree, for hit-testing and
+// bounds in content units and for drawing to window pixels.
 #pragma once
 
 #include <cmath>
@@ -6,7 +7,7 @@
 
 #include "platform/Display.hpp"
 
-namespace plat::sdl {
+namespace plat {
 
 struct Affine {
     // x' = a x + c y + tx ; y' = b x + d y + ty
@@ -42,4 +43,4 @@ struct Affine {
     }
 };
 
-}  // namespace plat::sdl
+}  // namespace plat
