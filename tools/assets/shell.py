@@ -483,8 +483,9 @@ def flowchart(out):
     surf, ctx = s.canvas(FC_W, FC_H, s.WHITE)
     s.fill_path(ctx, lambda c: c.rectangle(0, 0, FC_W, 110), s.BLUE)
     s.text(ctx, "Adult Basic Life Support", 60, 55, 56, s.WHITE, bold=True, align="left")
-    s.text(ctx, "Follow the steps in order", FC_W - 60, 57, 32, s.with_alpha(s.WHITE, 0.85),
-           align="right")
+    # Left of the middle: the image viewer's close button sits over the top right corner.
+    s.text(ctx, "Follow the steps in order", 860, 57, 32, s.with_alpha(s.WHITE, 0.85),
+           align="left")
     bw, bh = 430, 360
     gap = (FC_W - 120 - 4 * bw) / 3
     row1, row2 = 145, 705
