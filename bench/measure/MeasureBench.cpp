@@ -3,47 +3,28 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <numbers>
 
+#include "AllocationCount.hpp"
 #include "App.hpp"
 #include "ProjectObject/CPRDataHandler.hpp"
 #include "ProjectObject/CPRDetect.hpp"
 #include "ProjectObject/SimData.hpp"
 #include "TestPlatform.hpp"
 
-// Every allocation of the process is counted, so that the per-reading benchmarks can report
-// how many the reading path makes.
-namespace {
-std::atomic<std::uint64_t> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
 namespace {
 
 // Allocations per iteration of the measured loop.
 struct AllocationCounter {
     benchmark::State& state;
-    std::uint64_t start = gAllocations.load();
+    std::uint64_t start = bench_support::allocationCount();
     ~AllocationCounter() {
-        state.counters["allocs_per_reading"] = benchmark::Counter(
-            static_cast<double>(gAllocations.load() - start), benchmark::Counter::kAvgIterations);
+        state.counters["allocs_per_reading"] =
+            benchmark::Counter(static_cast<double>(bench_support::allocationCount() - start),
+                               benchmark::Counter::kAvgIterations);
     }
 };
 

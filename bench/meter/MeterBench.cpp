@@ -3,28 +3,10 @@
 // result screen for a ten-minute run.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 
+#include "AllocationCount.hpp"
 #include "MeterSupport.hpp"
-
-namespace {
-std::atomic<std::uint64_t> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -35,14 +17,15 @@ void BM_MeasuringFrame(benchmark::State& state) {
     m.tap(*m.named("start"));
     // Past the first announcement, with the trace full.
     m.advance(40000);
-    const std::uint64_t before = gAllocations.load();
+    const std::uint64_t before = bench_support::allocationCount();
     std::uint64_t frames = 0;
     for (auto _ : state) {
         m.platform().frame();
         ++frames;
     }
     state.counters["allocs_per_frame"] =
-        static_cast<double>(gAllocations.load() - before) / static_cast<double>(frames);
+        static_cast<double>(bench_support::allocationCount() - before) /
+        static_cast<double>(frames);
 }
 BENCHMARK(BM_MeasuringFrame)->Arg(0)->Arg(1)->Iterations(3000);
 
