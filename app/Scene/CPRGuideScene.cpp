@@ -62,24 +62,16 @@ CPRGuideScene::CPRGuideScene(App& app)
                              [&loc](const std::string& key) { return loc.text(key); });
 
     scene_ = std::make_shared<SceneObject>(kIdentifier);
-    scene_->hasHeader = true;
-    scene_->hasTabbar = true;
     scene_->createSceneFnc = [this](SceneObject& scene, const plat::SceneEvent&) {
         createScene(*scene.view());
     };
-    auto nothing = [](SceneObject&, const plat::SceneEvent&) {};
-    scene_->willEnterSceneFnc = nothing;
-    scene_->didEnterSceneFnc = nothing;
-    scene_->willExitSceneFnc = nothing;
-    scene_->didExitSceneFnc = nothing;
-    scene_->destroySceneFnc = nothing;
     SceneInfo info;
     info.NAME = kName;
     info.RES_DIR = "Images/Common/";
     info.CURR_DIR = "Images/Guide/";
     info.SOUND_DIR = "Sounds/";
     // The back key is declined: it reaches the platform's default action.
-    app.require<SceneFooterFile>().add(scene_, info, makeSceneKeyCallback(kName, nullptr));
+    app.require<SceneFooterFile>().connect(scene_, info, makeSceneKeyCallback(kName, nullptr));
 }
 
 bool CPRGuideScene::isSelected(int group) const {

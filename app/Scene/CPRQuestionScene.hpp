@@ -47,19 +47,11 @@ plat::Value questTransition(App& app, bool slideRight, const plat::Value& params
 template <class M>
 SceneObjectPtr connectQuestScene(App& app, M& module) {
     auto scene = std::make_shared<SceneObject>(M::kIdentifier);
-    scene->hasHeader = true;
-    scene->hasTabbar = true;
     scene->createSceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
         module.createSceneFnc(s, e);
     };
-    auto nothing = [](SceneObject&, const plat::SceneEvent&) {};
-    scene->willEnterSceneFnc = nothing;
-    scene->didEnterSceneFnc = nothing;
-    scene->willExitSceneFnc = nothing;
-    scene->didExitSceneFnc = nothing;
-    scene->destroySceneFnc = nothing;
     SceneInfo info{M::kName, "Images/Common/", "", kQuestionImageDir, "", ""};
-    app.template require<SceneFooterFile>().add(
+    app.template require<SceneFooterFile>().connect(
         scene, info, makeSceneKeyCallback(M::kName, [] { return false; }));
     return scene;
 }

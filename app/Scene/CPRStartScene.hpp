@@ -77,8 +77,6 @@ void pulseForever(App& app, const plat::DisplayPtr& object, double scale, double
 template <class M>
 SceneObjectPtr connectMeterScene(App& app, M& module, bool hasBars) {
     auto scene = std::make_shared<SceneObject>(M::kIdentifier);
-    scene->hasHeader = hasBars;
-    scene->hasTabbar = hasBars;
     scene->createSceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
         module.createSceneFnc(s, e);
     };
@@ -98,8 +96,9 @@ SceneObjectPtr connectMeterScene(App& app, M& module, bool hasBars) {
         module.destroySceneFnc(s, e);
     };
     SceneInfo info{M::kName, "Images/Common/", "Images/Cpr/", "", "", "Images/Theme/"};
-    app.template require<SceneFooterFile>().add(
-        scene, info, makeSceneKeyCallback(M::kName, [&module] { return module.backAction(); }));
+    app.template require<SceneFooterFile>().connect(
+        scene, info, makeSceneKeyCallback(M::kName, [&module] { return module.backAction(); }),
+        hasBars);
     return scene;
 }
 

@@ -44,24 +44,20 @@ void onRelease(plat::DisplayObject& object, std::function<void()> action) {
 MainScene::MainScene(App& app) : app_(app), scene_(std::make_shared<SceneObject>(kIdentifier)) {
     info_.NAME = "MainScene";
     info_.RES_DIR = "Images/Common/";
-    scene_->hasHeader = true;
-    scene_->hasTabbar = true;
-    auto nothing = [](SceneObject&, const plat::SceneEvent&) {};
     scene_->createSceneFnc = [this](SceneObject& scene, const plat::SceneEvent&) {
         create(*scene.view());
     };
     scene_->willEnterSceneFnc = [this](SceneObject&, const plat::SceneEvent&) {
         app_.require<SceneHandler>().addScenePath(kIdentifier);
     };
-    scene_->didEnterSceneFnc = nothing;
     scene_->willExitSceneFnc = [this](SceneObject&, const plat::SceneEvent&) {
         app_.platform().loop().cancelTimer(figureTimer_);
     };
     scene_->didExitSceneFnc = [this](SceneObject&, const plat::SceneEvent&) {
         app_.require<GlobalFunction>().swapGlowTextDirAndClearOldText();
     };
-    scene_->destroySceneFnc = nothing;
-    app.require<SceneFooterFile>().add(scene_, info_, makeSceneKeyCallback(info_.NAME, nullptr));
+    app.require<SceneFooterFile>().connect(scene_, info_,
+                                           makeSceneKeyCallback(info_.NAME, nullptr));
 }
 
 void MainScene::create(plat::Group& view) {

@@ -29,20 +29,14 @@ TncScene::TncScene(App& app)
       scene_(std::make_shared<SceneObject>(kIdentifier)) {
     info_.NAME = "TncScene";
     info_.RES_DIR = "Images/Common/";
-    scene_->hasHeader = true;
-    scene_->hasTabbar = true;
-    auto nothing = [](SceneObject&, const plat::SceneEvent&) {};
     scene_->createSceneFnc = [this](SceneObject& scene, const plat::SceneEvent&) {
         create(*scene.view());
     };
-    scene_->willEnterSceneFnc = nothing;
-    scene_->didEnterSceneFnc = nothing;
     scene_->willExitSceneFnc = [this](SceneObject&, const plat::SceneEvent&) {
         app_.platform().loop().cancelTimer(figureTimer_);
     };
-    scene_->didExitSceneFnc = nothing;
-    scene_->destroySceneFnc = nothing;
-    app.require<SceneFooterFile>().add(scene_, info_, makeSceneKeyCallback(info_.NAME, nullptr));
+    app.require<SceneFooterFile>().connect(scene_, info_,
+                                           makeSceneKeyCallback(info_.NAME, nullptr));
 }
 
 void TncScene::create(plat::Group& view) {

@@ -11,20 +11,14 @@ splashScreen::splashScreen(App& app)
     : app_(app), scene_(std::make_shared<SceneObject>(kIdentifier)) {
     info_.NAME = "splashScreen";
     info_.RES_DIR = "Images/Splash/";
-    scene_->hasHeader = true;
-    scene_->hasTabbar = true;
-    auto nothing = [](SceneObject&, const plat::SceneEvent&) {};
     scene_->createSceneFnc = [this](SceneObject& scene, const plat::SceneEvent&) {
         create(*scene.view());
     };
     scene_->willEnterSceneFnc = [this](SceneObject&, const plat::SceneEvent&) {
         app_.require<SceneHandler>().addScenePath(kIdentifier);
     };
-    scene_->didEnterSceneFnc = nothing;
-    scene_->willExitSceneFnc = nothing;
-    scene_->didExitSceneFnc = nothing;
-    scene_->destroySceneFnc = nothing;
-    app.require<SceneFooterFile>().add(scene_, info_, makeSceneKeyCallback(info_.NAME, nullptr));
+    app.require<SceneFooterFile>().connect(scene_, info_,
+                                           makeSceneKeyCallback(info_.NAME, nullptr));
 }
 
 void splashScreen::create(plat::Group& view) {

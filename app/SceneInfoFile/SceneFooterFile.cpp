@@ -11,9 +11,26 @@ void call(const SceneFnc& fnc, SceneObject& scene, const plat::SceneEvent& event
     if (fnc) fnc(scene, event);
 }
 
+void fillUnset(SceneFnc& fnc) {
+    if (!fnc) fnc = [](SceneObject&, const plat::SceneEvent&) {};
+}
+
 }  // namespace
 
 SceneFooterFile::SceneFooterFile(App& app) : app_(app) {}
+
+void SceneFooterFile::connect(const SceneObjectPtr& scene, const SceneInfo& info,
+                              const KeyCallback& keyCallback, bool hasBars) {
+    if (!scene) return;
+    scene->hasHeader = hasBars;
+    scene->hasTabbar = hasBars;
+    for (SceneFnc* fnc :
+         {&scene->createSceneFnc, &scene->willEnterSceneFnc, &scene->didEnterSceneFnc,
+          &scene->willExitSceneFnc, &scene->didExitSceneFnc, &scene->destroySceneFnc}) {
+        fillUnset(*fnc);
+    }
+    add(scene, info, keyCallback);
+}
 
 void SceneFooterFile::add(const SceneObjectPtr& scene, const SceneInfo& info,
                           const KeyCallback& keyCallback) {

@@ -59,6 +59,10 @@ class SceneFooterFile {
     explicit SceneFooterFile(App& app);
 
     void add(const SceneObjectPtr& scene, const SceneInfo& info, const KeyCallback& keyCallback);
+    // A scene module's usual wiring: header and tab bar on or off together, every callback
+    // the module leaves unset given one that does nothing, then `add`.
+    void connect(const SceneObjectPtr& scene, const SceneInfo& info, const KeyCallback& keyCallback,
+                 bool hasBars = true);
 
   private:
     App& app_;
