@@ -328,7 +328,8 @@ void CPRStartScene::buildMeasuringPage() {
     remind.text = loc.text("cpr_play_remind");
     remind.fontSize = kRemindFontSize;
     auto remindText = text_.newText(remind);
-    remindText->x = gridLeft + gridWidth / 2;
+    // Under the grid, in the room the End button (at the grid's right end) leaves free.
+    remindText->x = gridLeft + std::max(gridWidth - kEndButtonWidth, remindText->width()) / 2;
     remindText->y = centreY + side / 2 + 16;
     measuringPage_->insert(remindText);
     pulseForever(app_, remindText, METER_REMIND_PULSE_SCALE, METER_REMIND_PULSE_TIME, remindPulse_);
