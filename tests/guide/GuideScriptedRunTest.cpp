@@ -9,31 +9,19 @@
 #include "Global/GlobalData.hpp"
 #include "Scene/CPRGuideScene.hpp"
 #include "Scene/CPRGuideSteps.hpp"
-#include "Startup.hpp"
-#include "TestPlatform.hpp"
+#include "ScriptedRun.hpp"
 #include "platform/Audio.hpp"
 #include "platform/SceneManager.hpp"
-#include "platform/Script.hpp"
 
 namespace {
 
 constexpr int kMusic = cpr::GlobalData::BG_SOUND_CHANNEL;
 constexpr int kSample = cpr::GlobalData::GUIDE_SOUND_CHANNEL;
 
-struct GuideRun : ::testing::Test {
-    testing_support::TestPlatform p;
-    cpr::App app{*p};
-    plat::ScriptRunner script{*p};
+struct GuideRun : testing_support::ScriptedRun {
     plat::Audio& audio = p->get<plat::Audio>();
 
-    void SetUp() override {
-        cpr::startUp(app);
-        run("wait 2500");
-        run("tap \"Images/Common/cpr_guide.png\"");
-        run("wait 600");
-        ASSERT_EQ(p->get<plat::SceneManager>().currentSceneId(), "Scene.CPRGuideScene");
-    }
-    void run(const std::string& line) { ASSERT_TRUE(script.execute(line)) << line; }
+    void SetUp() override { openFromMenu("Images/Common/cpr_guide.png", "Scene.CPRGuideScene"); }
     cpr::CPRGuideScene& guide() { return app.require<cpr::CPRGuideScene>(); }
     // Where the bar must stand on `step` when it was reached one step at a time.
     void expectBarWalked(int step) {

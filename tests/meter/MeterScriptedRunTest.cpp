@@ -9,33 +9,22 @@
 #include "Global/GlobalData.hpp"
 #include "Scene/CPRResultScene.hpp"
 #include "Scene/CPRStartScene.hpp"
-#include "Startup.hpp"
+#include "ScriptedRun.hpp"
 #include "System/Localization.hpp"
-#include "TestPlatform.hpp"
 #include "platform/Audio.hpp"
 #include "platform/SceneManager.hpp"
-#include "platform/Script.hpp"
 
 namespace {
 
 constexpr int kBeat = cpr::GlobalData::BEAT_SOUND_CHANNEL;
 constexpr int kMusic = cpr::GlobalData::BG_SOUND_CHANNEL;
 
-struct MeterRun : ::testing::Test {
-    testing_support::TestPlatform p;
-    cpr::App app{*p};
-    plat::ScriptRunner script{*p};
-
+struct MeterRun : testing_support::ScriptedRun {
     void SetUp() override {
         p->console().enableTraces("sound");
         p->console().setTimePrefix(&p->loop());
-        cpr::startUp(app);
-        run("wait 2500");
-        run("tap \"Images/Common/cpr_measurement.png\"");
-        run("wait 600");
-        ASSERT_EQ(current(), cpr::CPRStartScene::kIdentifier);
+        openFromMenu("Images/Common/cpr_measurement.png", cpr::CPRStartScene::kIdentifier);
     }
-    void run(const std::string& line) { ASSERT_TRUE(script.execute(line)) << line; }
     std::string text(const char* key) { return app.require<cpr::Localization>().text(key); }
     const std::string& current() { return p->get<plat::SceneManager>().currentSceneId(); }
     // Loop times at which a sound started on a channel, from the sound log.

@@ -8,27 +8,14 @@
 #include "App.hpp"
 #include "Modules/QuestionDetails.hpp"
 #include "Scene/CPRQuestionScene.hpp"
-#include "Startup.hpp"
+#include "ScriptedRun.hpp"
 #include "System/Localization.hpp"
-#include "TestPlatform.hpp"
 #include "platform/SceneManager.hpp"
-#include "platform/Script.hpp"
 
 namespace {
 
-struct QuestRun : ::testing::Test {
-    testing_support::TestPlatform p;
-    cpr::App app{*p};
-    plat::ScriptRunner script{*p};
-
-    void SetUp() override {
-        cpr::startUp(app);
-        run("wait 2500");
-        run("tap \"Images/Common/cpr_MC.png\"");
-        run("wait 600");
-        ASSERT_EQ(scene(), "Scene.CPRQuestionScene");
-    }
-    void run(const std::string& line) { ASSERT_TRUE(script.execute(line)) << line; }
+struct QuestRun : testing_support::ScriptedRun {
+    void SetUp() override { openFromMenu("Images/Common/cpr_MC.png", "Scene.CPRQuestionScene"); }
     std::string scene() { return p->get<plat::SceneManager>().currentSceneId(); }
     const cpr::Question& question(int n) {
         return app.require<cpr::CPRQuestionScene>().bank().at(std::size_t(n - 1));
