@@ -38,11 +38,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string language = argv[1], out = argv[2];
-    plat::DeviceInfo device;
-    device.screenWidth = 1422;
-    device.screenHeight = 800;
-    plat::setLanguageTag(device, language);
-    testing_support::TestPlatform p(device);
+    testing_support::TestPlatform p(testing_support::screenshotDevice(language));
     cpr::App app(*p, cpr::AppOptions{{}, plat::Table::make()});
     auto& layer = app.require<cpr::SystemLayer>();
     if (auto bg = plat::Image::create(*p, "Images/Common/qel_app_background.jpg")) {
@@ -58,7 +54,8 @@ int main(int argc, char** argv) {
     std::vector<int> shots = {1, 2, 3, 5, 6, 10, 11, 19, 20, 21, 22, 24, 27};
     if (argc == 4 && std::string(argv[3]) == "all") {
         shots.clear();
-        for (int step = 1; step <= cpr::kGuideStepCount; ++step) shots.push_back(step);
+        for (int step = 1; step <= cpr::kGuideStepCount; ++step)
+            shots.push_back(step);
     }
     std::uint64_t id = 1;
     for (int step : shots) {

@@ -45,11 +45,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string language = argv[1], out = argv[2];
-    plat::DeviceInfo device;
-    device.screenWidth = 1422;
-    device.screenHeight = 800;
-    plat::setLanguageTag(device, language);
-    testing_support::TestPlatform p(device);
+    testing_support::TestPlatform p(testing_support::screenshotDevice(language));
     cpr::App app(*p, cpr::AppOptions{{}, plat::Table::make()});
     auto& layer = app.require<cpr::SystemLayer>();
     if (auto bg = plat::Image::create(*p, "Images/Common/qel_app_background.jpg",

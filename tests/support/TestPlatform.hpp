@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "headless/HeadlessBackend.hpp"
+#include "platform/Device.hpp"
 #include "platform/Platform.hpp"
 
 namespace testing_support {
@@ -52,5 +53,14 @@ struct TestPlatform {
     plat::Platform& operator*() { return *platform; }
     plat::Platform* operator->() { return platform.get(); }
 };
+
+// The screen the screenshot programs draw: 1422 x 800 pixels, the device set to `language`.
+inline plat::DeviceInfo screenshotDevice(const std::string& language) {
+    plat::DeviceInfo device;
+    device.screenWidth = 1422;
+    device.screenHeight = 800;
+    plat::setLanguageTag(device, language);
+    return device;
+}
 
 }  // namespace testing_support
