@@ -257,7 +257,7 @@ void showChosen(OptionView& option, bool chosen) {
 
 }  // namespace
 
-// ---- bank and specs -----------------------------------------------------------------------
+// ---- bank and cards -----------------------------------------------------------------------
 
 std::vector<Question> buildQuestionBank(const Localization& localization) {
     std::vector<Question> bank;
@@ -266,8 +266,8 @@ std::vector<Question> buildQuestionBank(const Localization& localization) {
     return bank;
 }
 
-QuestionSpec specOf(const Question& q, plat::DisplayPtr confirmBtn) {
-    QuestionSpec s;
+QuestionCard cardOf(const Question& q, plat::DisplayPtr confirmBtn) {
+    QuestionCard s;
     s.questionTitle = q.title;
     s.questionIndex = q.questionIndex;
     s.questionType = q.questionType;
@@ -287,8 +287,8 @@ QuestionSpec specOf(const Question& q, plat::DisplayPtr confirmBtn) {
     return s;
 }
 
-QuestionSpec specOf(const WrongAnswer& r, bool fromFields) {
-    QuestionSpec s;
+QuestionCard cardOf(const WrongAnswer& r, bool fromFields) {
+    QuestionCard s;
     s.questionTitle = r.title;
     s.questionIndex = r.questionIndex;
     s.questionType = r.questionType;
@@ -326,8 +326,8 @@ QuestResult questResultFrom(const plat::Value& value) {
 
 // ---- the view -----------------------------------------------------------------------------
 
-QuestionView::QuestionView(QuestionDetails& details, QuestionSpec spec)
-    : details_(details), spec_(std::move(spec)) {}
+QuestionView::QuestionView(QuestionDetails& details, QuestionCard card)
+    : details_(details), card_(std::move(card)) {}
 
 int QuestionView::getCorrectIndex() const {
     return details_.correct_;
@@ -384,11 +384,11 @@ plat::DisplayPtr QuestionDetails::text(plat::Group* parent, const std::string& s
     return globalFunction_.newText(options);
 }
 
-QuestionViewPtr QuestionDetails::getQuestionType(QuestionSpec spec, bool review, bool reset) {
+QuestionViewPtr QuestionDetails::getQuestionType(QuestionCard card, bool review, bool reset) {
     if (!review) choice_.clear();
     if (reset) wrongAnswers_.clear();
-    auto view = std::make_shared<QuestionView>(*this, std::move(spec));
-    const QuestionSpec& s = view->spec_;
+    auto view = std::make_shared<QuestionView>(*this, std::move(card));
+    const QuestionCard& s = view->card_;
     if (s.questionType == "optional") {
         view->correct_ = s.correctIndex;
     } else if (!s.correctIndex.empty()) {
@@ -440,10 +440,10 @@ OptionViewPtr QuestionDetails::makeOption(QuestionView& view, const AnswerOption
 }
 
 void QuestionDetails::addCorrectMark(QuestionView& view, OptionView& option, bool onPicture) {
-    const AnswerOption& answer = view.spec_.answer[static_cast<std::size_t>(option.index - 1)];
+    const AnswerOption& answer = view.card_.answer[static_cast<std::size_t>(option.index - 1)];
     plat::DisplayPtr picture = option.answerImage;
     if (answer.imageCorrect.empty()) {
-        if (view.spec_.questionType == "spread") return;
+        if (view.card_.questionType == "spread") return;
         plat::Color grey(REVIEW_GREY, REVIEW_GREY, REVIEW_GREY);
         if (option.answerImage) option.answerImage->tint = grey;
         if (option.choosingImage) option.choosingImage->tint = grey;
@@ -460,7 +460,7 @@ void QuestionDetails::addCorrectMark(QuestionView& view, OptionView& option, boo
 
 void QuestionDetails::showReviewState(QuestionView& view) {
     for (const OptionViewPtr& option : view.options_) {
-        if (contains(view.spec_.userSelectWrongTable, option->index)) showChosen(*option, true);
+        if (contains(view.card_.userSelectWrongTable, option->index)) showChosen(*option, true);
     }
     for (const OptionViewPtr& option : view.options_) {
         if (option->correctingImage) {
@@ -471,7 +471,7 @@ void QuestionDetails::showReviewState(QuestionView& view) {
 }
 
 void QuestionDetails::drawImageText(QuestionView& view, Layout& layout) {
-    const QuestionSpec& s = view.spec_;
+    const QuestionCard& s = view.card_;
     const int n = s.questionIndex;
     const double pictureWidth = PICTURE_WIDTH * layout.W;
     double x = 0.0, previousWidth = 0.0;
@@ -503,7 +503,7 @@ void QuestionDetails::drawImageText(QuestionView& view, Layout& layout) {
 }
 
 void QuestionDetails::drawOptional(QuestionView& view, Layout& layout) {
-    const QuestionSpec& s = view.spec_;
+    const QuestionCard& s = view.card_;
     const int n = s.questionIndex;
     if (s.questionDesc && layout.questionText) {
         double y = layout.questionText->y + layout.questionText->height() / 2.0 + DESC_GAP;
@@ -569,7 +569,7 @@ void QuestionDetails::drawOptional(QuestionView& view, Layout& layout) {
 }
 
 void QuestionDetails::drawIndicate(QuestionView& view, Layout& layout) {
-    const QuestionSpec& s = view.spec_;
+    const QuestionCard& s = view.card_;
     const int n = s.questionIndex;
     auto situation = plat::Group::create(&view);
     double pictureHeight = 0.0;
@@ -617,7 +617,7 @@ void QuestionDetails::drawIndicate(QuestionView& view, Layout& layout) {
 }
 
 void QuestionDetails::drawMultiple(QuestionView& view, Layout& layout) {
-    const QuestionSpec& s = view.spec_;
+    const QuestionCard& s = view.card_;
     const double boxWidth = MULTIPLE_BOX_WIDTH * layout.W;
     const bool twoRows = s.answer.size() == 8;
     double x = 0.0, row = 0.0;
@@ -649,7 +649,7 @@ void QuestionDetails::drawMultiple(QuestionView& view, Layout& layout) {
 }
 
 void QuestionDetails::drawSpread(QuestionView& view, Layout& layout) {
-    const QuestionSpec& s = view.spec_;
+    const QuestionCard& s = view.card_;
     const int n = s.questionIndex;
     const std::size_t count = s.answer.size();
     double x = 0.0;
@@ -708,7 +708,7 @@ void QuestionDetails::drawSpread(QuestionView& view, Layout& layout) {
 }
 
 void QuestionDetails::drawResult(QuestionView& view) {
-    const QuestionSpec& s = view.spec_;
+    const QuestionCard& s = view.card_;
     const double centreX = platform_.content().width / 2.0;
     plat::DisplayPtr right = image(&view, s.correctResult, RESULT_ICON_WIDTH);
     plat::DisplayPtr wrong = image(&view, s.wrongResult, RESULT_ICON_WIDTH);
@@ -797,11 +797,11 @@ void QuestionDetails::onOptionReleased(QuestionView& view, OptionView& option) {
 }
 
 void QuestionDetails::updateConfirm(QuestionView& view) {
-    if (view.spec_.confirmBtn) view.spec_.confirmBtn->isVisible = !choice_.empty();
+    if (view.card_.confirmBtn) view.card_.confirmBtn->isVisible = !choice_.empty();
 }
 
 bool QuestionDetails::mark(QuestionView& view) {
-    const QuestionSpec& s = view.spec_;
+    const QuestionCard& s = view.card_;
     if (s.questionIndex > kQuestionCount) return true;
     if (choice_.empty()) {
         platform_.get<plat::Alerts>().show("Notice", "Please Select an answer", {"OK"});

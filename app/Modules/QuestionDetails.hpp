@@ -1,7 +1,7 @@
 // The quest's question bank and renderer, and the quest's marking state.
 //
 // getQuestionType draws one question as a view group (origin where the screen's window lies)
-// in answering mode (options react to taps, the spec's Confirm button shows while something
+// in answering mode (options react to taps, the card's Confirm button shows while something
 // is chosen) or in review mode (the user's choice shown, correct options marked, the others
 // grey, nothing reacts). checkCorrectFnc of a view marks the current choice once: it counts a
 // correct or a wrong answer and records each wrong one with the choice as it was then.
@@ -64,7 +64,7 @@ struct Question {
 };
 
 // The input of getQuestionType.
-struct QuestionSpec {
+struct QuestionCard {
     std::string questionTitle;
     int questionIndex = 0;
     std::string questionType;
@@ -98,10 +98,10 @@ struct WrongAnswer {
 
 // The bank in quest order, its texts looked up now.
 std::vector<Question> buildQuestionBank(const Localization& localization);
-QuestionSpec specOf(const Question& question, plat::DisplayPtr confirmBtn);
-// A review page's spec. `fromFields` builds it field by field (spreadImage given as
+QuestionCard cardOf(const Question& question, plat::DisplayPtr confirmBtn);
+// A review page's card. `fromFields` builds it field by field (spreadImage given as
 // spreadSheet); otherwise it stands for the record handed over as it is.
-QuestionSpec specOf(const WrongAnswer& record, bool fromFields);
+QuestionCard cardOf(const WrongAnswer& record, bool fromFields);
 
 // The quest result handed between the quest, pass and review screens:
 // {wrong-answer list, correct count, wrong count}.
@@ -131,20 +131,20 @@ class QuestionDetails;
 // One drawn question.
 class QuestionView : public plat::Group {
   public:
-    QuestionView(QuestionDetails& details, QuestionSpec spec);
+    QuestionView(QuestionDetails& details, QuestionCard card);
     int getCorrectIndex() const;
     int getWrongIndex() const;
     // Marks the current choice; false (with an alert) when nothing is chosen.
     bool checkCorrectFnc();
 
-    const QuestionSpec& spec() const { return spec_; }
+    const QuestionCard& card() const { return card_; }
     const std::vector<OptionViewPtr>& options() const { return options_; }
     const std::vector<int>& correctList() const { return correct_; }
 
   private:
     friend class QuestionDetails;
     QuestionDetails& details_;
-    QuestionSpec spec_;
+    QuestionCard card_;
     std::vector<int> correct_;
     std::vector<OptionViewPtr> options_;
 };
@@ -162,7 +162,7 @@ class QuestionDetails {
     // A group with the text centred on its origin.
     plat::GroupPtr createTitleGroup(const std::string& text);
     void initData();
-    QuestionViewPtr getQuestionType(QuestionSpec spec, bool review, bool reset);
+    QuestionViewPtr getQuestionType(QuestionCard card, bool review, bool reset);
     const std::vector<WrongAnswer>& getWrongAnswer() const { return wrongAnswers_; }
 
     int correctCount() const { return correct_; }

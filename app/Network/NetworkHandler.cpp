@@ -64,9 +64,9 @@ std::string RequestGroups::requestNetwork(NetworkRequestList list, NetworkListen
     group->triggerEventOnCancel = list.triggerEventOnCancel;
     group->ignoreCancelRequest = list.ignoreCancelRequest;
     group->listener = std::move(listener);
-    for (NetworkRequest& spec : list.requests) {
-        if (spec.method.empty()) spec.method = "GET";
-        group->requests.push_back(Request{std::move(spec), Status::NotSent, 0, 0});
+    for (NetworkRequest& ask : list.requests) {
+        if (ask.method.empty()) ask.method = "GET";
+        group->requests.push_back(Request{std::move(ask), Status::NotSent, 0, 0});
     }
     group->answers.assign(group->requests.size(), std::nullopt);
     groups_[group->id] = group;
@@ -75,7 +75,7 @@ std::string RequestGroups::requestNetwork(NetworkRequestList list, NetworkListen
 
     std::string block = "\n\n  Request network:\n";
     for (const Request& request : group->requests)
-        block += "    " + request.spec.url + "\n";
+        block += "    " + request.ask.url + "\n";
     log(block + "\n");
     return group->id;
 }
@@ -118,7 +118,7 @@ void RequestGroups::completeTry(const GroupPtr& group) {
     std::string block = "\n\n  Status of the request:\n";
     for (std::size_t i = 0; i < group->requests.size(); ++i) {
         const std::optional<NetworkAnswer>& answer = group->answers[i];
-        block += "    " + group->requests[i].spec.url + ":\n";
+        block += "    " + group->requests[i].ask.url + ":\n";
         block +=
             std::string("      isError:  ") + (answer && answer->isError ? "true" : "false") + "\n";
         block += "      response: " + (answer ? answer->response : std::string("nil")) + "\n";
@@ -195,12 +195,12 @@ void RequestGroups::onSuspend() {
         for (std::size_t i = 0; i < group->requests.size(); ++i) {
             Request& request = group->requests[i];
             if (request.status != Status::SuspendedBySystem ||
-                request.spec.isResumeAfterSystemSuspend) {
+                request.ask.isResumeAfterSystemSuspend) {
                 continue;
             }
             NetworkAnswer answer;
             answer.name = suspensionEventName_;
-            answer.url = request.spec.url;
+            answer.url = request.ask.url;
             answer.isError = true;
             answer.isCancelledBySystem = true;
             onAnswer(group, i, answer);
@@ -239,7 +239,7 @@ NetworkHandler::~NetworkHandler() {
 
 void NetworkHandler::transmit(const GroupPtr& group, std::size_t index) {
     Request& request = group->requests[index];
-    const plat::HttpParams& params = request.spec.params;
+    const plat::HttpParams& params = request.ask.params;
     std::weak_ptr<Group> weak = group;
     if (params.bodyFile &&
         !app_.platform().files().exists(params.bodyFile->name, params.bodyFile->directory)) {
@@ -250,7 +250,7 @@ void NetworkHandler::transmit(const GroupPtr& group, std::size_t index) {
                                                    if (!owner || findGroup(owner->id) != owner)
                                                        return;
                                                    NetworkAnswer answer;
-                                                   answer.url = owner->requests[index].spec.url;
+                                                   answer.url = owner->requests[index].ask.url;
                                                    answer.isError = true;
                                                    answer.isFileNotFound = true;
                                                    answer.errorMessage = "body file not found";
@@ -258,7 +258,7 @@ void NetworkHandler::transmit(const GroupPtr& group, std::size_t index) {
                                                });
         return;
     }
-    request.handle = http_.request(request.spec.url, request.spec.method, params,
+    request.handle = http_.request(request.ask.url, request.ask.method, params,
                                    [this, weak, index](const plat::HttpEvent& event) {
                                        GroupPtr owner = weak.lock();
                                        if (!owner || findGroup(owner->id) != owner) return;

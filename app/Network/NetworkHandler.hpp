@@ -104,7 +104,7 @@ class RequestGroups {
 
   protected:
     struct Request {
-        NetworkRequest spec;
+        NetworkRequest ask;
         Status status = Status::NotSent;
         plat::HttpRequestId handle = 0;
         plat::TimerId timer = 0;

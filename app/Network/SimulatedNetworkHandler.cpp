@@ -45,7 +45,7 @@ void SimulatedNetworkHandler::transmit(const GroupPtr& group, std::size_t index)
         loop_.performWithDelay(delay, [this, weak, index](const plat::TimerEvent&) {
             GroupPtr owner = weak.lock();
             if (!owner || findGroup(owner->id) != owner) return;
-            NetworkAnswer answer = owner->requests[index].spec.listenerEvent;
+            NetworkAnswer answer = owner->requests[index].ask.listenerEvent;
             answer.isFinal = true;
             onAnswer(owner, index, answer);
         });

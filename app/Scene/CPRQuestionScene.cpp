@@ -133,7 +133,7 @@ void CPRQuestionScene::showQuestion(bool reset) {
     const Question& question = bank_[static_cast<std::size_t>(number_ - 1)];
     if (selected_) selected_->isVisible = false;
     if (view_) view_->removeSelf();
-    view_ = details_.getQuestionType(specOf(question, selected_), false, reset);
+    view_ = details_.getQuestionType(cardOf(question, selected_), false, reset);
     view_->name = "question" + std::to_string(number_);
     frame_.content->insert(view_);
 }

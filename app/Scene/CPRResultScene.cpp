@@ -179,16 +179,16 @@ void CPRResultScene::buildToggles(plat::Group& view, double x, double y) {
         bg->x = x;
         bg->y = y;
     }
-    struct Spec {
+    struct ToggleLook {
         Toggle* toggle;
         const char* off;
         const char* on;
         double dx;
         Panel panel;
     };
-    for (const Spec& s :
-         {Spec{&detailToggle_, "detail_off.png", "detail_on.png", -1, Panel::Detail},
-          Spec{&chartToggle_, "chart_off.png", "chart_on.png", 1, Panel::Chart}}) {
+    for (const ToggleLook& s :
+         {ToggleLook{&detailToggle_, "detail_off.png", "detail_on.png", -1, Panel::Detail},
+          ToggleLook{&chartToggle_, "chart_off.png", "chart_on.png", 1, Panel::Chart}}) {
         s.toggle->off = images.loadImageWithWidth(&view, image(s.off), kToggleWidth);
         s.toggle->on = images.loadImageWithWidth(&view, image(s.on), kToggleWidth);
         for (const plat::DisplayPtr& state : {s.toggle->off, s.toggle->on}) {

@@ -69,7 +69,7 @@ void ReviewAnswerScene::showPage(bool fromFields) {
     const WrongAnswer& record = result_.wrongAnswers[static_cast<std::size_t>(page_ - 1)];
     setQuestTitle(app_, frame_, record.title);
     view_ =
-        app_.require<QuestionDetails>().getQuestionType(specOf(record, fromFields), true, false);
+        app_.require<QuestionDetails>().getQuestionType(cardOf(record, fromFields), true, false);
     view_->name = "review" + std::to_string(page_);
     frame_.content->insert(view_);
 }

@@ -119,18 +119,18 @@ TEST_F(Quest, WrongAnswersArePagedThroughAndTheScoreStaysTheSame) {
     p->advance(kSettle);
     ASSERT_EQ(scenes.currentSceneId(), ReviewAnswerScene::kIdentifier);
     EXPECT_EQ(review().page(), 1);
-    EXPECT_EQ(review().currentView()->spec().questionIndex, 3);
+    EXPECT_EQ(review().currentView()->card().questionIndex, 3);
     EXPECT_FALSE(review().backButton()->isVisible);
 
     tap(*review().nextButton());
     tap(*review().nextButton());
     EXPECT_EQ(review().page(), 3);
-    EXPECT_EQ(review().currentView()->spec().questionIndex, 20);
+    EXPECT_EQ(review().currentView()->card().questionIndex, 20);
     EXPECT_TRUE(review().backButton()->isVisible);
     EXPECT_GT(review().nextButton()->x, p->content().width / 2);
 
     tap(*review().backButton());
-    EXPECT_EQ(review().currentView()->spec().questionIndex, 12);
+    EXPECT_EQ(review().currentView()->card().questionIndex, 12);
     tap(*review().backButton());
     EXPECT_EQ(review().page(), 1);
     EXPECT_FALSE(review().backButton()->isVisible);

@@ -8,7 +8,7 @@
 #include "QuestSupport.hpp"
 #include "platform/DisplayObjects.hpp"
 
-using cpr::QuestionSpec;
+using cpr::QuestionCard;
 using cpr::QuestionViewPtr;
 
 namespace {
@@ -29,12 +29,12 @@ struct Renderer : ::testing::Test, QuestFixture {
     // Draws bank question n in answering mode where the quest screen puts it.
     QuestionViewPtr draw(int n, bool reset = false) {
         QuestionViewPtr view = details->getQuestionType(
-            cpr::specOf(bank.at(static_cast<std::size_t>(n - 1)), confirm), false, reset);
+            cpr::cardOf(bank.at(static_cast<std::size_t>(n - 1)), confirm), false, reset);
         place(view);
         return view;
     }
     QuestionViewPtr drawReview(const cpr::WrongAnswer& record) {
-        QuestionViewPtr view = details->getQuestionType(cpr::specOf(record, true), true, false);
+        QuestionViewPtr view = details->getQuestionType(cpr::cardOf(record, true), true, false);
         place(view);
         return view;
     }
@@ -245,9 +245,9 @@ TEST_F(Renderer, CountsAreModuleWideAndOnlyTheResetFlagEmptiesTheList) {
 }
 
 TEST_F(Renderer, MarkingPastTheLastQuestionMovesOnWithoutCounting) {
-    QuestionSpec spec = cpr::specOf(bank[0], confirm);
-    spec.questionIndex = 27;
-    QuestionViewPtr view = details->getQuestionType(spec, false, true);
+    QuestionCard card = cpr::cardOf(bank[0], confirm);
+    card.questionIndex = 27;
+    QuestionViewPtr view = details->getQuestionType(card, false, true);
     EXPECT_TRUE(view->checkCorrectFnc());
     EXPECT_EQ(details->correctCount() + details->wrongCount(), 0);
     EXPECT_TRUE(p->get<plat::Alerts>().open().empty());
@@ -286,19 +286,19 @@ TEST_F(Renderer, QuestResultSurvivesTheSceneParameters) {
 }
 
 TEST_F(Renderer, TheResultTypeShowsBothCountsAndThePictureOfThePassMark) {
-    QuestionSpec spec;
-    spec.questionIndex = 27;
-    spec.questionType = "result";
-    spec.correctResult = "total_correct.png";
-    spec.wrongResult = "tick.png";
-    spec.resultCorrectImage = "passRabbit.png";
-    spec.resultWrongImage = "failPig.png";
+    QuestionCard card;
+    card.questionIndex = 27;
+    card.questionType = "result";
+    card.correctResult = "total_correct.png";
+    card.wrongResult = "tick.png";
+    card.resultCorrectImage = "passRabbit.png";
+    card.resultWrongImage = "failPig.png";
     for (auto [correct, picture] :
          {std::pair{13, "passRabbit.png"}, std::pair{12, "failPig.png"}}) {
         details->initData();
         for (int i = 0; i < correct; ++i)
             answer(draw(1), {3});
-        QuestionViewPtr view = details->getQuestionType(spec, true, false);
+        QuestionViewPtr view = details->getQuestionType(card, true, false);
         std::vector<std::string> shown;
         collectShown(*view, shown);
         EXPECT_NE(std::find(shown.begin(), shown.end(), std::to_string(correct)), shown.end());
