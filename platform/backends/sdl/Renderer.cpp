@@ -35,6 +35,24 @@ int segmentsFor(double radiusPixels) {
     return std::clamp(n, kMinCurveSegments, kMaxCurveSegments);
 }
 
+// Appends the outline of a rounded rectangle (radius > 0), clockwise from the end of the top
+// edge, with enough points a corner for the corner's size once drawn through `m`.
+void appendRoundedOutline(const Affine& m, const Rect& r, double radius, std::vector<Point>& out) {
+    int perCorner = std::max(3, segmentsFor(radius * std::max(m.scaleX(), m.scaleY())) / 4);
+    const Point centres[4] = {{r.xMax - radius, r.yMin + radius},
+                              {r.xMax - radius, r.yMax - radius},
+                              {r.xMin + radius, r.yMax - radius},
+                              {r.xMin + radius, r.yMin + radius}};
+    for (int corner = 0; corner < 4; ++corner) {
+        double start = -std::numbers::pi / 2 + corner * std::numbers::pi / 2;
+        for (int i = 0; i <= perCorner; ++i) {
+            double t = start + (std::numbers::pi / 2) * i / perCorner;
+            out.push_back({centres[corner].x + radius * std::cos(t),
+                           centres[corner].y + radius * std::sin(t)});
+        }
+    }
+}
+
 // Textures whose every pixel is opaque carry this mark; drawn at full opacity they are copied
 // rather than blended.
 char opaqueMark;
@@ -212,20 +230,8 @@ void Renderer::fillRoundedRect(const Affine& m, const Rect& r, double radius, Co
                         radius * std::abs(m.a), radius * std::abs(m.d), c);
         return;
     }
-    int perCorner = std::max(3, segmentsFor(radius * std::max(m.scaleX(), m.scaleY())) / 4);
     path_.clear();
-    const Point centres[4] = {{r.xMax - radius, r.yMin + radius},
-                              {r.xMax - radius, r.yMax - radius},
-                              {r.xMin + radius, r.yMax - radius},
-                              {r.xMin + radius, r.yMin + radius}};
-    for (int corner = 0; corner < 4; ++corner) {
-        double start = -std::numbers::pi / 2 + corner * std::numbers::pi / 2;
-        for (int i = 0; i <= perCorner; ++i) {
-            double t = start + (std::numbers::pi / 2) * i / perCorner;
-            path_.push_back({centres[corner].x + radius * std::cos(t),
-                             centres[corner].y + radius * std::sin(t)});
-        }
-    }
+    appendRoundedOutline(m, r, radius, path_);
     Point mid{(r.xMin + r.xMax) / 2, (r.yMin + r.yMax) / 2};
     vertices_.push_back({toF(m.apply(mid)), c, {0, 0}});
     for (Point p : path_)
@@ -271,19 +277,7 @@ void Renderer::strokeRoundedRect(const Affine& m, const Rect& r, double radius, 
     if (radius <= 0.0) {
         ring.assign({{r.xMin, r.yMin}, {r.xMax, r.yMin}, {r.xMax, r.yMax}, {r.xMin, r.yMax}});
     } else {
-        int perCorner = std::max(3, segmentsFor(radius * std::max(m.scaleX(), m.scaleY())) / 4);
-        const Point centres[4] = {{r.xMax - radius, r.yMin + radius},
-                                  {r.xMax - radius, r.yMax - radius},
-                                  {r.xMin + radius, r.yMax - radius},
-                                  {r.xMin + radius, r.yMin + radius}};
-        for (int corner = 0; corner < 4; ++corner) {
-            double start = -std::numbers::pi / 2 + corner * std::numbers::pi / 2;
-            for (int i = 0; i <= perCorner; ++i) {
-                double t = start + (std::numbers::pi / 2) * i / perCorner;
-                ring.push_back({centres[corner].x + radius * std::cos(t),
-                                centres[corner].y + radius * std::sin(t)});
-            }
-        }
+        appendRoundedOutline(m, r, radius, ring);
     }
     strokePolyline(m, ring, width, color, true);
 }
