@@ -103,6 +103,17 @@ std::optional<Size> readNaturalSize(const std::filesystem::path& file) {
     return std::nullopt;
 }
 
+// A scroll bar along one axis: its start past the viewport's edge, and its length.
+struct BarSpan {
+    double start, length;
+};
+BarSpan barSpan(double viewLength, double contentLength, double offset) {
+    double length = std::max(kScrollBarMinLength, viewLength * viewLength / contentLength);
+    double range = contentLength - viewLength;
+    double share = range > 0 ? std::clamp(-offset / range, 0.0, 1.0) : 0.0;
+    return {share * (viewLength - length), length};
+}
+
 }  // namespace
 
 // ---- ImageSizes ---------------------------------------------------------------------------
@@ -561,11 +572,9 @@ Rect ScrollView::verticalBar() const {
         return {};
     }
     Rect box = viewport();
-    double length = std::max(kScrollBarMinLength, height_ * height_ / size.height);
-    double range = size.height - height_;
-    double share = range > 0 ? std::clamp(-offset_.y / range, 0.0, 1.0) : 0.0;
-    double top = box.yMin + share * (height_ - length);
-    return {box.xMax - kScrollBarWidth, top, box.xMax, top + length};
+    BarSpan bar = barSpan(height_, size.height, offset_.y);
+    double top = box.yMin + bar.start;
+    return {box.xMax - kScrollBarWidth, top, box.xMax, top + bar.length};
 }
 
 Rect ScrollView::horizontalBar() const {
@@ -574,11 +583,9 @@ Rect ScrollView::horizontalBar() const {
         return {};
     }
     Rect box = viewport();
-    double length = std::max(kScrollBarMinLength, width_ * width_ / size.width);
-    double range = size.width - width_;
-    double share = range > 0 ? std::clamp(-offset_.x / range, 0.0, 1.0) : 0.0;
-    double left = box.xMin + share * (width_ - length);
-    return {left, box.yMax - kScrollBarWidth, left + length, box.yMax};
+    BarSpan bar = barSpan(width_, size.width, offset_.x);
+    double left = box.xMin + bar.start;
+    return {left, box.yMax - kScrollBarWidth, left + bar.length, box.yMax};
 }
 
 }  // namespace plat
