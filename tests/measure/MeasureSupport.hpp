@@ -6,25 +6,14 @@
 #include <string>
 
 #include "App.hpp"
+#include "ShippedSettings.hpp"
 #include "TestPlatform.hpp"
 #include "platform/Value.hpp"
 
 namespace measure_test {
 
-inline plat::TablePtr shippedSettings() {
-    return plat::Table::object({{"SAVE_DATA_DEFAULT_CIPHER", "aes-256-cbc"},
-                                {"SAVE_DATA_DEFAULT_KEY", "9B1F6A2C5E07"},
-                                {"SAVE_DATA_FALLBACK_KEY", "9B1F6A2C5E07"},
-                                {"SAVE_DATA_SIMULATOR_NOT_ENCRYPT", true}});
-}
-
-inline plat::DeviceInfo device(const std::string& environment,
-                               const std::string& platform = "android") {
-    plat::DeviceInfo info;
-    info.environment = environment;
-    info.platform = platform;
-    return info;
-}
+using testing_support::device;
+using testing_support::shippedSettings;
 
 struct AppFixture {
     testing_support::TestPlatform p;

@@ -15,6 +15,7 @@
 #include "Scene/CPRStartScene.hpp"
 #include "Scene/SceneRegistry.hpp"
 #include "SceneInfoFile/SceneFooterFile.hpp"
+#include "ShippedSettings.hpp"
 #include "System/HardwareButtonHandler.hpp"
 #include "System/SystemLayer.hpp"
 #include "TestPlatform.hpp"
@@ -27,19 +28,8 @@ namespace meter_test {
 constexpr const char* kMainScene = "Scene.MainScene";
 constexpr const char* kMusic = "Sounds/QEL_BG.mp3";
 
-inline plat::TablePtr settings() {
-    return plat::Table::object({{"SAVE_DATA_DEFAULT_CIPHER", "aes-256-cbc"},
-                                {"SAVE_DATA_DEFAULT_KEY", "9B1F6A2C5E07"},
-                                {"SAVE_DATA_FALLBACK_KEY", "9B1F6A2C5E07"},
-                                {"SAVE_DATA_SIMULATOR_NOT_ENCRYPT", true}});
-}
-
-inline plat::DeviceInfo device(const std::string& environment, const std::string& platform) {
-    plat::DeviceInfo info;
-    info.environment = environment;
-    info.platform = platform;
-    return info;
-}
+using testing_support::device;
+using testing_support::shippedSettings;
 
 struct MeterApp {
     testing_support::TestPlatform p;
@@ -48,7 +38,7 @@ struct MeterApp {
     explicit MeterApp(const std::string& environment = "simulator",
                       const std::string& platform = "android")
         : p(device(environment, platform)) {
-        app = std::make_unique<cpr::App>(*p, cpr::AppOptions{{}, settings()});
+        app = std::make_unique<cpr::App>(*p, cpr::AppOptions{{}, shippedSettings()});
         app->require<cpr::GlobalData>();
         app->require<cpr::SystemLayer>();
         app->require<cpr::HardwareButtonHandler>();
