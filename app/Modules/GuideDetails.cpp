@@ -148,6 +148,18 @@ std::shared_ptr<plat::Sprite> GuideDetails::picture(plat::Group& parent, const G
     return sprite;
 }
 
+double GuideDetails::pictureRow(plat::Group& parent, const std::vector<GuidePicture>& pictures,
+                                double scale) {
+    double bottom = 0.0;
+    const std::size_t n = pictures.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const GuidePicture& record = pictures[i];
+        picture(parent, record, scale, centred(i, n, record.width * scale), 0.0);
+        bottom = std::max(bottom, record.height * scale / 2);
+    }
+    return bottom;
+}
+
 std::shared_ptr<GlowText> GuideDetails::caption(plat::Group& parent, const std::string& text,
                                                 double size, double x, double top) {
     if (text.empty()) return nullptr;
@@ -486,13 +498,7 @@ plat::GroupPtr GuideDetails::renderDuplicate(const GuideRenderInput& in) {
 
 plat::GroupPtr GuideDetails::renderOptional(const GuideRenderInput& in) {
     auto group = plat::Group::create();
-    double bottom = 0.0;
-    const std::size_t n = in.guideImage.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const GuidePicture& record = in.guideImage[i];
-        picture(*group, record, kScaleOptional, centred(i, n, record.width * kScaleOptional), 0.0);
-        bottom = std::max(bottom, record.height * kScaleOptional / 2);
-    }
+    const double bottom = pictureRow(*group, in.guideImage, kScaleOptional);
     NewTextOptions options;
     options.text = in.guideOptional;
     options.fontSize = kSizeOptional;
@@ -535,23 +541,13 @@ plat::GroupPtr GuideDetails::renderIndicatorOptional(const GuideRenderInput& in)
 
 plat::GroupPtr GuideDetails::renderExterior(const GuideRenderInput& in) {
     auto group = plat::Group::create();
-    const std::size_t n = in.guideImage.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const GuidePicture& record = in.guideImage[i];
-        picture(*group, record, kScaleExterior, centred(i, n, record.width * kScaleExterior), 0.0);
-    }
+    pictureRow(*group, in.guideImage, kScaleExterior);
     return group;
 }
 
 plat::GroupPtr GuideDetails::renderCloset(const GuideRenderInput& in) {
     auto group = plat::Group::create();
-    double bottom = 0.0;
-    const std::size_t n = in.guideImage.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const GuidePicture& record = in.guideImage[i];
-        picture(*group, record, kScaleCloset, centred(i, n, record.width * kScaleCloset), 0.0);
-        bottom = std::max(bottom, record.height * kScaleCloset / 2);
-    }
+    const double bottom = pictureRow(*group, in.guideImage, kScaleCloset);
     caption(*group, firstOr(in.guideText), kCaptionSize, 0.0, bottom + kCaptionGap);
     return raisedByTenth(group);
 }

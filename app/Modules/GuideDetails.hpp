@@ -127,6 +127,9 @@ class GuideDetails {
 
     std::shared_ptr<plat::Sprite> picture(plat::Group& parent, const GuidePicture& record,
                                           double scale, double x, double y);
+    // The pictures side by side, centred on the origin, each `scale` times its size and spaced
+    // by its own width; how far the row reaches below the origin.
+    double pictureRow(plat::Group& parent, const std::vector<GuidePicture>& pictures, double scale);
     std::shared_ptr<GlowText> caption(plat::Group& parent, const std::string& text, double size,
                                       double x, double top);
     plat::DisplayPtr leftText(plat::Group& parent, const std::string& text, double size,
