@@ -137,6 +137,11 @@ std::unique_ptr<ImageViewer::Shown> ImageViewer::buildImage(int index, bool appl
     }
     shown->curScale = 1.0;
     if (applyFit) shown->group->xScale = shown->group->yScale = shown->fullScreenScale;
+    // A new image goes on top of the stage: above the backdrop, but the controls and the
+    // fingers' proxies stay in front of it.
+    if (controls_) controls_->toFront();
+    for (auto& f : fingers_)
+        f.proxy->toFront();
     shown->curX = shown->group->x;
     shown->curY = shown->group->y;
     return shown;
@@ -283,14 +288,10 @@ void ImageViewer::reloadImage() {
             shown->curX = cx;
             shown->curY = cy;
         }
-        backdrop_->toFront();
-        controls_->toFront();
     };
     rebuild(cur_, true);
     rebuild(prev_, false);
     rebuild(next_, false);
-    // Keep the drawing order: backdrop, images, controls.
-    backdrop_->toBack();
     placeNeighbours();
 }
 
@@ -383,17 +384,11 @@ void ImageViewer::takeFinger(const plat::TouchEvent& event) {
     syncWorkingPositions();
 }
 
-void ImageViewer::retireProxy(const std::shared_ptr<plat::Circle>& proxy) {
-    proxy->removeSelf();
-    // The proxy's own touch handler may be running: let it go once the frame has moved on.
-    platform_.loop().post([keep = proxy] {});
-}
-
 void ImageViewer::dropAllFingers() {
     auto& input = platform_.get<plat::Input>();
     for (auto& f : fingers_) {
         input.setFocus(nullptr, f.id);
-        retireProxy(f.proxy);
+        f.proxy->removeSelf();
     }
     fingers_.clear();
 }
@@ -547,10 +542,6 @@ void ImageViewer::switchImage(int direction) {
     cur_->curX = cur_->group->x;
     cur_->curY = cur_->group->y;
     placeNeighbours();
-    backdrop_->toBack();
-    controls_->toFront();
-    for (auto& f : fingers_)
-        f.proxy->toFront();
     notify(record({{"phase", "changePic"},
                    {"prevIndex", previousIndex},
                    {"index", index_},
@@ -563,7 +554,7 @@ void ImageViewer::releaseFinger(std::uint64_t id) {
     if (it == fingers_.end()) return;
     Finger last = *it;
     platform_.get<plat::Input>().setFocus(nullptr, id);
-    retireProxy(it->proxy);
+    it->proxy->removeSelf();
     fingers_.erase(it);
     updateCentroid();
 

@@ -109,7 +109,6 @@ class ImageViewer {
     void takeFinger(const plat::TouchEvent& event);
     void releaseFinger(std::uint64_t id);
     void dropAllFingers();
-    void retireProxy(const std::shared_ptr<plat::Circle>& proxy);
     Finger* finger(std::uint64_t id);
     void updateCentroid();
     void syncWorkingPositions();

@@ -255,8 +255,7 @@ void MainScene::closeVideo() {
     if (videoShade_) videoShade_->removeSelf();
     webView_.reset();
     videoCross_.reset();
-    // The shade's own handler is running: let it go after the frame.
-    app_.platform().loop().post([keep = std::move(videoShade_)] {});
+    videoShade_.reset();
     app_.require<GlobalFunction>().playBgMusic();
 }
 

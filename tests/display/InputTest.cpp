@@ -176,3 +176,23 @@ TEST(Input, QueuedTouchesWaitForTheInputPhaseAndTraceWhoHandledThem) {
     ASSERT_FALSE(p.lines.empty());
     EXPECT_EQ(p.lines.back(), "touch began id=9 x=10.0 y=10.0 handled by pad");
 }
+
+TEST(Input, AHandlerMayRemoveItsOwnObjectAndDropTheLastReference) {
+    TestPlatform p;
+    std::string seen;
+    {
+        auto button = Rectangle::create(&p->stage(), 50, 50, 100, 100);
+        button->onTouch = [&seen, weak = std::weak_ptr<Rectangle>(button),
+                           label = std::string("button ended")](const TouchEvent& e) {
+            if (e.phase != TouchPhase::Ended) return true;
+            if (auto self = weak.lock()) self->removeSelf();  // the stage held the last reference
+            seen = label;  // the handler's own captures are still alive here
+            return true;
+        };
+    }
+    auto& input = p->get<Input>();
+    input.dispatchTouch(TouchPhase::Began, 1, 10, 10);
+    EXPECT_TRUE(input.dispatchTouch(TouchPhase::Ended, 1, 10, 10));
+    EXPECT_EQ(seen, "button ended");
+    EXPECT_EQ(p->stage().numChildren(), 0u);
+}

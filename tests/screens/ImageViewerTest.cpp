@@ -258,3 +258,23 @@ TEST_F(Viewer, ImagePosOfAnObjectIsItsCentreAndDisplayedSize) {
     EXPECT_DOUBLE_EQ(pos["height"].asNumber(), 80);
     EXPECT_TRUE(viewer.getImagePosForImageViewer(nullptr).isNil());
 }
+
+TEST_F(Viewer, SwipingAndReloadingKeepTheViewerAboveTheSceneAndTheCloseButtonOnTop) {
+    auto scene = plat::Rectangle::create(&p->stage(), w / 2, h / 2, w, h);  // what lies below
+    openSettled(options({kChart, "Images/Common/not-there-yet.png"}));
+    auto order = [&](const plat::DisplayObject* o) {
+        const auto& children = p->stage().children();
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            if (children[i].get() == o) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    const plat::DisplayObject* controls = p->stage().children().back().get();
+    drag(600, 200, 150, 200, 10);
+    p->advance(300);
+    ASSERT_EQ(viewer.currentIndex(), 2);
+    viewer.reloadImage();
+    EXPECT_LT(order(scene.get()), order(viewer.backdrop()));
+    EXPECT_LT(order(viewer.backdrop()), order(viewer.currentImage()));
+    EXPECT_EQ(p->stage().children().back().get(), controls);
+}
