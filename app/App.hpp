@@ -16,6 +16,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -51,7 +52,7 @@ class App {
             // A module that requires itself while loading gets no second copy.
             throw std::logic_error(std::string("module loaded recursively: ") + M::kModuleName);
         }
-        loading_.emplace(std::type_index(typeid(M)), true);
+        loading_.insert(std::type_index(typeid(M)));
         auto owned = std::make_shared<M>(*this);
         loading_.erase(std::type_index(typeid(M)));
         M& ref = *owned;
@@ -76,7 +77,7 @@ class App {
     plat::Platform& platform_;
     AppOptions options_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> modules_;
-    std::unordered_map<std::type_index, bool> loading_;
+    std::unordered_set<std::type_index> loading_;
     std::vector<std::pair<std::string, std::shared_ptr<void>>> loadOrder_;
 };
 

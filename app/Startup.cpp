@@ -135,10 +135,10 @@ void startUp(App& app) {
     app.require<KivSolanButtonObject>();
     app.require<HandleForPush>();
     app.require<AppDefaultSetting>();
-    app.require<SaveData>();
+    // The store and the languages are loaded again here in the sequence; being loaded already,
+    // they do nothing, so they are not asked for twice.
     app.require<SystemLayer>();
     app.require<HardwareButtonHandler>();
-    app.require<Localization>();
     app.require<SceneHandler>();
 
     platform.get<plat::StatusBar>().setHidden(true);
