@@ -111,6 +111,23 @@ def polygon(ctx, points, color, alpha=1.0):
     ctx.fill()
 
 
+def rounded_polygon(ctx, points, line_width, fill, fill_alpha=1.0, stroke=None, stroke_alpha=1.0):
+    """A filled polygon whose corners are rounded by a stroke of the same (or another) colour."""
+    ctx.new_path()
+    ctx.move_to(*points[0])
+    for p in points[1:]:
+        ctx.line_to(*p)
+    ctx.close_path()
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.set_line_width(line_width)
+    set_color(ctx, fill, fill_alpha)
+    ctx.fill_preserve()
+    if stroke is None:
+        stroke, stroke_alpha = fill, fill_alpha
+    set_color(ctx, stroke, stroke_alpha)
+    ctx.stroke()
+
+
 def ground_shadow(ctx, x, y, rx, ry=None):
     ellipse(ctx, x, y, rx, ry or rx * 0.12, (0, 0, 0), SHADOW_ALPHA)
 
@@ -456,16 +473,7 @@ def warning_sign(ctx, x, y, size):
     ctx.new_path()
     pts = [(x, y - s * 0.55), (x + s * 0.6, y + s * 0.45), (x - s * 0.6, y + s * 0.45)]
     polygon(ctx, [(p[0], p[1] + 3) for p in pts], (0, 0, 0), SHADOW_ALPHA)
-    ctx.new_path()
-    ctx.move_to(*pts[0])
-    for p in pts[1:]:
-        ctx.line_to(*p)
-    ctx.close_path()
-    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-    ctx.set_line_width(s * 0.14)
-    set_color(ctx, AMBER)
-    ctx.fill_preserve()
-    ctx.stroke()
+    rounded_polygon(ctx, pts, s * 0.14, AMBER)
     limb(ctx, [(x, y - s * 0.22), (x, y + s * 0.12)], s * 0.1, INK)
     circle(ctx, x, y + s * 0.3, s * 0.06, INK)
 
@@ -1268,49 +1276,22 @@ def draw_right_arrow(ctx, i):
     # 144 x 96: a chunky arrow pointing right
     polygon(ctx, [(10, 36 + 4), (84, 36 + 4), (84, 12 + 4), (136, 48 + 4), (84, 84 + 4),
                   (84, 60 + 4), (10, 60 + 4)], (0, 0, 0), SHADOW_ALPHA)
-    ctx.new_path()
     pts = [(10, 36), (84, 36), (84, 12), (136, 48), (84, 84), (84, 60), (10, 60)]
-    ctx.move_to(*pts[0])
-    for p in pts[1:]:
-        ctx.line_to(*p)
-    ctx.close_path()
-    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-    ctx.set_line_width(10)
-    set_color(ctx, LIGHT_BLUE)
-    ctx.fill_preserve()
-    ctx.stroke()
+    rounded_polygon(ctx, pts, 10, LIGHT_BLUE)
 
 
 def draw_downward_arrow(ctx, i):
     # 60 x 72: a rounded arrow pointing down
-    ctx.new_path()
     pts = [(20, 8), (40, 8), (40, 36), (54, 36), (30, 64), (6, 36), (20, 36)]
-    ctx.move_to(*pts[0])
-    for p in pts[1:]:
-        ctx.line_to(*p)
-    ctx.close_path()
-    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-    ctx.set_line_width(6)
-    set_color(ctx, WHITE)
-    ctx.fill_preserve()
-    ctx.stroke()
+    rounded_polygon(ctx, pts, 6, WHITE)
 
 
 def step_arrow(number):
     def draw(ctx, i):
         # 48 x 48: a numbered chevron tag leading one line of a list
         polygon(ctx, [(4, 8), (30, 8), (44, 24), (30, 40), (4, 40)], (0, 0, 0), SHADOW_ALPHA)
-        ctx.new_path()
         pts = [(4, 6), (30, 6), (44, 22), (30, 38), (4, 38)]
-        ctx.move_to(*pts[0])
-        for p in pts[1:]:
-            ctx.line_to(*p)
-        ctx.close_path()
-        ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-        ctx.set_line_width(6)
-        set_color(ctx, AMBER)
-        ctx.fill_preserve()
-        ctx.stroke()
+        rounded_polygon(ctx, pts, 6, AMBER)
         text(ctx, str(number), 21, 22, 22, WHITE)
     return draw
 
@@ -1368,23 +1349,10 @@ def progress_arrow(selected):
         # 170 x 60: one tab of the progress row; tabs overlap by 15 %
         pts = [(4, 6), (140, 6), (166, 30), (140, 54), (4, 54), (28, 30)]
         polygon(ctx, [(x, y + 3) for x, y in pts], (0, 0, 0), SHADOW_ALPHA)
-        ctx.new_path()
-        ctx.move_to(*pts[0])
-        for p in pts[1:]:
-            ctx.line_to(*p)
-        ctx.close_path()
-        ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-        ctx.set_line_width(4)
         if selected:
-            set_color(ctx, WHITE)
-            ctx.fill_preserve()
-            set_color(ctx, LIGHT_BLUE)
-            ctx.stroke()
+            rounded_polygon(ctx, pts, 4, WHITE, stroke=LIGHT_BLUE)
         else:
-            set_color(ctx, BLUE, 0.9)
-            ctx.fill_preserve()
-            set_color(ctx, WHITE, 0.6)
-            ctx.stroke()
+            rounded_polygon(ctx, pts, 4, BLUE, 0.9, stroke=WHITE, stroke_alpha=0.6)
     return draw
 
 
