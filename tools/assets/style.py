@@ -169,14 +169,19 @@ def fill_path(ctx, path_fn, colour):
     ctx.fill()
 
 
-def stroke_path(ctx, path_fn, colour, width=LINE):
-    ctx.new_path()
-    path_fn(ctx)
+def stroke_round(ctx, colour, width=LINE):
+    """Strokes the current path with round ends and corners."""
     set_colour(ctx, colour)
     ctx.set_line_width(width)
     ctx.set_line_join(cairo.LINE_JOIN_ROUND)
     ctx.set_line_cap(cairo.LINE_CAP_ROUND)
     ctx.stroke()
+
+
+def stroke_path(ctx, path_fn, colour, width=LINE):
+    ctx.new_path()
+    path_fn(ctx)
+    stroke_round(ctx, colour, width)
 
 
 def soft_shadow(ctx, path_fn, dy=4.0, spread=6.0, alpha=SHADOW_ALPHA, dx=0.0):
@@ -323,11 +328,7 @@ def chevron(ctx, cx, cy, size, colour, direction="right", width=None):
     ctx.line_to(size * 0.22, 0)
     ctx.line_to(-size * 0.22, size * 0.4)
     ctx.restore()
-    set_colour(ctx, colour)
-    ctx.set_line_width(width)
-    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
-    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-    ctx.stroke()
+    stroke_round(ctx, colour, width)
 
 
 def tick_mark(ctx, cx, cy, size, colour=WHITE, width=None):
@@ -338,11 +339,7 @@ def tick_mark(ctx, cx, cy, size, colour=WHITE, width=None):
     ctx.move_to(cx - size * 0.36, cy + size * 0.02)
     ctx.line_to(cx - size * 0.1, cy + size * 0.28)
     ctx.line_to(cx + size * 0.38, cy - size * 0.26)
-    set_colour(ctx, colour)
-    ctx.set_line_width(width)
-    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
-    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-    ctx.stroke()
+    stroke_round(ctx, colour, width)
 
 
 def cross_mark(ctx, cx, cy, size, colour=WHITE, width=None):
@@ -433,11 +430,7 @@ def wave_line(ctx, x0, x1, y, amplitude, period, colour, width=LINE, phase=0.0):
             ctx.move_to(x, yy)
         else:
             ctx.line_to(x, yy)
-    set_colour(ctx, colour)
-    ctx.set_line_width(width)
-    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
-    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-    ctx.stroke()
+    stroke_round(ctx, colour, width)
 
 
 def speaker_icon(ctx, cx, cy, size, colour=WHITE, waves=2):
@@ -607,11 +600,7 @@ def limb(ctx, points, width, colour):
     ctx.move_to(*points[0])
     for p in points[1:]:
         ctx.line_to(*p)
-    set_colour(ctx, colour)
-    ctx.set_line_width(width)
-    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
-    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-    ctx.stroke()
+    stroke_round(ctx, colour, width)
 
 
 def head(ctx, cx, cy, r, skin=SKIN, hair=HAIR, facing="front", hair_style="short",
