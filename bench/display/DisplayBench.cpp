@@ -2,8 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include "TestPlatform.hpp"
-#include "platform/DisplayObjects.hpp"
-#include "platform/Input.hpp"
+#include "platform/display/DisplayObjects.hpp"
+#include "platform/display/Input.hpp"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "App.hpp"
-#include "Modules/GuideDetails.hpp"
-#include "Scene/CPRGuideSteps.hpp"
-#include "System/Localization.hpp"
+#include "app/core/App.hpp"
+#include "app/guide/GuideDetails.hpp"
+#include "app/guide/CPRGuideSteps.hpp"
+#include "app/l10n/Localization.hpp"
 #include "TestPlatform.hpp"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <numbers>
 
 #include "AllocationCount.hpp"
-#include "App.hpp"
-#include "ProjectObject/CPRDataHandler.hpp"
-#include "ProjectObject/CPRDetect.hpp"
-#include "ProjectObject/SimData.hpp"
+#include "app/core/App.hpp"
+#include "app/measure/CPRDataHandler.hpp"
+#include "app/measure/CPRDetect.hpp"
+#include "app/measure/SimData.hpp"
 #include "TestPlatform.hpp"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <ctime>
 
 #include "TestPlatform.hpp"
-#include "platform/DisplayObjects.hpp"
-#include "platform/Snapshot.hpp"
-#include "platform/Text.hpp"
-#include "sdl/Renderer.hpp"
+#include "platform/display/DisplayObjects.hpp"
+#include "platform/media/Snapshot.hpp"
+#include "platform/media/Text.hpp"
+#include "platform/backends/sdl/Renderer.hpp"
 
 using namespace plat;
 

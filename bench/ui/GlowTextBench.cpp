@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "App.hpp"
-#include "Global/GlobalFunction.hpp"
+#include "app/core/App.hpp"
+#include "app/ui/GlobalFunction.hpp"
 #include "TestPlatform.hpp"
-#include "platform/Snapshot.hpp"
+#include "platform/media/Snapshot.hpp"
 
 namespace {
 

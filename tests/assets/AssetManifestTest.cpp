@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Value.hpp"
+#include "platform/core/Value.hpp"
 
 namespace {
 

@@ -1,20 +1,20 @@
-#include "Scene/CPRGuideScene.hpp"
+#include "app/guide/CPRGuideScene.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "App.hpp"
-#include "Global/GlobalData.hpp"
-#include "Global/GlobalFunction.hpp"
-#include "Scene/CPRGuideSteps.hpp"
-#include "SceneInfoFile/SceneFooterFile.hpp"
-#include "System/SystemLayer.hpp"
+#include "app/core/App.hpp"
+#include "app/core/GlobalData.hpp"
+#include "app/ui/GlobalFunction.hpp"
+#include "app/guide/CPRGuideSteps.hpp"
+#include "app/shell/SceneFooterFile.hpp"
+#include "app/shell/SystemLayer.hpp"
 #include "TestPlatform.hpp"
-#include "platform/Audio.hpp"
-#include "platform/Input.hpp"
-#include "platform/SceneManager.hpp"
+#include "platform/media/Audio.hpp"
+#include "platform/display/Input.hpp"
+#include "platform/display/SceneManager.hpp"
 
 namespace cpr {
 namespace {

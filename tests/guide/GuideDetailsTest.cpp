@@ -1,4 +1,4 @@
-#include "Modules/GuideDetails.hpp"
+#include "app/guide/GuideDetails.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "App.hpp"
-#include "Global/GlobalData.hpp"
-#include "Global/GlobalFunction.hpp"
-#include "Scene/CPRGuideSteps.hpp"
+#include "app/core/App.hpp"
+#include "app/core/GlobalData.hpp"
+#include "app/ui/GlobalFunction.hpp"
+#include "app/guide/CPRGuideSteps.hpp"
 #include "TestPlatform.hpp"
-#include "platform/Audio.hpp"
-#include "platform/DisplayObjects.hpp"
-#include "platform/Input.hpp"
+#include "platform/media/Audio.hpp"
+#include "platform/display/DisplayObjects.hpp"
+#include "platform/display/Input.hpp"
 
 namespace cpr {
 namespace {

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "App.hpp"
-#include "Global/GlobalData.hpp"
-#include "Scene/CPRGuideScene.hpp"
-#include "Scene/CPRGuideSteps.hpp"
-#include "SceneInfoFile/SceneFooterFile.hpp"
-#include "System/SystemLayer.hpp"
+#include "app/core/App.hpp"
+#include "app/core/GlobalData.hpp"
+#include "app/guide/CPRGuideScene.hpp"
+#include "app/guide/CPRGuideSteps.hpp"
+#include "app/shell/SceneFooterFile.hpp"
+#include "app/shell/SystemLayer.hpp"
 #include "TestPlatform.hpp"
-#include "platform/DisplayObjects.hpp"
-#include "platform/Input.hpp"
-#include "platform/SceneManager.hpp"
-#include "sdl/Renderer.hpp"
+#include "platform/display/DisplayObjects.hpp"
+#include "platform/display/Input.hpp"
+#include "platform/display/SceneManager.hpp"
+#include "platform/backends/sdl/Renderer.hpp"
 
 namespace {
 

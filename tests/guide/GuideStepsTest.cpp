@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "Scene/CPRGuideSteps.hpp"
+#include "app/guide/CPRGuideSteps.hpp"
 #include "TestPlatform.hpp"
 
 namespace cpr {

@@ -1,4 +1,4 @@
-#include "System/Localization.hpp"
+#include "app/l10n/Localization.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <set>
 
 #include "TestPlatform.hpp"
-#include "Utility/ModuleUtility.hpp"
+#include "app/store/ModuleUtility.hpp"
 
 namespace {
 

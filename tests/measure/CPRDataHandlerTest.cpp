@@ -1,4 +1,4 @@
-#include "ProjectObject/CPRDataHandler.hpp"
+#include "app/measure/CPRDataHandler.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <random>
 
 #include "MeasureSupport.hpp"
-#include "System/SaveData.hpp"
+#include "app/store/SaveData.hpp"
 
 using cpr::CPRDataHandler;
 using cpr::HalfWave;

@@ -1,4 +1,4 @@
-#include "ProjectObject/CPRDetect.hpp"
+#include "app/measure/CPRDetect.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "MeasureSupport.hpp"
-#include "ProjectObject/SimData.hpp"
-#include "platform/Files.hpp"
+#include "app/measure/SimData.hpp"
+#include "platform/core/Files.hpp"
 
 using cpr::CPRDetect;
 using measure_test::AppFixture;
@@ -228,5 +228,5 @@ TEST(SimData, CommittedSequenceIsTheGeneratorsOutput) {
                                 made.string();
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(plat::Files::readWhole(made),
-              plat::Files::readWhole(source / "app/ProjectObject/SimDataSamples.inc"));
+              plat::Files::readWhole(source / "app/measure/SimDataSamples.inc"));
 }

@@ -1,4 +1,4 @@
-#include "ProjectObject/CPRResult.hpp"
+#include "app/measure/CPRResult.hpp"
 
 #include <gtest/gtest.h>
 

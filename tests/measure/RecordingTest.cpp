@@ -1,4 +1,4 @@
-#include "ProjectObject/Recording.hpp"
+#include "app/measure/Recording.hpp"
 
 #include <gtest/gtest.h>
 

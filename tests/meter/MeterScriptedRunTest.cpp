@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "App.hpp"
-#include "Global/GlobalData.hpp"
-#include "Scene/CPRResultScene.hpp"
-#include "Scene/CPRStartScene.hpp"
+#include "app/core/App.hpp"
+#include "app/core/GlobalData.hpp"
+#include "app/meter/CPRResultScene.hpp"
+#include "app/meter/CPRStartScene.hpp"
 #include "ScriptedRun.hpp"
-#include "System/Localization.hpp"
-#include "platform/Audio.hpp"
-#include "platform/SceneManager.hpp"
+#include "app/l10n/Localization.hpp"
+#include "platform/media/Audio.hpp"
+#include "platform/display/SceneManager.hpp"
 
 namespace {
 

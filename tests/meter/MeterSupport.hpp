@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "App.hpp"
-#include "Global/GlobalData.hpp"
-#include "Modules/SceneHandler.hpp"
-#include "Scene/CPRResultScene.hpp"
-#include "Scene/CPRStartScene.hpp"
-#include "Scene/SceneRegistry.hpp"
-#include "SceneInfoFile/SceneFooterFile.hpp"
+#include "app/core/App.hpp"
+#include "app/core/GlobalData.hpp"
+#include "app/shell/SceneHandler.hpp"
+#include "app/meter/CPRResultScene.hpp"
+#include "app/meter/CPRStartScene.hpp"
+#include "app/scenes/SceneRegistry.hpp"
+#include "app/shell/SceneFooterFile.hpp"
 #include "ShippedSettings.hpp"
-#include "System/HardwareButtonHandler.hpp"
-#include "System/SystemLayer.hpp"
+#include "app/shell/HardwareButtonHandler.hpp"
+#include "app/shell/SystemLayer.hpp"
 #include "TestPlatform.hpp"
-#include "platform/Audio.hpp"
-#include "platform/Script.hpp"
-#include "platform/Value.hpp"
+#include "platform/media/Audio.hpp"
+#include "platform/script/Script.hpp"
+#include "platform/core/Value.hpp"
 
 namespace meter_test {
 

@@ -1,11 +1,11 @@
-#include "System/ErrorReport.hpp"
+#include "app/net/ErrorReport.hpp"
 
 #include <gtest/gtest.h>
 
-#include "GeneralSetting.hpp"
+#include "app/core/GeneralSetting.hpp"
 #include "NetFixture.hpp"
-#include "System/SaveData.hpp"
-#include "platform/SystemUi.hpp"
+#include "app/store/SaveData.hpp"
+#include "platform/media/SystemUi.hpp"
 
 namespace {
 

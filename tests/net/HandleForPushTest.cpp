@@ -1,9 +1,9 @@
-#include "Network/HandleForPush.hpp"
+#include "app/net/HandleForPush.hpp"
 
 #include <gtest/gtest.h>
 
 #include "NetFixture.hpp"
-#include "platform/Alerts.hpp"
+#include "platform/media/Alerts.hpp"
 
 namespace {
 

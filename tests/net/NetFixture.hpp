@@ -5,12 +5,12 @@
 #include <deque>
 #include <memory>
 
-#include "App.hpp"
-#include "Network/NetworkHandler.hpp"
+#include "app/core/App.hpp"
+#include "app/net/NetworkHandler.hpp"
 #include "TestHttpServer.hpp"
 #include "TestPlatform.hpp"
-#include "platform/SystemEvents.hpp"
-#include "platform/WallClock.hpp"
+#include "platform/system/SystemEvents.hpp"
+#include "platform/system/WallClock.hpp"
 
 namespace testing_support {
 

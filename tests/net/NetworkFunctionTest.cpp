@@ -1,4 +1,4 @@
-#include "NetworkFunction.hpp"
+#include "app/net/NetworkFunction.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Network/NetworkHandler.hpp"
+#include "app/net/NetworkHandler.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,13 +6,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "App.hpp"
-#include "Startup.hpp"
-#include "System/ErrorReport.hpp"
-#include "System/SaveData.hpp"
+#include "app/core/App.hpp"
+#include "app/trainer/Startup.hpp"
+#include "app/net/ErrorReport.hpp"
+#include "app/store/SaveData.hpp"
 #include "TestHttpServer.hpp"
 #include "TestPlatform.hpp"
-#include "platform/Script.hpp"
+#include "platform/script/Script.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Network/SimulatedNetworkHandler.hpp"
+#include "app/net/SimulatedNetworkHandler.hpp"
 
 #include <gtest/gtest.h>
 

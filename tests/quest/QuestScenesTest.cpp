@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "QuestSupport.hpp"
-#include "Scene/CPRQuestionScene.hpp"
-#include "Scene/ReviewAnswerScene.hpp"
-#include "Scene/showPassScene.hpp"
-#include "System/SystemLayer.hpp"
-#include "platform/DisplayObjects.hpp"
-#include "platform/Script.hpp"
+#include "app/quest/CPRQuestionScene.hpp"
+#include "app/quest/ReviewAnswerScene.hpp"
+#include "app/quest/ShowPassScene.hpp"
+#include "app/shell/SystemLayer.hpp"
+#include "platform/display/DisplayObjects.hpp"
+#include "platform/script/Script.hpp"
 
 using cpr::CPRQuestionScene;
 using cpr::ReviewAnswerScene;

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "App.hpp"
-#include "Modules/QuestionDetails.hpp"
-#include "Scene/CPRQuestionScene.hpp"
+#include "app/core/App.hpp"
+#include "app/quest/QuestionDetails.hpp"
+#include "app/quest/CPRQuestionScene.hpp"
 #include "ScriptedRun.hpp"
-#include "System/Localization.hpp"
-#include "platform/SceneManager.hpp"
+#include "app/l10n/Localization.hpp"
+#include "platform/display/SceneManager.hpp"
 
 namespace {
 

@@ -7,18 +7,18 @@
 #include <memory>
 #include <string>
 
-#include "App.hpp"
-#include "Modules/QuestionDetails.hpp"
-#include "Scene/CPRQuestionScene.hpp"
-#include "Scene/ReviewAnswerScene.hpp"
-#include "Scene/showPassScene.hpp"
-#include "SceneInfoFile/SceneFooterFile.hpp"
-#include "System/SystemLayer.hpp"
+#include "app/core/App.hpp"
+#include "app/quest/QuestionDetails.hpp"
+#include "app/quest/CPRQuestionScene.hpp"
+#include "app/quest/ReviewAnswerScene.hpp"
+#include "app/quest/ShowPassScene.hpp"
+#include "app/shell/SceneFooterFile.hpp"
+#include "app/shell/SystemLayer.hpp"
 #include "TestPlatform.hpp"
-#include "platform/DisplayObjects.hpp"
-#include "platform/Input.hpp"
-#include "platform/SceneManager.hpp"
-#include "sdl/Renderer.hpp"
+#include "platform/display/DisplayObjects.hpp"
+#include "platform/display/Input.hpp"
+#include "platform/display/SceneManager.hpp"
+#include "platform/backends/sdl/Renderer.hpp"
 
 namespace {
 

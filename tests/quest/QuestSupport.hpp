@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "App.hpp"
-#include "Modules/QuestionDetails.hpp"
-#include "System/Localization.hpp"
+#include "app/core/App.hpp"
+#include "app/quest/QuestionDetails.hpp"
+#include "app/l10n/Localization.hpp"
 #include "TestPlatform.hpp"
-#include "platform/Alerts.hpp"
-#include "platform/Input.hpp"
-#include "platform/Platform.hpp"
+#include "platform/media/Alerts.hpp"
+#include "platform/display/Input.hpp"
+#include "platform/core/Platform.hpp"
 
 struct QuestFixture {
     QuestFixture() {

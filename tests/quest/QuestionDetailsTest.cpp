@@ -1,4 +1,4 @@
-#include "Modules/QuestionDetails.hpp"
+#include "app/quest/QuestionDetails.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <set>
 
 #include "QuestSupport.hpp"
-#include "platform/DisplayObjects.hpp"
+#include "platform/display/DisplayObjects.hpp"
 
 using cpr::QuestionCard;
 using cpr::QuestionViewPtr;

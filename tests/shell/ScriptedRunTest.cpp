@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "ShellFixture.hpp"
-#include "platform/Script.hpp"
+#include "platform/script/Script.hpp"
 
 using shell_test::Shell;
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "App.hpp"
-#include "Global/GlobalData.hpp"
-#include "Modules/SceneHandler.hpp"
-#include "SceneInfoFile/SceneFooterFile.hpp"
-#include "System/HardwareButtonHandler.hpp"
-#include "System/SystemLayer.hpp"
+#include "app/core/App.hpp"
+#include "app/core/GlobalData.hpp"
+#include "app/shell/SceneHandler.hpp"
+#include "app/shell/SceneFooterFile.hpp"
+#include "app/shell/HardwareButtonHandler.hpp"
+#include "app/shell/SystemLayer.hpp"
 #include "TestPlatform.hpp"
-#include "platform/DisplayObjects.hpp"
-#include "platform/Input.hpp"
+#include "platform/display/DisplayObjects.hpp"
+#include "platform/display/Input.hpp"
 
 namespace shell_test {
 

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "App.hpp"
-#include "Startup.hpp"
+#include "app/core/App.hpp"
+#include "app/trainer/Startup.hpp"
 #include "TestPlatform.hpp"
-#include "platform/SceneManager.hpp"
-#include "platform/Script.hpp"
+#include "platform/display/SceneManager.hpp"
+#include "platform/script/Script.hpp"
 
 namespace testing_support {
 

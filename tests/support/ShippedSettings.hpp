@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/Device.hpp"
-#include "platform/Value.hpp"
+#include "platform/core/Device.hpp"
+#include "platform/core/Value.hpp"
 
 namespace testing_support {
 

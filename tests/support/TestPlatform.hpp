@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "headless/HeadlessBackend.hpp"
-#include "platform/Device.hpp"
-#include "platform/Platform.hpp"
+#include "platform/backends/headless/HeadlessBackend.hpp"
+#include "platform/core/Device.hpp"
+#include "platform/core/Platform.hpp"
 
 namespace testing_support {
 

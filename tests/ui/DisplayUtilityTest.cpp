@@ -1,4 +1,4 @@
-#include "Utility/DisplayUtility.hpp"
+#include "app/ui/DisplayUtility.hpp"
 
 #include <gtest/gtest.h>
 

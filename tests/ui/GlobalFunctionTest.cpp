@@ -1,11 +1,11 @@
-#include "Global/GlobalFunction.hpp"
+#include "app/ui/GlobalFunction.hpp"
 
 #include <gtest/gtest.h>
 
-#include "Global/GlobalData.hpp"
+#include "app/core/GlobalData.hpp"
 #include "UiFixture.hpp"
-#include "platform/Audio.hpp"
-#include "platform/DisplayObjects.hpp"
+#include "platform/media/Audio.hpp"
+#include "platform/display/DisplayObjects.hpp"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "KivModule/KivSolanButtonObject.hpp"
+#include "app/ui/KivSolanButtonObject.hpp"
 
 #include <gtest/gtest.h>
 
 #include "UiFixture.hpp"
-#include "platform/Input.hpp"
-#include "platform/Script.hpp"
+#include "platform/display/Input.hpp"
+#include "platform/script/Script.hpp"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "App.hpp"
-#include "Global/GlobalFunction.hpp"
+#include "app/core/App.hpp"
+#include "app/ui/GlobalFunction.hpp"
 #include "TestPlatform.hpp"
-#include "platform/Snapshot.hpp"
+#include "platform/media/Snapshot.hpp"
 
 struct UiFixture {
     explicit UiFixture(plat::DeviceInfo device = {}) : p(std::move(device)) {

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "App.hpp"
-#include "ProjectObject/CPRDetect.hpp"
-#include "headless/HeadlessBackend.hpp"
-#include "platform/Platform.hpp"
+#include "app/core/App.hpp"
+#include "app/measure/CPRDetect.hpp"
+#include "platform/backends/headless/HeadlessBackend.hpp"
+#include "platform/core/Platform.hpp"
 
 namespace cpr::meter {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ProjectObject/CPRDataHandler.hpp"
-#include "ProjectObject/CPRResult.hpp"
-#include "ProjectObject/Recording.hpp"
+#include "app/measure/CPRDataHandler.hpp"
+#include "app/measure/CPRResult.hpp"
+#include "app/measure/Recording.hpp"
 
 namespace cpr::meter {
 

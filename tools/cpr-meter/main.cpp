@@ -8,7 +8,7 @@
 
 #include "Meter.hpp"
 #include "Report.hpp"
-#include "platform/Files.hpp"
+#include "platform/core/Files.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "HeadlessBackend.hpp"
 
-#include "platform/EventLoop.hpp"
+#include "platform/core/EventLoop.hpp"
 
 namespace plat {
 

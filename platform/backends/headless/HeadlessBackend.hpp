@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/Backend.hpp"
+#include "platform/core/Backend.hpp"
 
 namespace plat {
 

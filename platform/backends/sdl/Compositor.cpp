@@ -1,4 +1,4 @@
-#include "sdl/Compositor.hpp"
+#include "platform/backends/sdl/Compositor.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/DisplayObjects.hpp"
-#include "platform/Platform.hpp"
-#include "platform/Snapshot.hpp"
-#include "platform/Text.hpp"
-#include "sdl/Renderer.hpp"
+#include "platform/display/DisplayObjects.hpp"
+#include "platform/core/Platform.hpp"
+#include "platform/media/Snapshot.hpp"
+#include "platform/media/Text.hpp"
+#include "platform/backends/sdl/Renderer.hpp"
 
 namespace plat::sdl {
 

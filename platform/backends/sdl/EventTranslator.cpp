@@ -1,12 +1,12 @@
-#include "sdl/EventTranslator.hpp"
+#include "platform/backends/sdl/EventTranslator.hpp"
 
 #include <algorithm>
 
-#include "platform/DisplayObjects.hpp"
-#include "platform/Input.hpp"
-#include "platform/Platform.hpp"
-#include "platform/SystemEvents.hpp"
-#include "sdl/PlatformViews.hpp"
+#include "platform/display/DisplayObjects.hpp"
+#include "platform/display/Input.hpp"
+#include "platform/core/Platform.hpp"
+#include "platform/system/SystemEvents.hpp"
+#include "platform/backends/sdl/PlatformViews.hpp"
 
 namespace plat::sdl {
 

@@ -1,4 +1,4 @@
-#include "sdl/MixerAudio.hpp"
+#include "platform/backends/sdl/MixerAudio.hpp"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

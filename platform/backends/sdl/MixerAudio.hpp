@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Audio.hpp"
+#include "platform/media/Audio.hpp"
 
 namespace plat::sdl {
 

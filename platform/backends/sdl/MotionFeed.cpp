@@ -1,6 +1,6 @@
-#include "sdl/MotionFeed.hpp"
+#include "platform/backends/sdl/MotionFeed.hpp"
 
-#include "platform/Platform.hpp"
+#include "platform/core/Platform.hpp"
 
 namespace plat::sdl {
 

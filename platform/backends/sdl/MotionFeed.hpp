@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/EventLoop.hpp"
-#include "platform/Sensor.hpp"
+#include "platform/core/EventLoop.hpp"
+#include "platform/core/Sensor.hpp"
 
 namespace plat {
 class Platform;

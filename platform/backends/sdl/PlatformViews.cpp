@@ -1,4 +1,4 @@
-#include "sdl/PlatformViews.hpp"
+#include "platform/backends/sdl/PlatformViews.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,10 @@
 #include <numbers>
 #include <unordered_map>
 
-#include "platform/Platform.hpp"
-#include "platform/SystemUi.hpp"
-#include "platform/WallClock.hpp"
-#include "sdl/Renderer.hpp"
+#include "platform/core/Platform.hpp"
+#include "platform/media/SystemUi.hpp"
+#include "platform/system/WallClock.hpp"
+#include "platform/backends/sdl/Renderer.hpp"
 
 namespace plat::sdl {
 

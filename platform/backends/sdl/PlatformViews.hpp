@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Affine.hpp"
-#include "platform/Alerts.hpp"
-#include "platform/Text.hpp"
-#include "platform/WebView.hpp"
+#include "platform/core/Affine.hpp"
+#include "platform/media/Alerts.hpp"
+#include "platform/media/Text.hpp"
+#include "platform/media/WebView.hpp"
 
 namespace plat::sdl {
 

@@ -1,4 +1,4 @@
-#include "sdl/Renderer.hpp"
+#include "platform/backends/sdl/Renderer.hpp"
 
 #include <SDL_image.h>
 
@@ -7,10 +7,10 @@
 #include <numbers>
 #include <unordered_map>
 
-#include "platform/Platform.hpp"
-#include "platform/Script.hpp"
-#include "sdl/Compositor.hpp"
-#include "sdl/PlatformViews.hpp"
+#include "platform/core/Platform.hpp"
+#include "platform/core/ScriptCommands.hpp"
+#include "platform/backends/sdl/Compositor.hpp"
+#include "platform/backends/sdl/PlatformViews.hpp"
 
 namespace plat::sdl {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Affine.hpp"
-#include "platform/Display.hpp"
+#include "platform/core/Affine.hpp"
+#include "platform/core/Display.hpp"
 
 namespace plat {
 class Files;

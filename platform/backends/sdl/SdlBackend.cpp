@@ -1,4 +1,4 @@
-#include "sdl/SdlBackend.hpp"
+#include "platform/backends/sdl/SdlBackend.hpp"
 
 #include <SDL.h>
 
@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/Alerts.hpp"
-#include "platform/Audio.hpp"
-#include "platform/Platform.hpp"
-#include "platform/WebView.hpp"
-#include "sdl/EventTranslator.hpp"
-#include "sdl/MixerAudio.hpp"
-#include "sdl/PlatformViews.hpp"
-#include "sdl/Renderer.hpp"
+#include "platform/media/Alerts.hpp"
+#include "platform/media/Audio.hpp"
+#include "platform/core/Platform.hpp"
+#include "platform/media/WebView.hpp"
+#include "platform/backends/sdl/EventTranslator.hpp"
+#include "platform/backends/sdl/MixerAudio.hpp"
+#include "platform/backends/sdl/PlatformViews.hpp"
+#include "platform/backends/sdl/Renderer.hpp"
 
 namespace plat::sdl {
 

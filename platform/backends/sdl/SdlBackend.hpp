@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/Backend.hpp"
+#include "platform/core/Backend.hpp"
 
 namespace plat::sdl {
 

@@ -1,1 +1,0 @@
-#include "Global/AppDefaultSetting.hpp"

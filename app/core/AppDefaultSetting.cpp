@@ -1,0 +1,1 @@
+#include "app/core/AppDefaultSetting.hpp"

@@ -1,0 +1,300 @@
+#include "app/guide/CPRGuideScene.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "app/core/AppDefaultSetting.hpp"
+#include "app/core/GlobalData.hpp"
+#include "app/ui/GlobalFunction.hpp"
+#include "app/guide/CPRGuideSteps.hpp"
+#include "app/shell/HardwareButtonHandler.hpp"
+#include "app/l10n/Localization.hpp"
+#include "app/ui/DisplayUtility.hpp"
+#include "platform/core/Platform.hpp"
+#include "platform/display/SceneManager.hpp"
+
+namespace cpr {
+
+namespace {
+
+constexpr const char* kWindowImage = "Images/Common/windowBg.png";
+constexpr const char* kHomeImage = "Images/Common/home.png";
+constexpr const char* kBackImage = "Images/Guide/backPage.png";
+constexpr const char* kNextImage = "Images/Guide/nextPage.png";
+constexpr const char* kArrowImage = "Images/Guide/progressArrow.png";
+constexpr const char* kSelectedImage = "Images/Guide/selectedArrow.png";
+
+// Shares of the content height (H) and width (W).
+constexpr double kWindowHeight = 0.75;  // H
+constexpr double kWindowWidth = 0.9;    // W
+constexpr double kWindowAlpha = 0.7;
+constexpr double kWindowCentre = 0.4;      // H, plus kWindowDrop units
+constexpr double kWindowDrop = 20.0;       // content units
+constexpr double kTitleY = 0.15;           // H
+constexpr double kViewportWidth = 0.9;     // W
+constexpr double kViewportHeight = 0.585;  // H
+constexpr double kContentY = 0.4;          // of the viewport's height
+constexpr double kHomeHeight = 0.1;        // W
+constexpr double kHomeX = 0.92;            // W
+constexpr double kPageIconWidth = 0.1;     // W
+constexpr double kPageIconY = 0.45;        // H
+constexpr double kArrowWidth = 0.12;       // W
+constexpr double kRowGap = 40.0;           // content units from the window's bottom
+constexpr double kLabelOffset = 5.0;       // content units right of the arrow's centre
+constexpr double kLabelSize = 10.0;
+constexpr double kLabelSizeLong = 8.0;  // "Compressions"
+constexpr double kBarLift = 3.0;        // content units between the bar and the arrows
+constexpr double kSlideForward = 1.5;   // viewport widths left of the viewport's x
+constexpr double kSlideBack = 1.0;      // viewport widths
+
+const std::vector<double> kWhite{1.0};
+
+}  // namespace
+
+CPRGuideScene::CPRGuideScene(App& app)
+    : app_(app),
+      platform_(app.platform()),
+      guide_(app.require<GuideDetails>()),
+      text_(app.require<GlobalFunction>()),
+      images_(app.require<DisplayUtility>()) {
+    Localization& loc = app.require<Localization>();
+    steps_ = buildGuideSteps(platform_.content().width,
+                             [&loc](const std::string& key) { return loc.text(key); });
+
+    scene_ = std::make_shared<SceneObject>(kIdentifier);
+    scene_->createSceneFnc = [this](SceneObject& scene, const plat::SceneEvent&) {
+        createScene(*scene.view());
+    };
+    SceneInfo info;
+    info.NAME = kName;
+    info.RES_DIR = "Images/Common/";
+    info.CURR_DIR = "Images/Guide/";
+    info.SOUND_DIR = "Sounds/";
+    // The back key is declined: it reaches the platform's default action.
+    app.require<SceneFooterFile>().connect(scene_, info, makeSceneKeyCallback(kName, nullptr));
+}
+
+bool CPRGuideScene::isSelected(int group) const {
+    const auto& selected = arrows_[group - 1].selected;
+    return selected && selected->isVisible;
+}
+
+void CPRGuideScene::createScene(plat::Group& view) {
+    const double W = platform_.content().width;
+    const double H = platform_.content().height;
+    current_ = 1;
+    barTween_.reset();
+    slideTween_.reset();
+    view_ = std::static_pointer_cast<plat::Group>(view.shared_from_this());
+
+    const double windowY = kWindowCentre * H + kWindowDrop;
+    if (auto window = images_.loadImageWithHeight(&view, kWindowImage, kWindowHeight * H)) {
+        window->setSize(kWindowWidth * W, kWindowHeight * H);
+        window->alpha = kWindowAlpha;
+        window->x = W / 2;
+        window->y = windowY;
+    }
+
+    title_ = guide_.createTitleGroup(steps_.front().title);
+    title_->x = W / 2;
+    title_->y = kTitleY * H;
+    view.insert(title_);
+
+    plat::ScrollViewOptions options;
+    options.x = W / 2;
+    options.y = windowY;
+    options.width = kViewportWidth * W;
+    options.height = kViewportHeight * H;
+    options.horizontalScrollDisabled = true;
+    options.verticalScrollDisabled = true;
+    options.hideBackground = true;
+    options.hideScrollBar = true;
+    viewport_ = plat::ScrollView::create(platform_, options, &view);
+    content_.reset();
+    showContent();
+
+    buildControls(view);
+    buildProgressRow(view, windowY + kWindowHeight * H / 2);
+    applyButtonVisibility();
+    highlight();
+}
+
+void CPRGuideScene::buildControls(plat::Group& view) {
+    const double W = platform_.content().width;
+    const double H = platform_.content().height;
+    home_ = images_.loadImageWithHeight(&view, kHomeImage, kHomeHeight * W);
+    if (home_) {
+        home_->x = kHomeX * W;
+        home_->y = kTitleY * H;
+        home_->onTouch = [this](const plat::TouchEvent& event) {
+            if (event.phase == plat::TouchPhase::Ended) goHome();
+            return true;
+        };
+    }
+    back_ = images_.loadImageWithWidth(&view, kBackImage, kPageIconWidth * W);
+    if (back_) {
+        back_->x = back_->width() / 2;
+        back_->y = kPageIconY * H;
+        back_->onTouch = [this](const plat::TouchEvent& event) {
+            if (event.phase == plat::TouchPhase::Ended) stepBy(false);
+            return true;
+        };
+    }
+    next_ = images_.loadImageWithWidth(&view, kNextImage, kPageIconWidth * W);
+    if (next_) {
+        next_->x = W - next_->width() / 2;
+        next_->y = kPageIconY * H;
+        next_->onTouch = [this](const plat::TouchEvent& event) {
+            if (event.phase == plat::TouchPhase::Ended) stepBy(true);
+            return true;
+        };
+    }
+}
+
+void CPRGuideScene::buildProgressRow(plat::Group& view, double windowBottom) {
+    const double W = platform_.content().width;
+    Localization& loc = app_.require<Localization>();
+    auto row = plat::Group::create(&view);
+    const double width = kArrowWidth * W;
+    double arrowHeight = 0.0;
+    for (int group = 1; group <= kGuideGroupCount; ++group) {
+        ProgressArrow& arrow = arrows_[group - 1];
+        const double x = (group - 1) * kArrowOverlap * width;
+        arrow.group = group;
+        arrow.left = x - width / 2;
+        arrow.image = images_.loadImageWithWidth(row.get(), kArrowImage, width);
+        arrow.selected = images_.loadImageWithWidth(row.get(), kSelectedImage, width);
+        for (const auto& image : {arrow.image, arrow.selected}) {
+            if (!image) continue;
+            image->x = x;
+            arrowHeight = image->height();
+        }
+        if (arrow.selected) arrow.selected->isVisible = false;
+        if (arrow.image) {
+            arrow.image->onTouch = [this, group](const plat::TouchEvent& event) {
+                if (event.phase == plat::TouchPhase::Ended) tapArrow(group);
+                return true;
+            };
+        }
+        NewTextOptions label;
+        label.text = loc.text("progress_arrow_" + std::to_string(group));
+        label.font = plat::Font::system();
+        label.fontSize = group == 5 ? kLabelSizeLong : kLabelSize;
+        label.align = plat::TextAlign::Center;
+        label.x = x + kLabelOffset;
+        label.parent = row.get();
+        arrow.label = text_.newText(label);
+    }
+    barWidth_ = steps_.front().arrowWidth;
+    bar_ = plat::RoundedRectangle::create(row.get(), arrows_[0].left, 0.0, barWidth_, kBarHeight,
+                                          kBarRadius);
+    bar_->anchorX = 0.0;
+    bar_->x = arrows_[0].left;
+    bar_->y = -arrowHeight / 2 - kBarLift - kBarHeight / 2;
+    bar_->setFillColor(app_.require<AppDefaultSetting>().LIGHT_BLUE_COLOR);
+
+    const double rowWidth = arrows_.back().left + width - arrows_.front().left;
+    row->xScale = row->yScale = kRowScale;
+    row->x = W / 2 - kRowScale * (arrows_.front().left + rowWidth / 2);
+    row->y = windowBottom + kRowGap;
+}
+
+void CPRGuideScene::applyButtonVisibility() {
+    if (back_) back_->isVisible = current_ != 1;
+    if (next_) next_->isVisible = current_ != kGuideStepCount;
+}
+
+void CPRGuideScene::highlight() {
+    const int current = steps_[current_ - 1].arrowIndex;
+    const plat::Color blue = app_.require<AppDefaultSetting>().DARK_THEME_BLUE;
+    for (ProgressArrow& arrow : arrows_) {
+        if (arrow.label) arrow.label->setFillColor(kWhite);
+        if (arrow.selected) arrow.selected->isVisible = false;
+    }
+    ProgressArrow& selected = arrows_[current - 1];
+    if (selected.selected) selected.selected->isVisible = true;
+    if (selected.label) selected.label->setFillColor(plat::Color(blue.r, blue.g, blue.b));
+}
+
+void CPRGuideScene::stepBy(bool forward) {
+    const int step = forward ? std::min(current_ + 1, kGuideStepCount) : std::max(current_ - 1, 1);
+    if (step == current_) return;
+    changeStep(step, forward);
+    barWidth_ = barWidthAfterStep(steps_, barWidth_, step, forward);
+    moveBar(arrows_[steps_[step - 1].arrowIndex - 1].left, barWidth_);
+}
+
+void CPRGuideScene::changeStep(int step, bool forward) {
+    plat::Tweens& tweens = platform_.tweens();
+    if (barTween_) tweens.cancel(*barTween_);
+    if (slideTween_) tweens.cancel(*slideTween_);
+    barTween_.reset();
+    slideTween_.reset();
+    current_ = step;
+    applyButtonVisibility();
+    guide_.stopAudioFnc();
+    highlight();
+
+    const double titleX = title_->x, titleY = title_->y;
+    title_->removeSelf();
+    title_ = guide_.createTitleGroup(steps_[step - 1].title);
+    title_->x = titleX;
+    title_->y = titleY;
+    view_->insert(title_);
+
+    slideOut(forward);
+}
+
+void CPRGuideScene::slideOut(bool forward) {
+    if (!content_) {
+        showContent();
+        return;
+    }
+    plat::TweenParams params;
+    params.time = kSlideTime;
+    params.alpha = 0.0;
+    params.x = forward ? viewport_->x - kSlideForward * viewport_->width()
+                       : kSlideBack * viewport_->width();
+    params.onComplete = [this](plat::DisplayObject& sliding) {
+        slideTween_.reset();
+        sliding.removeSelf();
+        content_.reset();
+        showContent();
+    };
+    slideTween_ = platform_.tweens().to(content_, params);
+}
+
+void CPRGuideScene::showContent() {
+    content_ = guide_.getGuideType(GuideRenderInput::fromStep(steps_[current_ - 1]));
+    if (!content_) return;
+    content_->x = viewport_->width() / 2;
+    content_->y = kContentY * viewport_->height();
+    viewport_->insert(content_);
+}
+
+void CPRGuideScene::moveBar(double left, std::optional<double> width) {
+    plat::TweenParams params;
+    params.time = kBarTime;
+    params.x = left;
+    params.width = width;
+    params.onComplete = [this](plat::DisplayObject&) { barTween_.reset(); };
+    barTween_ = platform_.tweens().to(bar_, params);
+}
+
+void CPRGuideScene::tapArrow(int group) {
+    const int target = firstStepOfGroup(steps_, group);
+    if (target == current_) return;
+    const bool forward = target > current_;
+    changeStep(target, forward);
+    barWidth_ = steps_[target - 1].arrowWidth;
+    bar_->setSize(barWidth_, kBarHeight);
+    moveBar(arrows_[group - 1].left, std::nullopt);
+}
+
+void CPRGuideScene::goHome() {
+    guide_.stopAudioFnc();
+    platform_.get<plat::SceneManager>().gotoScene(
+        "Scene.MainScene", plat::Value(app_.require<GlobalData>().SLIDE_RIGHT));
+}
+
+}  // namespace cpr

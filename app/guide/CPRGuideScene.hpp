@@ -1,0 +1,103 @@
+// The teaching guide's screen ("Scene.CPRGuideScene", named "CPRGuide" in the log).
+//
+// Shows one step at a time: title, content (GuideDetails) in a clipping viewport, next and
+// back, home, and eight progress arrows that mark the current group, show how far through it
+// the user is (the bar) and jump to a group's first step. Every visit starts at step 1. A
+// change of step cancels the running bar animation and content slide first, so quick taps stay
+// consistent: the group caught mid-slide slides out next, and only the last change builds
+// content. The step table is built once, when the module loads, in the language of that moment.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/core/App.hpp"
+#include "app/guide/GuideDetails.hpp"
+#include "app/shell/SceneFooterFile.hpp"
+#include "platform/display/DisplayObjects.hpp"
+#include "platform/core/Tween.hpp"
+
+namespace cpr {
+
+class GlowText;
+class GlobalFunction;
+class DisplayUtility;
+
+class CPRGuideScene {
+  public:
+    static constexpr const char* kModuleName = "Scene/CPRGuideScene";
+    static constexpr const char* kIdentifier = "Scene.CPRGuideScene";
+    static constexpr const char* kName = "CPRGuide";
+
+    static constexpr double kSlideTime = 600.0;    // ms, content out
+    static constexpr double kBarTime = 150.0;      // ms, progress bar
+    static constexpr double kBarHeight = 5.0;      // content units
+    static constexpr double kBarRadius = 30.0;     // content units
+    static constexpr double kArrowOverlap = 0.85;  // arrow widths from one arrow to the next
+    static constexpr double kRowScale = 1.1;
+
+    explicit CPRGuideScene(App& app);
+
+    const SceneObjectPtr& scene() const { return scene_; }
+    const std::vector<GuideStep>& steps() const { return steps_; }
+
+    // The screen as it stands, for checks.
+    int currentStep() const { return current_; }
+    const plat::DisplayPtr& backIcon() const { return back_; }
+    const plat::DisplayPtr& nextIcon() const { return next_; }
+    const plat::DisplayPtr& homeIcon() const { return home_; }
+    const std::shared_ptr<plat::RoundedRectangle>& bar() const { return bar_; }
+    const plat::GroupPtr& content() const { return content_; }
+    const plat::GroupPtr& titleGroup() const { return title_; }
+    // The left edge of progress arrow `group` (1..8) in the row's coordinates.
+    double arrowLeft(int group) const { return arrows_[group - 1].left; }
+    const plat::DisplayPtr& progressArrow(int group) const { return arrows_[group - 1].image; }
+    bool isSelected(int group) const;
+
+  private:
+    struct ProgressArrow {
+        int group = 0;
+        plat::DisplayPtr image;
+        plat::DisplayPtr selected;
+        std::shared_ptr<GlowText> label;
+        double left = 0.0;
+    };
+
+    void createScene(plat::Group& view);
+    void buildControls(plat::Group& view);
+    void buildProgressRow(plat::Group& view, double windowBottom);
+    void stepBy(bool forward);
+    void changeStep(int step, bool forward);
+    void slideOut(bool forward);
+    void showContent();
+    void applyButtonVisibility();
+    void highlight();
+    void moveBar(double left, std::optional<double> width);
+    void tapArrow(int group);
+    void goHome();
+
+    App& app_;
+    plat::Platform& platform_;
+    GuideDetails& guide_;
+    GlobalFunction& text_;
+    DisplayUtility& images_;
+    std::vector<GuideStep> steps_;
+    SceneObjectPtr scene_;
+
+    int current_ = 1;
+    plat::GroupPtr view_;
+    plat::GroupPtr title_;
+    std::shared_ptr<plat::ScrollView> viewport_;
+    plat::GroupPtr content_;
+    plat::DisplayPtr home_, back_, next_;
+    std::array<ProgressArrow, 8> arrows_;
+    std::shared_ptr<plat::RoundedRectangle> bar_;
+    // The width the bar is heading for: a change caught mid-animation counts from it, so the
+    // bar never drifts from k/n of the full width.
+    double barWidth_ = 0.0;
+    std::optional<plat::TweenId> barTween_, slideTween_;
+};
+
+}  // namespace cpr

@@ -1,0 +1,50 @@
+#include "app/menu/SplashScreen.hpp"
+
+#include "app/core/GlobalData.hpp"
+#include "app/shell/SceneHandler.hpp"
+#include "app/ui/DisplayUtility.hpp"
+#include "platform/core/Platform.hpp"
+
+namespace cpr {
+
+splashScreen::splashScreen(App& app)
+    : app_(app), scene_(std::make_shared<SceneObject>(kIdentifier)) {
+    info_.NAME = "splashScreen";
+    info_.RES_DIR = "Images/Splash/";
+    scene_->createSceneFnc = [this](SceneObject& scene, const plat::SceneEvent&) {
+        create(*scene.view());
+    };
+    scene_->willEnterSceneFnc = [this](SceneObject&, const plat::SceneEvent&) {
+        app_.require<SceneHandler>().addScenePath(kIdentifier);
+    };
+    app.require<SceneFooterFile>().connect(scene_, info_,
+                                           makeSceneKeyCallback(info_.NAME, nullptr));
+}
+
+void splashScreen::create(plat::Group& view) {
+    plat::Platform& platform = app_.platform();
+    const double w = platform.content().width, h = platform.content().height;
+    plat::Rectangle::create(&view, w / 2, h / 2, w, h)->setFillColor(plat::Color(1, 1, 1));
+
+    auto pictures = plat::Group::create(&view);
+    pictures->alpha = 0;
+    auto& images = app_.require<DisplayUtility>();
+    for (const char* file : {"splashScreenBg.png", "splashScreenText.png"}) {
+        auto image = images.loadImageWithWidth(pictures, info_.RES_DIR + file, w);
+        if (!image) continue;
+        image->x = w / 2;
+        image->y = h / 2;
+        image->setSize(w, h);
+    }
+
+    plat::TweenParams fadeIn;
+    fadeIn.time = kFadeInTime;
+    fadeIn.alpha = 1.0;
+    fadeIn.onComplete = [this](plat::DisplayObject&) {
+        app_.platform().get<plat::SceneManager>().gotoScene(
+            "Scene.MainScene", plat::Value(app_.require<GlobalData>().FADE));
+    };
+    platform.tweens().to(pictures, fadeIn);
+}
+
+}  // namespace cpr

@@ -1,0 +1,380 @@
+#include "app/meter/CPRResultScene.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/core/GlobalData.hpp"
+#include "app/ui/KivSolanButtonObject.hpp"
+#include "app/shell/SceneHandler.hpp"
+#include "app/meter/CPRStartScene.hpp"
+#include "app/l10n/Localization.hpp"
+#include "app/ui/DisplayUtility.hpp"
+#include "platform/core/Tween.hpp"
+
+namespace cpr {
+
+namespace {
+
+constexpr const char* kImages = "Images/Cpr/";
+constexpr double kHomeSize = 38;       // content units
+constexpr double kScoreWidth = 0.34;   // of the content width
+constexpr double kClockIconSize = 30;  // content units
+constexpr double kClockFontSize = 20;
+constexpr double kSwitchWidth = 150;   // content units
+constexpr double kToggleWidth = 68;    // content units
+constexpr double kBadgeSpacing = 0.2;  // of the content width
+constexpr double kRingMax = 104;       // content units
+constexpr double kBadgeIconSize = 24;  // content units
+constexpr double kMarkSize = 26;       // content units
+constexpr double kValueFontSize = 24;
+constexpr double kUnderFontSize = 12;
+constexpr double kRestartWidth = 140;  // content units
+constexpr double kButtonFontSize = 16;
+constexpr double kTraceWidth = 1.5;  // content units
+const plat::Color kTraceColor{0.45f, 1.0f, 0.55f, 1.0f};
+const std::vector<double> kWhite{1.0};
+
+std::string image(const char* name) {
+    return std::string(kImages) + name;
+}
+
+std::string wholeNumber(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.0f", value);
+    return buffer;
+}
+
+std::string figureText(const std::optional<double>& figure, const char* unit) {
+    return figure ? wholeNumber(*figure) + unit : std::string(kNoFigure);
+}
+
+plat::TouchHandler onTouchEnd(std::function<void()> action) {
+    return [action = std::move(action)](const plat::TouchEvent& event) {
+        if (event.phase == plat::TouchPhase::Ended) action();
+        return true;
+    };
+}
+
+}  // namespace
+
+plat::Value resultParamsToValue(const ResultSceneParams& p) {
+    auto trace = plat::Table::make();
+    trace->items().reserve(p.highPassData.size());
+    for (double v : p.highPassData)
+        trace->push(v);
+    return plat::Table::object({{"highPassData", plat::Value(trace)},
+                                {"averagePulseRate", p.averagePulseRate},
+                                {"second", p.second},
+                                {"totalCompressCount", p.totalCompressCount},
+                                {"totalPauseTime", p.totalPauseTime},
+                                {"passPeak", p.passPeak},
+                                {"recoilPass", p.recoilPass},
+                                {"tooDeepCount", p.tooDeepCount},
+                                {"tooNCount", p.tooNCount},
+                                {"averageDepth", p.averageDepth}});
+}
+
+ResultSceneParams resultParamsFromValue(const plat::Value& v) {
+    ResultSceneParams p;
+    const plat::Value traceValue = v["highPassData"];
+    if (const plat::TablePtr& trace = traceValue.asTable()) {
+        p.highPassData.reserve(trace->length());
+        for (const plat::Value& item : trace->items())
+            p.highPassData.push_back(item.asNumber());
+    }
+    auto count = [&v](const char* key) { return static_cast<int>(v[key].asNumber()); };
+    p.averagePulseRate = v["averagePulseRate"].asNumber();
+    p.second = v["second"].asNumber();
+    p.totalCompressCount = count("totalCompressCount");
+    p.totalPauseTime = v["totalPauseTime"].asNumber();
+    p.passPeak = count("passPeak");
+    p.recoilPass = count("recoilPass");
+    p.tooDeepCount = count("tooDeepCount");
+    p.tooNCount = count("tooNCount");
+    p.averageDepth = v["averageDepth"].asNumber();
+    return p;
+}
+
+CPRResultScene::CPRResultScene(App& app)
+    : app_(app), platform_(app.platform()), text_(app.require<GlobalFunction>()) {
+    app.require<Localization>();
+    scene_ = connectMeterScene(app, *this, true);
+}
+
+// ---- Lifecycle --------------------------------------------------------------------------
+
+void CPRResultScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent& event) {
+    params_ = resultParamsFromValue(event.params);
+    figures_ = resultFigures(params_);
+    verdict_ = judge(figures_);
+    active_ = Panel::Detail;
+    switching_ = false;
+    view_ = scene.view();
+    buildHeader(*view_);
+    panelHolder_ = plat::Group::create(view_.get());
+    buildPanel(active_);
+    buildRestart(*view_);
+}
+
+void CPRResultScene::willEnterSceneFnc(plat::Scene&, const plat::SceneEvent&) {
+    app_.require<SceneHandler>().addScenePath(kIdentifier);
+}
+
+// ---- Building ---------------------------------------------------------------------------
+
+void CPRResultScene::buildHeader(plat::Group& view) {
+    const double w = platform_.content().width;
+    auto& images = app_.require<DisplayUtility>();
+    auto& loc = app_.require<Localization>();
+
+    const plat::Rect panel = placeMeterPanel(app_, view);
+    panelTop_ = panel.yMin;
+    panelBottom_ = panel.yMax;
+    const double panelLeft = panel.xMin;
+    const double rowY = panelTop_ + 32;
+
+    // The verdict sits between the clock and the panel switch, narrower on narrow screens.
+    const double switchX = panel.xMax - 20 - kSwitchWidth / 2;
+    const double scoreWidth =
+        std::min(kScoreWidth * w, 2 * (switchX - kSwitchWidth / 2 - 8 - w / 2));
+    if (auto score = images.loadImageWithWidth(&view, image("score_bg.png"), scoreWidth)) {
+        score->x = w / 2;
+        score->y = rowY;
+        const char* verdict = verdict_.overall ? "total_result_pass.png" : "total_result_fail.png";
+        if (auto total = images.loadImageWithHeight(&view, image(verdict), score->height() * 0.8)) {
+            total->x = score->x;
+            total->y = score->y;
+            total->name = "verdict";
+        }
+    }
+
+    if (auto clock = images.loadImageWithWidth(&view, image("clock.png"), kClockIconSize)) {
+        clock->x = panelLeft + 30 + kClockIconSize / 2;
+        clock->y = rowY;
+        NewTextOptions o;
+        o.text = secondsText(std::llround(params_.second * 10)) + loc.text("cpr_second");
+        o.fontSize = kClockFontSize;
+        o.font = plat::Font::systemBold();
+        auto seconds = text_.newText(o);
+        seconds->x = clock->x + kClockIconSize / 2 + 8 + seconds->width() / 2;
+        seconds->y = rowY;
+        seconds->name = "clock";
+        view.insert(seconds);
+    }
+
+    buildToggles(view, switchX, rowY);
+
+    if (auto home = images.loadImageWithHeight(&view, image("home.png"), kHomeSize)) {
+        home->x = w - kHomeSize / 2 - 14;
+        home->y = kHomeSize / 2 + 10;
+        home->name = "home";
+        home->onTouch = onTouchEnd([this] { confirmGoHome(app_); });
+    }
+}
+
+void CPRResultScene::buildToggles(plat::Group& view, double x, double y) {
+    auto& images = app_.require<DisplayUtility>();
+    if (auto bg = images.loadImageWithWidth(&view, image("segment_btn_bg.png"), kSwitchWidth)) {
+        bg->x = x;
+        bg->y = y;
+    }
+    struct ToggleLook {
+        Toggle* toggle;
+        const char* off;
+        const char* on;
+        double dx;
+        Panel panel;
+    };
+    for (const ToggleLook& s :
+         {ToggleLook{&detailToggle_, "detail_off.png", "detail_on.png", -1, Panel::Detail},
+          ToggleLook{&chartToggle_, "chart_off.png", "chart_on.png", 1, Panel::Chart}}) {
+        s.toggle->off = images.loadImageWithWidth(&view, image(s.off), kToggleWidth);
+        s.toggle->on = images.loadImageWithWidth(&view, image(s.on), kToggleWidth);
+        for (const plat::DisplayPtr& state : {s.toggle->off, s.toggle->on}) {
+            if (!state) continue;
+            state->x = x + s.dx * kSwitchWidth / 4;
+            state->y = y;
+            state->onTouch = onTouchEnd([this, panel = s.panel] { switchTo(panel); });
+        }
+    }
+    showToggles();
+}
+
+void CPRResultScene::showToggles() {
+    auto show = [](Toggle& toggle, bool active) {
+        if (toggle.on) toggle.on->isVisible = active;
+        if (toggle.off) toggle.off->isVisible = !active;
+    };
+    show(detailToggle_, active_ == Panel::Detail);
+    show(chartToggle_, active_ == Panel::Chart);
+}
+
+void CPRResultScene::buildRestart(plat::Group& view) {
+    KivButtonOptions o;
+    o.buttonImage = image("btn_bg.png");
+    o.buttonText = app_.require<Localization>().text("cpr_restart_btn");
+    o.buttonWidth = kRestartWidth;
+    o.textFontSize = kButtonFontSize;
+    o.textColor = kWhite;
+    o.listener = [this](const plat::TouchEvent& event) {
+        if (event.phase != plat::TouchPhase::Ended) return;
+        platform_.get<plat::SceneManager>().gotoScene(
+            CPRStartScene::kIdentifier, plat::Value(app_.require<GlobalData>().CROSS_FADE));
+    };
+    auto restart = app_.require<KivSolanButtonObject>().create(std::move(o));
+    restart->x = platform_.content().width / 2;
+    restart->y = panelBottom_ - 30;
+    restart->name = "restart";
+    view.insert(restart);
+}
+
+void CPRResultScene::buildPanel(Panel panel) {
+    panel_ = plat::Group::create(panelHolder_.get());
+    if (panel == Panel::Detail) {
+        buildDetail(*panel_);
+    } else {
+        buildChart(*panel_);
+    }
+}
+
+void CPRResultScene::buildDetail(plat::Group& panel) {
+    const double w = platform_.content().width;
+    const double ring = std::min(kRingMax, 0.18 * w);
+    const double y = (panelTop_ + 64 + panelBottom_ - 64) / 2 - 14;
+    char mean[48];
+    std::snprintf(mean, sizeof mean, "Mean: %.1f", params_.averageDepth);
+    const auto& f = figures_;
+    const auto& v = verdict_;
+    buildBadge(panel, w / 2 - 1.5 * kBadgeSpacing * w, y, ring, "result_min.png",
+               "cpr_result_detail_rate", figureText(f.rate, "/M"), v.rate, "");
+    buildBadge(panel, w / 2 - 0.5 * kBadgeSpacing * w, y, ring, "result_fulltime.png",
+               "cpr_result_detail_fraction", figureText(f.pause, "%"), v.pause, "");
+    buildBadge(panel, w / 2 + 0.5 * kBadgeSpacing * w, y, ring,
+               v.recoil ? "result_pass.png" : "result_fail.png", "cpr_result_detail_recoil",
+               figureText(f.recoil, "%"), v.recoil, "");
+    buildBadge(panel, w / 2 + 1.5 * kBadgeSpacing * w, y, ring, "result_depth.png",
+               "cpr_result_detail_depth", figureText(f.depth, "%"), v.depth, mean);
+}
+
+void CPRResultScene::buildBadge(plat::Group& panel, double x, double y, double ring,
+                                const char* icon, const char* labelKey, const std::string& value,
+                                bool pass, const std::string& under) {
+    const double w = platform_.content().width;
+    auto& images = app_.require<DisplayUtility>();
+    auto badge = plat::Group::create(&panel);
+    badge->x = x;
+    badge->y = y;
+    badge->name = labelKey;
+    if (auto circle = images.loadImageWithWidth(badge, image("score_circle.png"), ring)) {
+        circle->x = 0;
+        circle->y = 0;
+    }
+
+    NewTextOptions valueOptions;
+    valueOptions.text = value;
+    valueOptions.fontSize = kValueFontSize;
+    valueOptions.font = plat::Font::systemBold();
+    auto valueText = text_.newText(valueOptions);
+    valueText->setFillColor(RESULT_FAIL_COLOR);
+    valueText->y = under.empty() ? 0 : -7;
+    badge->insert(valueText);
+    if (!under.empty()) {
+        NewTextOptions underOptions;
+        underOptions.text = under;
+        underOptions.fontSize = kUnderFontSize;
+        underOptions.font = plat::Font::systemBold();
+        auto underText = text_.newText(underOptions);
+        underText->setFillColor(RESULT_FAIL_COLOR);
+        underText->y = 16;
+        badge->insert(underText);
+    }
+
+    const double corner = ring * 0.36;
+    auto dot = plat::Circle::create(badge.get(), corner, -corner, RESULT_BADGE_DOT_RADIUS);
+    dot->fillColor = pass ? RESULT_PASS_COLOR : RESULT_FAIL_COLOR;
+    dot->name = pass ? "pass" : "fail";
+    if (auto iconImage = images.loadImageWithWidth(badge, image(icon), kBadgeIconSize)) {
+        iconImage->x = corner;
+        iconImage->y = -corner;
+    }
+    if (auto mark =
+            images.loadImageWithWidth(badge, image(pass ? "tick.png" : "close.png"), kMarkSize)) {
+        mark->x = corner;
+        mark->y = corner;
+    }
+
+    NewTextOptions labelOptions;
+    labelOptions.text = app_.require<Localization>().text(labelKey);
+    labelOptions.fontSize = w <= RESULT_NARROW_SCREEN ? 12 : 16;
+    labelOptions.width = kBadgeSpacing * w - 8;
+    labelOptions.align = plat::TextAlign::Center;
+    auto label = text_.newText(labelOptions);
+    label->y = ring / 2 + 8 + label->height() / 2;
+    badge->insert(label);
+}
+
+void CPRResultScene::buildChart(plat::Group& panel) {
+    const double w = platform_.content().width;
+    auto& images = app_.require<DisplayUtility>();
+    auto chart =
+        images.loadImageWithWidth(&panel, image("result_grid_map_bg.png"), RESULT_CHART_WIDTH * w);
+    if (!chart) return;
+    const double height = std::min(chart->height(), panelBottom_ - panelTop_ - 150);
+    chart->setSize(chart->width(), height);
+    chart->x = w / 2;
+    chart->y = panelTop_ + 64 + height / 2;
+
+    plat::ScrollViewOptions o;
+    o.x = chart->x;
+    o.y = chart->y;
+    o.width = chart->width();
+    o.height = height;
+    o.verticalScrollDisabled = true;
+    o.hideBackground = true;
+    auto scroller = plat::ScrollView::create(platform_, o, &panel);
+    scroller->name = "chart";
+    if (!params_.highPassData.empty()) {
+        std::vector<plat::Point> points;
+        points.reserve(params_.highPassData.size() + 1);
+        const double centre = height / 2;
+        points.push_back({0, centre});
+        for (std::size_t i = 0; i < params_.highPassData.size(); ++i) {
+            // As in the live trace, a push draws upward.
+            points.push_back({static_cast<double>(i + 1), centre - params_.highPassData[i]});
+        }
+        auto trace = plat::Line::create(&scroller->content(), points);
+        trace->strokeColor = kTraceColor;
+        trace->strokeWidth = kTraceWidth;
+        trace->name = "trace";
+    }
+
+    NewTextOptions caption;
+    caption.text = app_.require<Localization>().text("cpr_time");
+    caption.fontSize = 14;
+    auto captionText = text_.newText(caption);
+    captionText->x = w / 2;
+    captionText->y = chart->y + height / 2 + 14;
+    panel.insert(captionText);
+}
+
+// ---- Switching panels -------------------------------------------------------------------
+
+void CPRResultScene::switchTo(Panel panel) {
+    if (panel == active_ || switching_) return;
+    switching_ = true;
+    active_ = panel;
+    showToggles();
+    plat::TweenParams out;
+    out.time = RESULT_PANEL_SLIDE_TIME;
+    out.x = panel_->x - platform_.content().width / 2;
+    out.alpha = 0.0;
+    out.onComplete = [this, panel](plat::DisplayObject& old) {
+        old.removeSelf();
+        buildPanel(panel);
+        switching_ = false;
+    };
+    platform_.tweens().to(panel_, std::move(out));
+}
+
+}  // namespace cpr

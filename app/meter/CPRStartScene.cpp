@@ -1,0 +1,532 @@
+#include "app/meter/CPRStartScene.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/GlobalData.hpp"
+#include "app/shell/SceneHandler.hpp"
+#include "app/measure/CPRDataHandler.hpp"
+#include "app/measure/CPRResult.hpp"
+#include "app/meter/CPRResultScene.hpp"
+#include "app/l10n/Localization.hpp"
+#include "app/ui/DisplayUtility.hpp"
+#include "platform/media/Alerts.hpp"
+#include "platform/media/Snapshot.hpp"
+#include "platform/media/Text.hpp"
+
+namespace cpr {
+
+namespace {
+
+constexpr const char* kImages = "Images/Cpr/";
+constexpr double kTitleWidth = 0.42;       // of the content width
+constexpr double kHomeSize = 38;           // content units
+constexpr double kNurseHeight = 0.62;      // of the content height, at most
+constexpr double kNurseWidth = 0.26;       // of the content width, at most
+constexpr double kPushIconSize = 84;       // content units
+constexpr double kPushHandSize = 46;       // content units
+constexpr double kCharacterHeight = 0.52;  // of the content height, at most
+constexpr double kClockIconSize = 30;      // content units
+constexpr double kClockFontSize = 20;
+constexpr double kRemindFontSize = 14;
+constexpr double kButtonFontSize = 16;
+constexpr double kStartButtonWidth = 150;               // content units
+constexpr double kEndButtonWidth = 160;                 // content units
+constexpr double kTraceWidth = 2;                       // content units
+constexpr std::size_t kHighPassReserve = 60 * 60 * 10;  // graph ticks, ten minutes
+const plat::Color kTraceColor{0.45f, 1.0f, 0.55f, 1.0f};
+const std::vector<double> kWhite{1.0};
+
+std::string image(const char* name) {
+    return std::string(kImages) + name;
+}
+
+}  // namespace
+
+long long tenthsOf(double ms) {
+    return static_cast<long long>(std::floor(ms / 100.0 + 0.5));
+}
+
+std::string secondsText(long long tenths) {
+    const char* sign = tenths < 0 ? "-" : "";
+    long long magnitude = tenths < 0 ? -tenths : tenths;
+    std::string whole = sign + std::to_string(magnitude / 10);
+    if (magnitude % 10 == 0) return whole;
+    return whole + "." + std::to_string(magnitude % 10);
+}
+
+plat::Rect placeMeterPanel(App& app, plat::Group& view) {
+    const plat::ContentArea& area = app.platform().content();
+    // Stretched to the screen's shape: on narrow screens the picture's own aspect would leave
+    // the panel too low for its content.
+    const double width = METER_PANEL_WIDTH * area.width, height = METER_PANEL_HEIGHT * area.height;
+    const double x = area.width / 2, y = area.height / 2 + METER_PANEL_DROP;
+    if (auto panel = app.require<DisplayUtility>().loadImageWithWidth(
+            &view, std::string(kImages) + "bg.png", width)) {
+        panel->setSize(width, height);
+        panel->x = x;
+        panel->y = y;
+    }
+    return {x - width / 2, y - height / 2, x + width / 2, y + height / 2};
+}
+
+void confirmGoHome(App& app) {
+    plat::Platform& platform = app.platform();
+    platform.get<plat::Alerts>().show("Warning", "Are you sure go to home page?", {"Yes", "No"},
+                                      [&app, &platform](const plat::AlertEvent& event) {
+                                          if (event.cancelled || event.index != 1) return;
+                                          platform.get<plat::SceneManager>().gotoScene(
+                                              "Scene.MainScene",
+                                              plat::Value(app.require<GlobalData>().SLIDE_RIGHT));
+                                      });
+}
+
+void pulseForever(App& app, const plat::DisplayPtr& object, double scale, double time,
+                  std::shared_ptr<plat::TweenId> running) {
+    plat::Tweens& tweens = app.platform().tweens();
+    std::weak_ptr<plat::DisplayObject> weak = object;
+    plat::TweenParams out;
+    out.time = time;
+    out.xScale = scale;
+    out.yScale = scale;
+    out.onComplete = [&app, weak, scale, time, running](plat::DisplayObject&) {
+        plat::DisplayPtr target = weak.lock();
+        if (!target) return;
+        plat::TweenParams back;
+        back.time = time;
+        back.xScale = 1.0;
+        back.yScale = 1.0;
+        back.onComplete = [&app, weak, scale, time, running](plat::DisplayObject&) {
+            if (plat::DisplayPtr again = weak.lock()) {
+                pulseForever(app, again, scale, time, running);
+            }
+        };
+        *running = app.platform().tweens().to(target, std::move(back));
+    };
+    *running = tweens.to(object, std::move(out));
+}
+
+CPRStartScene::CPRStartScene(App& app)
+    : app_(app),
+      platform_(app.platform()),
+      audio_(platform_.get<plat::Audio>()),
+      text_(app.require<GlobalFunction>()),
+      handPulse_(std::make_shared<plat::TweenId>(0)),
+      remindPulse_(std::make_shared<plat::TweenId>(0)) {
+    // Sounds are decoded once, when the module loads, so no visit waits for them.
+    beat_ = audio_.loadSound(kBeatSound);
+    rateReminder_ = audio_.loadSound(kRateReminderSound);
+    depthReminder_ = audio_.loadSound(kDepthReminderSound);
+    for (int i = 0; i < METER_MAX_ANNOUNCEMENTS; ++i) {
+        milestones_[i] = audio_.loadSound(kMilestoneSounds[i]);
+    }
+    app.require<CPRDataHandler>();
+    app.require<Localization>();
+    scene_ = connectMeterScene(app, *this, false);
+}
+
+CPRStartScene::~CPRStartScene() {
+    stopTimers();
+}
+
+// ---- Lifecycle --------------------------------------------------------------------------
+
+void CPRStartScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent&) {
+    resetRunState();
+    view_ = scene.view();
+    buildFrame(*view_);
+    buildStartPage(*view_);
+}
+
+void CPRStartScene::willEnterSceneFnc(plat::Scene&, const plat::SceneEvent&) {
+    app_.require<SceneHandler>().addScenePath(kIdentifier);
+    text_.stopBgMusic();
+}
+
+void CPRStartScene::willExitSceneFnc(plat::Scene&, const plat::SceneEvent&) {
+    text_.playBgMusic();
+    if (*handPulse_) platform_.tweens().cancel(*handPulse_);
+    // A run left during the start page's fade never builds its measuring page.
+    if (pageFade_) platform_.tweens().cancel(*pageFade_);
+    stopTimers();
+    app_.require<CPRDataHandler>().stopCPR();
+}
+
+void CPRStartScene::resetRunState() {
+    stopTimers();
+    ++run_;
+    started_ = false;
+    latest_.reset();
+    pen_ = 0;
+    previous_ = 0;
+    segments_.clear();
+    segmentHead_ = 0;
+    segmentCount_ = 0;
+    highPassData_.clear();
+    shownTenths_ = 0;
+    firstDetection_.reset();
+    elapsedTenths_ = 0;
+    announced_ = 0;
+    milestonePlaying_ = false;
+    reminderBusy_ = false;
+    endShown_ = false;
+    startPage_.reset();
+    measuringPage_.reset();
+    trace_.reset();
+    clockText_.reset();
+    clockShown_.clear();
+    endButton_.reset();
+    pageFade_.reset();
+}
+
+void CPRStartScene::stopTimers() {
+    plat::EventLoop& loop = platform_.loop();
+    for (auto* timer : {&graphTimer_, &scrollTimer_, &beatTimer_}) {
+        if (*timer) loop.cancelTimer(**timer);
+        timer->reset();
+    }
+}
+
+// ---- Building ---------------------------------------------------------------------------
+
+double CPRStartScene::fontSizeForPoints() const {
+    return platform_.content().width < METER_NARROW_SCREEN ? 10.0 : 14.0;
+}
+
+void CPRStartScene::buildFrame(plat::Group& view) {
+    const double w = platform_.content().width;
+    auto& images = app_.require<DisplayUtility>();
+    panel_ = placeMeterPanel(app_, view);
+    const double panelTop = panel_.yMin;
+    if (auto title =
+            images.loadImageWithWidth(&view, image("start_title_bg.png"), kTitleWidth * w)) {
+        title->x = w / 2;
+        title->y = panelTop + title->height() / 2 - 2;
+        NewTextOptions o;
+        o.text = app_.require<Localization>().text("cpr_start_title");
+        o.x = title->x;
+        o.y = title->y;
+        o.fontSize = 18;
+        o.font = plat::Font::systemBold();
+        view.insert(text_.newText(o));
+    }
+    if (auto home = images.loadImageWithHeight(&view, image("home.png"), kHomeSize)) {
+        home->x = w - kHomeSize / 2 - 14;
+        home->y = kHomeSize / 2 + 10;
+        home->name = "home";
+        home->onTouch = [this](const plat::TouchEvent& event) {
+            if (event.phase == plat::TouchPhase::Ended) confirmGoHome(app_);
+            return true;
+        };
+    }
+}
+
+void CPRStartScene::buildStartPage(plat::Group& view) {
+    const double w = platform_.content().width, h = platform_.content().height;
+    auto& images = app_.require<DisplayUtility>();
+    auto& loc = app_.require<Localization>();
+    startPage_ = plat::Group::create(&view);
+
+    constexpr double kNurseAspect = 420.0 / 560.0;
+    const double nurseWidth = std::min(kNurseHeight * h * kNurseAspect, kNurseWidth * w);
+    const double nurseLeft = panel_.xMin + 0.02 * w;
+    if (auto nurse = images.loadImageWithWidth(startPage_, image("start_nurse.png"), nurseWidth)) {
+        nurse->x = nurseLeft + nurse->width() / 2;
+        nurse->y = panel_.yMax - 4 - nurse->height() / 2;
+    }
+    const double iconX = nurseLeft + nurseWidth + kPushIconSize / 2;
+    const double iconY = 0.52 * h;
+    if (auto icon = images.loadImageWithWidth(startPage_, image("push_icon.png"), kPushIconSize)) {
+        icon->x = iconX;
+        icon->y = iconY;
+    }
+    if (auto hand =
+            images.loadImageWithWidth(startPage_, image("start_push_hand.png"), kPushHandSize)) {
+        hand->x = iconX;
+        hand->y = iconY + kPushIconSize * 0.22;
+        pulseForever(app_, hand, METER_HAND_PULSE_SCALE, METER_HAND_PULSE_TIME, handPulse_);
+    }
+
+    constexpr double kWidestPoint = 0.50;  // of the content width
+    const double textX = std::min((iconX + kPushIconSize / 2 + panel_.xMax) / 2,
+                                  panel_.xMax - kWidestPoint * w / 2 - 6);
+    double y = 0.30 * h;
+    const char* keys[] = {"cpr_start_point_a", "cpr_start_point_b", "cpr_start_point_c"};
+    for (int i = 0; i < 3; ++i) {
+        NewTextOptions o;
+        o.text = loc.text(keys[i]);
+        o.fontSize = fontSizeForPoints();
+        o.width = (i == 0 ? 0.40 : kWidestPoint) * w;
+        o.align = plat::TextAlign::Center;
+        auto point = text_.newText(o);
+        point->x = textX;
+        point->y = y + point->height() / 2;
+        startPage_->insert(point);
+        y += point->height() + 10;
+    }
+
+    KivButtonOptions start;
+    start.buttonImage = image("btn_bg.png");
+    start.buttonText = loc.text("cpr_start_btn");
+    start.buttonWidth = kStartButtonWidth;
+    start.textFontSize = kButtonFontSize;
+    start.textColor = kWhite;
+    start.listener = [this](const plat::TouchEvent& event) {
+        if (event.phase == plat::TouchPhase::Ended) startPressed();
+    };
+    auto button = app_.require<KivSolanButtonObject>().create(std::move(start));
+    button->x = textX;
+    button->y = std::max(y + 34, 0.78 * h);
+    button->name = "start";
+    startPage_->insert(button);
+}
+
+void CPRStartScene::buildMeasuringPage() {
+    const double w = platform_.content().width, h = platform_.content().height;
+    auto& images = app_.require<DisplayUtility>();
+    auto& loc = app_.require<Localization>();
+    measuringPage_ = plat::Group::create(view_.get());
+
+    // Character and grid share one height, chosen so both fit the panel side by side.
+    constexpr double kCharAspect = 400.0 / 440.0, kGridAspect = 760.0 / 440.0;
+    const double gap = 12;
+    const double side = std::min(kCharacterHeight * h, (METER_PANEL_WIDTH * w - 0.08 * w - gap) /
+                                                           (kCharAspect + kGridAspect));
+    const double charWidth = side * kCharAspect, gridWidth = side * kGridAspect;
+    const double left = (w - (charWidth + gap + gridWidth)) / 2;
+    const double centreY = 0.53 * h;
+
+    for (const char* name : {"play_char.png", "play_push_hand.png"}) {
+        if (auto picture = images.loadImageWithHeight(measuringPage_, image(name), side)) {
+            picture->x = left + charWidth / 2;
+            picture->y = centreY;
+        }
+    }
+    const double gridLeft = left + charWidth + gap;
+    if (auto grid =
+            images.loadImageWithHeight(measuringPage_, image("play_grid_group.png"), side)) {
+        grid->x = gridLeft + gridWidth / 2;
+        grid->y = centreY;
+    }
+    gridHalfHeight_ = side / 2;
+    traceLength_ = std::floor(METER_TRACE_LENGTH_FACTOR * gridWidth + 0.5) - METER_TRACE_STEP;
+    trace_ = plat::Group::create(measuringPage_.get());
+    trace_->x = gridLeft;
+    trace_->y = centreY;
+    trace_->name = "trace";
+    segments_.assign(static_cast<std::size_t>(traceLength_ / METER_TRACE_STEP) + 2, nullptr);
+    highPassData_.reserve(kHighPassReserve);
+
+    clockIcon_ = images.loadImageWithWidth(measuringPage_, image("clock.png"), kClockIconSize);
+    if (clockIcon_) {
+        clockIcon_->x = left + kClockIconSize / 2;
+        clockIcon_->y = centreY - side / 2 - kClockIconSize / 2 - 6;
+    }
+    updateClock();
+
+    NewTextOptions remind;
+    remind.text = loc.text("cpr_play_remind");
+    remind.fontSize = kRemindFontSize;
+    auto remindText = text_.newText(remind);
+    // Under the grid, in the room the End button (at the grid's right end) leaves free.
+    remindText->x = gridLeft + std::max(gridWidth - kEndButtonWidth, remindText->width()) / 2;
+    remindText->y = centreY + side / 2 + 16;
+    measuringPage_->insert(remindText);
+    pulseForever(app_, remindText, METER_REMIND_PULSE_SCALE, METER_REMIND_PULSE_TIME, remindPulse_);
+
+    KivButtonOptions end;
+    end.buttonImage = image("btn_bg.png");
+    end.buttonText = loc.text("cpr_play_end");
+    end.buttonWidth = kEndButtonWidth;
+    end.textFontSize = kButtonFontSize;
+    end.textColor = kWhite;
+    end.listener = [this](const plat::TouchEvent& event) {
+        if (event.phase == plat::TouchPhase::Ended && endShown_) endPressed();
+    };
+    endButton_ = app_.require<KivSolanButtonObject>().create(std::move(end));
+    endButton_->x = gridLeft + gridWidth - kEndButtonWidth / 2;
+    endButton_->y = std::min(h - 26.0, centreY + side / 2 + 44);
+    endButton_->name = "end";
+    endButton_->alpha = 0;
+    endButton_->setButtonActive(false);
+    measuringPage_->insert(endButton_);
+
+    previous_ = METER_TRACE_GAIN * latest_.value_or(0.0);
+    plat::EventLoop& loop = platform_.loop();
+    std::weak_ptr<plat::DisplayObject> owner = measuringPage_;
+    graphTimer_ = loop.performWithDelay(
+        METER_TICK_PERIOD, [this](const plat::TimerEvent&) { graphTick(); }, plat::kForever, owner);
+    scrollTimer_ = loop.performWithDelay(
+        METER_TICK_PERIOD, [this](const plat::TimerEvent&) { scrollTick(); }, plat::kForever,
+        owner);
+}
+
+// ---- Start and End ----------------------------------------------------------------------
+
+void CPRStartScene::startPressed() {
+    if (started_) return;
+    started_ = true;
+    app_.require<CPRDataHandler>().startCPR([this](double displacement, std::optional<double>) {
+        latest_ = METER_SAMPLE_GAIN * displacement;
+    });
+    plat::TweenParams fade;
+    fade.time = METER_PAGE_FADE_TIME;
+    fade.alpha = 0.0;
+    fade.onComplete = [this](plat::DisplayObject& page) {
+        page.removeSelf();
+        startPage_.reset();
+        buildMeasuringPage();
+        std::weak_ptr<plat::DisplayObject> owner = measuringPage_;
+        beatTimer_ = platform_.loop().performWithDelay(
+            METER_BEAT_PERIOD, [this](const plat::TimerEvent&) { beatTick(); }, plat::kForever,
+            owner);
+    };
+    pageFade_ = platform_.tweens().to(startPage_, std::move(fade));
+}
+
+void CPRStartScene::endPressed() {
+    DetailResult detail = app_.require<CPRDataHandler>().getDetailResult();
+    ResultSceneParams params = makeResultSceneParams(detail, highPassData_);
+    plat::Value transition = plat::deepCopy(plat::Value(app_.require<GlobalData>().SLIDE_LEFT));
+    transition.asTable()->set("params", resultParamsToValue(params));
+    platform_.get<plat::SceneManager>().gotoScene(CPRResultScene::kIdentifier, transition);
+}
+
+// ---- Ticks ------------------------------------------------------------------------------
+
+void CPRStartScene::graphTick() {
+    auto& analyser = app_.require<CPRDataHandler>();
+    const double value =
+        std::clamp(METER_TRACE_GAIN * latest_.value_or(0.0), -gridHalfHeight_, gridHalfHeight_);
+    // A push (positive value) draws upward, against the display's y axis. Once the trace is
+    // full, the oldest segment would go as this one comes: it is reshaped into the new one, so
+    // a steady run makes no display objects.
+    const double penAfter = pen_ - METER_TRACE_STEP;
+    std::shared_ptr<plat::Line> segment;
+    if (-penAfter > traceLength_ && segmentCount_ > 0) {
+        segment = std::move(segments_[segmentHead_]);
+        segmentHead_ = (segmentHead_ + 1) % segments_.size();
+        --segmentCount_;
+        segment->x = pen_;
+        segment->y = -previous_;
+        segment->setPoint(1, {-METER_TRACE_STEP, previous_ - value});
+    } else {
+        segment = plat::Line::create(trace_.get(), {{pen_, -previous_}, {penAfter, -value}});
+        segment->strokeColor = kTraceColor;
+        segment->strokeWidth = kTraceWidth;
+    }
+    segments_[(segmentHead_ + segmentCount_) % segments_.size()] = std::move(segment);
+    ++segmentCount_;
+    highPassData_.push_back(previous_);
+
+    const RateCheck rate = analyser.getLastestPulseRate();
+    const bool depthOut = analyser.isLatestdepthInRange();
+
+    pen_ = penAfter;
+    previous_ = value;
+
+    const double now = platform_.now();
+    auto [start, stop] = analyser.getCPRStartStopTime();
+    if (start && stop) {
+        shownTenths_ = tenthsOf(*stop - *start);
+        if (!firstDetection_) firstDetection_ = now;
+    }
+    if (firstDetection_) elapsedTenths_ = tenthsOf(now - *firstDetection_);
+
+    if (elapsedTenths_ % METER_MILESTONE_INTERVAL <= METER_MILESTONE_WINDOW &&
+        elapsedTenths_ > METER_MILESTONE_WINDOW && announced_ < METER_MAX_ANNOUNCEMENTS &&
+        !milestonePlaying_) {
+        playMilestone();
+    }
+
+    if (!reminderBusy_) {
+        if (rate.code == 1 || rate.code == -1) {
+            if (!remind(rateReminder_)) return;
+        } else if (depthOut) {
+            if (!remind(depthReminder_)) return;
+        }
+    }
+    updateClock();
+    if (shownTenths_ >= METER_END_THRESHOLD && !endShown_) {
+        endShown_ = true;
+        endButton_->alpha = 1;
+        endButton_->setButtonActive(true);
+    }
+}
+
+void CPRStartScene::scrollTick() {
+    trace_->x += METER_TRACE_STEP;
+}
+
+void CPRStartScene::beatTick() {
+    audio_.play(beat_, {GlobalData::BEAT_SOUND_CHANNEL, 0, 0.0, {}});
+}
+
+void CPRStartScene::playMilestone() {
+    ++announced_;
+    milestonePlaying_ = true;
+    const int remindChannel = GlobalData::REMIND_SOUND_CHANNEL;
+    if (audio_.isPlaying(remindChannel)) {
+        // The stop's own end notice clears reminder-busy; it is set again after it.
+        audio_.stop(remindChannel);
+        reminderBusy_ = true;
+    }
+    const unsigned run = run_;
+    audio_.play(milestones_[announced_ - 1],
+                {GlobalData::TIME_PASS_SOUND_CHANNEL, 0, 0.0, [this, run](const plat::SoundEnded&) {
+                     if (run != run_) return;
+                     milestonePlaying_ = false;
+                     reminderBusy_ = false;
+                 }});
+}
+
+bool CPRStartScene::remind(const plat::Sound& sound) {
+    if (milestonePlaying_) return false;
+    reminderBusy_ = true;
+    const unsigned run = run_;
+    const int channel = audio_.play(
+        sound, {GlobalData::REMIND_SOUND_CHANNEL, 0, 0.0, [this, run](const plat::SoundEnded&) {
+                    if (run == run_) reminderBusy_ = false;
+                }});
+    // A sound that cannot play sends no notice; the reminder must not stay busy for good.
+    if (channel == 0) reminderBusy_ = false;
+    return true;
+}
+
+void CPRStartScene::updateClock() {
+    std::string shown = secondsText(shownTenths_) + app_.require<Localization>().text("cpr_second");
+    if (clockText_ && shown == clockShown_) return;
+    const bool sameLength = shown.size() == clockShown_.size();
+    clockShown_ = std::move(shown);
+    // The clock changes ten times a second, so its texts are set anew in place. A glow stored
+    // as an image (Android) cannot be: there the soft halo of the old digits stays behind the
+    // new ones, and the glowing text is made anew (a file written) only when the clock's text
+    // grows or shrinks.
+    auto* glow = clockText_ ? dynamic_cast<plat::Snapshot*>(clockText_->glow().get()) : nullptr;
+    if (glow) {
+        clockText_->sharp()->setText(clockShown_);
+        for (const plat::DisplayPtr& child : glow->group().children()) {
+            if (auto* text = dynamic_cast<plat::Text*>(child.get())) {
+                text->setText(clockShown_);
+                glow->setSize(text->width(), text->height());
+            }
+        }
+        glow->invalidate();
+    } else if (clockText_ && sameLength) {
+        clockText_->sharp()->setText(clockShown_);
+    } else {
+        if (clockText_) clockText_->removeSelf();
+        NewTextOptions o;
+        o.text = clockShown_;
+        o.fontSize = kClockFontSize;
+        o.font = plat::Font::systemBold();
+        clockText_ = text_.newText(o);
+        clockText_->name = "clock";
+        measuringPage_->insert(clockText_);
+    }
+    const double iconRight = clockIcon_ ? clockIcon_->x + kClockIconSize / 2 : 40;
+    clockText_->x = iconRight + 8 + clockText_->width() / 2;
+    clockText_->y = clockIcon_ ? clockIcon_->y : 80;
+}
+
+}  // namespace cpr

@@ -1,0 +1,196 @@
+// The CPR meter's measuring screen ("Scene.CPRStartScene").
+//
+// Each visit opens on the start page. Start (once per visit) begins a run of CPRDataHandler and
+// fades the start page out; the measuring page then draws the live trace, shows the measured
+// span on the clock, beats every METER_BEAT_PERIOD, announces every 30 s of elapsed time (ten
+// times at most), reminds about a wrong rate before a wrong depth, and shows End from 60 s of
+// measured span on. End summarises the run and goes to the result scene with its
+// ResultSceneParams. Leaving the scene in any way stops the run and the timers and resumes the
+// background music; sounds already playing play out.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/App.hpp"
+#include "app/ui/GlobalFunction.hpp"
+#include "app/ui/KivSolanButtonObject.hpp"
+#include "app/shell/SceneFooterFile.hpp"
+#include "platform/media/Audio.hpp"
+#include "platform/display/DisplayObjects.hpp"
+#include "platform/core/EventLoop.hpp"
+#include "platform/display/Input.hpp"
+#include "platform/display/SceneManager.hpp"
+#include "platform/core/Tween.hpp"
+
+namespace cpr {
+
+constexpr double METER_TICK_PERIOD = 5;              // ms, requested; served once a frame
+constexpr double METER_TRACE_STEP = 5;               // content units per tick
+constexpr double METER_TRACE_GAIN = 5;               // trace units per latest value
+constexpr double METER_TRACE_LENGTH_FACTOR = 0.73;   // of the grid width
+constexpr double METER_SAMPLE_GAIN = -2;             // latest value per displacement
+constexpr long long METER_END_THRESHOLD = 600;       // tenths of a second of measured span
+constexpr long long METER_MILESTONE_INTERVAL = 300;  // tenths of a second of elapsed time
+constexpr long long METER_MILESTONE_WINDOW = 2;      // tenths of a second after a milestone
+constexpr int METER_MAX_ANNOUNCEMENTS = 10;
+constexpr double METER_BEAT_PERIOD = 535;       // ms, about 112 a minute
+constexpr double METER_PAGE_FADE_TIME = 400;    // ms
+constexpr double METER_HAND_PULSE_SCALE = 1.3;  // start-page hand
+constexpr double METER_HAND_PULSE_TIME = 400;   // ms each way
+constexpr double METER_REMIND_PULSE_SCALE = 0.9;
+constexpr double METER_REMIND_PULSE_TIME = 800;  // ms each way
+constexpr double METER_NARROW_SCREEN = 600;      // content units
+constexpr double METER_PANEL_WIDTH = 0.94;       // of the content width
+constexpr double METER_PANEL_HEIGHT = 0.92;      // of the content height
+constexpr double METER_PANEL_DROP = 8;           // content units below the centre
+
+constexpr const char* kMilestoneSounds[METER_MAX_ANNOUNCEMENTS] = {
+    "Sounds/30sec_pass.mp3",  "Sounds/1min_pass.mp3",   "Sounds/1_5min_pass.mp3",
+    "Sounds/2min_pass.mp3",   "Sounds/2_5min_pass.mp3", "Sounds/3min_pass.mp3",
+    "Sounds/3_5min_pass.mp3", "Sounds/4min_pass.mp3",   "Sounds/4_5min_pass.mp3",
+    "Sounds/5min_pass.mp3"};
+constexpr const char* kBeatSound = "Sounds/beat.mp3";
+constexpr const char* kRateReminderSound = "Sounds/incorrect_freq.mp3";
+constexpr const char* kDepthReminderSound = "Sounds/incorrect_depth.mp3";
+
+// Milliseconds to whole tenths of a second, halves upward.
+long long tenthsOf(double ms);
+// Seconds from tenths, with one decimal; a whole number without a decimal point ("60").
+std::string secondsText(long long tenths);
+
+// The meter screens' panel "bg.png"; answers its box in content units.
+plat::Rect placeMeterPanel(App& app, plat::Group& view);
+// The meter screens' home button: "Warning" alert, "Yes" goes to the main menu.
+void confirmGoHome(App& app);
+// An endless pulse of an object's scale between 1 and `scale`, `time` ms each way; the id
+// slot always holds the running half so it can be cancelled.
+void pulseForever(App& app, const plat::DisplayPtr& object, double scale, double time,
+                  std::shared_ptr<plat::TweenId> running);
+
+// The scene object of a meter screen module, its six callbacks and back key bound to the
+// module's members and connected through the scene frame. Both meter screens use the shared
+// images of "Images/Common/", their own of "Images/Cpr/" and the theme folder.
+template <class M>
+SceneObjectPtr connectMeterScene(App& app, M& module, bool hasBars) {
+    auto scene = std::make_shared<SceneObject>(M::kIdentifier);
+    scene->createSceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
+        module.createSceneFnc(s, e);
+    };
+    scene->willEnterSceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
+        module.willEnterSceneFnc(s, e);
+    };
+    scene->didEnterSceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
+        module.didEnterSceneFnc(s, e);
+    };
+    scene->willExitSceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
+        module.willExitSceneFnc(s, e);
+    };
+    scene->didExitSceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
+        module.didExitSceneFnc(s, e);
+    };
+    scene->destroySceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
+        module.destroySceneFnc(s, e);
+    };
+    SceneInfo info{M::kName, "Images/Common/", "Images/Cpr/", "", "", "Images/Theme/"};
+    app.template require<SceneFooterFile>().connect(
+        scene, info, makeSceneKeyCallback(M::kName, [&module] { return module.backAction(); }),
+        hasBars);
+    return scene;
+}
+
+class CPRStartScene {
+  public:
+    static constexpr const char* kModuleName = "Scene/CPRStartScene";
+    static constexpr const char* kIdentifier = "Scene.CPRStartScene";
+    static constexpr const char* kName = "CPRStartScene";
+
+    explicit CPRStartScene(App& app);
+    ~CPRStartScene();
+    CPRStartScene(const CPRStartScene&) = delete;
+    CPRStartScene& operator=(const CPRStartScene&) = delete;
+
+    void createSceneFnc(plat::Scene& scene, const plat::SceneEvent& event);
+    void willEnterSceneFnc(plat::Scene& scene, const plat::SceneEvent& event);
+    void didEnterSceneFnc(plat::Scene&, const plat::SceneEvent&) {}
+    void willExitSceneFnc(plat::Scene& scene, const plat::SceneEvent& event);
+    void didExitSceneFnc(plat::Scene&, const plat::SceneEvent&) {}
+    void destroySceneFnc(plat::Scene&, const plat::SceneEvent&) {}
+    // The back key is left to the platform.
+    bool backAction() { return false; }
+
+    const SceneObjectPtr& scene() const { return scene_; }
+
+    // The run as the screen sees it.
+    bool started() const { return started_; }
+    bool measuring() const { return measuringPage_ != nullptr; }
+    long long shownTenths() const { return shownTenths_; }
+    long long elapsedTenths() const { return elapsedTenths_; }
+    int announced() const { return announced_; }
+    bool endShown() const { return endShown_; }
+    const std::vector<double>& highPassData() const { return highPassData_; }
+    std::size_t traceSegments() const { return segmentCount_; }
+
+  private:
+    void resetRunState();
+    void buildFrame(plat::Group& view);
+    void buildStartPage(plat::Group& view);
+    void buildMeasuringPage();
+    void startPressed();
+    void endPressed();
+    void graphTick();
+    void scrollTick();
+    void beatTick();
+    void playMilestone();
+    // False when the tick must end here (a reminder is due while a milestone plays).
+    bool remind(const plat::Sound& sound);
+    void updateClock();
+    void stopTimers();
+    double fontSizeForPoints() const;
+
+    App& app_;
+    plat::Platform& platform_;
+    SceneObjectPtr scene_;
+    plat::Audio& audio_;
+    GlobalFunction& text_;
+    plat::Sound beat_, rateReminder_, depthReminder_;
+    plat::Sound milestones_[METER_MAX_ANNOUNCEMENTS];
+
+    plat::GroupPtr view_;
+    plat::GroupPtr startPage_;
+    plat::GroupPtr measuringPage_;
+    plat::GroupPtr trace_;
+    std::shared_ptr<GlowText> clockText_;
+    std::string clockShown_;
+    plat::DisplayPtr clockIcon_;
+    KivSolanButtonPtr endButton_;
+    std::shared_ptr<plat::TweenId> handPulse_, remindPulse_;
+    std::optional<plat::TweenId> pageFade_;
+    std::optional<plat::TimerId> graphTimer_, scrollTimer_, beatTimer_;
+
+    // Run state, reset each time the scene is built. `run_` tells sound notices of an earlier
+    // run apart from this one's.
+    unsigned run_ = 0;
+    bool started_ = false;
+    std::optional<double> latest_;
+    double pen_ = 0;
+    double previous_ = 0;
+    plat::Rect panel_;
+    double gridHalfHeight_ = 0;
+    double traceLength_ = 0;
+    std::vector<std::shared_ptr<plat::Line>> segments_;  // ring, oldest at segmentHead_
+    std::size_t segmentHead_ = 0, segmentCount_ = 0;
+    std::vector<double> highPassData_;
+    long long shownTenths_ = 0;
+    std::optional<double> firstDetection_;
+    long long elapsedTenths_ = 0;
+    int announced_ = 0;
+    bool milestonePlaying_ = false;
+    bool reminderBusy_ = false;
+    bool endShown_ = false;
+};
+
+}  // namespace cpr

@@ -1,0 +1,86 @@
+// Crash reports, the error-report half of System/Debug.
+//
+// When reporting is on (on a device unless REPORT_ERROR_LOG is false; in the simulator only
+// when REPORT_SIMULATOR_ERROR is true), the first unhandled error of a run is written as an
+// error record to the stored error log (through saveData), optionally reported at once to the
+// report server, and the app is ended: 1000 ms later behind the busy indicator when a callback
+// ran or a report went out, else at once, always with kUnhandledErrorExitStatus. 1000 ms
+// after load the stored log is uploaded, and again every 60 s until the server confirms
+// (a JSON answer whose `state` begins with "1"); only then are the uploaded records deleted.
+// Records stored after the upload was sent stay for the next one.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/core/App.hpp"
+#include "app/net/NetworkHandler.hpp"
+#include "platform/core/Files.hpp"
+#include "platform/system/UnhandledError.hpp"
+#include "platform/core/Value.hpp"
+
+namespace cpr {
+
+constexpr const char* kDefaultErrorLogPath = "system/errorLog.dat";
+constexpr double kStartUploadDelay = 1000.0;       // ms after load
+constexpr double kUploadRetryPeriod = 60000.0;     // ms after a failed upload
+constexpr double kEndAfterReportDelay = 1000.0;    // ms from an unhandled error to the end
+constexpr double kReportTimeout = 30.0;            // s
+constexpr std::size_t kReportIdDevicePrefix = 20;  // characters of the device identifier
+constexpr int kUnhandledErrorExitStatus = 70;      // EX_SOFTWARE
+constexpr const char* kUnhandledErrorKey = "ReportUnhandledError";
+constexpr const char* kStartUploadKey = "ReportErrorOnAppStart";
+
+class ErrorReport {
+  public:
+    static constexpr const char* kModuleName = "System/ErrorReport";
+    // Sees the stored log (nothing when none is stored, false when it cannot be read); true
+    // keeps the automatic upload.
+    using ReportErrorCallback = std::function<bool(const plat::Value& storedLog)>;
+    // Sees each unhandled error's record; true lets the report go.
+    using UnhandledErrorCallback = std::function<bool(const plat::Value& record)>;
+
+    explicit ErrorReport(App& app);
+    ~ErrorReport();
+
+    bool reportingOn() const { return reportingOn_; }
+    const std::string& errorLogPath() const { return logPath_; }
+    plat::Directory errorLogDirectory() const { return logDirectory_; }
+    const std::string& reportAddress() const { return reportAddress_; }
+    bool automaticUploadAllowed() const { return autoUpload_; }
+
+    void clearErrorLog();
+    void setReportErrorCallback(ReportErrorCallback callback);
+    void setUnhandledErrorCallback(UnhandledErrorCallback callback) {
+        unhandledCallback_ = std::move(callback);
+    }
+
+    // The record of an error, every field set.
+    plat::Value makeErrorRecord(const std::string& message, const std::string& stackTrace) const;
+    // The handler of the unhandled-error notice; answers that the error has been handled.
+    bool handleUnhandledError(const plat::UnhandledError& error);
+    // Whether a report request's final event is the server's confirmation.
+    static bool confirms(const NetworkEvent& event);
+
+  private:
+    plat::Value storedLog();
+    void send(const plat::Value& body, const char* key, NetworkListener listener);
+    void upload();
+    void onUploadAnswer(const NetworkEvent& event, std::size_t uploaded);
+    void endApp();
+
+    App& app_;
+    bool reportingOn_ = false;
+    std::string logPath_;
+    plat::Directory logDirectory_ = plat::Directory::Temporary;
+    std::string reportAddress_;
+    bool autoUpload_ = true;
+    bool handledOne_ = false;
+    ReportErrorCallback reportCallback_;
+    UnhandledErrorCallback unhandledCallback_;
+    plat::TimerId uploadTimer_ = 0;
+    plat::TimerId endTimer_ = 0;
+};
+
+}  // namespace cpr

@@ -1,0 +1,174 @@
+#include "app/store/SaveData.hpp"
+
+#include <filesystem>
+
+#include "app/core/GeneralSetting.hpp"
+#include "app/core/Debug.hpp"
+#include "app/store/ModuleUtility.hpp"
+
+namespace cpr {
+
+namespace {
+
+// The deployment configuration supplies the fallback key beside the settings; no key is
+// built into the code.
+constexpr const char* kFallbackKeySetting = "SAVE_DATA_FALLBACK_KEY";
+
+bool looksPlain(std::string_view content) {
+    return !content.empty() && (content.front() == '{' || content.front() == '[');
+}
+
+const std::string kNoKey;
+
+}  // namespace
+
+SaveData::SaveData(App& app) : files_(app.platform().files()), loop_(app.platform().loop()) {
+    GeneralSetting& settings = app.settings();
+    if (app.require<ModuleUtility>().checkModuleExist(ModuleUtility::kCipherPlugin)) {
+        cipherAvailable_ = true;
+    } else {
+        app.debug().debugLog("WARNING: Cannot use encryption in save data");
+    }
+    plat::Value notEncrypt = settings.get("SAVE_DATA_SIMULATOR_NOT_ENCRYPT");
+    noEncryption_ =
+        notEncrypt.isBool() && notEncrypt.asBool() && app.platform().device().isSimulator();
+    if (!cipherAvailable_) return;
+
+    Key fallbackKey;
+    if (plat::Value v = settings.get(kFallbackKeySetting); v.isString()) fallbackKey = v.asString();
+    Key key = fallbackKey;
+    Key cipherName = std::string(kDefaultCipherName);
+    if (plat::Value v = settings.get("SAVE_DATA_DEFAULT_KEY"); v.isString()) key = v.asString();
+    if (plat::Value v = settings.get("SAVE_DATA_DEFAULT_CIPHER"); v.isString()) {
+        cipherName = v.asString();
+    }
+    if (!setCurEncryption(key, cipherName)) {
+        app.debug().debugLog("WARNING: General setting cannot use. Use default setting instead.");
+        setCurEncryption(fallbackKey, std::string(kDefaultCipherName));
+    }
+    // An empty configured key makes no cipher object; a later explicit key still enciphers.
+    if (!cipher_) useCipher(kDefaultCipherName);
+}
+
+SaveData::~SaveData() {
+    cancelSwitchTimer();
+}
+
+const std::string& SaveData::effectiveKey(const Key& key) const {
+    if (key) return *key;
+    return currentKey_ ? *currentKey_ : kNoKey;
+}
+
+bool SaveData::enciphers(const std::string& key, bool forced) const {
+    return !key.empty() && cipherAvailable_ && cipher_ && (forced || !noEncryption_);
+}
+
+std::optional<std::string> SaveData::encode(const plat::Value& record,
+                                            const std::string& key) const {
+    std::optional<std::string> json = plat::toJson(record);
+    if (!json) return std::nullopt;
+    if (!enciphers(key, false)) return json;
+    std::optional<std::string> sealed = cipher_->encrypt(*json, plat::sha256(key));
+    if (!sealed) return std::nullopt;
+    return plat::base64Encode(*sealed);
+}
+
+std::optional<plat::Value> SaveData::decipher(std::string_view content,
+                                              const std::string& key) const {
+    std::optional<std::string> sealed = plat::base64Decode(content);
+    if (!sealed) return std::nullopt;
+    std::optional<std::string> plain = cipher_->decrypt(*sealed, plat::sha256(key));
+    if (!plain || !looksPlain(*plain)) return std::nullopt;
+    return plat::fromJson(*plain);
+}
+
+bool SaveData::save(std::string_view name, plat::Directory base, const plat::Value& record,
+                    const Key& key) {
+    if (!record.isTable()) return false;
+    const std::string& useKey = effectiveKey(key);
+    // The base directory must be one the store can enter and write in; the process's own
+    // working directory is left alone (tests and tools run several apps side by side).
+    std::error_code error;
+    if (base == plat::Directory::Resource ||
+        !std::filesystem::is_directory(files_.root(base), error)) {
+        return false;
+    }
+    for (std::size_t slash = name.find('/'); slash != std::string_view::npos;
+         slash = name.find('/', slash + 1)) {
+        files_.makeDirectory(name.substr(0, slash), base);
+    }
+    std::optional<std::string> content = encode(record, useKey);
+    if (!content) return false;
+    return files_.write(name, base, *content).ok;
+}
+
+SaveData::LoadResult SaveData::load(std::string_view name, plat::Directory base, const Key& key) {
+    const std::string& useKey = effectiveKey(key);
+    std::optional<std::string> content = files_.read(name, base);
+    if (!content) return {LoadStatus::Missing, {}};
+    const bool writesEnciphered = enciphers(useKey, false);
+
+    std::optional<plat::Value> record;
+    if (looksPlain(*content)) {
+        record = plat::fromJson(*content);
+        if (writesEnciphered && record) save(name, base, *record, key);
+    } else if (enciphers(useKey, true)) {
+        record = decipher(*content, useKey);
+        if (record && record->isTable() && !writesEnciphered) save(name, base, *record, kNoKey);
+    }
+    if (!record || !record->isTable()) return {LoadStatus::NoRecord, {}};
+    return {LoadStatus::Loaded, std::move(*record)};
+}
+
+plat::FileResult SaveData::remove(std::string_view name, plat::Directory base) {
+    return files_.remove(name, base);
+}
+
+bool SaveData::setCurEncryption(const Key& key, const Key& cipherName) {
+    if (!cipherAvailable_) return false;
+    if (!key || key->empty()) {
+        currentKey_.reset();
+        return true;
+    }
+    if (!cipherName) {
+        if (!cipher_ && !useCipher(kDefaultCipherName)) return false;
+    } else if (!cipher_ || !cipherName_ || *cipherName != *cipherName_) {
+        if (!useCipher(*cipherName)) return false;
+    }
+    currentKey_ = key;
+    return true;
+}
+
+bool SaveData::useCipher(const std::string& name) {
+    std::optional<plat::Cipher> made = plat::Cipher::byName(name);
+    if (!made) return false;
+    cipherName_ = name;
+    cipher_ = std::move(made);
+    return true;
+}
+
+void SaveData::cancelSwitchTimer() {
+    if (switchTimer_) loop_.cancelTimer(*switchTimer_);
+    switchTimer_.reset();
+}
+
+void SaveData::forceSetNoEncryptionFlag(std::span<const plat::Value> args) {
+    if (args.size() < kEncryptionSwitchArgument) return;
+    const plat::Value& flag = args[kEncryptionSwitchArgument - 1];
+    if (!flag.isBool()) return;
+    if (!pendingSwitch_) {
+        cancelSwitchTimer();
+        pendingSwitch_ = flag.asBool();
+        switchTimer_ =
+            loop_.performWithDelay(kEncryptionSwitchWindow, [this](const plat::TimerEvent&) {
+                pendingSwitch_.reset();
+                switchTimer_.reset();
+            });
+        return;
+    }
+    if (*pendingSwitch_ == flag.asBool()) noEncryption_ = flag.asBool();
+    cancelSwitchTimer();
+    pendingSwitch_.reset();
+}
+
+}  // namespace cpr

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include "MeterSupport.hpp"
+#include "app/l10n/Localization.hpp"
+#include "platform/media/Alerts.hpp"
+
+using namespace meter_test;
+using cpr::CPRResultScene;
+using cpr::ResultSceneParams;
+
+namespace {
+
+// A run that passes on every figure.
+ResultSceneParams passing() {
+    ResultSceneParams p;
+    p.second = 60;
+    p.totalCompressCount = 110;
+    p.totalPauseTime = 0;
+    p.recoilPass = 110;
+    p.passPeak = 110;
+    p.averageDepth = 5.44;
+    p.highPassData = {0, 10, 20, -10, 0};
+    return p;
+}
+
+}  // namespace
+
+struct FigureCase {
+    const char* name;
+    void (*change)(ResultSceneParams&);
+    const char* shown;  // the figure's text on its badge
+    const char* badge;  // label key of the badge
+    bool passes;
+};
+
+class Figures : public ::testing::TestWithParam<FigureCase> {};
+
+TEST_P(Figures, ShowTheRoundedFigureAndItsVerdict) {
+    const FigureCase& c = GetParam();
+    MeterApp m;
+    ResultSceneParams params = passing();
+    c.change(params);
+    m.openResult(params);
+    ASSERT_EQ(m.scenes().currentSceneId(), CPRResultScene::kIdentifier);
+    EXPECT_TRUE(m.shows(c.shown)) << c.name;
+    auto* badge = dynamic_cast<plat::Group*>(m.named(c.badge));
+    ASSERT_TRUE(badge);
+    auto showsIn = [&](const std::string& what) {
+        return !plat::findShowing(*badge, what, m.platform().content().width,
+                                  m.platform().content().height)
+                    .empty();
+    };
+    EXPECT_TRUE(showsIn(c.shown)) << c.name;
+    EXPECT_EQ(showsIn("Images/Cpr/tick.png"), c.passes) << c.name;
+    EXPECT_EQ(showsIn("Images/Cpr/close.png"), !c.passes) << c.name;
+    EXPECT_TRUE(m.named(c.passes ? "pass" : "fail"));
+    EXPECT_TRUE(
+        m.shows(c.passes ? "Images/Cpr/total_result_pass.png" : "Images/Cpr/total_result_fail.png"))
+        << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgesOfEachVerdict, Figures,
+    ::testing::Values(
+        FigureCase{"rate110", [](ResultSceneParams&) {}, "110/M", "cpr_result_detail_rate", true},
+        FigureCase{
+            "rate100",
+            [](ResultSceneParams& p) { p.totalCompressCount = p.recoilPass = p.passPeak = 100; },
+            "100/M", "cpr_result_detail_rate", false},
+        FigureCase{
+            "rate120",
+            [](ResultSceneParams& p) { p.totalCompressCount = p.recoilPass = p.passPeak = 120; },
+            "120/M", "cpr_result_detail_rate", false},
+        FigureCase{
+            "rate101",
+            [](ResultSceneParams& p) { p.totalCompressCount = p.recoilPass = p.passPeak = 101; },
+            "101/M", "cpr_result_detail_rate", true},
+        FigureCase{
+            "rate119",
+            [](ResultSceneParams& p) { p.totalCompressCount = p.recoilPass = p.passPeak = 119; },
+            "119/M", "cpr_result_detail_rate", true},
+        FigureCase{"pause19", [](ResultSceneParams& p) { p.totalPauseTime = 11.6; }, "19%",
+                   "cpr_result_detail_fraction", true},
+        FigureCase{"pause20", [](ResultSceneParams& p) { p.totalPauseTime = 12; }, "20%",
+                   "cpr_result_detail_fraction", false},
+        FigureCase{"recoil80",
+                   [](ResultSceneParams& p) {
+                       p.second = 60 * 200 / 110.0;
+                       p.totalCompressCount = 200;
+                       p.passPeak = 200;
+                       p.recoilPass = 159;
+                   },
+                   "80%", "cpr_result_detail_recoil", true},
+        FigureCase{"recoil79", [](ResultSceneParams& p) { p.recoilPass = 87; }, "79%",
+                   "cpr_result_detail_recoil", false},
+        FigureCase{"depth80", [](ResultSceneParams& p) { p.passPeak = 88; }, "80%",
+                   "cpr_result_detail_depth", true},
+        FigureCase{"depth79", [](ResultSceneParams& p) { p.passPeak = 87; }, "79%",
+                   "cpr_result_detail_depth", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ResultScene, RecoilIconFollowsItsVerdict) {
+    for (bool pass : {true, false}) {
+        MeterApp m;
+        ResultSceneParams params = passing();
+        if (!pass) params.recoilPass = 10;
+        m.openResult(params);
+        EXPECT_EQ(m.shows("Images/Cpr/result_pass.png"), pass);
+        EXPECT_EQ(m.shows("Images/Cpr/result_fail.png"), !pass);
+        // The dot behind the icon carries the verdict's colour.
+        auto* recoil = dynamic_cast<plat::Group*>(m.named("cpr_result_detail_recoil"));
+        ASSERT_TRUE(recoil);
+        const plat::Circle* dot = nullptr;
+        for (const auto& child : recoil->children()) {
+            if (auto* c = dynamic_cast<const plat::Circle*>(child.get())) dot = c;
+        }
+        ASSERT_TRUE(dot);
+        EXPECT_EQ(dot->fillColor, pass ? cpr::RESULT_PASS_COLOR : cpr::RESULT_FAIL_COLOR);
+        EXPECT_DOUBLE_EQ(dot->radius(), cpr::RESULT_BADGE_DOT_RADIUS);
+    }
+}
+
+TEST(ResultScene, RunWithoutCompressionsShowsDashesAndFails) {
+    MeterApp m;
+    ResultSceneParams params;
+    params.second = 61.5;
+    m.openResult(params);
+    EXPECT_FALSE(m.result().figures().recoil.has_value());
+    EXPECT_FALSE(m.result().figures().depth.has_value());
+    for (const char* badge : {"cpr_result_detail_recoil", "cpr_result_detail_depth"}) {
+        auto* group = dynamic_cast<plat::Group*>(m.named(badge));
+        ASSERT_TRUE(group);
+        EXPECT_FALSE(plat::findShowing(*group, cpr::kNoFigure, m.platform().content().width,
+                                       m.platform().content().height)
+                         .empty())
+            << badge;
+    }
+    EXPECT_TRUE(m.shows("0/M"));
+    EXPECT_TRUE(m.shows("Images/Cpr/total_result_fail.png"));
+    EXPECT_TRUE(m.shows("Mean: 0.0"));
+    EXPECT_TRUE(m.shows("61.5" + m.app->require<cpr::Localization>().text("cpr_second")));
+}
+
+TEST(ResultScene, ShowsTheSpanAndTheMeanDepth) {
+    MeterApp m;
+    m.openResult(passing());
+    const std::string second = m.app->require<cpr::Localization>().text("cpr_second");
+    EXPECT_TRUE(m.shows("60" + second));
+    EXPECT_TRUE(m.shows("Mean: 5.4"));
+    EXPECT_TRUE(m.shows("Images/Cpr/detail_on.png"));
+    EXPECT_TRUE(m.shows("Images/Cpr/chart_off.png"));
+    EXPECT_FALSE(m.shows("Images/Cpr/result_grid_map_bg.png"));
+}
+
+TEST(ResultScene, ParamsSurviveTheTripThroughSceneParameters) {
+    ResultSceneParams p = passing();
+    p.averagePulseRate = 0.5;
+    p.tooDeepCount = 3;
+    p.tooNCount = 4;
+    ResultSceneParams back = cpr::resultParamsFromValue(cpr::resultParamsToValue(p));
+    EXPECT_EQ(back.highPassData, p.highPassData);
+    EXPECT_EQ(back.second, p.second);
+    EXPECT_EQ(back.averagePulseRate, p.averagePulseRate);
+    EXPECT_EQ(back.tooDeepCount, 3);
+    EXPECT_EQ(back.tooNCount, 4);
+    EXPECT_EQ(back.averageDepth, p.averageDepth);
+}
+
+TEST(ResultScene, ChartToggleSlidesToTheWholeTrace) {
+    MeterApp m;
+    m.openResult(passing());
+    m.tap(*m.showing("Images/Cpr/chart_off.png").front());
+    EXPECT_TRUE(m.result().switching());
+    EXPECT_TRUE(m.shows("Images/Cpr/chart_on.png"));
+    EXPECT_TRUE(m.shows("Images/Cpr/detail_off.png"));
+    // Touches during the slide change nothing.
+    m.tap(*m.showing("Images/Cpr/detail_off.png").front());
+    EXPECT_EQ(m.result().activePanel(), CPRResultScene::Panel::Chart);
+    m.advance(450);
+    EXPECT_FALSE(m.result().switching());
+    EXPECT_TRUE(m.shows("Images/Cpr/result_grid_map_bg.png"));
+    EXPECT_FALSE(m.shows("Images/Cpr/score_circle.png"));
+    EXPECT_TRUE(m.shows(m.app->require<cpr::Localization>().text("cpr_time")));
+
+    auto* trace = dynamic_cast<plat::Line*>(m.named("trace"));
+    ASSERT_TRUE(trace);
+    ASSERT_EQ(trace->points().size(), passing().highPassData.size() + 1);
+    EXPECT_DOUBLE_EQ(trace->points().back().x, 5);
+    // A push draws upward, from the centre line.
+    EXPECT_DOUBLE_EQ(trace->points()[3].y, -20);
+
+    // The active toggle does nothing.
+    m.tap(*m.showing("Images/Cpr/chart_on.png").front());
+    EXPECT_FALSE(m.result().switching());
+    m.tap(*m.showing("Images/Cpr/detail_off.png").front());
+    m.advance(450);
+    EXPECT_EQ(m.result().activePanel(), CPRResultScene::Panel::Detail);
+    EXPECT_TRUE(m.shows("Images/Cpr/score_circle.png"));
+}
+
+TEST(ResultScene, LongRunScrollsSideways) {
+    MeterApp m;
+    ResultSceneParams params = passing();
+    params.highPassData.assign(3000, 4.0);
+    m.openResult(params);
+    m.tap(*m.showing("Images/Cpr/chart_off.png").front());
+    m.advance(450);
+    auto* scroller = dynamic_cast<plat::ScrollView*>(m.named("chart"));
+    ASSERT_TRUE(scroller);
+    EXPECT_GT(scroller->scrollSize().width, scroller->width());
+    EXPECT_TRUE(scroller->options().verticalScrollDisabled);
+}
+
+TEST(ResultScene, RestartOpensTheMeterAfresh) {
+    MeterApp m;
+    m.openMeter();
+    m.tap(*m.named("start"));
+    m.advance(65000);
+    m.tap(*m.named("end"));
+    m.advance(600);
+    ASSERT_EQ(m.scenes().currentSceneId(), CPRResultScene::kIdentifier);
+    m.tap(*m.named("restart"));
+    m.advance(600);
+    EXPECT_EQ(m.scenes().currentSceneId(), cpr::CPRStartScene::kIdentifier);
+    EXPECT_TRUE(m.shows("Images/Cpr/start_nurse.png"));
+    EXPECT_FALSE(m.meter().started());
+    EXPECT_EQ(m.meter().announced(), 0);
+    EXPECT_EQ(m.meter().shownTenths(), 0);
+    EXPECT_TRUE(m.meter().highPassData().empty());
+    auto path = m.app->require<cpr::SceneHandler>().getScenePath();
+    ASSERT_GE(path.size(), 3u);
+    EXPECT_EQ(path[path.size() - 2], CPRResultScene::kIdentifier);
+}
+
+TEST(ResultScene, HomeAsksAndYesGoesToTheMenu) {
+    MeterApp m;
+    m.openResult(passing());
+    m.tap(*m.named("home"));
+    auto& alerts = m.platform().get<plat::Alerts>();
+    ASSERT_EQ(alerts.open().size(), 1u);
+    EXPECT_EQ(alerts.open()[0].title, "Warning");
+    alerts.answerOldest(1);
+    m.advance(600);
+    EXPECT_EQ(m.scenes().currentSceneId(), kMainScene);
+}

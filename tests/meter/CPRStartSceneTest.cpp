@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "MeterSupport.hpp"
+#include "app/measure/CPRDataHandler.hpp"
+#include "app/measure/CPRDetect.hpp"
+#include "app/l10n/Localization.hpp"
+#include "platform/media/Alerts.hpp"
+
+using namespace meter_test;
+using cpr::CPRStartScene;
+using cpr::GlobalData;
+
+namespace {
+
+constexpr const char* kRateReminder = "Sounds/incorrect_freq.mp3";
+constexpr const char* kDepthReminder = "Sounds/incorrect_depth.mp3";
+
+int count(const std::vector<MeterApp::Played>& played, const std::string& sound) {
+    return static_cast<int>(std::count_if(played.begin(), played.end(),
+                                          [&](const auto& p) { return p.sound == sound; }));
+}
+
+// Opens the meter on a device, queues the compressions from now on and presses Start.
+void startWith(MeterApp& m, double seconds, const Compressions& c) {
+    m.openMeter();
+    feedCompressions(m.platform(), m.platform().now(), seconds, c);
+    ASSERT_TRUE(m.tap(*m.named("start")));
+}
+
+}  // namespace
+
+TEST(ClockText, ShowsOneDecimalAndWholeSecondsWithoutPoint) {
+    struct Case {
+        long long tenths;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "0"}, Case{600, "60"}, Case{605, "60.5"}, Case{9, "0.9"}}) {
+        EXPECT_EQ(cpr::secondsText(c.tenths), c.text) << c.tenths;
+    }
+    EXPECT_EQ(cpr::tenthsOf(30049.9), 300);
+    EXPECT_EQ(cpr::tenthsOf(30050.0), 301);
+}
+
+TEST(MeasuringScene, OpensOnTheStartPageAndPausesTheMusic) {
+    MeterApp m;
+    m.openMeter();
+    EXPECT_TRUE(m.shows("Images/Cpr/start_nurse.png"));
+    EXPECT_TRUE(m.shows("Images/Cpr/start_push_hand.png"));
+    EXPECT_TRUE(m.shows("Images/Cpr/home.png"));
+    EXPECT_FALSE(m.shows("Images/Cpr/play_grid_group.png"));
+    EXPECT_TRUE(m.audio().isPaused(GlobalData::BG_SOUND_CHANNEL));
+    EXPECT_FALSE(m.meter().started());
+    auto path = m.app->require<cpr::SceneHandler>().getScenePath();
+    EXPECT_EQ(path.back(), CPRStartScene::kIdentifier);
+}
+
+// The run of a trainee: the meter from the menu, Start, the recorded sequence for 65 s, End
+// from 60 s of measured span on, and the result.
+TEST(MeasuringScene, ScriptedRunEndsOnThePassingResult) {
+    MeterApp m;
+    m.platform().console().enableTraces("sound");
+    m.platform().console().setTimePrefix(&m.platform().loop());
+    m.go(kMainScene);
+    plat::ScriptRunner script(m.platform());
+    ASSERT_TRUE(script.execute("tap \"Images/Common/cpr_measurement.png\""));
+    m.advance(500);
+    ASSERT_EQ(m.scenes().currentSceneId(), CPRStartScene::kIdentifier);
+    ASSERT_TRUE(script.execute("tap \"" +
+                               m.app->require<cpr::Localization>().text("cpr_start_btn") + "\""));
+    const double pressed = m.platform().now();
+    ASSERT_TRUE(m.meter().started());
+
+    // Step through the run, watching for the first announcement and the End button.
+    long long elapsedAtFirstMilestone = -1;
+    long long shownWhenEndAppeared = -1;
+    while (m.platform().now() < pressed + 65000) {
+        m.platform().frame();
+        if (elapsedAtFirstMilestone < 0 &&
+            m.audio().playingName(GlobalData::TIME_PASS_SOUND_CHANNEL) == "Sounds/30sec_pass.mp3") {
+            elapsedAtFirstMilestone = m.meter().elapsedTenths();
+        }
+        if (shownWhenEndAppeared < 0 && m.meter().endShown()) {
+            shownWhenEndAppeared = m.meter().shownTenths();
+        }
+        if (!m.meter().endShown()) {
+            ASSERT_FALSE(m.shows(m.app->require<cpr::Localization>().text("cpr_play_end")));
+        }
+    }
+    EXPECT_GE(elapsedAtFirstMilestone, 300);
+    EXPECT_LE(elapsedAtFirstMilestone, 302);
+    EXPECT_EQ(shownWhenEndAppeared, 600);
+    EXPECT_EQ(m.meter().announced(), 2);
+
+    // The beat, every 535 ms on channel 1, from the end of the start page's fade.
+    auto beats = m.played(GlobalData::BEAT_SOUND_CHANNEL);
+    ASSERT_GT(beats.size(), 100u);
+    EXPECT_NEAR(beats.front().time - pressed, 400 + 535, plat::EventLoop::kFramePeriod + 1);
+    for (std::size_t i = 1; i < beats.size(); ++i) {
+        EXPECT_EQ(beats[i].sound, "Sounds/beat.mp3");
+        ASSERT_NEAR(beats[i].time - beats[i - 1].time, 535, plat::EventLoop::kFramePeriod + 0.5);
+    }
+    EXPECT_NEAR((beats.back().time - beats.front().time) / (beats.size() - 1), 535, 0.5);
+
+    ASSERT_TRUE(
+        script.execute("tap \"" + m.app->require<cpr::Localization>().text("cpr_play_end") + "\""));
+    m.advance(600);
+    EXPECT_EQ(m.scenes().currentSceneId(), cpr::CPRResultScene::kIdentifier);
+    EXPECT_TRUE(m.shows("Images/Cpr/total_result_pass.png")) << m.result().params().second;
+    EXPECT_GE(m.result().params().second, 60);
+    EXPECT_EQ(m.result().params().highPassData.size(), m.meter().highPassData().size());
+
+    auto raw = m.platform().files().read("rawData.txt", plat::Directory::Document);
+    ASSERT_TRUE(raw.has_value());
+    EXPECT_FALSE(raw->empty());
+}
+
+TEST(MeasuringScene, StartActsOnceEvenWhenTouchedAgainDuringTheFade) {
+    MeterApp m;
+    m.openMeter();
+    auto* start = m.named("start");
+    ASSERT_TRUE(m.tap(*start));
+    m.advance(250);
+    auto& analyser = m.app->require<cpr::CPRDataHandler>();
+    const auto firstStart = analyser.getCPRStartStopTime().first;
+    ASSERT_TRUE(firstStart.has_value());
+    m.tap(*start);
+    m.advance(100);
+    EXPECT_EQ(analyser.getCPRStartStopTime().first, firstStart);
+    m.advance(200);
+    EXPECT_TRUE(m.meter().measuring());
+    EXPECT_FALSE(m.shows("Images/Cpr/start_nurse.png"));
+    EXPECT_TRUE(m.shows("Images/Cpr/play_grid_group.png"));
+}
+
+TEST(MeasuringScene, TraceKeepsItsLengthAndRecordsEveryTick) {
+    MeterApp m;
+    m.openMeter();
+    m.tap(*m.named("start"));
+    m.advance(5000);
+    const auto& meter = m.meter();
+    const std::size_t ticks = meter.highPassData().size();
+    EXPECT_NEAR(static_cast<double>(ticks), (5000 - 400) / plat::EventLoop::kFramePeriod, 3);
+    EXPECT_TRUE(std::any_of(meter.highPassData().begin(), meter.highPassData().end(),
+                            [](double v) { return v != 0; }));
+
+    // The trace never holds more than it has room for on the grid, and a full trace goes on
+    // with the segments it has.
+    auto* trace = dynamic_cast<plat::Group*>(m.named("trace"));
+    ASSERT_TRUE(trace);
+    std::vector<plat::DisplayPtr> before = trace->children();
+    EXPECT_EQ(before.size(), meter.traceSegments());
+    EXPECT_LT(before.size(), ticks);
+    m.advance(1000);
+    std::vector<plat::DisplayPtr> after = trace->children();
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+
+    // The newest point sits at the grid's left edge.
+    const plat::Rect grid = m.showing("Images/Cpr/play_grid_group.png").front()->contentBounds();
+    const plat::Rect drawn = trace->contentBounds();
+    EXPECT_NEAR(drawn.xMin, grid.xMin, 0.01);
+    EXPECT_LT(drawn.xMax, grid.xMax);
+}
+
+// The clock's glow is a live blur on iOS and a stored image on Android.
+TEST(MeasuringScene, ClockShowsTheMeasuredSpan) {
+    for (const char* platform : {"android", "ios"}) {
+        MeterApp m("simulator", platform);
+        m.openMeter();
+        m.tap(*m.named("start"));
+        m.advance(10000);
+        auto* clock = dynamic_cast<cpr::GlowText*>(m.named("clock"));
+        ASSERT_TRUE(clock);
+        const std::string second = m.app->require<cpr::Localization>().text("cpr_second");
+        EXPECT_EQ(clock->sharp()->text(), cpr::secondsText(m.meter().shownTenths()) + second)
+            << platform;
+        EXPECT_GT(m.meter().shownTenths(), 90) << platform;
+        // The live glow follows the text's new size.
+        if (std::string(platform) == "ios") {
+            EXPECT_NEAR(clock->glow()->width(), clock->sharp()->width(), 1);
+        }
+    }
+}
+
+TEST(MeasuringScene, EndCannotBePressedBeforeSixtySeconds) {
+    MeterApp m;
+    m.openMeter();
+    m.tap(*m.named("start"));
+    m.advance(30000);
+    auto* end = m.named("end");
+    ASSERT_TRUE(end);
+    EXPECT_FALSE(m.meter().endShown());
+    m.tap(*end);
+    m.advance(600);
+    EXPECT_EQ(m.scenes().currentSceneId(), CPRStartScene::kIdentifier);
+}
+
+struct ReminderCase {
+    const char* name;
+    Compressions compressions;
+    const char* reminder;  // the one that plays
+    const char* silent;    // the one that never plays
+    bool ratePasses, depthPasses;
+};
+
+class Reminders : public ::testing::TestWithParam<ReminderCase> {};
+
+// Recordings with a wrong rate or depth, fed through the accelerometer, play the right
+// reminder again and again, and the result fails the right figures.
+TEST_P(Reminders, PlayTheRightReminderAndFailTheRightFigure) {
+    const ReminderCase& c = GetParam();
+    MeterApp m("device");
+    m.platform().console().enableTraces("sound");
+    m.platform().console().setTimePrefix(&m.platform().loop());
+    startWith(m, 70, c.compressions);
+    m.advance(65000);
+    auto reminders = m.played(GlobalData::REMIND_SOUND_CHANNEL);
+    EXPECT_GE(count(reminders, c.reminder), 5) << c.name;
+    // The depth check answers from five compressions, the rate check from six: the other
+    // reminder may come once before the first of this one, never after it.
+    auto first = std::find_if(reminders.begin(), reminders.end(),
+                              [&](const auto& p) { return p.sound == c.reminder; });
+    EXPECT_EQ(count({first, reminders.end()}, c.silent), 0) << c.name;
+    // No reminder starts while an announcement plays.
+    auto milestones = m.played(GlobalData::TIME_PASS_SOUND_CHANNEL);
+    ASSERT_EQ(milestones.size(), 2u);
+    for (const auto& ms : milestones) {
+        const double length = m.audio().loadSound(ms.sound)->duration;
+        for (const auto& r : reminders) {
+            EXPECT_FALSE(r.time > ms.time && r.time < ms.time + length) << r.time;
+        }
+    }
+
+    ASSERT_TRUE(m.meter().endShown()) << c.name;
+    m.tap(*m.named("end"));
+    m.advance(600);
+    ASSERT_EQ(m.scenes().currentSceneId(), cpr::CPRResultScene::kIdentifier);
+    EXPECT_EQ(m.result().verdict().rate, c.ratePasses) << c.name;
+    EXPECT_EQ(m.result().verdict().depth, c.depthPasses) << c.name;
+    EXPECT_TRUE(m.shows("Images/Cpr/total_result_fail.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WrongRateOrDepth, Reminders,
+    ::testing::Values(
+        ReminderCase{"slow", {0.75, 0.054}, kRateReminder, kDepthReminder, false, true},
+        ReminderCase{"fast", {0.43, 0.054}, kRateReminder, kDepthReminder, false, true},
+        ReminderCase{"shallow", {0.545, 0.035}, kDepthReminder, kRateReminder, true, false},
+        ReminderCase{"deep", {0.545, 0.075}, kDepthReminder, kRateReminder, true, false},
+        // Both wrong: only the rate reminder plays.
+        ReminderCase{"slowAndShallow", {0.75, 0.035}, kRateReminder, kDepthReminder, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MeasuringScene, GoodCompressionsOnADevicePlayNoReminder) {
+    MeterApp m("device");
+    m.platform().console().enableTraces("sound");
+    m.platform().console().setTimePrefix(&m.platform().loop());
+    startWith(m, 40, {0.545, 0.054});
+    m.advance(35000);
+    EXPECT_TRUE(m.played(GlobalData::REMIND_SOUND_CHANNEL).empty());
+    EXPECT_EQ(m.meter().announced(), 1);
+}
+
+TEST(MeasuringScene, ClockStandsStillWhileNoCompressionsCome) {
+    MeterApp m("device");
+    startWith(m, 10, {0.545, 0.054});
+    m.advance(12000);
+    const long long shown = m.meter().shownTenths();
+    EXPECT_GT(shown, 80);
+    m.advance(5000);
+    EXPECT_EQ(m.meter().shownTenths(), shown);
+    // Elapsed time goes on through the pause.
+    EXPECT_GT(m.meter().elapsedTenths(), shown + 40);
+}
+
+TEST(MeasuringScene, HomeYesLeavesStopsTheRunAndResumesTheMusic) {
+    MeterApp m;
+    m.platform().console().enableTraces("sound");
+    m.platform().console().setTimePrefix(&m.platform().loop());
+    m.openMeter();
+    m.tap(*m.named("start"));
+    m.advance(3000);
+    ASSERT_TRUE(m.app->require<cpr::CPRDetect>().running());
+    m.tap(*m.named("home"));
+    auto& alerts = m.platform().get<plat::Alerts>();
+    ASSERT_EQ(alerts.open().size(), 1u);
+    EXPECT_EQ(alerts.open()[0].title, "Warning");
+    EXPECT_EQ(alerts.open()[0].message, "Are you sure go to home page?");
+    EXPECT_EQ(alerts.open()[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+    // The run goes on while the alert is open.
+    const std::size_t ticks = m.meter().highPassData().size();
+    m.advance(500);
+    EXPECT_GT(m.meter().highPassData().size(), ticks);
+    alerts.answerOldest(1);
+    m.advance(600);
+    EXPECT_EQ(m.scenes().currentSceneId(), kMainScene);
+    EXPECT_FALSE(m.app->require<cpr::CPRDetect>().running());
+    EXPECT_TRUE(m.audio().isPlaying(GlobalData::BG_SOUND_CHANNEL));
+    EXPECT_FALSE(m.platform().files().exists("rawData.txt", plat::Directory::Document));
+    // The beat ended with the scene.
+    const std::size_t beats = m.played(GlobalData::BEAT_SOUND_CHANNEL).size();
+    m.advance(2000);
+    EXPECT_EQ(m.played(GlobalData::BEAT_SOUND_CHANNEL).size(), beats);
+}
+
+// A reminder that falls due while an announcement plays ends the tick early: the clock waits
+// for the announcement to end, then catches up and the reminder plays.
+TEST(MeasuringScene, AnnouncementHoldsTheClockWhileAReminderIsDue) {
+    MeterApp m("device");
+    startWith(m, 40, {0.545, 0.054});
+    auto& audio = m.audio();
+    const int channel = GlobalData::TIME_PASS_SOUND_CHANNEL;
+    while (!audio.isPlaying(channel))
+        m.platform().frame();
+    ASSERT_FALSE(audio.isActive(GlobalData::REMIND_SOUND_CHANNEL));
+    // From now on every rate counts as too slow.
+    m.app->require<cpr::CPRDataHandler>().setPulseMaxAverPeriod(100);
+    // On Android the clock's glowing text is made anew at every change.
+    auto clock = [&m] {
+        auto* text = dynamic_cast<cpr::GlowText*>(m.named("clock"));
+        return text ? text->sharp()->text() : std::string();
+    };
+    const std::string held = clock();
+    while (audio.isPlaying(channel)) {
+        m.platform().frame();
+        ASSERT_EQ(clock(), held);
+        ASSERT_FALSE(audio.isActive(GlobalData::REMIND_SOUND_CHANNEL));
+    }
+    m.platform().frame();
+    const std::string second = m.app->require<cpr::Localization>().text("cpr_second");
+    EXPECT_NE(clock(), held);
+    EXPECT_EQ(clock(), cpr::secondsText(m.meter().shownTenths()) + second);
+    EXPECT_EQ(audio.playingName(GlobalData::REMIND_SOUND_CHANNEL), kRateReminder);
+}
+
+TEST(MeasuringScene, LeavingDuringTheFadeBuildsNoMeasuringPage) {
+    MeterApp m;
+    m.openMeter();
+    m.tap(*m.named("start"));
+    m.advance(100);
+    m.scenes().gotoScene(kMainScene, plat::Value(m.app->require<GlobalData>().SLIDE_RIGHT));
+    m.advance(1000);
+    EXPECT_EQ(m.scenes().currentSceneId(), kMainScene);
+    EXPECT_FALSE(m.meter().measuring());
+    EXPECT_FALSE(m.app->require<cpr::CPRDetect>().running());
+}
+
+TEST(MeasuringScene, HomeNoStays) {
+    MeterApp m;
+    m.openMeter();
+    m.tap(*m.named("home"));
+    m.platform().get<plat::Alerts>().answerOldest(2);
+    m.advance(600);
+    EXPECT_EQ(m.scenes().currentSceneId(), CPRStartScene::kIdentifier);
+}
+
+TEST(MeasuringScene, BackKeyIsLeftToThePlatform) {
+    MeterApp m;
+    m.openMeter();
+    EXPECT_FALSE(m.platform().get<plat::Input>().dispatchKey({"back", plat::KeyPhase::Up}));
+}
+
+TEST(MeasuringScene, TenAnnouncementsEveryThirtySecondsAndNoMore) {
+    MeterApp m;
+    m.platform().console().enableTraces("sound");
+    m.platform().console().setTimePrefix(&m.platform().loop());
+    m.openMeter();
+    m.tap(*m.named("start"));
+    m.advance(330000);
+    EXPECT_EQ(m.meter().announced(), cpr::METER_MAX_ANNOUNCEMENTS);
+    auto played = m.played(GlobalData::TIME_PASS_SOUND_CHANNEL);
+    ASSERT_EQ(played.size(), static_cast<std::size_t>(cpr::METER_MAX_ANNOUNCEMENTS));
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        EXPECT_EQ(played[i].sound, cpr::kMilestoneSounds[i]);
+        // Each within the 0.2 s window of its multiple of 30 s after the first.
+        EXPECT_NEAR(played[i].time - played[0].time, 30000.0 * i, 200) << i;
+    }
+    EXPECT_EQ(played.back().sound, "Sounds/5min_pass.mp3");
+}

@@ -1,0 +1,144 @@
+#include "platform/media/Text.hpp"
+
+#include <gtest/gtest.h>
+
+#include "TestPlatform.hpp"
+#include "platform/media/Snapshot.hpp"
+
+namespace {
+
+using plat::Text;
+using plat::TextOptions;
+
+TextOptions opts(std::string text, double size = 14, double width = 0, double height = 0) {
+    TextOptions o;
+    o.text = std::move(text);
+    o.fontSize = size;
+    o.width = width;
+    o.height = height;
+    return o;
+}
+
+TEST(Text, MeasuresWithTheRealFont) {
+    testing_support::TestPlatform p;
+    auto small = Text::create(*p, opts("Start", 14));
+    auto large = Text::create(*p, opts("Start", 28));
+    ASSERT_TRUE(small->hasFont());
+    EXPECT_NE(small->fontFile().find("DejaVuSans"), std::string::npos);
+    EXPECT_GT(small->width(), 20.0);
+    EXPECT_LT(small->width(), 60.0);
+    EXPECT_NEAR(large->width(), 2 * small->width(), 3.0);
+    EXPECT_DOUBLE_EQ(small->height(), small->lineHeight());
+    EXPECT_GT(Text::create(*p, opts("WWWW"))->width(), Text::create(*p, opts("iiii"))->width());
+}
+
+TEST(Text, BoldIsWiderThanRegular) {
+    testing_support::TestPlatform p;
+    auto regular = Text::create(*p, opts("Compression depth"));
+    TextOptions boldOptions = opts("Compression depth");
+    boldOptions.font = plat::Font::systemBold();
+    auto bold = Text::create(*p, boldOptions);
+    EXPECT_NE(regular->fontFile(), bold->fontFile());
+    EXPECT_GT(bold->width(), regular->width());
+}
+
+TEST(Text, ChineseIsSetInTheChineseFont) {
+    testing_support::TestPlatform p;
+    auto text = Text::create(*p, opts("心肺復甦法 30", 20));
+    EXPECT_NE(text->fontFile().find("wqy"), std::string::npos);
+    EXPECT_GT(text->width(), 5 * 15.0);
+}
+
+TEST(Text, WrapsAtSpacesWithinTheWidth) {
+    testing_support::TestPlatform p;
+    auto text = Text::create(*p, opts("Push hard and fast in the centre of the chest", 16, 120));
+    ASSERT_GT(text->lines().size(), 2u);
+    EXPECT_DOUBLE_EQ(text->width(), 120.0);
+    EXPECT_DOUBLE_EQ(text->height(), text->lineHeight() * text->lines().size());
+    for (const std::string& line : text->lines()) {
+        EXPECT_LE(Text::create(*p, opts(line, 16))->width(), 120.0) << line;
+        EXPECT_NE(line.front(), ' ');
+        EXPECT_NE(line.back(), ' ');
+    }
+}
+
+TEST(Text, ChineseWrapsBetweenCharacters) {
+    testing_support::TestPlatform p;
+    auto text = Text::create(*p, opts("確保環境安全然後檢查患者反應", 20, 100));
+    EXPECT_GT(text->lines().size(), 2u);
+}
+
+TEST(Text, BoxHeightAndNewlines) {
+    testing_support::TestPlatform p;
+    auto text = Text::create(*p, opts("one\ntwo\nthree", 14, 200, 100));
+    EXPECT_EQ(text->lines().size(), 3u);
+    EXPECT_DOUBLE_EQ(text->height(), 100.0);
+    auto grown = Text::create(*p, opts("one\ntwo\nthree", 14, 200, 0));
+    EXPECT_DOUBLE_EQ(grown->height(), 3 * grown->lineHeight());
+}
+
+TEST(Text, ChangingTheTextMeasuresAgain) {
+    testing_support::TestPlatform p;
+    auto text = Text::create(*p, opts("1"));
+    double one = text->width();
+    text->setText("10.5");
+    EXPECT_GT(text->width(), one);
+    EXPECT_EQ(text->shows(), "10.5");
+}
+
+}  // namespace
+
+namespace {
+
+// Columns of a raster that hold any ink.
+std::pair<int, int> inkColumns(const plat::Raster& raster) {
+    int first = raster.width(), last = -1;
+    for (int y = 0; y < raster.height(); ++y) {
+        for (int x = 0; x < raster.width(); ++x) {
+            if (raster.pixel(x, y)[3] > 0.0f) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    return {first, last};
+}
+
+}  // namespace
+
+TEST(Text, LinesSetLargerThanTheyWereMeasuredStayWholeWithTheirOverrun) {
+    testing_support::TestPlatform p;
+    TextOptions o = opts("Stand clear: no one touches the person while the AED analyses.", 16, 380);
+    o.align = plat::TextAlign::Center;
+    auto text = Text::create(*p, o);
+    text->setFillColor({1, 1, 1});
+    for (double scale : {1.0, 1.6, 1.8, 2.0, 3.0}) {
+        double over = text->overrun(scale);
+        int w = static_cast<int>(std::ceil(text->width() * scale + over)) + 2;
+        int h = static_cast<int>(std::ceil(text->height() * scale)) + 2;
+        plat::Raster raster(w, h);
+        text->drawInto(raster, 1 + over / 2, 1, scale, 1.0);  // centred: half the overrun a side
+        auto [first, last] = inkColumns(raster);
+        EXPECT_GE(first, 1) << scale;
+        EXPECT_LT(last, w - 1) << scale;
+    }
+}
+
+TEST(Text, ChinesePunctuationNeverStartsALineAndOpeningBracketsNeverEndOne) {
+    testing_support::TestPlatform p;
+    // Widths at which a plain character break would put the mark first on the next line.
+    const std::string sentence =
+        "讓患者仰臥在堅硬平坦的表面上，跪在患者胸旁。請人（如有）取來除顫器。";
+    auto probe = Text::create(*p, opts("讓", 16));
+    for (int chars = 4; chars <= 14; ++chars) {
+        auto text = Text::create(*p, opts(sentence, 16, probe->width() * chars + 1));
+        ASSERT_GT(text->lines().size(), 1u);
+        for (const std::string& line : text->lines()) {
+            for (const char* mark : {"。", "，", "）"}) {
+                EXPECT_NE(line.rfind(mark, 0), 0u) << chars << " chars: " << line;
+            }
+            EXPECT_FALSE(line.size() >= 3 && line.compare(line.size() - 3, 3, "（") == 0)
+                << chars << " chars: " << line;
+        }
+    }
+}

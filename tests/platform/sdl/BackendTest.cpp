@@ -1,0 +1,72 @@
+// The window backend itself, on SDL's offscreen video driver and dummy audio driver (set by
+// the test environment), which open a window and a sound device that nobody sees or hears.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "SdlTestSupport.hpp"
+#include "platform/media/Alerts.hpp"
+#include "platform/media/Audio.hpp"
+#include "platform/display/DisplayObjects.hpp"
+#include "platform/backends/sdl/SdlBackend.hpp"
+
+using namespace plat;
+
+namespace {
+
+struct Window {
+    testing_support::TempDir resources, data;
+    std::unique_ptr<Platform> platform;
+    bool opened = false;
+
+    Window() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        std::string why;
+        if (!sdl::SdlBackend::displayReachable(why)) return;
+        opened = true;
+        sdl::WindowOptions window;
+        window.width = 640;
+        window.height = 360;
+        auto options = PlatformOptions::withDataDir(resources.path(), data.path());
+        options.device.screenWidth = window.width;
+        options.device.screenHeight = window.height;
+        platform = std::make_unique<Platform>(std::make_unique<sdl::SdlBackend>(window), options);
+    }
+};
+
+}  // namespace
+
+TEST(SdlBackend, FramesComeNoFasterThanSixtyASecondOnTheWallClock) {
+    Window w;
+    if (!w.opened) GTEST_SKIP() << "no SDL video driver";
+    Platform& p = *w.platform;
+    EXPECT_STREQ(p.backend().name(), "sdl");
+    EXPECT_FALSE(p.backend().headless());
+    Rectangle::create(&p.stage(), 100, 100, 50, 50);
+    std::vector<double> times;
+    for (int i = 0; i < 12; ++i) {
+        p.frame();
+        times.push_back(p.now());
+    }
+    for (std::size_t i = 1; i < times.size(); ++i)
+        EXPECT_GE(times[i], times[i - 1]);
+    // At least eleven frame periods, less the margin left for a display's sync: paced, not
+    // spinning. (A busy machine may make frames later, never sooner.)
+    double average = (times.back() - times.front()) / 11;
+    EXPECT_GT(average, EventLoop::kFramePeriod - 3);
+}
+
+TEST(SdlBackend, AttachingInstallsTheWindowsServicesAndScalesTheContent) {
+    Window w;
+    if (!w.opened) GTEST_SKIP() << "no SDL video driver";
+    Platform& p = *w.platform;
+    // 360 pixels for 400 units.
+    EXPECT_NEAR(p.device().contentScale, 0.9, 1e-9);
+    EXPECT_NEAR(p.content().width, 711.11, 0.01);
+    // Sound plays through the mixer (its driver measures files), alerts have the card.
+    EXPECT_TRUE(p.find<Audio>() != nullptr);
+    AlertId id = p.get<Alerts>().show("T", "M", {"OK"});
+    p.frame();
+    EXPECT_TRUE(p.get<Alerts>().answer(id, 1));
+}

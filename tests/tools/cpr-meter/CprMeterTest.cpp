@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "Meter.hpp"
+#include "app/measure/CPRDetect.hpp"
+#include "app/measure/SimData.hpp"
+#include "Report.hpp"
+#include "TestPlatform.hpp"
+
+using nlohmann::json;
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    return (std::filesystem::path(CPR_SOURCE_DIR) / "tests/measure/data" / name).string();
+}
+
+struct Outcome {
+    int status;
+    std::string out;
+};
+
+// Runs the installed tool; standard error is dropped unless asked for.
+Outcome meter(const std::string& args, bool withErrors = false) {
+    std::string command =
+        std::string(CPR_METER_BIN) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buffer;
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        out.append(buffer.data(), n);
+    int status = ::pclose(pipe);
+    return {WEXITSTATUS(status), out};
+}
+
+}  // namespace
+
+TEST(CprMeter, SimulatedSeventySecondsPassEveryVerdict) {
+    Outcome o = meter("simulate --seconds 70 --json");
+    ASSERT_EQ(o.status, 0);
+    json j = json::parse(o.out);
+    EXPECT_TRUE(j["passes"]["overall"].get<bool>()) << o.out;
+    for (const char* k : {"rate", "pause", "recoil", "depth"})
+        EXPECT_TRUE(j["passes"][k].get<bool>()) << k;
+    EXPECT_GE(j["result"]["second"].get<double>(), 69.0);
+    EXPECT_FALSE(j["result"].contains("highPassData"));
+    EXPECT_EQ(j["halfWaves"].get<int>() >= 2 * j["detail"]["totalPulse"].get<int>(), true);
+    EXPECT_FALSE(j.contains("checks"));
+    // On iOS the stricter depth band still passes.
+    EXPECT_TRUE(
+        json::parse(meter("simulate --seconds 70 --json --platform ios").out)["passes"]["overall"]
+            .get<bool>());
+}
+
+TEST(CprMeter, AllFourFormatsGiveTheSameFigures) {
+    json native = json::parse(meter("analyse --json " + fixture("native.csv")).out);
+    EXPECT_GT(native["detail"]["totalPulse"].get<int>(), 15);
+    for (const char* file : {"phyphox.csv", "sensor-logger.csv", "physics-toolbox.csv"}) {
+        Outcome o = meter("analyse --json " + fixture(file));
+        ASSERT_EQ(o.status, 0) << file;
+        json j = json::parse(o.out);
+        EXPECT_EQ(j["figures"], native["figures"]) << file;
+        EXPECT_EQ(j["passes"], native["passes"]) << file;
+        EXPECT_EQ(j["detail"]["totalPulse"], native["detail"]["totalPulse"]) << file;
+    }
+}
+
+TEST(CprMeter, JsonReportShapeAndLiveChecks) {
+    Outcome o = meter("analyse --json --check-interval 100 - < " + fixture("native.csv"));
+    ASSERT_EQ(o.status, 0);
+    json j = json::parse(o.out);
+    for (const char* k :
+         {"totalPlayTime", "averagePulseRate", "fractionTime", "totalPulse", "correctDepthCount",
+          "correctRecoilCount", "tooDeepCount", "tooNarrowCount", "averageDepth"}) {
+        EXPECT_TRUE(j["detail"].contains(k)) << k;
+    }
+    for (const char* k : {"averagePulseRate", "second", "totalCompressCount", "totalPauseTime",
+                          "passPeak", "recoilPass", "tooDeepCount", "tooNCount", "averageDepth"}) {
+        EXPECT_TRUE(j["result"].contains(k)) << k;
+    }
+    ASSERT_EQ(j["checks"].size(), 12u);
+    EXPECT_EQ(j["checks"][0][0], 100);
+    EXPECT_TRUE(j["checks"][0][2].is_null());  // too few pulses after one second
+    const json& last = j["checks"][11];
+    EXPECT_EQ(last[0], 1200);
+    EXPECT_EQ(last[1], 0);
+    EXPECT_GT(last[2].get<double>(), 500);
+    EXPECT_LT(last[2].get<double>(), 600);
+    EXPECT_FALSE(last[3].get<bool>());
+}
+
+TEST(CprMeter, PauseIsCountedAndReported) {
+    json j = json::parse(meter("analyse --json " + fixture("pause.csv")).out);
+    EXPECT_NEAR(j["detail"]["fractionTime"].get<double>(), 5000, 600);
+    EXPECT_GT(j["figures"]["pause"].get<double>(), 10);
+}
+
+TEST(CprMeter, ErrorsAndExitStatus) {
+    testing_support::TempDir dir;
+    auto write = [&](const char* name, const char* text) {
+        plat::Files::writeAtomically(dir.path() / name, text);
+        return (dir.path() / name).string();
+    };
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    };
+    const std::string bad = write("bad.csv", "t,x,y,z\n0,0,0,-1\n0.01,0,0,x\n");
+    const std::string odd = write("odd.csv", "when,what\n1,2\n");
+    const std::string rest = write("rest.csv", "t,x,y,z\n0,0,0,-1\n0.01,0,0,-1\n0.02,0,0,-1\n");
+    const std::string linear = write("linear.csv", "t,x,y,z\n0,0,0,0.01\n0.01,0,0,-0.01\n");
+    for (const Case& c : {
+             Case{"analyse " + bad, 2, bad + ":3: malformed row"},
+             Case{"analyse " + odd, 2, odd + ":1: unknown recording format"},
+             Case{"analyse /nonexistent.csv", 2, "/nonexistent.csv: cannot read the file"},
+             Case{"analyse " + linear, 2, "without gravity"},
+             Case{"analyse " + rest, 1, "no compressions found"},
+             Case{"analyse --rate 5 " + rest, 2, "--rate"},
+             Case{"simulate", 2, "--seconds"},
+             Case{"frobnicate", 2, "unknown command"},
+         }) {
+        Outcome o = meter(c.args, true);
+        EXPECT_EQ(o.status, c.status) << c.args;
+        EXPECT_NE(o.out.find(c.message), std::string::npos) << c.args << ": " << o.out;
+    }
+}
+
+TEST(CprMeter, TextReportAndChart) {
+    testing_support::TempDir dir;
+    const std::string chart = (dir.path() / "run.svg").string();
+    Outcome o = meter("analyse --chart " + chart + " " + fixture("native.csv"));
+    ASSERT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("verdict        PASS"), std::string::npos) << o.out;
+    auto svg = plat::Files::readWhole(chart);
+    ASSERT_TRUE(svg.has_value());
+    EXPECT_EQ(svg->rfind("<svg", 0), 0u);
+    EXPECT_NE(svg->find("<polyline"), std::string::npos);
+    json j = json::parse(meter("analyse --json " + fixture("native.csv")).out);
+    // One marked compression per complete pulse.
+    std::size_t marks = 0;
+    for (std::size_t at = svg->find("fill-opacity"); at != std::string::npos;
+         at = svg->find("fill-opacity", at + 1)) {
+        ++marks;
+    }
+    EXPECT_EQ(marks, j["detail"]["totalPulse"].get<std::size_t>());
+}
+
+TEST(CprMeter, AnalyseRunsTheChainsStepWithItsIntervalGuard) {
+    // A gap of more than four periods drops the reading, as on a device.
+    cpr::Recording rec;
+    rec.format = "native";
+    for (int i = 0; i < 300; ++i)
+        rec.readings.push_back({i * 0.01 + (i >= 150 ? 0.05 : 0), 0, 0, -1});
+    auto run = cpr::meter::analyse(rec, {});
+    EXPECT_EQ(run.readings, 300u);
+    EXPECT_EQ(run.accepted, 299u);
+}
+
+TEST(CprMeter, ReplayLoopsWithoutASeam) {
+    // Every compression of a minute's replay, across the seams every 10 s, follows the one
+    // before it by a normal compression length: a seam would give a short or a long one.
+    auto run = cpr::meter::simulate(60, {});
+    std::vector<double> pushStarts;
+    for (std::size_t k = 1; k < run.halfWaves.size(); ++k) {
+        if (run.halfWaves[k].isCompletePulse) pushStarts.push_back(run.halfWaves[k - 1].startTime);
+    }
+    ASSERT_GT(pushStarts.size(), 100u);
+    for (std::size_t i = 2; i < pushStarts.size(); ++i) {
+        const double gap = pushStarts[i] - pushStarts[i - 1];
+        EXPECT_GT(gap, 450) << "at " << pushStarts[i];
+        EXPECT_LT(gap, 650) << "at " << pushStarts[i];
+    }
+    EXPECT_EQ(cpr::SimData::passData().size(), 1500u);
+}
