@@ -1,7 +1,7 @@
 #include "app/core/App.hpp"
 
-#include "app/core/GeneralSetting.hpp"
 #include "app/core/Debug.hpp"
+#include "app/core/GeneralSetting.hpp"
 
 namespace cpr {
 

@@ -5,11 +5,11 @@
 
 #include "app/core/AppDefaultSetting.hpp"
 #include "app/core/GlobalData.hpp"
-#include "app/ui/GlobalFunction.hpp"
 #include "app/guide/CPRGuideSteps.hpp"
-#include "app/shell/HardwareButtonHandler.hpp"
 #include "app/l10n/Localization.hpp"
+#include "app/shell/HardwareButtonHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"
+#include "app/ui/GlobalFunction.hpp"
 #include "platform/core/Platform.hpp"
 #include "platform/display/SceneManager.hpp"
 

@@ -16,8 +16,8 @@
 #include "app/core/App.hpp"
 #include "app/guide/GuideDetails.hpp"
 #include "app/shell/SceneFooterFile.hpp"
-#include "platform/display/DisplayObjects.hpp"
 #include "platform/core/Tween.hpp"
+#include "platform/display/DisplayObjects.hpp"
 
 namespace cpr {
 

@@ -4,12 +4,12 @@
 #include <unordered_map>
 
 #include "app/core/GlobalData.hpp"
-#include "app/ui/GlobalFunction.hpp"
 #include "app/ui/DisplayUtility.hpp"
-#include "platform/media/Audio.hpp"
-#include "platform/display/DisplayObjects.hpp"
+#include "app/ui/GlobalFunction.hpp"
 #include "platform/core/Platform.hpp"
 #include "platform/core/Tween.hpp"
+#include "platform/display/DisplayObjects.hpp"
+#include "platform/media/Audio.hpp"
 
 namespace cpr {
 

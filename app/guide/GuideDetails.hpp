@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/core/App.hpp"
-#include "platform/media/Audio.hpp"
 #include "platform/core/Display.hpp"
+#include "platform/media/Audio.hpp"
 
 namespace plat {
 class Sprite;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/measure/SimData.hpp"
 #include "app/core/Debug.hpp"
+#include "app/measure/SimData.hpp"
 
 namespace cpr {
 

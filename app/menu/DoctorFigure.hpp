@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "app/core/App.hpp"
-#include "platform/display/DisplayObjects.hpp"
 #include "platform/core/EventLoop.hpp"
+#include "platform/display/DisplayObjects.hpp"
 
 namespace cpr {
 

@@ -2,12 +2,12 @@
 
 #include "app/core/GeneralSetting.hpp"
 #include "app/core/GlobalData.hpp"
+#include "app/l10n/Localization.hpp"
+#include "app/menu/DoctorFigure.hpp"
+#include "app/shell/SceneHandler.hpp"
+#include "app/ui/DisplayUtility.hpp"
 #include "app/ui/GlobalFunction.hpp"
 #include "app/ui/ImageViewer.hpp"
-#include "app/shell/SceneHandler.hpp"
-#include "app/menu/DoctorFigure.hpp"
-#include "app/l10n/Localization.hpp"
-#include "app/ui/DisplayUtility.hpp"
 #include "platform/core/Platform.hpp"
 
 namespace cpr {

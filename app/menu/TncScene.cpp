@@ -1,8 +1,8 @@
 #include "app/menu/TncScene.hpp"
 
 #include "app/core/GlobalData.hpp"
-#include "app/menu/DoctorFigure.hpp"
 #include "app/l10n/Localization.hpp"
+#include "app/menu/DoctorFigure.hpp"
 #include "app/ui/DisplayUtility.hpp"
 #include "platform/core/Platform.hpp"
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/core/App.hpp"
-#include "app/ui/GlobalFunction.hpp"
 #include "app/shell/SceneFooterFile.hpp"
+#include "app/ui/GlobalFunction.hpp"
 #include "platform/display/DisplayObjects.hpp"
 
 namespace cpr {

@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "app/core/GlobalData.hpp"
-#include "app/ui/KivSolanButtonObject.hpp"
-#include "app/shell/SceneHandler.hpp"
-#include "app/meter/CPRStartScene.hpp"
 #include "app/l10n/Localization.hpp"
+#include "app/meter/CPRStartScene.hpp"
+#include "app/shell/SceneHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"
+#include "app/ui/KivSolanButtonObject.hpp"
 #include "platform/core/Tween.hpp"
 
 namespace cpr {

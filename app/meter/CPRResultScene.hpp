@@ -13,13 +13,13 @@
 #include <string>
 
 #include "app/core/App.hpp"
-#include "app/ui/GlobalFunction.hpp"
 #include "app/measure/CPRResult.hpp"
 #include "app/shell/SceneFooterFile.hpp"
+#include "app/ui/GlobalFunction.hpp"
+#include "platform/core/Value.hpp"
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/display/Input.hpp"
 #include "platform/display/SceneManager.hpp"
-#include "platform/core/Value.hpp"
 
 namespace cpr {
 

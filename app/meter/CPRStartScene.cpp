@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "app/core/GlobalData.hpp"
-#include "app/shell/SceneHandler.hpp"
+#include "app/l10n/Localization.hpp"
 #include "app/measure/CPRDataHandler.hpp"
 #include "app/measure/CPRResult.hpp"
 #include "app/meter/CPRResultScene.hpp"
-#include "app/l10n/Localization.hpp"
+#include "app/shell/SceneHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"
 #include "platform/media/Alerts.hpp"
 #include "platform/media/Snapshot.hpp"

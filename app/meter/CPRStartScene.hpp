@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "app/core/App.hpp"
+#include "app/shell/SceneFooterFile.hpp"
 #include "app/ui/GlobalFunction.hpp"
 #include "app/ui/KivSolanButtonObject.hpp"
-#include "app/shell/SceneFooterFile.hpp"
-#include "platform/media/Audio.hpp"
-#include "platform/display/DisplayObjects.hpp"
 #include "platform/core/EventLoop.hpp"
+#include "platform/core/Tween.hpp"
+#include "platform/display/DisplayObjects.hpp"
 #include "platform/display/Input.hpp"
 #include "platform/display/SceneManager.hpp"
-#include "platform/core/Tween.hpp"
+#include "platform/media/Audio.hpp"
 
 namespace cpr {
 

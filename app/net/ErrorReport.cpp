@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/core/GeneralSetting.hpp"
 #include "app/core/Debug.hpp"
+#include "app/core/GeneralSetting.hpp"
 #include "app/store/SaveData.hpp"
 #include "platform/media/SystemUi.hpp"
 #include "platform/system/WallClock.hpp"

@@ -17,8 +17,8 @@
 #include "app/core/App.hpp"
 #include "app/net/NetworkHandler.hpp"
 #include "platform/core/Files.hpp"
-#include "platform/system/UnhandledError.hpp"
 #include "platform/core/Value.hpp"
+#include "platform/system/UnhandledError.hpp"
 
 namespace cpr {
 

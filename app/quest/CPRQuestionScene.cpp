@@ -3,8 +3,8 @@
 #include "app/core/GlobalData.hpp"
 #include "app/l10n/Localization.hpp"
 #include "app/ui/DisplayUtility.hpp"
-#include "platform/media/Alerts.hpp"
 #include "platform/core/Platform.hpp"
+#include "platform/media/Alerts.hpp"
 
 namespace cpr {
 

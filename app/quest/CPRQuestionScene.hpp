@@ -15,8 +15,8 @@
 #include "app/core/App.hpp"
 #include "app/quest/QuestionDetails.hpp"
 #include "app/shell/SceneFooterFile.hpp"
-#include "platform/display/SceneManager.hpp"
 #include "platform/core/Value.hpp"
+#include "platform/display/SceneManager.hpp"
 
 namespace cpr {
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/ui/GlobalFunction.hpp"
 #include "app/l10n/Localization.hpp"
 #include "app/ui/DisplayUtility.hpp"
-#include "platform/media/Alerts.hpp"
-#include "platform/display/DisplayObjects.hpp"
+#include "app/ui/GlobalFunction.hpp"
 #include "platform/core/Platform.hpp"
-#include "platform/media/Text.hpp"
 #include "platform/core/Tween.hpp"
+#include "platform/display/DisplayObjects.hpp"
+#include "platform/media/Alerts.hpp"
+#include "platform/media/Text.hpp"
 
 namespace cpr {
 

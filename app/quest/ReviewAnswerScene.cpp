@@ -1,8 +1,8 @@
 #include "app/quest/ReviewAnswerScene.hpp"
 
-#include "app/ui/GlobalFunction.hpp"
 #include "app/l10n/Localization.hpp"
 #include "app/ui/DisplayUtility.hpp"
+#include "app/ui/GlobalFunction.hpp"
 #include "platform/core/Platform.hpp"
 
 namespace cpr {

@@ -1,7 +1,7 @@
 #include "app/quest/ShowPassScene.hpp"
 
-#include "app/ui/GlobalFunction.hpp"
 #include "app/ui/DisplayUtility.hpp"
+#include "app/ui/GlobalFunction.hpp"
 #include "platform/core/Platform.hpp"
 
 namespace cpr {

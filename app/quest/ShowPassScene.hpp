@@ -5,8 +5,8 @@
 #pragma once
 
 #include "app/core/App.hpp"
-#include "app/quest/QuestionDetails.hpp"
 #include "app/quest/CPRQuestionScene.hpp"
+#include "app/quest/QuestionDetails.hpp"
 
 namespace cpr {
 

@@ -1,14 +1,14 @@
 #include "app/scenes/SceneRegistry.hpp"
 
 #include "app/guide/CPRGuideScene.hpp"
-#include "app/quest/CPRQuestionScene.hpp"
+#include "app/menu/MainScene.hpp"
+#include "app/menu/SplashScreen.hpp"
+#include "app/menu/TncScene.hpp"
 #include "app/meter/CPRResultScene.hpp"
 #include "app/meter/CPRStartScene.hpp"
-#include "app/menu/MainScene.hpp"
+#include "app/quest/CPRQuestionScene.hpp"
 #include "app/quest/ReviewAnswerScene.hpp"
-#include "app/menu/TncScene.hpp"
 #include "app/quest/ShowPassScene.hpp"
-#include "app/menu/SplashScreen.hpp"
 
 namespace cpr {
 

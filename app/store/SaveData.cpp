@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/core/GeneralSetting.hpp"
 #include "app/core/Debug.hpp"
+#include "app/core/GeneralSetting.hpp"
 #include "app/store/ModuleUtility.hpp"
 
 namespace cpr {

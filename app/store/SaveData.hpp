@@ -19,10 +19,10 @@
 #include <string_view>
 
 #include "app/core/App.hpp"
-#include "platform/crypto/Crypto.hpp"
 #include "platform/core/EventLoop.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Value.hpp"
+#include "platform/crypto/Crypto.hpp"
 
 namespace cpr {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/core/App.hpp"
-#include "platform/display/DisplayObjects.hpp"
 #include "platform/core/Files.hpp"
+#include "platform/display/DisplayObjects.hpp"
 
 namespace cpr {
 

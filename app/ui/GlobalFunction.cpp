@@ -6,11 +6,11 @@
 #include <unordered_set>
 
 #include "app/core/GlobalData.hpp"
-#include "app/ui/KivSolanButtonObject.hpp"
 #include "app/net/NetworkFunction.hpp"
 #include "app/ui/DisplayUtility.hpp"
-#include "platform/media/Audio.hpp"
+#include "app/ui/KivSolanButtonObject.hpp"
 #include "platform/display/DisplayObjects.hpp"
+#include "platform/media/Audio.hpp"
 
 namespace cpr {
 

@@ -21,9 +21,9 @@
 
 #include "app/core/App.hpp"
 #include "platform/core/Display.hpp"
+#include "platform/core/Value.hpp"
 #include "platform/media/Snapshot.hpp"
 #include "platform/media/Text.hpp"
-#include "platform/core/Value.hpp"
 
 namespace cpr {
 

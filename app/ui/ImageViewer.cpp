@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "platform/core/Platform.hpp"
-#include "platform/media/SystemUi.hpp"
 #include "platform/core/Tween.hpp"
+#include "platform/media/SystemUi.hpp"
 
 namespace cpr {
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/core/App.hpp"
+#include "platform/core/Value.hpp"
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/display/Input.hpp"
-#include "platform/core/Value.hpp"
 
 namespace cpr {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/ui/GlobalFunction.hpp"
 #include "app/ui/DisplayUtility.hpp"
+#include "app/ui/GlobalFunction.hpp"
 #include "platform/display/Input.hpp"
 
 namespace cpr {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/core/App.hpp"
+#include "platform/core/Value.hpp"
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/media/Text.hpp"
-#include "platform/core/Value.hpp"
 
 namespace cpr {
 

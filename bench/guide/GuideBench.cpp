@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/App.hpp"
-#include "app/guide/GuideDetails.hpp"
-#include "app/guide/CPRGuideSteps.hpp"
-#include "app/l10n/Localization.hpp"
 #include "TestPlatform.hpp"
+#include "app/core/App.hpp"
+#include "app/guide/CPRGuideSteps.hpp"
+#include "app/guide/GuideDetails.hpp"
+#include "app/l10n/Localization.hpp"
 
 namespace {
 

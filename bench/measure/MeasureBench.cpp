@@ -9,11 +9,11 @@
 #include <numbers>
 
 #include "AllocationCount.hpp"
+#include "TestPlatform.hpp"
 #include "app/core/App.hpp"
 #include "app/measure/CPRDataHandler.hpp"
 #include "app/measure/CPRDetect.hpp"
 #include "app/measure/SimData.hpp"
-#include "TestPlatform.hpp"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <ctime>
 #include <functional>
 
+#include "TestPlatform.hpp"
 #include "app/core/App.hpp"
 #include "app/trainer/Startup.hpp"
-#include "TestPlatform.hpp"
+#include "platform/backends/sdl/Renderer.hpp"
 #include "platform/display/Input.hpp"
 #include "platform/display/SceneManager.hpp"
-#include "platform/backends/sdl/Renderer.hpp"
 
 namespace {
 

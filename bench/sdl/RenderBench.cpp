@@ -14,10 +14,10 @@
 #include <ctime>
 
 #include "TestPlatform.hpp"
+#include "platform/backends/sdl/Renderer.hpp"
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/media/Snapshot.hpp"
 #include "platform/media/Text.hpp"
-#include "platform/backends/sdl/Renderer.hpp"
 
 using namespace plat;
 

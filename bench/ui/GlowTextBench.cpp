@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "TestPlatform.hpp"
 #include "app/core/App.hpp"
 #include "app/ui/GlobalFunction.hpp"
-#include "TestPlatform.hpp"
 #include "platform/media/Snapshot.hpp"
 
 namespace {

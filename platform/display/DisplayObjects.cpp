@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/display/Input.hpp"
 #include "platform/core/Platform.hpp"
+#include "platform/display/Input.hpp"
 
 namespace plat {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/media/FontFaces.hpp"
 #include "platform/core/Platform.hpp"
+#include "platform/media/FontFaces.hpp"
 #include "platform/media/Snapshot.hpp"
 
 namespace plat {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/display/Input.hpp"
 #include "platform/core/Platform.hpp"
+#include "platform/display/Input.hpp"
 #include "platform/system/SystemEvents.hpp"
 
 namespace plat {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/GeneralSetting.hpp"
 #include "TestPlatform.hpp"
+#include "app/core/GeneralSetting.hpp"
 
 using plat::Table;
 using plat::Value;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/GlobalData.hpp"
 #include "TestPlatform.hpp"
+#include "app/core/GlobalData.hpp"
 
 using cpr::GeneralSetting;
 using plat::Table;

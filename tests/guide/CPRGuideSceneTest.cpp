@@ -5,16 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "TestPlatform.hpp"
 #include "app/core/App.hpp"
 #include "app/core/GlobalData.hpp"
-#include "app/ui/GlobalFunction.hpp"
 #include "app/guide/CPRGuideSteps.hpp"
 #include "app/shell/SceneFooterFile.hpp"
 #include "app/shell/SystemLayer.hpp"
-#include "TestPlatform.hpp"
-#include "platform/media/Audio.hpp"
+#include "app/ui/GlobalFunction.hpp"
 #include "platform/display/Input.hpp"
 #include "platform/display/SceneManager.hpp"
+#include "platform/media/Audio.hpp"
 
 namespace cpr {
 namespace {

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "TestPlatform.hpp"
 #include "app/core/App.hpp"
 #include "app/core/GlobalData.hpp"
-#include "app/ui/GlobalFunction.hpp"
 #include "app/guide/CPRGuideSteps.hpp"
-#include "TestPlatform.hpp"
-#include "platform/media/Audio.hpp"
+#include "app/ui/GlobalFunction.hpp"
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/display/Input.hpp"
+#include "platform/media/Audio.hpp"
 
 namespace cpr {
 namespace {

@@ -5,13 +5,13 @@
 
 #include <string>
 
+#include "ScriptedRun.hpp"
 #include "app/core/App.hpp"
 #include "app/core/GlobalData.hpp"
 #include "app/guide/CPRGuideScene.hpp"
 #include "app/guide/CPRGuideSteps.hpp"
-#include "ScriptedRun.hpp"
-#include "platform/media/Audio.hpp"
 #include "platform/display/SceneManager.hpp"
+#include "platform/media/Audio.hpp"
 
 namespace {
 

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "TestPlatform.hpp"
 #include "app/core/App.hpp"
 #include "app/core/GlobalData.hpp"
 #include "app/guide/CPRGuideScene.hpp"
 #include "app/guide/CPRGuideSteps.hpp"
 #include "app/shell/SceneFooterFile.hpp"
 #include "app/shell/SystemLayer.hpp"
-#include "TestPlatform.hpp"
+#include "platform/backends/sdl/Renderer.hpp"
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/display/Input.hpp"
 #include "platform/display/SceneManager.hpp"
-#include "platform/backends/sdl/Renderer.hpp"
 
 namespace {
 

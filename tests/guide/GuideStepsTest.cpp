@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "app/guide/CPRGuideSteps.hpp"
 #include "TestPlatform.hpp"
+#include "app/guide/CPRGuideSteps.hpp"
 
 namespace cpr {
 namespace {

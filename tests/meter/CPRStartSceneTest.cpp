@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "MeterSupport.hpp"
+#include "app/l10n/Localization.hpp"
 #include "app/measure/CPRDataHandler.hpp"
 #include "app/measure/CPRDetect.hpp"
-#include "app/l10n/Localization.hpp"
 #include "platform/media/Alerts.hpp"
 
 using namespace meter_test;

@@ -5,14 +5,14 @@
 
 #include <string>
 
+#include "ScriptedRun.hpp"
 #include "app/core/App.hpp"
 #include "app/core/GlobalData.hpp"
+#include "app/l10n/Localization.hpp"
 #include "app/meter/CPRResultScene.hpp"
 #include "app/meter/CPRStartScene.hpp"
-#include "ScriptedRun.hpp"
-#include "app/l10n/Localization.hpp"
-#include "platform/media/Audio.hpp"
 #include "platform/display/SceneManager.hpp"
+#include "platform/media/Audio.hpp"
 
 namespace {
 

@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "ShippedSettings.hpp"
+#include "TestPlatform.hpp"
 #include "app/core/App.hpp"
 #include "app/core/GlobalData.hpp"
-#include "app/shell/SceneHandler.hpp"
 #include "app/meter/CPRResultScene.hpp"
 #include "app/meter/CPRStartScene.hpp"
 #include "app/scenes/SceneRegistry.hpp"
-#include "app/shell/SceneFooterFile.hpp"
-#include "ShippedSettings.hpp"
 #include "app/shell/HardwareButtonHandler.hpp"
+#include "app/shell/SceneFooterFile.hpp"
+#include "app/shell/SceneHandler.hpp"
 #include "app/shell/SystemLayer.hpp"
-#include "TestPlatform.hpp"
+#include "platform/core/Value.hpp"
 #include "platform/media/Audio.hpp"
 #include "platform/script/Script.hpp"
-#include "platform/core/Value.hpp"
 
 namespace meter_test {
 

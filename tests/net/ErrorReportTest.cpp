@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/GeneralSetting.hpp"
 #include "NetFixture.hpp"
+#include "app/core/GeneralSetting.hpp"
 #include "app/store/SaveData.hpp"
 #include "platform/media/SystemUi.hpp"
 

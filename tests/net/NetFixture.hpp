@@ -5,10 +5,10 @@
 #include <deque>
 #include <memory>
 
-#include "app/core/App.hpp"
-#include "app/net/NetworkHandler.hpp"
 #include "TestHttpServer.hpp"
 #include "TestPlatform.hpp"
+#include "app/core/App.hpp"
+#include "app/net/NetworkHandler.hpp"
 #include "platform/system/SystemEvents.hpp"
 #include "platform/system/WallClock.hpp"
 

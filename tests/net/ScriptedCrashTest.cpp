@@ -6,12 +6,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/core/App.hpp"
-#include "app/trainer/Startup.hpp"
-#include "app/net/ErrorReport.hpp"
-#include "app/store/SaveData.hpp"
 #include "TestHttpServer.hpp"
 #include "TestPlatform.hpp"
+#include "app/core/App.hpp"
+#include "app/net/ErrorReport.hpp"
+#include "app/store/SaveData.hpp"
+#include "app/trainer/Startup.hpp"
 #include "platform/script/Script.hpp"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "app/core/App.hpp"
-#include "app/quest/QuestionDetails.hpp"
-#include "app/quest/CPRQuestionScene.hpp"
 #include "ScriptedRun.hpp"
+#include "app/core/App.hpp"
 #include "app/l10n/Localization.hpp"
+#include "app/quest/CPRQuestionScene.hpp"
+#include "app/quest/QuestionDetails.hpp"
 #include "platform/display/SceneManager.hpp"
 
 namespace {

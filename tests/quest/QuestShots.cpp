@@ -7,18 +7,18 @@
 #include <memory>
 #include <string>
 
+#include "TestPlatform.hpp"
 #include "app/core/App.hpp"
-#include "app/quest/QuestionDetails.hpp"
 #include "app/quest/CPRQuestionScene.hpp"
+#include "app/quest/QuestionDetails.hpp"
 #include "app/quest/ReviewAnswerScene.hpp"
 #include "app/quest/ShowPassScene.hpp"
 #include "app/shell/SceneFooterFile.hpp"
 #include "app/shell/SystemLayer.hpp"
-#include "TestPlatform.hpp"
+#include "platform/backends/sdl/Renderer.hpp"
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/display/Input.hpp"
 #include "platform/display/SceneManager.hpp"
-#include "platform/backends/sdl/Renderer.hpp"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/App.hpp"
-#include "app/quest/QuestionDetails.hpp"
-#include "app/l10n/Localization.hpp"
 #include "TestPlatform.hpp"
-#include "platform/media/Alerts.hpp"
-#include "platform/display/Input.hpp"
+#include "app/core/App.hpp"
+#include "app/l10n/Localization.hpp"
+#include "app/quest/QuestionDetails.hpp"
 #include "platform/core/Platform.hpp"
+#include "platform/display/Input.hpp"
+#include "platform/media/Alerts.hpp"
 
 struct QuestFixture {
     QuestFixture() {

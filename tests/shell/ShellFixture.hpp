@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "TestPlatform.hpp"
 #include "app/core/App.hpp"
 #include "app/core/GlobalData.hpp"
-#include "app/shell/SceneHandler.hpp"
-#include "app/shell/SceneFooterFile.hpp"
 #include "app/shell/HardwareButtonHandler.hpp"
+#include "app/shell/SceneFooterFile.hpp"
+#include "app/shell/SceneHandler.hpp"
 #include "app/shell/SystemLayer.hpp"
-#include "TestPlatform.hpp"
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/display/Input.hpp"
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "app/core/App.hpp"
 #include "ShippedSettings.hpp"
 #include "TestPlatform.hpp"
+#include "app/core/App.hpp"
 #include "platform/core/Value.hpp"
 
 namespace measure_test {

@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "TestPlatform.hpp"
 #include "app/core/App.hpp"
 #include "app/trainer/Startup.hpp"
-#include "TestPlatform.hpp"
 #include "platform/display/SceneManager.hpp"
 #include "platform/script/Script.hpp"
 

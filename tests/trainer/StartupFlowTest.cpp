@@ -3,21 +3,21 @@
 
 #include <algorithm>
 
+#include "TestPlatform.hpp"
 #include "app/core/GeneralSetting.hpp"
-#include "app/ui/GlobalFunction.hpp"
-#include "app/ui/ImageViewer.hpp"
-#include "app/shell/SceneHandler.hpp"
 #include "app/menu/DoctorFigure.hpp"
 #include "app/menu/MainScene.hpp"
 #include "app/menu/TncScene.hpp"
-#include "app/trainer/Startup.hpp"
+#include "app/shell/SceneHandler.hpp"
 #include "app/shell/SystemLayer.hpp"
-#include "TestPlatform.hpp"
-#include "platform/media/Audio.hpp"
+#include "app/trainer/Startup.hpp"
+#include "app/ui/GlobalFunction.hpp"
+#include "app/ui/ImageViewer.hpp"
 #include "platform/display/Input.hpp"
 #include "platform/display/SceneManager.hpp"
-#include "platform/script/Script.hpp"
+#include "platform/media/Audio.hpp"
 #include "platform/media/WebView.hpp"
+#include "platform/script/Script.hpp"
 
 using plat::TouchPhase;
 

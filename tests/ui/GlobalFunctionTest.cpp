@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/GlobalData.hpp"
 #include "UiFixture.hpp"
-#include "platform/media/Audio.hpp"
+#include "app/core/GlobalData.hpp"
 #include "platform/display/DisplayObjects.hpp"
+#include "platform/media/Audio.hpp"
 
 namespace {
 

@@ -9,12 +9,12 @@
 namespace plat {
 
 class HeadlessBackend : public Backend {
-public:
+  public:
     const char* name() const override { return "headless"; }
     bool headless() const override { return true; }
     double nextFrameTime(Platform& platform) override;
 
-private:
+  private:
     std::uint64_t frames_ = 0;
 };
 

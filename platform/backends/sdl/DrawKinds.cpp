@@ -3,11 +3,11 @@
 #include <cmath>
 #include <functional>
 
-#include "platform/display/DisplayObjects.hpp"
+#include "platform/backends/sdl/Renderer.hpp"
 #include "platform/core/Platform.hpp"
+#include "platform/display/DisplayObjects.hpp"
 #include "platform/media/Snapshot.hpp"
 #include "platform/media/Text.hpp"
-#include "platform/backends/sdl/Renderer.hpp"
 
 namespace plat::sdl {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/backends/sdl/PlatformViews.hpp"
+#include "platform/core/Platform.hpp"
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/display/Input.hpp"
-#include "platform/core/Platform.hpp"
 #include "platform/system/SystemEvents.hpp"
-#include "platform/backends/sdl/PlatformViews.hpp"
 
 namespace plat::sdl {
 

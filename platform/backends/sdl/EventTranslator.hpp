@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Display.hpp"
 #include "platform/backends/sdl/Renderer.hpp"
+#include "platform/core/Display.hpp"
 
 namespace plat::sdl {
 

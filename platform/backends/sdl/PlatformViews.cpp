@@ -7,10 +7,10 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "platform/backends/sdl/Renderer.hpp"
 #include "platform/core/Platform.hpp"
 #include "platform/media/SystemUi.hpp"
 #include "platform/system/WallClock.hpp"
-#include "platform/backends/sdl/Renderer.hpp"
 
 namespace plat::sdl {
 

@@ -7,10 +7,10 @@
 #include <numbers>
 #include <unordered_map>
 
-#include "platform/core/Platform.hpp"
-#include "platform/core/ScriptCommands.hpp"
 #include "platform/backends/sdl/Compositor.hpp"
 #include "platform/backends/sdl/PlatformViews.hpp"
+#include "platform/core/Platform.hpp"
+#include "platform/core/ScriptCommands.hpp"
 
 namespace plat::sdl {
 

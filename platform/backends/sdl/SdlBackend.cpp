@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/media/Alerts.hpp"
-#include "platform/media/Audio.hpp"
-#include "platform/core/Platform.hpp"
-#include "platform/media/WebView.hpp"
 #include "platform/backends/sdl/EventTranslator.hpp"
 #include "platform/backends/sdl/MixerAudio.hpp"
 #include "platform/backends/sdl/PlatformViews.hpp"
 #include "platform/backends/sdl/Renderer.hpp"
+#include "platform/core/Platform.hpp"
+#include "platform/media/Alerts.hpp"
+#include "platform/media/Audio.hpp"
+#include "platform/media/WebView.hpp"
 
 namespace plat::sdl {
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "TestPlatform.hpp"
-#include "platform/media/Alerts.hpp"
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/display/Input.hpp"
-#include "platform/script/Script.hpp"
+#include "platform/media/Alerts.hpp"
 #include "platform/media/SystemUi.hpp"
 #include "platform/media/WebView.hpp"
+#include "platform/script/Script.hpp"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "SdlTestSupport.hpp"
+#include "platform/backends/sdl/SdlBackend.hpp"
+#include "platform/display/DisplayObjects.hpp"
 #include "platform/media/Alerts.hpp"
 #include "platform/media/Audio.hpp"
-#include "platform/display/DisplayObjects.hpp"
-#include "platform/backends/sdl/SdlBackend.hpp"
 
 using namespace plat;
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "SdlTestSupport.hpp"
-#include "platform/media/Alerts.hpp"
-#include "platform/display/DisplayObjects.hpp"
-#include "platform/display/Input.hpp"
 #include "platform/backends/sdl/EventTranslator.hpp"
 #include "platform/backends/sdl/PlatformViews.hpp"
+#include "platform/display/DisplayObjects.hpp"
+#include "platform/display/Input.hpp"
+#include "platform/media/Alerts.hpp"
 
 using namespace plat;
 using sdl::EventTranslator;

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "SdlTestSupport.hpp"
-#include "platform/media/Audio.hpp"
 #include "platform/backends/sdl/MixerAudio.hpp"
+#include "platform/media/Audio.hpp"
 
 using namespace plat;
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "SdlTestSupport.hpp"
-#include "platform/media/Alerts.hpp"
+#include "platform/backends/sdl/PlatformViews.hpp"
 #include "platform/display/DisplayObjects.hpp"
-#include "platform/script/Script.hpp"
+#include "platform/media/Alerts.hpp"
 #include "platform/media/SystemUi.hpp"
 #include "platform/media/Text.hpp"
 #include "platform/media/WebView.hpp"
-#include "platform/backends/sdl/PlatformViews.hpp"
+#include "platform/script/Script.hpp"
 
 using namespace plat;
 using sdl_test::Fixture;

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "TestPlatform.hpp"
-#include "platform/core/Platform.hpp"
 #include "platform/backends/sdl/Renderer.hpp"
+#include "platform/core/Platform.hpp"
 
 namespace sdl_test {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "Meter.hpp"
-#include "app/measure/CPRDetect.hpp"
-#include "app/measure/SimData.hpp"
 #include "Report.hpp"
 #include "TestPlatform.hpp"
+#include "app/measure/CPRDetect.hpp"
+#include "app/measure/SimData.hpp"
 
 using nlohmann::json;
 
