@@ -36,11 +36,11 @@ void SystemEvents::dispatch(SystemEvent event) {
     if (event == SystemEvent::ApplicationResume) suspended_ = false;
     // A listener may add or remove listeners; serve the ones present now.
     const auto serving = listeners_;
-    for (const auto& [id, listener] : serving) {
+    for (const auto& entry : serving) {
         const bool stillThere =
             std::any_of(listeners_.begin(), listeners_.end(),
-                        [id = id](const auto& entry) { return entry.first == id; });
-        if (stillThere) loop_.guarded([&] { listener(event); });
+                        [&](const auto& present) { return present.first == entry.first; });
+        if (stillThere) loop_.guarded([&] { entry.second(event); });
     }
 }
 
