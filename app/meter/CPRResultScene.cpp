@@ -340,8 +340,9 @@ void CPRResultScene::buildChart(plat::Group& panel) {
         const double centre = height / 2;
         points.push_back({0, centre});
         for (std::size_t i = 0; i < params_.highPassData.size(); ++i) {
-            // As in the live trace, a push draws upward.
-            points.push_back({static_cast<double>(i + 1), centre - params_.highPassData[i]});
+            // The values are the live trace's, drawn the same way: a push (a negative value)
+            // draws upward.
+            points.push_back({static_cast<double>(i + 1), centre + params_.highPassData[i]});
         }
         auto trace = plat::Line::create(&scroller->content(), points);
         trace->strokeColor = kTraceColor;

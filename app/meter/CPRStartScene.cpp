@@ -398,7 +398,8 @@ void CPRStartScene::graphTick() {
     auto& analyser = app_.require<CPRDataHandler>();
     const double value =
         std::clamp(METER_TRACE_GAIN * latest_.value_or(0.0), -gridHalfHeight_, gridHalfHeight_);
-    // A push (positive value) draws upward, against the display's y axis. Once the trace is
+    // A downward push (positive displacement) makes the latest value negative, and the value is
+    // drawn as it is on the display's downward y axis: the push draws upward. Once the trace is
     // full, the oldest segment would go as this one comes: it is reshaped into the new one, so
     // a steady run makes no display objects.
     const double penAfter = pen_ - METER_TRACE_STEP;
@@ -408,10 +409,10 @@ void CPRStartScene::graphTick() {
         segmentHead_ = (segmentHead_ + 1) % segments_.size();
         --segmentCount_;
         segment->x = pen_;
-        segment->y = -previous_;
-        segment->setPoint(1, {-METER_TRACE_STEP, previous_ - value});
+        segment->y = previous_;
+        segment->setPoint(1, {-METER_TRACE_STEP, value - previous_});
     } else {
-        segment = plat::Line::create(trace_.get(), {{pen_, -previous_}, {penAfter, -value}});
+        segment = plat::Line::create(trace_.get(), {{pen_, previous_}, {penAfter, value}});
         segment->strokeColor = kTraceColor;
         segment->strokeWidth = kTraceWidth;
     }

@@ -186,8 +186,10 @@ TEST(ResultScene, ChartToggleSlidesToTheWholeTrace) {
     ASSERT_TRUE(trace);
     ASSERT_EQ(trace->points().size(), passing().highPassData.size() + 1);
     EXPECT_DOUBLE_EQ(trace->points().back().x, 5);
-    // A push draws upward, from the centre line.
-    EXPECT_DOUBLE_EQ(trace->points()[3].y, -20);
+    // From the centre line: a push (a negative value, as the live trace records it) upward,
+    // a return downward.
+    EXPECT_DOUBLE_EQ(trace->points()[4].y, -10);
+    EXPECT_DOUBLE_EQ(trace->points()[3].y, 20);
 
     // The active toggle does nothing.
     m.tap(*m.showing("Images/Cpr/chart_on.png").front());
