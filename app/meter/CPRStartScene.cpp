@@ -167,6 +167,7 @@ void CPRStartScene::resetRunState() {
     firstDetection_.reset();
     elapsedTenths_ = 0;
     announced_ = 0;
+    lastMilestone_ = 0;
     milestonePlaying_ = false;
     reminderBusy_ = false;
     endShown_ = false;
@@ -434,9 +435,11 @@ void CPRStartScene::graphTick() {
     }
     if (firstDetection_) elapsedTenths_ = tenthsOf(now - *firstDetection_);
 
+    const long long milestone = elapsedTenths_ / METER_MILESTONE_INTERVAL;
     if (elapsedTenths_ % METER_MILESTONE_INTERVAL <= METER_MILESTONE_WINDOW &&
         elapsedTenths_ > METER_MILESTONE_WINDOW && announced_ < METER_MAX_ANNOUNCEMENTS &&
-        !milestonePlaying_) {
+        !milestonePlaying_ && milestone != lastMilestone_) {
+        lastMilestone_ = milestone;
         playMilestone();
     }
 
@@ -473,12 +476,20 @@ void CPRStartScene::playMilestone() {
         reminderBusy_ = true;
     }
     const unsigned run = run_;
-    audio_.play(milestones_[announced_ - 1],
-                {GlobalData::TIME_PASS_SOUND_CHANNEL, 0, 0.0, [this, run](const plat::SoundEnded&) {
-                     if (run != run_) return;
-                     milestonePlaying_ = false;
-                     reminderBusy_ = false;
-                 }});
+    const int channel = audio_.play(
+        milestones_[announced_ - 1],
+        {GlobalData::TIME_PASS_SOUND_CHANNEL, 0, 0.0, [this, run](const plat::SoundEnded&) {
+             if (run != run_) return;
+             milestonePlaying_ = false;
+             reminderBusy_ = false;
+         }});
+    // An announcement that cannot play (a missing or undecodable file) sends no notice: it
+    // counts as made, and neither it nor the reminder it cut off may hold the reminders, the
+    // clock or the End button back.
+    if (channel == 0) {
+        milestonePlaying_ = false;
+        reminderBusy_ = false;
+    }
 }
 
 bool CPRStartScene::remind(const plat::Sound& sound) {

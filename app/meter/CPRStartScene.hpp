@@ -188,6 +188,7 @@ class CPRStartScene {
     std::optional<double> firstDetection_;
     long long elapsedTenths_ = 0;
     int announced_ = 0;
+    long long lastMilestone_ = 0;  // multiple of the interval last announced (one try each)
     bool milestonePlaying_ = false;
     bool reminderBusy_ = false;
     bool endShown_ = false;

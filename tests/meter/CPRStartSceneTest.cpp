@@ -411,6 +411,57 @@ TEST(MeasuringScene, AnnouncementHoldsTheClockWhileAReminderIsDue) {
     EXPECT_EQ(audio.playingName(GlobalData::REMIND_SOUND_CHANNEL), kRateReminder);
 }
 
+// The first announcement's file is undecodable and the second's missing, in a run whose rate
+// is too slow throughout: the clock runs, End shows at 60 s and works, the third announcement
+// plays in its turn, and the rate reminder goes on after each failed announcement (when its
+// own file can play: the first case cuts a playing reminder off, the second finds none).
+TEST(MeasuringScene, SoundsThatCannotPlayHoldNothingBack) {
+    struct Case {
+        std::vector<std::string> broken;
+        bool remindersPlay;
+    };
+    for (const Case& c : {Case{{"Sounds/30sec_pass.mp3"}, true},
+                          Case{{"Sounds/30sec_pass.mp3", kRateReminder}, false}}) {
+        AssetsWithout assets(c.broken, {"Sounds/1min_pass.mp3"});
+        MeterApp m("device", "android", assets.path());
+        ASSERT_FALSE(m.audio().loadSound("Sounds/30sec_pass.mp3"));
+        m.platform().console().enableTraces("sound");
+        m.platform().console().setTimePrefix(&m.platform().loop());
+        startWith(m, 100, {0.75, 0.054});
+        const double pressed = m.platform().now();
+        long long shownWhenEndAppeared = -1;
+        while (m.platform().now() < pressed + 95000) {
+            m.platform().frame();
+            if (shownWhenEndAppeared < 0 && m.meter().endShown()) {
+                shownWhenEndAppeared = m.meter().shownTenths();
+            }
+        }
+        EXPECT_EQ(shownWhenEndAppeared, 600) << c.remindersPlay;
+        EXPECT_GT(m.meter().shownTenths(), 900) << c.remindersPlay;
+        EXPECT_EQ(m.meter().announced(), 3) << c.remindersPlay;
+        auto milestones = m.played(GlobalData::TIME_PASS_SOUND_CHANNEL);
+        EXPECT_EQ(milestones.size(), 1u) << c.remindersPlay;
+        if (!milestones.empty()) {
+            EXPECT_EQ(milestones[0].sound, "Sounds/1_5min_pass.mp3");
+        }
+        auto reminders = m.played(GlobalData::REMIND_SOUND_CHANNEL);
+        for (double after : {31000.0, 61000.0}) {
+            const auto since =
+                std::count_if(reminders.begin(), reminders.end(), [&](const auto& r) {
+                    return r.time > pressed + after && r.time < pressed + after + 20000;
+                });
+            if (c.remindersPlay) {
+                EXPECT_GE(since, 3) << after;
+            } else {
+                EXPECT_EQ(since, 0) << after;
+            }
+        }
+        m.tap(*m.named("end"));
+        m.advance(600);
+        EXPECT_EQ(m.scenes().currentSceneId(), cpr::CPRResultScene::kIdentifier) << c.remindersPlay;
+    }
+}
+
 TEST(MeasuringScene, LeavingDuringTheFadeBuildsNoMeasuringPage) {
     MeterApp m;
     m.openMeter();
