@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/display/DisplayObjects.hpp"
+#include "platform/display/ImageSizes.hpp"
 
 namespace plat {
 

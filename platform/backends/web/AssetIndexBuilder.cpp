@@ -9,7 +9,7 @@
 
 #include "platform/backends/headless/HeadlessBackend.hpp"
 #include "platform/core/Platform.hpp"
-#include "platform/display/DisplayObjects.hpp"
+#include "platform/display/ImageSizes.hpp"
 #include "platform/media/Audio.hpp"
 
 namespace plat::web {

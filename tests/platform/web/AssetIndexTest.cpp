@@ -7,7 +7,7 @@
 #include "TestPlatform.hpp"
 #include "platform/backends/web/AssetIndexBuilder.hpp"
 #include "platform/core/AssetIndex.hpp"
-#include "platform/display/DisplayObjects.hpp"
+#include "platform/display/ImageSizes.hpp"
 #include "platform/media/Audio.hpp"
 
 namespace {
