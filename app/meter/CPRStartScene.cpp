@@ -7,10 +7,8 @@
 #include "app/l10n/Localization.hpp"
 #include "app/measure/CPRDataHandler.hpp"
 #include "app/measure/CPRResult.hpp"
-#include "app/meter/CPRResultScene.hpp"
 #include "app/shell/SceneHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"
-#include "platform/media/Alerts.hpp"
 #include "platform/media/Snapshot.hpp"
 #include "platform/media/Text.hpp"
 
@@ -42,69 +40,6 @@ std::string image(const char* name) {
 }
 
 }  // namespace
-
-long long tenthsOf(double ms) {
-    return static_cast<long long>(std::floor(ms / 100.0 + 0.5));
-}
-
-std::string secondsText(long long tenths) {
-    const char* sign = tenths < 0 ? "-" : "";
-    long long magnitude = tenths < 0 ? -tenths : tenths;
-    std::string whole = sign + std::to_string(magnitude / 10);
-    if (magnitude % 10 == 0) return whole;
-    return whole + "." + std::to_string(magnitude % 10);
-}
-
-plat::Rect placeMeterPanel(App& app, plat::Group& view) {
-    const plat::ContentArea& area = app.platform().content();
-    // Stretched to the screen's shape: on narrow screens the picture's own aspect would leave
-    // the panel too low for its content.
-    const double width = METER_PANEL_WIDTH * area.width, height = METER_PANEL_HEIGHT * area.height;
-    const double x = area.width / 2, y = area.height / 2 + METER_PANEL_DROP;
-    if (auto panel = app.require<DisplayUtility>().loadImageWithWidth(
-            &view, std::string(kImages) + "bg.png", width)) {
-        panel->setSize(width, height);
-        panel->x = x;
-        panel->y = y;
-    }
-    return {x - width / 2, y - height / 2, x + width / 2, y + height / 2};
-}
-
-void confirmGoHome(App& app) {
-    plat::Platform& platform = app.platform();
-    platform.get<plat::Alerts>().show("Warning", "Are you sure go to home page?", {"Yes", "No"},
-                                      [&app, &platform](const plat::AlertEvent& event) {
-                                          if (event.cancelled || event.index != 1) return;
-                                          platform.get<plat::SceneManager>().gotoScene(
-                                              "Scene.MainScene",
-                                              plat::Value(app.require<GlobalData>().SLIDE_RIGHT));
-                                      });
-}
-
-void pulseForever(App& app, const plat::DisplayPtr& object, double scale, double time,
-                  std::shared_ptr<plat::TweenId> running) {
-    plat::Tweens& tweens = app.platform().tweens();
-    std::weak_ptr<plat::DisplayObject> weak = object;
-    plat::TweenParams out;
-    out.time = time;
-    out.xScale = scale;
-    out.yScale = scale;
-    out.onComplete = [&app, weak, scale, time, running](plat::DisplayObject&) {
-        plat::DisplayPtr target = weak.lock();
-        if (!target) return;
-        plat::TweenParams back;
-        back.time = time;
-        back.xScale = 1.0;
-        back.yScale = 1.0;
-        back.onComplete = [&app, weak, scale, time, running](plat::DisplayObject&) {
-            if (plat::DisplayPtr again = weak.lock()) {
-                pulseForever(app, again, scale, time, running);
-            }
-        };
-        *running = app.platform().tweens().to(target, std::move(back));
-    };
-    *running = tweens.to(object, std::move(out));
-}
 
 CPRStartScene::CPRStartScene(App& app)
     : app_(app),
@@ -390,7 +325,7 @@ void CPRStartScene::endPressed() {
     ResultSceneParams params = makeResultSceneParams(detail, highPassData_);
     plat::Value transition = plat::deepCopy(plat::Value(app_.require<GlobalData>().SLIDE_LEFT));
     transition.asTable()->set("params", resultParamsToValue(params));
-    platform_.get<plat::SceneManager>().gotoScene(CPRResultScene::kIdentifier, transition);
+    platform_.get<plat::SceneManager>().gotoScene(METER_RESULT_SCENE, transition);
 }
 
 // ---- Ticks ------------------------------------------------------------------------------
