@@ -20,11 +20,11 @@ std::string questImage(const char* name) {
 
 }  // namespace
 
-showPassScene::showPassScene(App& app) : app_(app) {
+ShowPassScene::ShowPassScene(App& app) : app_(app) {
     scene_ = connectQuestScene(app, *this);
 }
 
-void showPassScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent& event) {
+void ShowPassScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent& event) {
     result_ = questResultFrom(event.params);
     plat::Value handedOn = event.params;
     plat::Group& view = *scene.view();
