@@ -30,7 +30,8 @@ void SplashScreen::create(plat::Group& view) {
     pictures->alpha = 0;
     auto& images = app_.require<DisplayUtility>();
     for (const char* file : {"splashScreenBg.png", "splashScreenText.png"}) {
-        auto image = images.loadImageWithWidth(pictures, info_.RES_DIR + file, w);
+        auto image = images.loadImageWithWidth(
+            {.parent = pictures.get(), .path = info_.RES_DIR + file, .side = w});
         if (!image) continue;
         image->x = w / 2;
         image->y = h / 2;

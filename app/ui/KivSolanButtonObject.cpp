@@ -102,8 +102,11 @@ KivSolanButtonPtr KivSolanButtonObject::create(KivButtonOptions options) {
         self->button = shape;
     } else {
         auto loadSized = [&](const std::string& path) -> plat::DisplayPtr {
-            return o.buttonHeight ? images.loadImageWithHeight(self.get(), path, *o.buttonHeight)
-                                  : images.loadImageWithWidth(self.get(), path, o.buttonWidth);
+            return o.buttonHeight
+                       ? images.loadImageWithHeight(
+                             {.parent = self.get(), .path = path, .side = *o.buttonHeight})
+                       : images.loadImageWithWidth(
+                             {.parent = self.get(), .path = path, .side = o.buttonWidth});
         };
         self->button = loadSized(*o.buttonImage);
         if (o.overButtonImage) {
