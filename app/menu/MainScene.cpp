@@ -169,13 +169,8 @@ void MainScene::go(const char* identifier) {
 
 void MainScene::openFlowChart(const plat::DisplayObject& icon) {
     auto& viewer = app_.require<ImageViewer>();
-    auto entry = plat::Table::object({{"path", info_.RES_DIR + "flowchart.jpg"}});
-    auto options = plat::Table::object({
-        {"imageToDisplayIdx", 1},
-        {"imageData", plat::Table::array({plat::Value(entry)})},
-        {"imagePos", viewer.getImagePosForImageViewer(&icon)},
-    });
-    viewer.openImageViewer(plat::Value(options));
+    viewer.openImageViewer({.imageData = {{.path = info_.RES_DIR + "flowchart.jpg"}},
+                            .imagePos = viewer.getImagePosForImageViewer(&icon)});
 }
 
 void MainScene::openVideoPopUp() {
