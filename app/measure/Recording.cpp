@@ -1,5 +1,7 @@
 #include "app/measure/Recording.hpp"
 
+#include <fast_float/fast_float.h>
+
 #include <algorithm>
 #include <bit>
 #include <cctype>
@@ -163,7 +165,7 @@ std::optional<double> number(std::string_view field, bool decimalComma) {
     }
     if (auto fast = fastDecimal(field)) return fast;
     double value = 0;
-    auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    auto [end, error] = fast_float::from_chars(field.data(), field.data() + field.size(), value);
     if (error != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
