@@ -1,5 +1,6 @@
 #include "app/measure/Recording.hpp"
 
+#include <fast_float/fast_float.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -233,7 +234,7 @@ std::optional<double> number(std::string_view field, bool decimalComma) {
     if (!field.empty() && field.front() == '+') field.remove_prefix(1);
     if (auto fast = fastDecimal(field)) return fast;
     double value = 0;
-    auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    auto [end, error] = fast_float::from_chars(field.data(), field.data() + field.size(), value);
     if (error != std::errc() || end != field.data() + field.size() || !std::isfinite(value)) {
         return std::nullopt;
     }

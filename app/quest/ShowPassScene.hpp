@@ -6,7 +6,7 @@
 
 #include "app/core/App.hpp"
 #include "app/quest/CPRQuestionScene.hpp"
-#include "app/quest/QuestionDetails.hpp"
+#include "app/quest/QuestResult.hpp"
 
 namespace cpr {
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/core/App.hpp"
+#include "app/ui/ImageViewerGesture.hpp"
 #include "platform/core/Value.hpp"
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/display/Input.hpp"
@@ -29,15 +30,9 @@ class ImageViewer {
 
     static constexpr double kOpenCloseTime = 200.0;  // ms; also the base of snap times
     static constexpr double kTapZoomTime = 300.0;    // ms; also the base of the pinch settle
-    static constexpr double kImageGap = 30.0;        // units between neighbouring images
-    static constexpr double kMinZoom = 1.0, kMaxZoom = 3.0;
-    static constexpr double kZoomBand = 1.0;        // rubber-band constant of the zoom
-    static constexpr double kModeThreshold = 10.0;  // units moved before a mode is chosen
-    static constexpr double kSpeedWindow = 200.0;   // ms
-    static constexpr double kFlingSpeed = 0.5;      // units per ms
-    static constexpr double kProxyRadius = 20.0;
+    static constexpr double kProxyRadius = 20.0;     // units
 
-    enum class Mode { None, FadeIn, Horizontal, Vertical, Zoom, TapZooming, FadeOut };
+    using Mode = ViewerMode;
 
     using Listener = std::function<plat::Value(const plat::Value& event)>;
 
@@ -69,16 +64,7 @@ class ImageViewer {
         bool isRealImg = false;
         int index = 0;
     };
-    struct Finger {
-        std::uint64_t id = 0;
-        std::shared_ptr<plat::Circle> proxy;
-        double x = 0.0, y = 0.0;
-        double xStart = 0.0, yStart = 0.0;
-        double time = 0.0;
-        double vx = 0.0, vy = 0.0;
-        double speedTime = -1e9;  // loop time of the last speed sample
-        double distance = 0.0;    // from the centroid
-    };
+    using Finger = ViewerFinger;
 
     // Building.
     std::unique_ptr<Shown> buildImage(int index, bool applyFit);
@@ -96,8 +82,6 @@ class ImageViewer {
     double effectiveHeight(const Shown& s) const;
     void placeNeighbours();
     void placeNeighboursFor(double currentX, double& prevX, double& nextX) const;
-    static double band(double value, double lo, double hi, double k);
-    double snapAxis(double position, double size, double screen) const;
 
     // Touches.
     bool onBackdropTouch(const plat::TouchEvent& event);
@@ -105,14 +89,12 @@ class ImageViewer {
     bool onFingerTouch(const plat::TouchEvent& event);
     bool onCloseTouch(const plat::TouchEvent& event);
     bool onKey(const plat::KeyEvent& event);
-    bool acceptsFinger() const;
     void takeFinger(const plat::TouchEvent& event);
     void releaseFinger(std::uint64_t id);
     void dropAllFingers();
-    Finger* finger(std::uint64_t id);
-    void updateCentroid();
     void syncWorkingPositions();
     void chooseMode(const Finger& moved, double x, double y);
+    ViewerImageEdges currentEdges() const;
     void moveFingers(Finger& moved, const plat::TouchEvent& event);
     void switchImage(int direction);
     void settleZoom(bool clamp);
@@ -136,8 +118,7 @@ class ImageViewer {
     int index_ = 0;
     plat::TablePtr entries_;
     plat::Value options_;
-    std::vector<Finger> fingers_;
-    double centroidX_ = 0.0, centroidY_ = 0.0;
+    FingerTracker fingers_;
     Mode mode_ = Mode::None;
     plat::GroupPtr controls_;
     plat::TweenId controlsFade_ = 0;
