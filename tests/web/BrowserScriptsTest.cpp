@@ -21,7 +21,7 @@ struct BrowserScript : testing_support::ScriptedRun {};
 
 TEST_F(BrowserScript, EveryScriptRunsToItsEndHeadless) {
     // Each script starts the app afresh, as a page load does.
-    for (const auto& entry : std::filesystem::directory_iterator(kScripts)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kScripts)) {
         if (entry.path().extension() != ".txt") continue;
         SCOPED_TRACE(entry.path().filename().string());
         testing_support::TestPlatform platform;
