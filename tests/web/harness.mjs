@@ -22,17 +22,20 @@ export function chromiumPath() {
   throw new Error('no Chromium found: install Debian\'s chromium or set CHROMIUM_PATH');
 }
 
-// Serves `dir` on 127.0.0.1 at a free port; /tests/ serves this folder (scripts, fixtures).
+// Serves `dir` on 127.0.0.1 at a free port; /tests/ serves this folder (scripts, fixtures)
+// and /bench/ the browser benchmark's.
 export async function serve(dir = siteDir) {
   const site = makeHandler(dir);
-  const tests = makeHandler(fileURLToPath(new URL('.', import.meta.url)));
+  const mounts = [['/tests/', makeHandler(join(root, 'tests/web'))], ['/bench/', makeHandler(join(root, 'bench/web'))]];
   const server = createServer((req, res) => {
-    if (req.url.startsWith('/tests/')) {
-      req.url = req.url.slice('/tests'.length);
-      tests(req, res);
-    } else {
-      site(req, res);
+    for (const [prefix, handler] of mounts) {
+      if (req.url.startsWith(prefix)) {
+        req.url = req.url.slice(prefix.length - 1);
+        handler(req, res);
+        return;
+      }
     }
+    site(req, res);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const url = `http://127.0.0.1:${server.address().port}/`;
