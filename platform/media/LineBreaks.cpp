@@ -1,11 +1,13 @@
 #include "platform/media/LineBreaks.hpp"
 
+#include <memory>
+#include <set>
+
+#if CPR_LINE_BREAKS_ICU
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
-
-#include <memory>
-#include <set>
+#endif
 
 namespace plat {
 
@@ -19,6 +21,7 @@ void skipCodePoint(const std::string& s, std::size_t& i) {
     i += extra + 1;
 }
 
+#if CPR_LINE_BREAKS_ICU
 // Opening the iterators loads ICU's rules and dictionaries: done once per thread, then every
 // paragraph reuses them.
 struct Iterators {
@@ -37,6 +40,7 @@ Iterators& iterators() {
     thread_local Iterators its;
     return its;
 }
+#endif
 
 bool isClosing(const std::string& piece) {
     static const std::set<std::string> kClosing = {"。", "，", "、", "；", "：", "！", "？", "）",
@@ -77,6 +81,7 @@ std::vector<std::string> characterPieces(const std::string& paragraph) {
 std::vector<std::string> lineSegments(const std::string& paragraph) {
     std::vector<std::string> pieces;
     if (paragraph.empty()) return pieces;
+#if CPR_LINE_BREAKS_ICU
     Iterators& its = iterators();
     if (!its.line || !its.word) {
         pieces = characterPieces(paragraph);
@@ -94,6 +99,9 @@ std::vector<std::string> lineSegments(const std::string& paragraph) {
             start = at;
         }
     }
+#else
+    pieces = characterPieces(paragraph);  // a build without ICU: between any two characters
+#endif
     // The punctuation rules once more, for marks the rules leave free (a closing mark after
     // a space, a bracket before a space): a closing mark joins the piece before it, and a piece
     // that ends in an opening bracket joins the next.
