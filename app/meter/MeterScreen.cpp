@@ -33,7 +33,7 @@ plat::Rect placeMeterPanel(App& app, plat::Group& view) {
     const double width = METER_PANEL_WIDTH * area.width, height = METER_PANEL_HEIGHT * area.height;
     const double x = area.width / 2, y = area.height / 2 + METER_PANEL_DROP;
     if (auto panel = app.require<DisplayUtility>().loadImageWithWidth(
-            &view, std::string(kImages) + "bg.png", width)) {
+            {.parent = &view, .path = std::string(kImages) + "bg.png", .side = width})) {
         panel->setSize(width, height);
         panel->x = x;
         panel->y = y;
