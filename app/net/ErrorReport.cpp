@@ -79,7 +79,7 @@ ErrorReport::~ErrorReport() {
 
 plat::Value ErrorReport::storedLog() {
     SaveData::LoadResult loaded = app_.require<SaveData>().load(logPath_, logDirectory_);
-    return loaded ? loaded.record : plat::Value();
+    return loaded.value_or(plat::Value());
 }
 
 void ErrorReport::clearErrorLog() {
@@ -92,8 +92,8 @@ void ErrorReport::setReportErrorCallback(ReportErrorCallback callback) {
     // The log as the store loads it: nothing when none is stored, false when it is unreadable.
     SaveData::LoadResult loaded = app_.require<SaveData>().load(logPath_, logDirectory_);
     plat::Value log;
-    if (loaded) log = loaded.record;
-    if (loaded.status == SaveData::LoadStatus::NoRecord) log = false;
+    if (loaded) log = *loaded;
+    if (loaded.fault() == Fault::Invalid) log = false;
     if (!reportCallback_(log)) autoUpload_ = false;
 }
 

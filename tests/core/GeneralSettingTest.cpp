@@ -96,11 +96,12 @@ TEST(GeneralSetting, UnreadableOrMalformedFileIsReportedNotGuessed) {
         auto file = p.data.path() / "settings.json";
         plat::Files::writeAtomically(file, content);
         cpr::App app(*p, cpr::AppOptions{file, nullptr});
-        EXPECT_FALSE(app.settings().loadedFromFile()) << content;
-        EXPECT_FALSE(app.settings().loadError().empty());
+        cpr::Result<void> loaded = app.settings().fileLoad();
+        EXPECT_EQ(loaded.fault(), cpr::Fault::Invalid) << content;
+        EXPECT_FALSE(loaded.error().message.empty());
     }
     cpr::App missing(*p, cpr::AppOptions{p.data.path() / "absent.json", nullptr});
-    EXPECT_FALSE(missing.settings().loadedFromFile());
+    EXPECT_EQ(missing.settings().fileLoad().fault(), cpr::Fault::NotFound);
 }
 
 TEST(GlobalData, TransitionsAreSharedRecordsOfEffectAndTime) {

@@ -52,7 +52,7 @@ struct AppRun {
     cpr::SaveData& store() { return app->require<cpr::SaveData>(); }
     plat::Value storedLog() {
         auto loaded = store().load(cpr::kDefaultErrorLogPath, plat::Directory::Temporary);
-        return loaded ? loaded.record : plat::Value();
+        return loaded.value_or(plat::Value());
     }
     std::size_t storedCount() {
         plat::Value log = storedLog();
