@@ -5,8 +5,8 @@
 
 #include "app/core/GlobalData.hpp"
 #include "app/l10n/Localization.hpp"
-#include "app/measure/CPRDataHandler.hpp"
 #include "app/measure/CPRResult.hpp"
+#include "app/meter/CPRDataHandler.hpp"
 #include "app/meter/CPRResultScene.hpp"
 #include "app/shell/SceneHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"
@@ -425,8 +425,8 @@ void CPRStartScene::graphTick() {
     ++segmentCount_;
     highPassData_.push_back(previous_);
 
-    const RateCheck rate = analyser.getLastestPulseRate();
-    const bool depthOut = analyser.isLatestdepthInRange();
+    const RateCheck rate = analyser.latestRate();
+    const bool depthOut = analyser.latestDepthOutOfBand();
 
     pen_ = penAfter;
     previous_ = value;
@@ -446,7 +446,7 @@ void CPRStartScene::graphTick() {
     }
 
     if (!reminderBusy_) {
-        if (rate.code == 1 || rate.code == -1) {
+        if (rate.verdict != RateVerdict::InRange) {
             if (!remind(rateReminder_)) return;
         } else if (depthOut) {
             if (!remind(depthReminder_)) return;
