@@ -9,8 +9,8 @@ namespace cpr {
 
 namespace {
 
-constexpr double BUTTON_WIDTH = 200.0;  // units
-constexpr double BUTTON_TEXT_SIZE = 16.0;
+constexpr double kButtonWidth = 200.0;    // units
+constexpr double kButtonTextSize = 16.0;  // units
 constexpr const char* kPassScene = "Scene.showPassScene";
 
 }  // namespace
@@ -26,11 +26,11 @@ plat::GroupPtr ReviewAnswerScene::makeButton(plat::Group& view, const char* text
     app_.require<DisplayUtility>().loadImageWithWidth(
         {.parent = button.get(),
          .path = std::string(kQuestionImageDir) + "btnBg.png",
-         .side = BUTTON_WIDTH});
+         .side = kButtonWidth});
     NewTextOptions o;
     o.parent = button.get();
     o.text = app_.require<Localization>().text(textKey);
-    o.fontSize = BUTTON_TEXT_SIZE;
+    o.fontSize = kButtonTextSize;
     app_.require<GlobalFunction>().newText(o);
     return button;
 }
@@ -48,9 +48,9 @@ void ReviewAnswerScene::createSceneFnc(plat::Scene& scene, const plat::SceneEven
     back_ = makeButton(view, "back_btn", "back");
     nextStartX_ = W / 2.0;
     next_->x = nextStartX_;
-    next_->y = QUEST_BUTTON_Y * H;
+    next_->y = kQuestButtonY * H;
     back_->x = nextStartX_ - next_->width() / 2.0;
-    back_->y = QUEST_BUTTON_Y * H;
+    back_->y = kQuestButtonY * H;
     back_->isVisible = false;
     next_->onTouch = [this](const plat::TouchEvent& e) {
         if (e.phase == plat::TouchPhase::Ended) next();
