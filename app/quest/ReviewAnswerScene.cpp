@@ -38,7 +38,7 @@ plat::GroupPtr ReviewAnswerScene::makeButton(plat::Group& view, const char* text
 void ReviewAnswerScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent& event) {
     result_ = questResultFrom(event.params);
     handedOn_ = event.params;
-    page_ = 1;
+    page_ = 0;
     view_.reset();
     plat::Group& view = *scene.view();
     frame_ = buildQuestFrame(app_, view);
@@ -68,16 +68,17 @@ void ReviewAnswerScene::showPage(bool fromFields) {
     view_.reset();
     // The pass screen offers the review only after a wrong answer; an empty list shows nothing.
     if (result_.wrongAnswers.empty()) return;
-    const WrongAnswer& record = result_.wrongAnswers[static_cast<std::size_t>(page_ - 1)];
+    const WrongAnswer& record = result_.wrongAnswers[page_];
     setQuestTitle(app_, frame_, record.title);
     view_ =
         app_.require<QuestionDetails>().getQuestionType(cardOf(record, fromFields), true, false);
-    view_->name = "review" + std::to_string(page_);
+    // Scripts name the pages by their number.
+    view_->name = "review" + std::to_string(page_ + 1);
     frame_.content->insert(view_);
 }
 
 void ReviewAnswerScene::next() {
-    if (page_ >= static_cast<int>(result_.wrongAnswers.size())) {
+    if (page_ + 1 >= result_.wrongAnswers.size()) {
         app_.platform().get<plat::SceneManager>().gotoScene(
             kPassScene, questTransition(app_, false, handedOn_));
         return;
@@ -89,9 +90,9 @@ void ReviewAnswerScene::next() {
 }
 
 void ReviewAnswerScene::back() {
-    if (page_ <= 1) return;
+    if (page_ == 0) return;
     --page_;
-    if (page_ == 1) {
+    if (page_ == 0) {
         next_->x = nextStartX_;
         back_->isVisible = false;
     }
