@@ -19,6 +19,7 @@ enum class Fault {
     Invalid,      // it is there but holds nothing usable (bad JSON, wrong key, wrong shape)
     Refused,      // the request itself cannot be served (no table to store, a resource path)
     WriteFailed,  // the system would not write or remove it
+    NoAnswer,     // the peer could not be reached or gave no answer in time
 };
 
 struct Error {

@@ -164,14 +164,20 @@ void ErrorReport::endApp() {
     app_.platform().requestExit(kUnhandledErrorExitStatus);
 }
 
-bool ErrorReport::confirms(const NetworkEvent& event) {
-    if (event.isError || event.answers.empty() || !event.answers[0]) return false;
+Result<void> ErrorReport::confirms(const NetworkEvent& event) {
+    using R = Result<void>;
+    if (event.isError || event.answers.empty() || !event.answers[0]) {
+        return R::failure(Fault::NoAnswer, "the report request failed");
+    }
     const NetworkAnswer& answer = *event.answers[0];
-    if (answer.isError) return false;
+    if (answer.isError) return R::failure(Fault::NoAnswer, "the report request failed");
     std::optional<plat::Value> body = plat::fromJson(answer.response);
-    if (!body || !body->isTable()) return false;
+    if (!body || !body->isTable()) return R::failure(Fault::Invalid, "the answer is no record");
     const plat::Value state = (*body)["state"];
-    return !state.isNil() && state.toString().rfind('1', 0) == 0;
+    if (state.isNil() || state.toString().rfind('1', 0) != 0) {
+        return R::failure(Fault::Refused, "the server did not confirm the report");
+    }
+    return R::success();
 }
 
 void ErrorReport::upload() {
