@@ -251,6 +251,10 @@ bool RecordingReader::feed(std::string_view bytes) {
             const bool ok = line(partial_);
             partial_.clear();
             if (!ok) return false;
+        } else if (text.size() > kMaxLineBytes) {
+            ++line_;
+            return fail("malformed row: longer than " + std::to_string(kMaxLineBytes) +
+                        " bytes, starting " + quoted(text));
         } else if (!line(text)) {
             return false;
         }
