@@ -275,3 +275,54 @@ TEST(Recording, PiecesOfAnySizeReadAsTheWhole) {
         }
     }
 }
+
+TEST(Recording, UnitsFollowTheMedianMagnitudeAndItsBounds) {
+    struct Case {
+        double magnitude;     // of every reading
+        const char* outcome;  // "g", "m/s2" or the start of the refusal
+    };
+    for (const Case& c :
+         {Case{0.29, "holds acceleration without gravity"}, Case{0.31, "cannot tell the unit"},
+          Case{0.49, "cannot tell the unit"}, Case{0.5, "g"}, Case{2.0, "g"},
+          Case{2.01, "cannot tell the unit"}, Case{4.99, "cannot tell the unit"}, Case{5.0, "m/s2"},
+          Case{20.0, "m/s2"}, Case{20.01, "cannot tell the unit"}}) {
+        std::string text = "t,x,y,z\n";
+        for (int i = 0; i < 5; ++i) {
+            char row[64];
+            std::snprintf(row, sizeof row, "%d,0,0,%.17g\n", i, -c.magnitude);
+            text += row;
+        }
+        // One reading far off either way does not move the median.
+        text += "5,0,0,-0.001\n6,0,0,-90\n";
+        auto parsed = parseRecording(text, "u.csv");
+        const std::string outcome = c.outcome;
+        if (outcome == "g" || outcome == "m/s2") {
+            ASSERT_TRUE(parsed.recording) << c.magnitude << ": " << parsed.error;
+            EXPECT_EQ(parsed.recording->metresPerSecondSquared, outcome == "m/s2") << c.magnitude;
+        } else {
+            EXPECT_EQ(parsed.error.substr(0, 7 + outcome.size()), "u.csv: " + outcome)
+                << c.magnitude;
+        }
+    }
+    // The message gives the median near enough to see what the file holds.
+    auto odd = parseRecording("t,x,y,z\n0,0,0,-3.3\n1,0,0,-3.3\n2,0,0,-3.4\n", "u.csv");
+    EXPECT_NE(odd.error.find("median magnitude about 3.3 "), std::string::npos) << odd.error;
+}
+
+TEST(Recording, AColumnBeyondTheSixteenthIsRefused) {
+    for (int padding : {11, 12}) {
+        std::string header = "time,seconds_elapsed,z,y";
+        std::string row = "1,0.00,-1,0";
+        for (int i = 0; i < padding; ++i) {
+            header += ",c" + std::to_string(i);
+            row += ",0";
+        }
+        auto parsed = parseRecording(header + ",x\n" + row + ",0\n", "s.csv");
+        if (padding == 11) {
+            EXPECT_TRUE(parsed.recording)
+                << parsed.error;  // x in the sixteenth column, the last allowed
+        } else {
+            EXPECT_EQ(parsed.error, "s.csv:1: too many columns");
+        }
+    }
+}
