@@ -172,13 +172,10 @@ void SaveData::cancelSwitchTimer() {
     switchTimer_.reset();
 }
 
-void SaveData::forceSetNoEncryptionFlag(std::span<const plat::Value> args) {
-    if (args.size() < kEncryptionSwitchArgument) return;
-    const plat::Value& flag = args[kEncryptionSwitchArgument - 1];
-    if (!flag.isBool()) return;
+void SaveData::forceSetNoEncryptionFlag(bool flag) {
     if (!pendingSwitch_) {
         cancelSwitchTimer();
-        pendingSwitch_ = flag.asBool();
+        pendingSwitch_ = flag;
         switchTimer_ =
             loop_.performWithDelay(kEncryptionSwitchWindow, [this](const plat::TimerEvent&) {
                 pendingSwitch_.reset();
@@ -186,7 +183,7 @@ void SaveData::forceSetNoEncryptionFlag(std::span<const plat::Value> args) {
             });
         return;
     }
-    if (*pendingSwitch_ == flag.asBool()) noEncryption_ = flag.asBool();
+    if (*pendingSwitch_ == flag) noEncryption_ = flag;
     cancelSwitchTimer();
     pendingSwitch_.reset();
 }

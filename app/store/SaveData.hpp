@@ -16,9 +16,7 @@
 // answers Missing for a file that cannot be opened and NoRecord for one that yields no record.
 #pragma once
 
-#include <initializer_list>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,8 +29,7 @@
 namespace cpr {
 
 constexpr const char* kDefaultCipherName = "aes-256-cbc";
-constexpr double kEncryptionSwitchWindow = 200.0;     // ms between the two calls of the switch
-constexpr std::size_t kEncryptionSwitchArgument = 6;  // position of the flag among the arguments
+constexpr double kEncryptionSwitchWindow = 200.0;  // ms between the two calls of the switch
 
 class SaveData {
   public:
@@ -64,12 +61,9 @@ class SaveData {
 
     bool canEncrypt() const { return cipherAvailable_; }
     bool setCurEncryption(const Key& key, const Key& cipherName = std::nullopt);
-    // Two calls within kEncryptionSwitchWindow carrying the same boolean in sixth place set
-    // the no-encryption flag to it; any other argument is ignored.
-    void forceSetNoEncryptionFlag(std::span<const plat::Value> args);
-    void forceSetNoEncryptionFlag(std::initializer_list<plat::Value> args) {
-        forceSetNoEncryptionFlag(std::span<const plat::Value>(args.begin(), args.size()));
-    }
+    // Two calls within kEncryptionSwitchWindow carrying the same flag set the no-encryption
+    // flag to it; a call with the other flag only disarms the switch.
+    void forceSetNoEncryptionFlag(bool flag);
 
     bool noEncryption() const { return noEncryption_; }
     const Key& currentKey() const { return currentKey_; }

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/core/Durable.hpp"
+
 namespace plat {
 
 namespace fs = std::filesystem;
@@ -127,6 +129,7 @@ FileResult Files::writeAtomically(const fs::path& path, std::string_view content
         return result;
     }
     syncDirectory(path.parent_path());
+    persistFileChanges();
     return result;
 }
 
@@ -141,6 +144,7 @@ FileResult Files::remove(std::string_view name, Directory dir) const {
     if (::remove(path.c_str()) != 0) {
         return {false, path.string() + ": " + std::strerror(errno)};
     }
+    persistFileChanges();
     return {true, {}};
 }
 
@@ -152,6 +156,7 @@ bool Files::exists(std::string_view name, Directory dir) const {
 FileResult Files::makeDirectory(std::string_view name, Directory dir) const {
     if (dir == Directory::Resource) return {false, "resource directory is read-only"};
     if (::mkdir(pathFor(name, dir).c_str(), 0755) != 0) return failure(errno);
+    persistFileChanges();
     return {true, {}};
 }
 

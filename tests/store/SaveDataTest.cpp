@@ -314,7 +314,7 @@ TEST(SaveData, SetCurEncryptionKeepsOrChangesTheCipher) {
 TEST(SaveData, NoEncryptionSwitchNeedsTwoMatchingCallsWithin200ms) {
     AppFixture f;
     auto& store = f.get<SaveData>();
-    auto call = [&](Value flag) { store.forceSetNoEncryptionFlag({1, 2, 3, 4, 5, flag}); };
+    auto call = [&](bool flag) { store.forceSetNoEncryptionFlag(flag); };
     call(true);
     f.p->advance(250);
     call(true);  // too late: only arms the switch again
@@ -322,8 +322,6 @@ TEST(SaveData, NoEncryptionSwitchNeedsTwoMatchingCallsWithin200ms) {
     f.p->advance(100);
     call(false);  // the other boolean disarms it
     EXPECT_FALSE(store.noEncryption());
-    call("text");                            // not a boolean: nothing
-    store.forceSetNoEncryptionFlag({true});  // no sixth argument: nothing
     call(true);
     f.p->advance(100);
     call(true);
