@@ -351,23 +351,27 @@ TEST(ErrorReport, AReportCallbackThatDoesNotAnswerTrueStopsTheUpload) {
 }
 
 TEST(ErrorReport, AnUnreadableLogIsSeenAsFalseAndReplacedByTheNextRecord) {
-    TempDir dir;
-    AppRun run(dir.path(), reportingSettings(""));
-    ASSERT_TRUE(run.platform->files().makeDirectory("system", plat::Directory::Temporary).ok);
-    ASSERT_TRUE(run.platform->files()
-                    .write(cpr::kDefaultErrorLogPath, plat::Directory::Temporary, "garbage")
-                    .ok);
-    plat::Value seen;
-    run.reports().setReportErrorCallback([&](const plat::Value& log) {
-        seen = log;
-        return true;
-    });
-    EXPECT_EQ(seen, plat::Value(false));
-    EXPECT_TRUE(run.reports().automaticUploadAllowed());
-    run.throwFromAnEventHandler("fresh");
-    run.platform->frame();
-    ASSERT_EQ(run.storedCount(), 1u);
-    EXPECT_EQ(run.storedLog()[1]["message"], plat::Value("fresh"));
+    // Nested 40,000 deep, a log is as unreadable as garbage (and no crash at start).
+    for (const std::string& content :
+         {std::string("garbage"), std::string(40000, '[') + std::string(40000, ']')}) {
+        TempDir dir;
+        AppRun run(dir.path(), reportingSettings(""));
+        ASSERT_TRUE(run.platform->files().makeDirectory("system", plat::Directory::Temporary).ok);
+        ASSERT_TRUE(run.platform->files()
+                        .write(cpr::kDefaultErrorLogPath, plat::Directory::Temporary, content)
+                        .ok);
+        plat::Value seen;
+        run.reports().setReportErrorCallback([&](const plat::Value& log) {
+            seen = log;
+            return true;
+        });
+        EXPECT_EQ(seen, plat::Value(false));
+        EXPECT_TRUE(run.reports().automaticUploadAllowed());
+        run.throwFromAnEventHandler("fresh");
+        run.platform->frame();
+        ASSERT_EQ(run.storedCount(), 1u);
+        EXPECT_EQ(run.storedLog()[1]["message"], plat::Value("fresh"));
+    }
 }
 
 TEST(ErrorReport, RecordsStoredWhileTheUploadTravelsSurviveItsConfirmation) {
