@@ -15,6 +15,8 @@ namespace plat {
 namespace {
 
 constexpr int kHeadlessWaitMs = 17;  // one frame period, rounded up
+// The header lines of one answer; real ones are a few hundred bytes.
+constexpr std::size_t kMaxHeaderBytes = 256 * 1024;
 constexpr const char* kAllowedProtocols = "http,https";
 
 // libcurl's global state is process-wide; the first service sets it up, and it stays.
@@ -76,6 +78,8 @@ struct Http::Impl : std::enable_shared_from_this<Http::Impl> {
         std::string received;
         std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
         bool tooLarge = false;
+        bool headersTooLarge = false;
+        std::size_t headerBytes = 0;  // of every answer so far, redirects included
         int redirects = 0;
         std::optional<HttpFile> responseFile;
         bool progress = false;
@@ -113,6 +117,17 @@ struct Http::Impl : std::enable_shared_from_this<Http::Impl> {
         }
         transfer->received.append(data, n);
         return n;
+    }
+
+    // Only counted: header lines without end must not hold a transfer open for ever.
+    static size_t onHeader(char*, size_t size, size_t count, void* user) {
+        auto* transfer = static_cast<Transfer*>(user);
+        transfer->headerBytes += size * count;
+        if (transfer->headerBytes > kMaxHeaderBytes) {
+            transfer->headersTooLarge = true;
+            return 0;
+        }
+        return size * count;
     }
 
     static int onProgress(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off_t,
@@ -207,6 +222,8 @@ struct Http::Impl : std::enable_shared_from_this<Http::Impl> {
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(params.timeout * 1000.0));
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onData);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
         curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
@@ -292,6 +309,11 @@ struct Http::Impl : std::enable_shared_from_this<Http::Impl> {
         event.bytesTransferred = static_cast<std::int64_t>(t.received.size());
         event.bytesEstimated = event.bytesTransferred;
         if (event.isError) {
+            t.received.clear();
+        } else if (t.headersTooLarge) {
+            event.isError = true;
+            event.errorMessage =
+                "answer headers larger than " + std::to_string(kMaxHeaderBytes) + " bytes";
             t.received.clear();
         } else if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
             event.isError = true;

@@ -119,13 +119,20 @@ TEST(Http, AnAnswerBeyondItsLimitFailsAndStopsBeingRead) {
             reply.endless = true;
             return reply;
         }
+        if (r.path == "/headers") {
+            Reply reply{200, "small", 0};
+            for (int i = 0; i < 400; ++i)
+                reply.headers.emplace_back("X-Pad-" + std::to_string(i), std::string(1000, 'h'));
+            return reply;
+        }
         return Reply{200, std::string(r.path == "/exact" ? 1000 : 5000, 'y'), 0};
     });
     TestPlatform tp;
     auto& http = tp->get<plat::Http>();
     plat::HttpParams small;
     small.maxResponseBytes = 1000;
-    Collected exact, declared, endless, endlessToFile;
+    Collected exact, declared, endless, endlessToFile, headers;
+    http.request(server.url("/headers"), "GET", {}, headers.listener());
     http.request(server.url("/exact"), "GET", small, exact.listener());
     http.request(server.url("/declared"), "GET", small, declared.listener());
     http.request(server.url("/endless"), "GET", {}, endless.listener());  // the default limit
@@ -134,14 +141,17 @@ TEST(Http, AnAnswerBeyondItsLimitFailsAndStopsBeingRead) {
     toFile.maxResponseBytes = 100000;
     http.request(server.url("/endless"), "GET", toFile, endlessToFile.listener());
     ASSERT_TRUE(pumpUntil(*tp, [&] {
-        return exact.final() && declared.final() && endless.final() && endlessToFile.final();
+        return exact.final() && declared.final() && endless.final() && endlessToFile.final() &&
+               headers.final();
     }));
     EXPECT_FALSE(exact.events.back().isError);
     EXPECT_EQ(exact.events.back().response.size(), 1000u);
-    for (const Collected* c : {&declared, &endless, &endlessToFile}) {
+    for (const Collected* c : {&declared, &endless, &endlessToFile, &headers}) {
         const plat::HttpEvent& event = c->events.back();
         EXPECT_TRUE(event.isError);
-        EXPECT_NE(event.errorMessage.find("answer larger than"), std::string::npos)
+        EXPECT_NE(event.errorMessage.find(c == &headers ? "answer headers larger than"
+                                                        : "answer larger than"),
+                  std::string::npos)
             << event.errorMessage;
         EXPECT_TRUE(event.response.empty());
     }
