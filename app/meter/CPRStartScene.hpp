@@ -89,6 +89,7 @@ class CPRStartScene {
     std::size_t traceSegments() const { return segmentCount_; }
     // The rate and depth coaching of the measuring page; nullptr before it is built.
     const LiveCoaching* coaching() const { return coaching_.get(); }
+    LiveCoaching* coaching() { return coaching_.get(); }
 
   private:
     void resetRunState();

@@ -88,7 +88,7 @@ TEST(CoachingBands, EdgesOfTheDepthAndRateBands) {
     m.openMeter();
     m.tap(*m.named("start"));
     m.advance(500);
-    auto& coach = const_cast<LiveCoaching&>(*m.meter().coaching());
+    LiveCoaching& coach = *m.meter().coaching();
     struct DepthCase {
         long long tenths;
         plat::Color color;
@@ -187,7 +187,7 @@ TEST_P(CoachingLayout, KeepsClearOfEverythingElse) {
     m.openMeter();
     ASSERT_TRUE(m.tap(*m.named("start")));
     m.advance(600);
-    auto& coach = const_cast<LiveCoaching&>(*m.meter().coaching());
+    LiveCoaching& coach = *m.meter().coaching();
     coach.showRate({cpr::RateVerdict::TooSlow, 650});
     coach.showDepth(61);
 
