@@ -20,7 +20,6 @@
 
 namespace cpr {
 
-constexpr int COACH_MIN_RATE = 100, COACH_MAX_RATE = 120;        // a minute
 constexpr long long COACH_MIN_DEPTH = 50, COACH_MAX_DEPTH = 60;  // tenths of a cm
 const plat::Color COACH_INSIDE_COLOR{28 / 255.0f, 213 / 255.0f, 5 / 255.0f, 1.0f};
 const plat::Color COACH_OUTSIDE_COLOR{1.0f, 176 / 255.0f, 0.0f, 1.0f};

@@ -167,6 +167,7 @@ struct Look {
     const char* name;
     int width, height;
     const char* locale;
+    const char* depthLabel;  // what the depth readout's label reads in that language
 };
 
 void PrintTo(const Look& l, std::ostream* os) {
@@ -187,6 +188,8 @@ TEST_P(CoachingLayout, KeepsClearOfEverythingElse) {
     m.openMeter();
     ASSERT_TRUE(m.tap(*m.named("start")));
     m.advance(600);
+    // The page is in the language asked for.
+    ASSERT_TRUE(m.shows(l.depthLabel)) << l.locale;
     LiveCoaching& coach = *m.meter().coaching();
     coach.showRate({cpr::RateVerdict::TooSlow, 650});
     coach.showDepth(61);
@@ -228,10 +231,13 @@ TEST_P(CoachingLayout, KeepsClearOfEverythingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, CoachingLayout,
-    ::testing::Values(Look{"4by3", 1024, 768, "en"}, Look{"16by9", 1280, 720, "en"},
-                      Look{"20by9", 2400, 1080, "en"}, Look{"4by3", 1024, 768, "zh-Hant-HK"},
-                      Look{"20by9", 2400, 1080, "zh-Hant-HK"}, Look{"4by3", 1024, 768, "zh-CN"},
-                      Look{"20by9", 2400, 1080, "zh-CN"}),
+    ::testing::Values(Look{"4by3", 1024, 768, "en", "Target depth 5–6 cm"},
+                      Look{"16by9", 1280, 720, "en", "Target depth 5–6 cm"},
+                      Look{"20by9", 2400, 1080, "en", "Target depth 5–6 cm"},
+                      Look{"4by3", 1024, 768, "zh-Hant-HK", "目標深度 5–6 厘米"},
+                      Look{"20by9", 2400, 1080, "zh-Hant-HK", "目標深度 5–6 厘米"},
+                      Look{"4by3", 1024, 768, "zh-Hans-CN", "目标深度 5–6 厘米"},
+                      Look{"20by9", 2400, 1080, "zh-Hans-CN", "目标深度 5–6 厘米"}),
     [](const auto& info) {
         std::string name = std::string(info.param.name) + "_" + info.param.locale;
         for (char& c : name) {
