@@ -362,10 +362,16 @@ void parseRows(std::string_view text, const Layout& layout, std::size_t needed, 
 // readings and every message are the same as from one pass.
 constexpr std::size_t kParallelFrom = 1 << 20;  // bytes
 constexpr std::size_t kMaxStretches = 8;
+#ifdef __EMSCRIPTEN__
+constexpr bool kSingleThread = true;
+#else
+constexpr bool kSingleThread = false;
+#endif
 
 std::vector<std::string_view> stretches(std::string_view text) {
     std::size_t count = 1;
-    if (text.size() >= kParallelFrom) {
+    // The browser build runs on one thread.
+    if (text.size() >= kParallelFrom && !kSingleThread) {
         count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxStretches);
     }
     std::vector<std::string_view> out;
@@ -410,11 +416,13 @@ RecordingResult parseRecording(std::string_view text, std::string_view source) {
     for (std::size_t i = 0; i < parts.size(); ++i)
         rows[i].readings.reserve(parts[i].size() / 24);
     {
-        std::vector<std::jthread> workers;
+        std::vector<std::thread> workers;
         for (std::size_t i = 1; i < parts.size(); ++i) {
             workers.emplace_back([&, i] { parseRows(parts[i], *layout, needed, rows[i]); });
         }
         if (!parts.empty()) parseRows(parts[0], *layout, needed, rows[0]);
+        for (std::thread& worker : workers)
+            worker.join();
     }
 
     Recording rec;
