@@ -92,7 +92,8 @@ void QuestionDrawing::finishOption(QuestionView& view, Layout& layout, const Opt
 plat::DisplayPtr QuestionDrawing::image(plat::Group* parent, const std::string& file,
                                         double width) {
     if (file.empty()) return nullptr;
-    return displayUtility_.loadImageWithWidth(parent, std::string(kQuestionImageDir) + file, width);
+    return displayUtility_.loadImageWithWidth(
+        {.parent = parent, .path = std::string(kQuestionImageDir) + file, .side = width});
 }
 
 plat::DisplayPtr QuestionDrawing::text(plat::Group* parent, const std::string& s, double x,

@@ -14,13 +14,13 @@ import os
 
 import cairo
 
-import style as s
+import style
 
 CPR = os.path.join("Images", "Cpr")
 
-MONITOR = s.mix(s.INK, s.BLUE_DARK, 0.35)  # graph background
-GRID_LINE = s.with_alpha(s.LIGHT_BLUE, 0.22)
-GRID_MAJOR = s.with_alpha(s.LIGHT_BLUE, 0.55)
+MONITOR = style.mix(style.INK, style.BLUE_DARK, 0.35)  # graph background
+GRID_LINE = style.with_alpha(style.LIGHT_BLUE, 0.22)
+GRID_MAJOR = style.with_alpha(style.LIGHT_BLUE, 0.55)
 GRID_STEP = 40  # px between grid lines
 
 # Both overlays (play_push_hand.png over play_char.png) share one canvas so the screen can
@@ -38,48 +38,52 @@ def _path(name, out):
 
 def panel(out):
     w, h = 1300, 720
-    surf, ctx = s.canvas(w, h)
+    surf, ctx = style.canvas(w, h)
     m = 14
-    path = lambda c: s.rounded_rect_path(c, m, m, w - 2 * m, h - 2 * m, 44)
-    s.soft_shadow(ctx, path, dy=6, spread=8, alpha=0.14)
-    s.gradient_fill(ctx, path, s.mix(s.BLUE, s.LIGHT_BLUE, 0.12), s.BLUE_DARK, m, h - m)
-    s.stroke_path(ctx, lambda c: s.rounded_rect_path(c, m + 6, m + 6, w - 2 * m - 12,
+    path = lambda c: style.rounded_rect_path(c, m, m, w - 2 * m, h - 2 * m, 44)
+    style.soft_shadow(ctx, path, dy=6, spread=8, alpha=0.14)
+    style.gradient_fill(ctx, path, style.mix(style.BLUE, style.LIGHT_BLUE, 0.12), style.BLUE_DARK,
+                        m, h - m)
+    style.stroke_path(ctx, lambda c: style.rounded_rect_path(c, m + 6, m + 6, w - 2 * m - 12,
                                                      h - 2 * m - 12, 40),
-                  s.with_alpha(s.WHITE, 0.35), 3)
-    s.save_png(surf, _path("bg.png", out))
+                  style.with_alpha(style.WHITE, 0.35), 3)
+    style.save_png(surf, _path("bg.png", out))
 
 
 def title_bar(out):
     w, h = 640, 84
-    surf, ctx = s.canvas(w, h)
-    s.button(ctx, 6, 4, w - 12, h - 14, r=(h - 14) / 2, fill=s.mix(s.BLUE, s.LIGHT_BLUE, 0.45))
-    s.save_png(surf, _path("start_title_bg.png", out))
+    surf, ctx = style.canvas(w, h)
+    style.button(ctx, 6, 4, w - 12, h - 14, r=(h - 14) / 2, fill=style.mix(style.BLUE,
+                                                                           style.LIGHT_BLUE, 0.45))
+    style.save_png(surf, _path("start_title_bg.png", out))
 
 
 def home(out):
     w = 120
-    surf, ctx = s.canvas(w, w)
-    s.home_tile(ctx, w)
-    s.save_png(surf, _path("home.png", out))
+    surf, ctx = style.canvas(w, w)
+    style.home_tile(ctx, w)
+    style.save_png(surf, _path("home.png", out))
 
 
 def start_button(out):
     w, h = 320, 96
-    surf, ctx = s.canvas(w, h)
-    path = lambda c: s.rounded_rect_path(c, 8, 6, w - 16, h - 20, (h - 20) / 2)
-    s.soft_shadow(ctx, path, dy=4, spread=5, alpha=0.18)
-    s.gradient_fill(ctx, path, s.LIGHT_BLUE, s.mix(s.BLUE, s.LIGHT_BLUE, 0.25), 6, h - 14)
-    s.stroke_path(ctx, lambda c: s.rounded_rect_path(c, 9.5, 7.5, w - 19, h - 23,
-                                                     (h - 23) / 2), s.WHITE, 3)
-    s.save_png(surf, _path("btn_bg.png", out))
+    surf, ctx = style.canvas(w, h)
+    path = lambda c: style.rounded_rect_path(c, 8, 6, w - 16, h - 20, (h - 20) / 2)
+    style.soft_shadow(ctx, path, dy=4, spread=5, alpha=0.18)
+    style.gradient_fill(ctx, path, style.LIGHT_BLUE, style.mix(style.BLUE, style.LIGHT_BLUE, 0.25),
+                        6, h - 14)
+    style.stroke_path(ctx, lambda c: style.rounded_rect_path(c, 9.5, 7.5, w - 19, h - 23,
+                                                     (h - 23) / 2), style.WHITE, 3)
+    style.save_png(surf, _path("btn_bg.png", out))
 
 
 def clock(out):
     w = 80
-    surf, ctx = s.canvas(w, w)
-    s.clock_icon(ctx, w / 2, w / 2 - 1, w * 0.42, face=s.WHITE, rim=s.LIGHT_BLUE, minutes=10,
+    surf, ctx = style.canvas(w, w)
+    style.clock_icon(ctx, w / 2, w / 2 - 1, w * 0.42, face=style.WHITE, rim=style.LIGHT_BLUE,
+                     minutes=10,
                  seconds=30)
-    s.save_png(surf, _path("clock.png", out))
+    style.save_png(surf, _path("clock.png", out))
 
 
 # --------------------------------------------------------------- start page
@@ -88,82 +92,82 @@ def clock(out):
 def nurse(out):
     """A nurse standing at ease, her left hand open towards the push icon to her right."""
     w, h = 420, 560
-    surf, ctx = s.canvas(w, h)
+    surf, ctx = style.canvas(w, h)
     u = 44.0
     x, feet = 160.0, 540.0
-    s.fill_path(ctx, lambda c: s.ellipse_path(c, x, feet + 4, 110, 14), (0, 0, 0, 0.12))
-    trousers = s.TEAL_DARK
-    uniform = s.TEAL
+    style.fill_path(ctx, lambda c: style.ellipse_path(c, x, feet + 4, 110, 14), (0, 0, 0, 0.12))
+    trousers = style.TEAL_DARK
+    uniform = style.TEAL
     hip_y = feet - u * 4.4
     sh_y = hip_y - u * 3.3
     head_y = sh_y - u * 1.4
     for dx in (-0.5, 0.5):
-        s.limb(ctx, [(x + dx * u, hip_y), (x + dx * u * 1.05, feet - u * 0.35)], u * 0.7,
+        style.limb(ctx, [(x + dx * u, hip_y), (x + dx * u * 1.05, feet - u * 0.35)], u * 0.7,
                trousers)
-        s.fill_path(ctx, lambda c, dx=dx: s.rounded_rect_path(
+        style.fill_path(ctx, lambda c, dx=dx: style.rounded_rect_path(
             c, x + dx * u * 1.05 - u * 0.45 + dx * u * 0.2, feet - u * 0.48, u * 0.9, u * 0.48,
-            u * 0.22), s.WHITE)
+            u * 0.22), style.WHITE)
     # Resting arm.
-    s.limb(ctx, [(x - u * 1.05, sh_y + u * 0.35), (x - u * 1.4, sh_y + u * 1.9),
+    style.limb(ctx, [(x - u * 1.05, sh_y + u * 0.35), (x - u * 1.4, sh_y + u * 1.9),
                  (x - u * 1.35, sh_y + u * 3.1)], u * 0.56, uniform)
-    s.circle(ctx, x - u * 1.35, sh_y + u * 3.35, u * 0.34, s.SKIN)
+    style.circle(ctx, x - u * 1.35, sh_y + u * 3.35, u * 0.34, style.SKIN)
     # Tunic, a little longer than the medic's, with a white collar and a pocket.
-    s.fill_path(ctx, lambda c: s.rounded_rect_path(c, x - u * 1.15, sh_y - u * 0.1, u * 2.3,
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x - u * 1.15, sh_y - u * 0.1, u * 2.3,
                                                    u * 4.0, u * 0.75), uniform)
     ctx.new_path()
     ctx.move_to(x - u * 0.5, sh_y - u * 0.08)
     ctx.line_to(x, sh_y + u * 0.7)
     ctx.line_to(x + u * 0.5, sh_y - u * 0.08)
     ctx.close_path()
-    s.set_colour(ctx, s.WHITE)
+    style.set_colour(ctx, style.WHITE)
     ctx.fill()
-    s.fill_path(ctx, lambda c: s.rounded_rect_path(c, x - u * 0.85, sh_y + u * 1.2, u * 0.6,
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x - u * 0.85, sh_y + u * 1.2, u * 0.6,
                                                    u * 0.55, u * 0.1),
-                s.with_alpha(s.WHITE, 0.85))
-    s.fill_path(ctx, lambda c: c.rectangle(x - u * 0.6, sh_y + u * 1.28, u * 0.1, u * 0.38),
-                s.RED)
-    s.fill_path(ctx, lambda c: c.rectangle(x - u * 0.74, sh_y + u * 1.42, u * 0.38, u * 0.1),
-                s.RED)
-    s.limb(ctx, [(x, sh_y - u * 0.5), (x, sh_y - u * 0.1)], u * 0.46, s.SKIN)
+                style.with_alpha(style.WHITE, 0.85))
+    style.fill_path(ctx, lambda c: c.rectangle(x - u * 0.6, sh_y + u * 1.28, u * 0.1, u * 0.38),
+                style.RED)
+    style.fill_path(ctx, lambda c: c.rectangle(x - u * 0.74, sh_y + u * 1.42, u * 0.38, u * 0.1),
+                style.RED)
+    style.limb(ctx, [(x, sh_y - u * 0.5), (x, sh_y - u * 0.1)], u * 0.46, style.SKIN)
     # Presenting arm: out to her left (the viewer's right), palm up.
     sh = (x + u * 1.0, sh_y + u * 0.4)
     elbow = (x + u * 1.7, sh_y + u * 1.9)
     wrist = (x + u * 3.2, sh_y + u * 1.45)
-    s.limb(ctx, [sh, elbow, wrist], u * 0.56, uniform)
-    s.hand(ctx, wrist[0] + u * 0.5, wrist[1] - u * 0.1, u * 0.36, s.SKIN, angle=-12)
+    style.limb(ctx, [sh, elbow, wrist], u * 0.56, uniform)
+    style.hand(ctx, wrist[0] + u * 0.5, wrist[1] - u * 0.1, u * 0.36, style.SKIN, angle=-12)
     # Head: hair in a bun at the back, a fringe under the white cap.
-    s.circle(ctx, x - u * 0.95, head_y - u * 0.45, u * 0.45, s.HAIR)
-    s.head(ctx, x, head_y, u * 1.05, s.SKIN, s.HAIR, "right", "bun", mouth="smile")
-    cap = lambda c: s.rounded_rect_path(c, x - u * 0.8, head_y - u * 1.42, u * 1.6, u * 0.62,
+    style.circle(ctx, x - u * 0.95, head_y - u * 0.45, u * 0.45, style.HAIR)
+    style.head(ctx, x, head_y, u * 1.05, style.SKIN, style.HAIR, "right", "bun", mouth="smile")
+    cap = lambda c: style.rounded_rect_path(c, x - u * 0.8, head_y - u * 1.42, u * 1.6, u * 0.62,
                                         u * 0.2)
     ctx.save()
     ctx.new_path()
-    s.circle_path(ctx, x, head_y, u * 1.05)
+    style.circle_path(ctx, x, head_y, u * 1.05)
     ctx.clip()
-    s.fill_path(ctx, lambda c: s.ellipse_path(c, x - u * 0.1, head_y - u * 0.9, u * 1.2,
-                                              u * 0.45), s.HAIR)
-    s.fill_path(ctx, lambda c: s.ellipse_path(c, x - u * 0.95, head_y - u * 0.1, u * 0.3,
-                                              u * 0.6), s.HAIR)
+    style.fill_path(ctx, lambda c: style.ellipse_path(c, x - u * 0.1, head_y - u * 0.9, u * 1.2,
+                                              u * 0.45), style.HAIR)
+    style.fill_path(ctx, lambda c: style.ellipse_path(c, x - u * 0.95, head_y - u * 0.1, u * 0.3,
+                                              u * 0.6), style.HAIR)
     ctx.restore()
-    s.fill_path(ctx, cap, s.WHITE)
-    s.fill_path(ctx, lambda c: c.rectangle(x - u * 0.06, head_y - u * 1.32, u * 0.12, u * 0.42),
-                s.RED)
-    s.fill_path(ctx, lambda c: c.rectangle(x - u * 0.21, head_y - u * 1.17, u * 0.42, u * 0.12),
-                s.RED)
-    s.circle(ctx, x + u * 0.85, head_y + u * 0.32, u * 0.13, s.with_alpha(s.RED, 0.18))
-    s.save_png(surf, _path("start_nurse.png", out))
+    style.fill_path(ctx, cap, style.WHITE)
+    style.fill_path(ctx, lambda c: c.rectangle(x - u * 0.06, head_y - u * 1.32, u * 0.12, u * 0.42),
+                style.RED)
+    style.fill_path(ctx, lambda c: c.rectangle(x - u * 0.21, head_y - u * 1.17, u * 0.42, u * 0.12),
+                style.RED)
+    style.circle(ctx, x + u * 0.85, head_y + u * 0.32, u * 0.13, style.with_alpha(style.RED, 0.18))
+    style.save_png(surf, _path("start_nurse.png", out))
 
 
 def push_icon(out):
     """A phone held flat on the centre of a chest, with the push direction above it; the
     pulsing hand lies over its lower part."""
     w = 300
-    surf, ctx = s.canvas(w, w)
+    surf, ctx = style.canvas(w, w)
     c = w / 2
-    s.circle(ctx, c, c - 3, w * 0.45, s.WHITE, shadow=True)
+    style.circle(ctx, c, c - 3, w * 0.45, style.WHITE, shadow=True)
     ctx.save()
     ctx.new_path()
-    s.circle_path(ctx, c, c - 3, w * 0.45)
+    style.circle_path(ctx, c, c - 3, w * 0.45)
     ctx.clip()
     # Chest: the shirt's curve across the lower half.
     ctx.new_path()
@@ -172,47 +176,50 @@ def push_icon(out):
     ctx.line_to(w, w)
     ctx.line_to(0, w)
     ctx.close_path()
-    s.set_colour(ctx, s.LIGHT_BLUE)
+    style.set_colour(ctx, style.LIGHT_BLUE)
     ctx.fill()
     ctx.restore()
-    s.phone(ctx, c, w * 0.62, w * 0.2, w * 0.34, angle=90, screen=s.SKY)
+    style.phone(ctx, c, w * 0.62, w * 0.2, w * 0.34, angle=90, screen=style.SKY)
     for i in range(3):
-        s.chevron(ctx, c, w * 0.14 + i * w * 0.085, w * 0.16, s.with_alpha(s.RED, 0.45 + 0.25 * i),
+        style.chevron(ctx, c, w * 0.14 + i * w * 0.085, w * 0.16, style.with_alpha(style.RED,
+                                                                                   0.45 + 0.25 * i),
                   "down", w * 0.03)
-    s.save_png(surf, _path("push_icon.png", out))
+    style.save_png(surf, _path("push_icon.png", out))
 
 
-def _hand_from_above(ctx, cx, cy, size, skin=s.SKIN, angle=0.0):
+def _hand_from_above(ctx, cx, cy, size, skin=style.SKIN, angle=0.0):
     """An open right hand seen from above, palm down, fingers pointing up at angle 0; size
     is the hand's length from wrist to fingertips."""
     ctx.save()
     ctx.translate(cx, cy)
     ctx.rotate(math.radians(angle))
     u = size
-    shade = s.darker(skin, 0.12)
+    shade = style.darker(skin, 0.12)
     lengths = [0.36, 0.42, 0.4, 0.32]
     for i, length in enumerate(lengths):
         fx = -u * 0.225 + i * u * 0.15
-        s.limb(ctx, [(fx, -u * 0.12), (fx + (i - 1.5) * u * 0.02, -u * 0.12 - u * length)],
+        style.limb(ctx, [(fx, -u * 0.12), (fx + (i - 1.5) * u * 0.02, -u * 0.12 - u * length)],
                u * 0.15, skin)
-    s.limb(ctx, [(-u * 0.27, u * 0.14), (-u * 0.44, -u * 0.06)], u * 0.16, skin)  # thumb
-    s.fill_path(ctx, lambda c: s.rounded_rect_path(c, -u * 0.32, -u * 0.22, u * 0.64, u * 0.56,
+    style.limb(ctx, [(-u * 0.27, u * 0.14), (-u * 0.44, -u * 0.06)], u * 0.16, skin)  # thumb
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, -u * 0.32, -u * 0.22, u * 0.64,
+                                                           u * 0.56,
                                                    u * 0.2), skin)
     for i in range(3):
         fx = -u * 0.15 + i * u * 0.15
-        s.limb(ctx, [(fx, -u * 0.2), (fx, -u * 0.26)], max(1.0, u * 0.025), shade)
-    s.fill_path(ctx, lambda c: s.rounded_rect_path(c, -u * 0.22, u * 0.26, u * 0.44, u * 0.3,
+        style.limb(ctx, [(fx, -u * 0.2), (fx, -u * 0.26)], max(1.0, u * 0.025), shade)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, -u * 0.22, u * 0.26, u * 0.44,
+                                                           u * 0.3,
                                                    u * 0.1), skin)  # wrist
     ctx.restore()
 
 
 def start_push_hand(out):
     w = 160
-    surf, ctx = s.canvas(w, w)
-    path = lambda c: s.ellipse_path(c, w / 2 + 4, w / 2 + 10, w * 0.3, w * 0.36)
-    s.soft_shadow(ctx, path, dy=6, spread=8, alpha=0.14)
-    _hand_from_above(ctx, w / 2, w * 0.5, w * 0.78, s.SKIN)
-    s.save_png(surf, _path("start_push_hand.png", out))
+    surf, ctx = style.canvas(w, w)
+    path = lambda c: style.ellipse_path(c, w / 2 + 4, w / 2 + 10, w * 0.3, w * 0.36)
+    style.soft_shadow(ctx, path, dy=6, spread=8, alpha=0.14)
+    _hand_from_above(ctx, w / 2, w * 0.5, w * 0.78, style.SKIN)
+    style.save_png(surf, _path("start_push_hand.png", out))
 
 
 # ------------------------------------------------------------ measuring page
@@ -220,84 +227,84 @@ def start_push_hand(out):
 
 def _card(ctx, w, h, fill, border=None):
     m = 10
-    s.panel(ctx, m, m * 0.7, w - 2 * m, h - 2 * m, r=34, fill=fill, border=border,
+    style.panel(ctx, m, m * 0.7, w - 2 * m, h - 2 * m, r=34, fill=fill, border=border,
             border_width=3)
 
 
 def play_char(out):
     """The person being helped, lying on the back, seen from above on a soft mat, head at
     the top; the faint ring marks the centre of the chest, where the hands go."""
-    surf, ctx = s.canvas(CHAR_W, CHAR_H)
-    _card(ctx, CHAR_W, CHAR_H, s.SKY, s.with_alpha(s.WHITE, 0.9))
+    surf, ctx = style.canvas(CHAR_W, CHAR_H)
+    _card(ctx, CHAR_W, CHAR_H, style.SKY, style.with_alpha(style.WHITE, 0.9))
     cx = CHAR_W / 2
-    shirt = s.LIGHT_BLUE
+    shirt = style.LIGHT_BLUE
     ctx.save()
     ctx.new_path()
-    s.rounded_rect_path(ctx, 10, 7, CHAR_W - 20, CHAR_H - 20, 34)
+    style.rounded_rect_path(ctx, 10, 7, CHAR_W - 20, CHAR_H - 20, 34)
     ctx.clip()
     # Arms along the sides, the torso from the shoulders down past the card's edge.
     for side in (-1, 1):
-        s.limb(ctx, [(cx + side * 92, 160), (cx + side * 112, 280), (cx + side * 118, 380)], 40,
-               s.darker(shirt, 0.08))
-        s.circle(ctx, cx + side * 119, 398, 21, s.SKIN)
-    s.fill_path(ctx, lambda c: s.rounded_rect_path(c, cx - 104, 138, 208, 360, 64), shirt)
-    s.fill_path(ctx, lambda c: s.rounded_rect_path(c, cx - 92, 388, 184, 90, 26), s.INK)
+        style.limb(ctx, [(cx + side * 92, 160), (cx + side * 112, 280), (cx + side * 118, 380)], 40,
+               style.darker(shirt, 0.08))
+        style.circle(ctx, cx + side * 119, 398, 21, style.SKIN)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - 104, 138, 208, 360, 64), shirt)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - 92, 388, 184, 90, 26), style.INK)
     ctx.restore()
     # Collar and neck.
-    s.limb(ctx, [(cx, 112), (cx, 144)], 44, s.SKIN)
+    style.limb(ctx, [(cx, 112), (cx, 144)], 44, style.SKIN)
     ctx.new_path()
     ctx.arc(cx, 140, 30, 0, math.pi)
-    s.set_colour(ctx, s.darker(shirt, 0.14))
+    style.set_colour(ctx, style.darker(shirt, 0.14))
     ctx.set_line_width(7)
     ctx.stroke()
     # The head, eyes closed.
     hx, hy, hr = cx, 78, 50
-    s.circle(ctx, hx, hy, hr, s.SKIN)
+    style.circle(ctx, hx, hy, hr, style.SKIN)
     ctx.save()
     ctx.new_path()
-    s.circle_path(ctx, hx, hy, hr)
+    style.circle_path(ctx, hx, hy, hr)
     ctx.clip()
-    s.fill_path(ctx, lambda c: s.ellipse_path(c, hx, hy - hr * 0.85, hr * 1.05, hr * 0.55),
-                s.HAIR)
+    style.fill_path(ctx, lambda c: style.ellipse_path(c, hx, hy - hr * 0.85, hr * 1.05, hr * 0.55),
+                style.HAIR)
     ctx.restore()
     for dx in (-17, 17):
         ctx.new_path()
         ctx.arc(hx + dx, hy + 6, 8, math.radians(20), math.radians(160))
-        s.set_colour(ctx, s.INK)
+        style.set_colour(ctx, style.INK)
         ctx.set_line_width(3.5)
         ctx.set_line_cap(cairo.LINE_CAP_ROUND)
         ctx.stroke()
-    s.limb(ctx, [(hx - 9, hy + 28), (hx + 9, hy + 28)], 3.5, s.INK)
-    s.ring(ctx, CHEST[0], CHEST[1], 34, 3, s.with_alpha(s.WHITE, 0.8))
-    s.save_png(surf, _path("play_char.png", out))
+    style.limb(ctx, [(hx - 9, hy + 28), (hx + 9, hy + 28)], 3.5, style.INK)
+    style.ring(ctx, CHEST[0], CHEST[1], 34, 3, style.with_alpha(style.WHITE, 0.8))
+    style.save_png(surf, _path("play_char.png", out))
 
 
 def play_push_hand(out):
     """Both hands stacked on the centre of the chest, seen from above: the rescuer kneels at
     the person's side (the right of the picture), arms straight, fingers across the chest;
     drawn on the character's canvas so both pictures share one position."""
-    surf, ctx = s.canvas(CHAR_W, CHAR_H)
+    surf, ctx = style.canvas(CHAR_W, CHAR_H)
     x, y = CHEST
-    sleeve = s.TEAL
-    s.soft_shadow(ctx, lambda c: s.ellipse_path(c, x + 4, y, 46, 40), dy=6, spread=8,
+    sleeve = style.TEAL
+    style.soft_shadow(ctx, lambda c: style.ellipse_path(c, x + 4, y, 46, 40), dy=6, spread=8,
                   alpha=0.18)
     ctx.save()
     ctx.new_path()
-    s.rounded_rect_path(ctx, 10, 7, CHAR_W - 20, CHAR_H - 20, 34)  # the character's card
+    style.rounded_rect_path(ctx, 10, 7, CHAR_W - 20, CHAR_H - 20, 34)  # the character's card
     ctx.clip()
-    s.limb(ctx, [(x + 40, y + 10), (CHAR_W + 20, y + 40)], 40, s.darker(sleeve, 0.1))
-    s.limb(ctx, [(x + 40, y - 6), (CHAR_W + 20, y - 32)], 40, sleeve)
+    style.limb(ctx, [(x + 40, y + 10), (CHAR_W + 20, y + 40)], 40, style.darker(sleeve, 0.1))
+    style.limb(ctx, [(x + 40, y - 6), (CHAR_W + 20, y - 32)], 40, sleeve)
     ctx.restore()
-    _hand_from_above(ctx, x + 2, y + 6, 96, s.SKIN, angle=-96)
-    _hand_from_above(ctx, x - 2, y - 4, 96, s.darker(s.SKIN, 0.03), angle=-84)
-    s.save_png(surf, _path("play_push_hand.png", out))
+    _hand_from_above(ctx, x + 2, y + 6, 96, style.SKIN, angle=-96)
+    _hand_from_above(ctx, x - 2, y - 4, 96, style.darker(style.SKIN, 0.03), angle=-84)
+    style.save_png(surf, _path("play_push_hand.png", out))
 
 
 def _monitor_grid(ctx, w, h, centre_line=True):
     m = 10
-    rect = lambda c: s.rounded_rect_path(c, m, m * 0.7, w - 2 * m, h - 2 * m, 30)
-    s.soft_shadow(ctx, rect, dy=5, spread=6, alpha=0.16)
-    s.fill_path(ctx, rect, MONITOR)
+    rect = lambda c: style.rounded_rect_path(c, m, m * 0.7, w - 2 * m, h - 2 * m, 30)
+    style.soft_shadow(ctx, rect, dy=5, spread=6, alpha=0.16)
+    style.fill_path(ctx, rect, MONITOR)
     ctx.save()
     ctx.new_path()
     rect(ctx)
@@ -307,25 +314,26 @@ def _monitor_grid(ctx, w, h, centre_line=True):
     k = 0
     while cy + k * GRID_STEP < h:
         for y in {cy + k * GRID_STEP, cy - k * GRID_STEP}:
-            s.limb(ctx, [(0, y), (w, y)], 1.5, GRID_LINE)
+            style.limb(ctx, [(0, y), (w, y)], 1.5, GRID_LINE)
         k += 1
     x = m + GRID_STEP
     while x < w:
-        s.limb(ctx, [(x, 0), (x, h)], 1.5, GRID_LINE)
+        style.limb(ctx, [(x, 0), (x, h)], 1.5, GRID_LINE)
         x += GRID_STEP
     if centre_line:
-        s.limb(ctx, [(0, cy), (w, cy)], 3, GRID_MAJOR)
+        style.limb(ctx, [(0, cy), (w, cy)], 3, GRID_MAJOR)
     ctx.restore()
-    s.stroke_path(ctx, lambda c: s.rounded_rect_path(c, m + 1.5, m * 0.7 + 1.5, w - 2 * m - 3,
+    style.stroke_path(ctx, lambda c: style.rounded_rect_path(c, m + 1.5, m * 0.7 + 1.5,
+                                                             w - 2 * m - 3,
                                                      h - 2 * m - 3, 28),
-                  s.with_alpha(s.WHITE, 0.55), 3)
+                  style.with_alpha(style.WHITE, 0.55), 3)
 
 
 def play_grid(out):
     w, h = 760, 440
-    surf, ctx = s.canvas(w, h)
+    surf, ctx = style.canvas(w, h)
     _monitor_grid(ctx, w, h)
-    s.save_png(surf, _path("play_grid_group.png", out))
+    style.save_png(surf, _path("play_grid_group.png", out))
 
 
 # -------------------------------------------------------------- result page
@@ -333,106 +341,90 @@ def play_grid(out):
 
 def verdict(out):
     w, h = 560, 120
-    surf, ctx = s.canvas(w, h)
-    path = lambda c: s.rounded_rect_path(c, 6, 6, w - 12, h - 16, (h - 16) / 2)
-    s.soft_shadow(ctx, path, dy=4, spread=5, alpha=0.14)
-    s.fill_path(ctx, path, s.with_alpha(s.WHITE, 0.22))
-    s.stroke_path(ctx, path, s.with_alpha(s.WHITE, 0.7), 3)
-    s.save_png(surf, _path("score_bg.png", out))
+    surf, ctx = style.canvas(w, h)
+    path = lambda c: style.rounded_rect_path(c, 6, 6, w - 12, h - 16, (h - 16) / 2)
+    style.soft_shadow(ctx, path, dy=4, spread=5, alpha=0.14)
+    style.fill_path(ctx, path, style.with_alpha(style.WHITE, 0.22))
+    style.stroke_path(ctx, path, style.with_alpha(style.WHITE, 0.7), 3)
+    style.save_png(surf, _path("score_bg.png", out))
 
-    for name, colour, mark in (("total_result_pass.png", s.GREEN, "tick"),
-                               ("total_result_fail.png", s.RED, "cross")):
+    for name, colour, mark in (("total_result_pass.png", style.GREEN, "tick"),
+                               ("total_result_fail.png", style.RED, "cross")):
         w, h = 520, 100
-        surf, ctx = s.canvas(w, h)
-        s.button(ctx, 6, 4, w - 12, h - 14, r=(h - 14) / 2, fill=colour)
+        surf, ctx = style.canvas(w, h)
+        style.button(ctx, 6, 4, w - 12, h - 14, r=(h - 14) / 2, fill=colour)
         cy = (h - 10) / 2
-        s.circle(ctx, w / 2, cy, 34, s.WHITE)
+        style.circle(ctx, w / 2, cy, 34, style.WHITE)
         if mark == "tick":
-            s.tick_mark(ctx, w / 2, cy, 46, s.GREEN, 9)
+            style.tick_mark(ctx, w / 2, cy, 46, style.GREEN, 9)
             for dx in (-1, 1):
                 for i, r in enumerate((15, 11)):
-                    _star(ctx, w / 2 + dx * (90 + i * 56), cy, r, s.with_alpha(s.WHITE, 0.95))
+                    style.star(ctx, w / 2 + dx * (90 + i * 56), cy, r,
+                               style.with_alpha(style.WHITE, 0.95), r * 0.2)
         else:
-            s.cross_mark(ctx, w / 2, cy, 44, s.RED, 9)
+            style.cross_mark(ctx, w / 2, cy, 44, style.RED, 9)
             for dx in (-1, 1):
                 for i in range(2):
-                    s.circle(ctx, w / 2 + dx * (90 + i * 50), cy, 8 - i * 2,
-                             s.with_alpha(s.WHITE, 0.7))
-        s.save_png(surf, _path(name, out))
+                    style.circle(ctx, w / 2 + dx * (90 + i * 50), cy, 8 - i * 2,
+                             style.with_alpha(style.WHITE, 0.7))
+        style.save_png(surf, _path(name, out))
 
-
-def _star(ctx, cx, cy, r, colour):
-    ctx.new_path()
-    for i in range(10):
-        a = -math.pi / 2 + i * math.pi / 5
-        rr = r if i % 2 == 0 else r * 0.45
-        pt = (cx + math.cos(a) * rr, cy + math.sin(a) * rr)
-        if i == 0:
-            ctx.move_to(*pt)
-        else:
-            ctx.line_to(*pt)
-    ctx.close_path()
-    s.set_colour(ctx, colour)
-    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-    ctx.set_line_width(r * 0.2)
-    ctx.fill_preserve()
-    ctx.stroke()
 
 
 def segment(out):
     w, h = 300, 76
-    surf, ctx = s.canvas(w, h)
-    path = lambda c: s.rounded_rect_path(c, 4, 4, w - 8, h - 12, (h - 12) / 2)
-    s.soft_shadow(ctx, path, dy=3, spread=4, alpha=0.14)
-    s.fill_path(ctx, path, s.with_alpha(s.BLUE_DARK, 0.6))
-    s.stroke_path(ctx, path, s.with_alpha(s.WHITE, 0.6), 2.5)
-    s.save_png(surf, _path("segment_btn_bg.png", out))
+    surf, ctx = style.canvas(w, h)
+    path = lambda c: style.rounded_rect_path(c, 4, 4, w - 8, h - 12, (h - 12) / 2)
+    style.soft_shadow(ctx, path, dy=3, spread=4, alpha=0.14)
+    style.fill_path(ctx, path, style.with_alpha(style.BLUE_DARK, 0.6))
+    style.stroke_path(ctx, path, style.with_alpha(style.WHITE, 0.6), 2.5)
+    style.save_png(surf, _path("segment_btn_bg.png", out))
 
     def detail_glyph(ctx, cx, cy, colour):
         for dx in (-1, 1):
             for dy in (-1, 1):
-                s.ring(ctx, cx + dx * 11, cy + dy * 10, 7, 3.5, colour)
+                style.ring(ctx, cx + dx * 11, cy + dy * 10, 7, 3.5, colour)
 
     def chart_glyph(ctx, cx, cy, colour):
-        s.limb(ctx, [(cx - 20, cy - 18), (cx - 20, cy + 16), (cx + 22, cy + 16)], 3.5, colour)
-        s.limb(ctx, [(cx - 14, cy + 6), (cx - 4, cy - 8), (cx + 4, cy + 2), (cx + 18, cy - 14)],
+        style.limb(ctx, [(cx - 20, cy - 18), (cx - 20, cy + 16), (cx + 22, cy + 16)], 3.5, colour)
+        style.limb(ctx, [(cx - 14, cy + 6), (cx - 4, cy - 8), (cx + 4, cy + 2), (cx + 18, cy - 14)],
                4, colour)
 
     for base, glyph in (("detail", detail_glyph), ("chart", chart_glyph)):
         for state in ("off", "on"):
             w, h = 140, 64
-            surf, ctx = s.canvas(w, h)
+            surf, ctx = style.canvas(w, h)
             cy = (h - 4) / 2
             if state == "on":
-                s.fill_path(ctx, lambda c: s.rounded_rect_path(c, 6, 6, w - 12, h - 16,
-                                                               (h - 16) / 2), s.WHITE)
-                glyph(ctx, w / 2, cy - 1, s.BLUE)
+                style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 6, 6, w - 12, h - 16,
+                                                               (h - 16) / 2), style.WHITE)
+                glyph(ctx, w / 2, cy - 1, style.BLUE)
             else:
-                glyph(ctx, w / 2, cy - 1, s.with_alpha(s.WHITE, 0.85))
-            s.save_png(surf, _path(f"{base}_{state}.png", out))
+                glyph(ctx, w / 2, cy - 1, style.with_alpha(style.WHITE, 0.85))
+            style.save_png(surf, _path(f"{base}_{state}.png", out))
 
 
 def badge_icons(out):
     """White glyphs that sit in the badges' small green or red discs."""
     w = 64
     c = w / 2
-    white = s.WHITE
+    white = style.WHITE
 
     def save(name, draw):
-        surf, ctx = s.canvas(w, w)
+        surf, ctx = style.canvas(w, w)
         draw(ctx)
-        s.save_png(surf, _path(name, out))
+        style.save_png(surf, _path(name, out))
 
     def rate(ctx):  # a gauge with its needle in the target zone
         ctx.new_path()
         ctx.arc(c, c + 8, 22, math.pi, 2 * math.pi)
-        s.set_colour(ctx, white)
+        style.set_colour(ctx, white)
         ctx.set_line_width(6)
         ctx.set_line_cap(cairo.LINE_CAP_ROUND)
         ctx.stroke()
         a = math.radians(-60)
-        s.limb(ctx, [(c, c + 8), (c + math.cos(a) * 17, c + 8 + math.sin(a) * 17)], 5, white)
-        s.circle(ctx, c, c + 8, 5, white)
+        style.limb(ctx, [(c, c + 8), (c + math.cos(a) * 17, c + 8 + math.sin(a) * 17)], 5, white)
+        style.circle(ctx, c, c + 8, 5, white)
 
     def pause(ctx):  # an hourglass
         ctx.new_path()
@@ -443,12 +435,12 @@ def badge_icons(out):
         ctx.line_to(c - 14, c + 20)
         ctx.line_to(c - 2, c)
         ctx.close_path()
-        s.set_colour(ctx, white)
+        style.set_colour(ctx, white)
         ctx.set_line_width(4)
         ctx.set_line_join(cairo.LINE_JOIN_ROUND)
         ctx.stroke()
-        s.limb(ctx, [(c - 18, c - 22), (c + 18, c - 22)], 5, white)
-        s.limb(ctx, [(c - 18, c + 22), (c + 18, c + 22)], 5, white)
+        style.limb(ctx, [(c - 18, c - 22), (c + 18, c - 22)], 5, white)
+        style.limb(ctx, [(c - 18, c + 22), (c + 18, c + 22)], 5, white)
         ctx.new_path()
         ctx.move_to(c - 8, c + 17)
         ctx.line_to(c + 8, c + 17)
@@ -457,21 +449,21 @@ def badge_icons(out):
         ctx.fill()
 
     def recoil_pass(ctx):  # the chest comes all the way back up to the line
-        s.limb(ctx, [(c - 20, c - 20), (c + 20, c - 20)], 5, white)
-        s.arrow(ctx, c, c + 22, c, c - 13, 6, white, head=16)
+        style.limb(ctx, [(c - 20, c - 20), (c + 20, c - 20)], 5, white)
+        style.arrow(ctx, c, c + 22, c, c - 13, 6, white, head=16)
 
     def recoil_fail(ctx):  # it stops short of the line
-        s.limb(ctx, [(c - 20, c - 20), (c + 20, c - 20)], 5, white)
+        style.limb(ctx, [(c - 20, c - 20), (c + 20, c - 20)], 5, white)
         for x in (c - 9, c + 9):
-            s.limb(ctx, [(x, c - 12), (x, c - 8)], 3, white)
-        s.arrow(ctx, c, c + 22, c, c + 2, 6, white, head=16)
+            style.limb(ctx, [(x, c - 12), (x, c - 8)], 3, white)
+        style.arrow(ctx, c, c + 22, c, c + 2, 6, white, head=16)
 
     def depth(ctx):  # a push down against a ruler
         for i in range(5):
             y = c - 18 + i * 9
-            s.limb(ctx, [(c + 10, y), (c + (22 if i % 2 == 0 else 17), y)], 3, white)
-        s.limb(ctx, [(c + 10, c - 20), (c + 10, c + 20)], 3, white)
-        s.arrow(ctx, c - 8, c - 22, c - 8, c + 20, 6, white, head=16)
+            style.limb(ctx, [(c + 10, y), (c + (22 if i % 2 == 0 else 17), y)], 3, white)
+        style.limb(ctx, [(c + 10, c - 20), (c + 10, c + 20)], 3, white)
+        style.arrow(ctx, c - 8, c - 22, c - 8, c + 20, 6, white, head=16)
 
     save("result_min.png", rate)
     save("result_fulltime.png", pause)
@@ -482,32 +474,33 @@ def badge_icons(out):
 
 def score_ring(out):
     w = 240
-    surf, ctx = s.canvas(w, w)
+    surf, ctx = style.canvas(w, w)
     c = w / 2
-    s.circle(ctx, c, c - 3, w * 0.44, s.WHITE, shadow=True)
-    s.ring(ctx, c, c - 3, w * 0.44 - 9, 14, s.LIGHT_BLUE)
-    s.ring(ctx, c, c - 3, w * 0.44 - 22, 3, s.with_alpha(s.LIGHT_BLUE, 0.35))
-    s.save_png(surf, _path("score_circle.png", out))
+    style.circle(ctx, c, c - 3, w * 0.44, style.WHITE, shadow=True)
+    style.ring(ctx, c, c - 3, w * 0.44 - 9, 14, style.LIGHT_BLUE)
+    style.ring(ctx, c, c - 3, w * 0.44 - 22, 3, style.with_alpha(style.LIGHT_BLUE, 0.35))
+    style.save_png(surf, _path("score_circle.png", out))
 
 
 def marks(out):
     w = 56
-    for name, colour, mark in (("tick.png", s.GREEN, "tick"), ("close.png", s.RED, "cross")):
-        surf, ctx = s.canvas(w, w)
-        s.circle(ctx, w / 2, w / 2 - 1, w * 0.42, colour, shadow=True)
-        s.ring(ctx, w / 2, w / 2 - 1, w * 0.42 - 1.5, 3, s.WHITE)
+    for name, colour, mark in (("tick.png", style.GREEN, "tick"), ("close.png", style.RED,
+                                                                   "cross")):
+        surf, ctx = style.canvas(w, w)
+        style.circle(ctx, w / 2, w / 2 - 1, w * 0.42, colour, shadow=True)
+        style.ring(ctx, w / 2, w / 2 - 1, w * 0.42 - 1.5, 3, style.WHITE)
         if mark == "tick":
-            s.tick_mark(ctx, w / 2, w / 2 - 1, w * 0.5, s.WHITE, 5)
+            style.tick_mark(ctx, w / 2, w / 2 - 1, w * 0.5, style.WHITE, 5)
         else:
-            s.cross_mark(ctx, w / 2, w / 2 - 1, w * 0.5, s.WHITE, 5)
-        s.save_png(surf, _path(name, out))
+            style.cross_mark(ctx, w / 2, w / 2 - 1, w * 0.5, style.WHITE, 5)
+        style.save_png(surf, _path(name, out))
 
 
 def chart_background(out):
     w, h = 1140, 440
-    surf, ctx = s.canvas(w, h)
+    surf, ctx = style.canvas(w, h)
     _monitor_grid(ctx, w, h)
-    s.save_png(surf, _path("result_grid_map_bg.png", out))
+    style.save_png(surf, _path("result_grid_map_bg.png", out))
 
 
 def generate(out_dir):

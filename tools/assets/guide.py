@@ -20,204 +20,34 @@ import wave
 import cairo
 
 import style
-from style import (AMBER, BLUE, BLUE_DARK, FLOOR, FONT, GREEN, GREY_DARK, HAIR, INK,
-                   LIGHT_BLUE, RED, SHADOW_ALPHA, SKIN, SKIN_DARK, SKY, TEAL, WHITE)
 
 
-def _rgb(r, g, b):
-    return (r / 255.0, g / 255.0, b / 255.0)
-
-
-SHIRT = LIGHT_BLUE  # the person being helped
-BYSTANDER = AMBER
+SHIRT = style.LIGHT_BLUE  # the person being helped
+BYSTANDER = style.AMBER
+FRAME = 300  # frame units (and pixels) of a standard step frame, both ways
+TALL_FRAME_H = 320  # the two arm-posture steps stand in taller frames
 CARD_MARGIN = 8  # frame units between a frame's edge and its card
 CARD_RADIUS = 34
 
 OUT_SUBDIR = os.path.join("Images", "Guide")
 
 
-# ---------------------------------------------------------------- primitives
-
-
-def set_color(ctx, color, alpha=1.0):
-    ctx.set_source_rgba(color[0], color[1], color[2], alpha)
-
-
-def rounded_rect(ctx, x, y, w, h, r):
-    r = min(r, w / 2, h / 2)
-    ctx.new_sub_path()
-    ctx.arc(x + w - r, y + r, r, -math.pi / 2, 0)
-    ctx.arc(x + w - r, y + h - r, r, 0, math.pi / 2)
-    ctx.arc(x + r, y + h - r, r, math.pi / 2, math.pi)
-    ctx.arc(x + r, y + r, r, math.pi, 3 * math.pi / 2)
-    ctx.close_path()
-
-
-def fill_rounded(ctx, x, y, w, h, r, color, alpha=1.0, shadow=False):
-    if shadow:
-        rounded_rect(ctx, x, y + 4, w, h, r)
-        set_color(ctx, (0, 0, 0), SHADOW_ALPHA)
-        ctx.fill()
-    rounded_rect(ctx, x, y, w, h, r)
-    set_color(ctx, color, alpha)
-    ctx.fill()
-
-
-def circle(ctx, x, y, r, color, alpha=1.0):
-    ctx.new_sub_path()
-    ctx.arc(x, y, r, 0, 2 * math.pi)
-    set_color(ctx, color, alpha)
-    ctx.fill()
-
-
-def ellipse(ctx, x, y, rx, ry, color, alpha=1.0):
-    ctx.save()
-    ctx.translate(x, y)
-    ctx.scale(rx, ry)
-    ctx.new_sub_path()
-    ctx.arc(0, 0, 1, 0, 2 * math.pi)
-    ctx.restore()
-    set_color(ctx, color, alpha)
-    ctx.fill()
-
-
-def limb(ctx, points, width, color, alpha=1.0):
-    """A soft rounded limb or bar through the given points."""
-    ctx.new_path()
-    ctx.move_to(*points[0])
-    for p in points[1:]:
-        ctx.line_to(*p)
-    ctx.set_line_width(width)
-    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
-    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-    set_color(ctx, color, alpha)
-    ctx.stroke()
-
-
-def line(ctx, points, width, color, alpha=1.0, dash=None):
-    if dash:
-        ctx.set_dash(dash)
-    limb(ctx, points, width, color, alpha)
-    ctx.set_dash([])
-
-
-def polygon(ctx, points, color, alpha=1.0):
-    ctx.new_path()
-    ctx.move_to(*points[0])
-    for p in points[1:]:
-        ctx.line_to(*p)
-    ctx.close_path()
-    set_color(ctx, color, alpha)
-    ctx.fill()
-
-
-def rounded_polygon(ctx, points, line_width, fill, fill_alpha=1.0, stroke=None, stroke_alpha=1.0):
-    """A filled polygon whose corners are rounded by a stroke of the same (or another) colour."""
-    ctx.new_path()
-    ctx.move_to(*points[0])
-    for p in points[1:]:
-        ctx.line_to(*p)
-    ctx.close_path()
-    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-    ctx.set_line_width(line_width)
-    set_color(ctx, fill, fill_alpha)
-    ctx.fill_preserve()
-    if stroke is None:
-        stroke, stroke_alpha = fill, fill_alpha
-    set_color(ctx, stroke, stroke_alpha)
-    ctx.stroke()
-
-
-def ground_shadow(ctx, x, y, rx, ry=None):
-    ellipse(ctx, x, y, rx, ry or rx * 0.12, (0, 0, 0), SHADOW_ALPHA)
-
-
-def text(ctx, s, x, y, size, color=INK, bold=True, align="center"):
-    ctx.select_font_face(FONT, cairo.FONT_SLANT_NORMAL,
-                         cairo.FONT_WEIGHT_BOLD if bold else cairo.FONT_WEIGHT_NORMAL)
-    ctx.set_font_size(size)
-    ext = ctx.text_extents(s)
-    if align == "center":
-        tx = x - ext.width / 2 - ext.x_bearing
-    elif align == "right":
-        tx = x - ext.width - ext.x_bearing
-    else:
-        tx = x - ext.x_bearing
-    ctx.move_to(tx, y - ext.height / 2 - ext.y_bearing)
-    set_color(ctx, color)
-    ctx.show_text(s)
-
-
-def heart(ctx, x, y, size, color=RED, alpha=1.0):
-    s = size / 2.0
-    ctx.new_path()
-    ctx.move_to(x, y + s)
-    ctx.curve_to(x - 2.2 * s, y - 0.2 * s, x - 1.0 * s, y - 1.6 * s, x, y - 0.6 * s)
-    ctx.curve_to(x + 1.0 * s, y - 1.6 * s, x + 2.2 * s, y - 0.2 * s, x, y + s)
-    set_color(ctx, color, alpha)
-    ctx.fill()
-
-
-def lightning(ctx, x, y, size, color=AMBER):
-    s = size / 10.0
-    polygon(ctx, [(x + 1 * s, y - 5 * s), (x - 3 * s, y + 1 * s), (x - 0.2 * s, y + 1 * s),
-                  (x - 1 * s, y + 5 * s), (x + 3 * s, y - 1 * s), (x + 0.2 * s, y - 1 * s)],
-            color)
-
-
-def arrow_shape(ctx, x0, y0, x1, y1, width, head, color, alpha=1.0):
-    """A straight arrow from (x0, y0) to its tip (x1, y1)."""
-    ang = math.atan2(y1 - y0, x1 - x0)
-    bx = x1 - head * math.cos(ang)
-    by = y1 - head * math.sin(ang)
-    limb(ctx, [(x0, y0), (bx, by)], width, color, alpha)
-    nx, ny = -math.sin(ang), math.cos(ang)
-    polygon(ctx, [(x1, y1), (bx + nx * head * 0.75, by + ny * head * 0.75),
-                  (bx - nx * head * 0.75, by - ny * head * 0.75)], color, alpha)
-
-
-def curved_arrow(ctx, cx, cy, r, a0, a1, width, color, alpha=1.0):
-    """An arc arrow around (cx, cy) from angle a0 to a1 (radians), tip at a1."""
-    ctx.new_path()
-    steps = 24
-    pts = [(cx + r * math.cos(a0 + (a1 - a0) * i / steps),
-            cy + r * math.sin(a0 + (a1 - a0) * i / steps)) for i in range(steps + 1)]
-    limb(ctx, pts[:-3], width, color, alpha)
-    tip = pts[-1]
-    base = pts[-4]
-    ang = math.atan2(tip[1] - base[1], tip[0] - base[0])
-    nx, ny = -math.sin(ang), math.cos(ang)
-    h = width * 1.6
-    polygon(ctx, [tip, (base[0] + nx * h, base[1] + ny * h),
-                  (base[0] - nx * h, base[1] - ny * h)], color, alpha)
-
-
-def motion_lines(ctx, x, y, length, count, gap, vertical, color=INK, alpha=0.45):
-    for i in range(count):
-        if vertical:
-            ox = x + (i - (count - 1) / 2) * gap
-            line(ctx, [(ox, y), (ox, y + length)], 3, color, alpha)
-        else:
-            oy = y + (i - (count - 1) / 2) * gap
-            line(ctx, [(x, oy), (x + length, oy)], 3, color, alpha)
-
-
 # --------------------------------------------------------------- the frame
 
 
-def card(ctx, w=300, h=300, color=SKY):
+def card(ctx, w=FRAME, h=FRAME, color=style.SKY):
     """The rounded sky card every step frame stands on, with a floor band."""
     m = CARD_MARGIN
-    fill_rounded(ctx, m, m, w - 2 * m, h - 2 * m, CARD_RADIUS, color, shadow=True)
+    style.fill_rounded(ctx, m, m, w - 2 * m, h - 2 * m, CARD_RADIUS, color, shadow=True)
 
 
-def floor(ctx, y, w=300, h=300):
+def floor(ctx, y, w=FRAME, h=FRAME):
     m = CARD_MARGIN
     ctx.save()
-    rounded_rect(ctx, m, m, w - 2 * m, h - 2 * m, CARD_RADIUS)
+    style.rounded_rect_path(ctx, m, m, w - 2 * m, h - 2 * m, CARD_RADIUS)
     ctx.clip()
     ctx.rectangle(0, y, w, h - y)
-    set_color(ctx, FLOOR)
+    style.set_colour(ctx, style.FLOOR)
     ctx.fill()
     ctx.restore()
 
@@ -225,15 +55,16 @@ def floor(ctx, y, w=300, h=300):
 # ----------------------------------------------------------------- people
 
 
-def head_profile(ctx, x, y, r, facing, skin=SKIN, hair=HAIR, eyes_closed=False,
+def head_profile(ctx, x, y, r, facing, skin=style.SKIN, hair=style.HAIR, eyes_closed=False,
                  mouth_open=False, hair_style="short"):
     """A round head in profile; facing is +1 (right) or -1 (left)."""
     # hair behind the head
     if hair_style == "long":
-        ellipse(ctx, x - facing * r * 0.25, y + r * 0.15, r * 1.0, r * 1.1, hair)
-    circle(ctx, x, y, r, skin)
+        style.fill_ellipse(ctx, x - facing * r * 0.25, y + r * 0.15, r * 1.0, r * 1.1, hair)
+    style.fill_circle(ctx, x, y, r, skin)
     # nose
-    polygon(ctx, [(x + facing * r * 0.92, y - r * 0.12), (x + facing * r * 1.16, y + r * 0.2),
+    style.fill_polygon(ctx, [(x + facing * r * 0.92, y - r * 0.12), (x + facing * r * 1.16,
+                                                                     y + r * 0.2),
                   (x + facing * r * 0.9, y + r * 0.28)], skin)
     # hair cap on the back and top
     ctx.save()
@@ -246,57 +77,57 @@ def head_profile(ctx, x, y, r, facing, skin=SKIN, hair=HAIR, eyes_closed=False,
     else:
         ctx.arc(x + r * 0.2, y - r * 0.35, r * 1.05, math.pi * 1.05, math.pi * 2.15)
     ctx.close_path()
-    set_color(ctx, hair)
+    style.set_colour(ctx, hair)
     ctx.fill()
     ctx.restore()
     # eye and mouth
     ex, ey = x + facing * r * 0.5, y - r * 0.08
     if eyes_closed:
-        line(ctx, [(ex - r * 0.14, ey), (ex + r * 0.14, ey)], max(2, r * 0.09), INK)
+        style.line(ctx, [(ex - r * 0.14, ey), (ex + r * 0.14, ey)], max(2, r * 0.09), style.INK)
     else:
-        circle(ctx, ex, ey, max(2, r * 0.1), INK)
+        style.fill_circle(ctx, ex, ey, max(2, r * 0.1), style.INK)
     mx, my = x + facing * r * 0.62, y + r * 0.48
     if mouth_open:
-        ellipse(ctx, mx, my, r * 0.12, r * 0.14, INK)
+        style.fill_ellipse(ctx, mx, my, r * 0.12, r * 0.14, style.INK)
     else:
-        line(ctx, [(mx - facing * r * 0.16, my), (mx + facing * r * 0.06, my)],
-             max(2, r * 0.08), INK)
+        style.line(ctx, [(mx - facing * r * 0.16, my), (mx + facing * r * 0.06, my)],
+             max(2, r * 0.08), style.INK)
 
 
-def head_front(ctx, x, y, r, skin=SKIN, hair=HAIR, eyes_closed=False, mouth_open=False):
-    circle(ctx, x, y, r, skin)
+def head_front(ctx, x, y, r, skin=style.SKIN, hair=style.HAIR, eyes_closed=False, mouth_open=False):
+    style.fill_circle(ctx, x, y, r, skin)
     ctx.save()
     ctx.new_sub_path()
     ctx.arc(x, y, r * 1.02, 0, 2 * math.pi)
     ctx.clip()
-    ellipse(ctx, x, y - r * 0.85, r * 1.1, r * 0.6, hair)
+    style.fill_ellipse(ctx, x, y - r * 0.85, r * 1.1, r * 0.6, hair)
     ctx.restore()
     for s in (-1, 1):
         if eyes_closed:
-            line(ctx, [(x + s * r * 0.38 - r * 0.12, y + r * 0.05),
-                       (x + s * r * 0.38 + r * 0.12, y + r * 0.05)], max(2, r * 0.08), INK)
+            style.line(ctx, [(x + s * r * 0.38 - r * 0.12, y + r * 0.05),
+                       (x + s * r * 0.38 + r * 0.12, y + r * 0.05)], max(2, r * 0.08), style.INK)
         else:
-            circle(ctx, x + s * r * 0.36, y + r * 0.05, max(2, r * 0.09), INK)
+            style.fill_circle(ctx, x + s * r * 0.36, y + r * 0.05, max(2, r * 0.09), style.INK)
     if mouth_open:
-        ellipse(ctx, x, y + r * 0.5, r * 0.16, r * 0.14, INK)
+        style.fill_ellipse(ctx, x, y + r * 0.5, r * 0.16, r * 0.14, style.INK)
     else:
         ctx.new_path()
         ctx.arc(x, y + r * 0.3, r * 0.25, math.pi * 0.2, math.pi * 0.8)
         ctx.set_line_width(max(2, r * 0.07))
-        set_color(ctx, INK)
+        style.set_colour(ctx, style.INK)
         ctx.stroke()
 
 
 def torso(ctx, top, bottom, width, color):
     """A rounded torso between the centre of the shoulders and of the hips."""
-    limb(ctx, [top, bottom], width, color)
+    style.limb(ctx, [top, bottom], width, color)
 
 
-def hand(ctx, x, y, r, skin=SKIN):
-    circle(ctx, x, y, r, skin)
+def hand(ctx, x, y, r, skin=style.SKIN):
+    style.fill_circle(ctx, x, y, r, skin)
 
 
-def victim_supine(ctx, chest_x, floor_y, facing=1, squash=0.0, skin=SKIN, head_tilt=0.0,
+def victim_supine(ctx, chest_x, floor_y, facing=1, squash=0.0, skin=style.SKIN, head_tilt=0.0,
                   eyes_closed=True, scale=1.0):
     """The person being helped, lying on the back, head towards `facing`.
 
@@ -310,22 +141,24 @@ def victim_supine(ctx, chest_x, floor_y, facing=1, squash=0.0, skin=SKIN, head_t
     hip = (chest_x - f * 70 * s, body_y)
     shoulder = (chest_x + f * 30 * s, body_y - 2 * s)
     head = (chest_x + f * 62 * s, body_y - 6 * s)
-    ground_shadow(ctx, chest_x - f * 20 * s, floor_y + 2, 130 * s, 8 * s)
+    style.ground_shadow(ctx, chest_x - f * 20 * s, floor_y + 2, 130 * s, 8 * s)
     # legs
-    limb(ctx, [hip, (hip[0] - f * 55 * s, body_y + 3 * s), (hip[0] - f * 100 * s, body_y + 5 * s)],
-         22 * s, BLUE)
-    circle(ctx, hip[0] - f * 106 * s, body_y + 2 * s, 9 * s, INK)
+    style.limb(ctx, [hip, (hip[0] - f * 55 * s, body_y + 3 * s), (hip[0] - f * 100 * s,
+                                                                  body_y + 5 * s)],
+         22 * s, style.BLUE)
+    style.fill_circle(ctx, hip[0] - f * 106 * s, body_y + 2 * s, 9 * s, style.INK)
     # torso: flatter where it is pressed
-    limb(ctx, [hip, (chest[0], chest[1] + 2 * s), shoulder], 36 * s - squash * 0.3, SHIRT)
+    style.limb(ctx, [hip, (chest[0], chest[1] + 2 * s), shoulder], 36 * s - squash * 0.3, SHIRT)
     # arm lying along the body
-    limb(ctx, [(shoulder[0] - f * 4 * s, body_y + 4 * s), (hip[0] + f * 8 * s, body_y + 8 * s)],
+    style.limb(ctx, [(shoulder[0] - f * 4 * s, body_y + 4 * s), (hip[0] + f * 8 * s,
+                                                                 body_y + 8 * s)],
          13 * s, SHIRT)
     hand(ctx, hip[0] + f * 2 * s, body_y + 9 * s, 6.5 * s, skin)
     # neck and head
     ctx.save()
     ctx.translate(shoulder[0] + f * 14 * s, body_y - 4 * s)
     ctx.rotate(-f * head_tilt)
-    limb(ctx, [(0, 0), (f * 14 * s, -2 * s)], 14 * s, skin)
+    style.limb(ctx, [(0, 0), (f * 14 * s, -2 * s)], 14 * s, skin)
     # the face turned up: profile facing up means we rotate a profile head
     ctx.save()
     ctx.translate(f * 32 * s, -6 * s)
@@ -336,9 +169,9 @@ def victim_supine(ctx, chest_x, floor_y, facing=1, squash=0.0, skin=SKIN, head_t
     return {"chest": chest, "hip": hip, "shoulder": shoulder, "head": head, "body_y": body_y}
 
 
-def kneeling_rescuer(ctx, knee_x, floor_y, facing, shoulder, hands, uniform=TEAL,
-                     skin=SKIN, head_offset=(0, 0), elbow=None, hands_drawn=True,
-                     mouth_open=False, hair=HAIR, part="all"):
+def kneeling_rescuer(ctx, knee_x, floor_y, facing, shoulder, hands, uniform=style.TEAL,
+                     skin=style.SKIN, head_offset=(0, 0), elbow=None, hands_drawn=True,
+                     mouth_open=False, hair=style.HAIR, part="all"):
     """A rescuer kneeling on the floor facing `facing`, arms to `hands`.
 
     part "body" draws all but the arms, "arms" only the arms, so that the
@@ -351,47 +184,48 @@ def kneeling_rescuer(ctx, knee_x, floor_y, facing, shoulder, hands, uniform=TEAL
     knee = (knee_x, floor_y - 10)
     hip = (knee_x - f * 8, floor_y - 60)
     foot = (knee_x - f * 58, floor_y - 8)
-    ground_shadow(ctx, knee_x - f * 20, floor_y + 2, 50, 6)
-    limb(ctx, [foot, (knee_x - f * 30, floor_y - 10), knee], 22, INK)
-    limb(ctx, [knee, hip], 26, INK)
+    style.ground_shadow(ctx, knee_x - f * 20, floor_y + 2, 50, 6)
+    style.limb(ctx, [foot, (knee_x - f * 30, floor_y - 10), knee], 22, style.INK)
+    style.limb(ctx, [knee, hip], 26, style.INK)
     torso(ctx, hip, shoulder, 34, uniform)
     # white stripe of the medic uniform
-    limb(ctx, [(hip[0] * 0.6 + shoulder[0] * 0.4, hip[1] * 0.6 + shoulder[1] * 0.4),
+    style.limb(ctx, [(hip[0] * 0.6 + shoulder[0] * 0.4, hip[1] * 0.6 + shoulder[1] * 0.4),
                (hip[0] * 0.45 + shoulder[0] * 0.55, hip[1] * 0.45 + shoulder[1] * 0.55)],
-         34, WHITE, 0.9)
+         34, style.WHITE, 0.9)
     hx = shoulder[0] + f * 10 + head_offset[0]
     hy = shoulder[1] - 34 + head_offset[1]
-    limb(ctx, [(shoulder[0] + f * 3, shoulder[1] - 6), (hx, hy + 10)], 12, skin)
+    style.limb(ctx, [(shoulder[0] + f * 3, shoulder[1] - 6), (hx, hy + 10)], 12, skin)
     head_profile(ctx, hx, hy, 20, f, skin=skin, mouth_open=mouth_open, hair=hair)
     if part == "all":
         rescuer_arms(ctx, shoulder, hands, uniform, skin, elbow, hands_drawn)
     return {"hip": hip, "head": (hx, hy)}
 
 
-def rescuer_arms(ctx, shoulder, hands, uniform=TEAL, skin=SKIN, elbow=None, hands_drawn=True):
+def rescuer_arms(ctx, shoulder, hands, uniform=style.TEAL, skin=style.SKIN, elbow=None,
+                 hands_drawn=True):
     for h in hands:
         pts = [shoulder, elbow, h] if elbow else [shoulder, h]
-        limb(ctx, pts, 14, uniform)
+        style.limb(ctx, pts, 14, uniform)
         if hands_drawn:
             hand(ctx, h[0], h[1], 8, skin)
 
 
-def standing_person(ctx, x, floor_y, facing, shirt, skin=SKIN, hair=HAIR, arm_left=None,
+def standing_person(ctx, x, floor_y, facing, shirt, skin=style.SKIN, hair=style.HAIR, arm_left=None,
                     arm_right=None, height=1.0, mouth_open=False, hair_style="short",
-                    front=False, legs=BLUE):
+                    front=False, legs=style.BLUE):
     """A standing adult; arm_* are hand positions (None: hanging)."""
     s = height
     hip = (x, floor_y - 70 * s)
     neck = (x, floor_y - 140 * s)
-    ground_shadow(ctx, x, floor_y + 2, 34 * s, 6)
+    style.ground_shadow(ctx, x, floor_y + 2, 34 * s, 6)
     for d in (-1, 1):
-        limb(ctx, [(x + d * 8 * s, hip[1]), (x + d * 10 * s, floor_y - 8)], 16 * s, legs)
-        ellipse(ctx, x + d * 10 * s + facing * 5, floor_y - 4, 11 * s, 6 * s, INK)
+        style.limb(ctx, [(x + d * 8 * s, hip[1]), (x + d * 10 * s, floor_y - 8)], 16 * s, legs)
+        style.fill_ellipse(ctx, x + d * 10 * s + facing * 5, floor_y - 4, 11 * s, 6 * s, style.INK)
     torso(ctx, (x, neck[1] + 12 * s), (x, hip[1] - 4 * s), 40 * s, shirt)
     for d, hand_pos in ((-1, arm_left), (1, arm_right)):
         sh = (x + d * 16 * s, neck[1] + 14 * s)
         hp = hand_pos or (x + d * 22 * s, hip[1] + 2 * s)
-        limb(ctx, [sh, hp], 12 * s, shirt)
+        style.limb(ctx, [sh, hp], 12 * s, shirt)
         hand(ctx, hp[0], hp[1], 7 * s, skin)
     if front:
         head_front(ctx, x, neck[1] - 16 * s, 22 * s, skin=skin, hair=hair, mouth_open=mouth_open)
@@ -401,16 +235,17 @@ def standing_person(ctx, x, floor_y, facing, shirt, skin=SKIN, hair=HAIR, arm_le
     return {"neck": neck, "hip": hip, "head": (x, neck[1] - 16 * s)}
 
 
-def phone(ctx, x, y, w, h, screen=LIGHT_BLUE, angle=0.0):
+def phone(ctx, x, y, w, h, screen=style.LIGHT_BLUE, angle=0.0):
     ctx.save()
     ctx.translate(x, y)
     ctx.rotate(angle)
-    fill_rounded(ctx, -w / 2, -h / 2, w, h, w * 0.22, INK)
-    fill_rounded(ctx, -w / 2 + w * 0.12, -h / 2 + h * 0.1, w * 0.76, h * 0.72, w * 0.1, screen)
+    style.fill_rounded(ctx, -w / 2, -h / 2, w, h, w * 0.22, style.INK)
+    style.fill_rounded(ctx, -w / 2 + w * 0.12, -h / 2 + h * 0.1, w * 0.76, h * 0.72, w * 0.1,
+                       screen)
     ctx.restore()
 
 
-def sound_waves(ctx, x, y, facing, count=3, color=INK, alpha=0.6, size=1.0):
+def sound_waves(ctx, x, y, facing, count=3, color=style.INK, alpha=0.6, size=1.0):
     for i in range(count):
         r = (12 + i * 9) * size
         ctx.new_path()
@@ -418,19 +253,19 @@ def sound_waves(ctx, x, y, facing, count=3, color=INK, alpha=0.6, size=1.0):
         ctx.arc(x, y, r, a - 0.6, a + 0.6)
         ctx.set_line_width(3.5 * size)
         ctx.set_line_cap(cairo.LINE_CAP_ROUND)
-        set_color(ctx, color, alpha)
+        style.set_colour(ctx, color, alpha)
         ctx.stroke()
 
 
 def aed_box(ctx, x, y, w, h, open_lid=False, lit=False):
     """The defibrillator seen from the front: green case, heart-bolt badge."""
-    fill_rounded(ctx, x - w / 2, y - h / 2, w, h, w * 0.14, GREEN, shadow=True)
-    fill_rounded(ctx, x - w / 2 + w * 0.08, y - h / 2 + h * 0.1, w * 0.84, h * 0.8, w * 0.1,
-                 WHITE, 0.95)
-    heart(ctx, x, y - h * 0.06, w * 0.42, RED)
-    lightning(ctx, x, y - h * 0.06, w * 0.26, WHITE)
-    text(ctx, "AED", x, y + h * 0.28, w * 0.18, GREEN)
-    limb(ctx, [(x - w * 0.2, y - h / 2 - 4), (x + w * 0.2, y - h / 2 - 4)], 7, INK)
+    style.fill_rounded(ctx, x - w / 2, y - h / 2, w, h, w * 0.14, style.GREEN, shadow=True)
+    style.fill_rounded(ctx, x - w / 2 + w * 0.08, y - h / 2 + h * 0.1, w * 0.84, h * 0.8, w * 0.1,
+                 style.WHITE, 0.95)
+    style.simple_heart(ctx, x, y - h * 0.06, w * 0.42, style.RED)
+    style.bolt(ctx, x, y - h * 0.06, w * 0.26, style.WHITE)
+    style.label(ctx, "AED", x, y + h * 0.28, w * 0.18, style.GREEN)
+    style.limb(ctx, [(x - w * 0.2, y - h / 2 - 4), (x + w * 0.2, y - h / 2 - 4)], 7, style.INK)
 
 
 # ------------------------------------------------------------------ sheets
@@ -439,8 +274,8 @@ def aed_box(ctx, x, y, w, h, open_lid=False, lit=False):
 class Sheet:
     """An image sheet of `frames` equal frames, drawn by `draw(ctx, i)`."""
 
-    def __init__(self, name, frames, draw, frame_w=300, frame_h=300, sheet_w=None,
-                 space=(300, 300), sheet_frames=None):
+    def __init__(self, name, frames, draw, frame_w=FRAME, frame_h=FRAME, sheet_w=None,
+                 space=(FRAME, FRAME), sheet_frames=None):
         self.name = name
         self.frames = frames
         self.draw = draw
@@ -472,17 +307,18 @@ def warning_sign(ctx, x, y, size):
     s = size
     ctx.new_path()
     pts = [(x, y - s * 0.55), (x + s * 0.6, y + s * 0.45), (x - s * 0.6, y + s * 0.45)]
-    polygon(ctx, [(p[0], p[1] + 3) for p in pts], (0, 0, 0), SHADOW_ALPHA)
-    rounded_polygon(ctx, pts, s * 0.14, AMBER)
-    limb(ctx, [(x, y - s * 0.22), (x, y + s * 0.12)], s * 0.1, INK)
-    circle(ctx, x, y + s * 0.3, s * 0.06, INK)
+    style.fill_polygon(ctx, [(p[0], p[1] + 3) for p in pts], (0, 0, 0), style.SHADOW_ALPHA)
+    style.rounded_polygon(ctx, pts, s * 0.14, style.AMBER)
+    style.limb(ctx, [(x, y - s * 0.22), (x, y + s * 0.12)], s * 0.1, style.INK)
+    style.fill_circle(ctx, x, y + s * 0.3, s * 0.06, style.INK)
 
 
-def check_badge(ctx, x, y, r, color=GREEN):
-    circle(ctx, x, y + 3, r, (0, 0, 0), SHADOW_ALPHA)
-    circle(ctx, x, y, r, color)
-    limb(ctx, [(x - r * 0.45, y + r * 0.02), (x - r * 0.1, y + r * 0.35), (x + r * 0.48, y - r * 0.3)],
-         r * 0.22, WHITE)
+def check_badge(ctx, x, y, r, color=style.GREEN):
+    style.fill_circle(ctx, x, y + 3, r, (0, 0, 0), style.SHADOW_ALPHA)
+    style.fill_circle(ctx, x, y, r, color)
+    style.limb(ctx, [(x - r * 0.45, y + r * 0.02), (x - r * 0.1, y + r * 0.35), (x + r * 0.48,
+                                                                                 y - r * 0.3)],
+         r * 0.22, style.WHITE)
 
 
 def draw_scene_safety(ctx, i):
@@ -490,13 +326,13 @@ def draw_scene_safety(ctx, i):
     floor(ctx, FLOOR_Y)
     victim_supine(ctx, 210, FLOOR_Y, facing=1, scale=0.7)
     look = -1 if i == 0 else 1
-    standing_person(ctx, 124, FLOOR_Y, look, TEAL, height=0.95)
+    standing_person(ctx, 124, FLOOR_Y, look, style.TEAL, height=0.95)
     if i == 0:
         warning_sign(ctx, 46, 96, 46)
-        line(ctx, [(100, 102), (74, 100)], 3, INK, 0.5, dash=[5, 6])
+        style.line(ctx, [(100, 102), (74, 100)], 3, style.INK, 0.5, dash=[5, 6])
     else:
         check_badge(ctx, 240, 70, 24)
-        line(ctx, [(148, 104), (214, 86)], 3, INK, 0.5, dash=[5, 6])
+        style.line(ctx, [(148, 104), (214, 86)], 3, style.INK, 0.5, dash=[5, 6])
 
 
 def draw_call_victim(ctx, i):
@@ -526,7 +362,7 @@ def draw_tap_shoulder(ctx, i):
             y0 = shoulder[1] - 22 + 26 * math.sin(a - math.pi / 2)
             x1 = shoulder[0] + 4 + 38 * math.cos(a - math.pi / 2)
             y1 = shoulder[1] - 22 + 38 * math.sin(a - math.pi / 2)
-            line(ctx, [(x0, y0), (x1, y1)], 4, RED, 0.8)
+            style.line(ctx, [(x0, y0), (x1, y1)], 4, style.RED, 0.8)
 
 
 def draw_ask_bystander(ctx, i):
@@ -536,16 +372,16 @@ def draw_ask_bystander(ctx, i):
     victim_supine(ctx, 120, FLOOR_Y + 14, facing=-1, scale=0.7)
     point = (172, 118) if i == 0 else (160, 160)
     rescuer_arms(ctx, (120, 146), [point])
-    by = standing_person(ctx, 232, FLOOR_Y, -1, BYSTANDER, skin=SKIN_DARK,
+    by = standing_person(ctx, 232, FLOOR_Y, -1, BYSTANDER, skin=style.SKIN_DARK,
                          arm_left=(214, 76) if i == 1 else None, hair_style="long")
     if i == 0:
         sound_waves(ctx, 150, 106, 1, count=2)
         phone(ctx, 212, 150, 14, 24)
     else:
         phone(ctx, 218, 78, 14, 24, angle=-0.3)
-        sound_waves(ctx, 254, 60, 1, count=2, color=BLUE)
-        fill_rounded(ctx, 150, 34, 44, 30, 10, WHITE, shadow=True)
-        phone_icon_glyph(ctx, 172, 49, 9, RED)
+        sound_waves(ctx, 254, 60, 1, count=2, color=style.BLUE)
+        style.fill_rounded(ctx, 150, 34, 44, 30, 10, style.WHITE, shadow=True)
+        phone_icon_glyph(ctx, 172, 49, 9, style.RED)
     return by
 
 
@@ -554,20 +390,20 @@ def phone_icon_glyph(ctx, x, y, s, color):
     ctx.save()
     ctx.translate(x, y)
     ctx.rotate(-0.6)
-    limb(ctx, [(-s, 0), (s, 0)], s * 0.55, color)
-    circle(ctx, -s, 0.35 * s, s * 0.45, color)
-    circle(ctx, s, 0.35 * s, s * 0.45, color)
+    style.limb(ctx, [(-s, 0), (s, 0)], s * 0.55, color)
+    style.fill_circle(ctx, -s, 0.35 * s, s * 0.45, color)
+    style.fill_circle(ctx, s, 0.35 * s, s * 0.45, color)
     ctx.restore()
 
 
 def aed_cabinet(ctx, x, y, w, h, empty=False):
-    fill_rounded(ctx, x - w / 2, y - h / 2, w, h, 10, WHITE, shadow=True)
-    fill_rounded(ctx, x - w / 2 + 5, y - h / 2 + 5, w - 10, h - 10, 8, SKY)
+    style.fill_rounded(ctx, x - w / 2, y - h / 2, w, h, 10, style.WHITE, shadow=True)
+    style.fill_rounded(ctx, x - w / 2 + 5, y - h / 2 + 5, w - 10, h - 10, 8, style.SKY)
     if not empty:
         aed_box(ctx, x, y + 6, w * 0.7, h * 0.6)
-    fill_rounded(ctx, x - w / 2, y - h / 2 - 26, w, 22, 6, GREEN)
-    heart(ctx, x - 8, y - h / 2 - 15, 13, WHITE)
-    lightning(ctx, x + 10, y - h / 2 - 15, 14, WHITE)
+    style.fill_rounded(ctx, x - w / 2, y - h / 2 - 26, w, 22, 6, style.GREEN)
+    style.simple_heart(ctx, x - 8, y - h / 2 - 15, 13, style.WHITE)
+    style.bolt(ctx, x + 10, y - h / 2 - 15, 14, style.WHITE)
 
 
 def draw_look_for_aed(ctx, i):
@@ -575,34 +411,34 @@ def draw_look_for_aed(ctx, i):
     floor(ctx, FLOOR_Y)
     aed_cabinet(ctx, 220, 110, 72, 76, empty=(i == 1))
     if i == 0:
-        standing_person(ctx, 90, FLOOR_Y, 1, BYSTANDER, skin=SKIN_DARK, arm_right=(150, 96),
+        standing_person(ctx, 90, FLOOR_Y, 1, BYSTANDER, skin=style.SKIN_DARK, arm_right=(150, 96),
                         hair_style="long")
-        motion_lines(ctx, 36, 150, 26, 3, 12, False, alpha=0.3)
+        style.motion_lines(ctx, 36, 150, 26, 3, 12, False, alpha=0.3)
     else:
-        standing_person(ctx, 130, FLOOR_Y, -1, BYSTANDER, skin=SKIN_DARK,
+        standing_person(ctx, 130, FLOOR_Y, -1, BYSTANDER, skin=style.SKIN_DARK,
                         arm_left=(112, 160), arm_right=(148, 160), hair_style="long")
         aed_box(ctx, 130, 172, 56, 46)
-        motion_lines(ctx, 176, 150, 30, 3, 12, False, alpha=0.3)
+        style.motion_lines(ctx, 176, 150, 30, 3, 12, False, alpha=0.3)
 
 
 # ------------------------------------------------------- steps 4-6: breathing
 
 
 def stopwatch(ctx, x, y, r, fraction):
-    circle(ctx, x, y + 3, r + 6, (0, 0, 0), SHADOW_ALPHA)
-    limb(ctx, [(x, y - r - 6), (x, y - r - 12)], 8, INK)
-    circle(ctx, x, y, r + 6, INK)
-    circle(ctx, x, y, r, WHITE)
+    style.fill_circle(ctx, x, y + 3, r + 6, (0, 0, 0), style.SHADOW_ALPHA)
+    style.limb(ctx, [(x, y - r - 6), (x, y - r - 12)], 8, style.INK)
+    style.fill_circle(ctx, x, y, r + 6, style.INK)
+    style.fill_circle(ctx, x, y, r, style.WHITE)
     ctx.new_path()
     ctx.move_to(x, y)
     ctx.arc(x, y, r - 4, -math.pi / 2, -math.pi / 2 + 2 * math.pi * fraction)
     ctx.close_path()
-    set_color(ctx, RED, 0.85)
+    style.set_colour(ctx, style.RED, 0.85)
     ctx.fill()
-    circle(ctx, x, y, 3, INK)
+    style.fill_circle(ctx, x, y, 3, style.INK)
 
 
-def look_listen_pose(ctx, victim_x, victim_facing=1, uniform=TEAL):
+def look_listen_pose(ctx, victim_x, victim_facing=1, uniform=style.TEAL):
     """Rescuer kneeling at the head with a cheek over the mouth, eyes to the chest."""
     kneeling_rescuer(ctx, 238, FLOOR_Y, -1, (212, 172), [], head_offset=(-14, 24),
                      part="body", uniform=uniform)
@@ -615,13 +451,14 @@ def draw_check_breathing(ctx, i):
     card(ctx)
     floor(ctx, FLOOR_Y)
     v = look_listen_pose(ctx, 100)
-    line(ctx, [(190, 166), (v["chest"][0] + 4, v["chest"][1] - 24)], 3, INK, 0.5, dash=[5, 6])
+    style.line(ctx, [(190, 166), (v["chest"][0] + 4, v["chest"][1] - 24)], 3, style.INK, 0.5,
+               dash=[5, 6])
     stopwatch(ctx, 70, 84, 30, 10 / 60.0)
 
 
-def chest_section(ctx, cx, base_y, width, rise, shirt=SHIRT, skin=SKIN, face=True):
+def chest_section(ctx, cx, base_y, width, rise, shirt=SHIRT, skin=style.SKIN, face=True):
     """A close-up of a person lying face up: chest, neck and head in profile."""
-    ground_shadow(ctx, cx, base_y + 4, width * 0.55, 7)
+    style.ground_shadow(ctx, cx, base_y + 4, width * 0.55, 7)
     top = base_y - 46 - rise
     ctx.new_path()
     ctx.move_to(cx - width / 2, base_y)
@@ -629,11 +466,11 @@ def chest_section(ctx, cx, base_y, width, rise, shirt=SHIRT, skin=SKIN, face=Tru
     ctx.curve_to(cx - width / 4, top - 4, cx + width / 6, top - 4, cx + width * 0.32, top + 8)
     ctx.line_to(cx + width * 0.32, base_y)
     ctx.close_path()
-    set_color(ctx, shirt)
+    style.set_colour(ctx, shirt)
     ctx.fill()
     if face:
         nx = cx + width * 0.32
-        limb(ctx, [(nx - 4, base_y - 22), (nx + 18, base_y - 24)], 22, skin)
+        style.limb(ctx, [(nx - 4, base_y - 22), (nx + 18, base_y - 24)], 22, skin)
         ctx.save()
         ctx.translate(nx + 44, base_y - 30)
         ctx.rotate(math.pi / 2)
@@ -648,21 +485,22 @@ def draw_observe_chest(ctx, i):
     rise = 0 if i == 0 else 14
     top = chest_section(ctx, 120, FLOOR_Y, 200, rise)
     # the rescuer's eye, low at the side, watching the chest
-    limb(ctx, [(40, 20), (70, 60)], 50, TEAL)
-    limb(ctx, [(74, 76), (86, 72)], 18, SKIN)
+    style.limb(ctx, [(40, 20), (70, 60)], 50, style.TEAL)
+    style.limb(ctx, [(74, 76), (86, 72)], 18, style.SKIN)
     head_profile(ctx, 96, 72, 30, 1)
-    line(ctx, [(118, 76), (140, top - 6)], 3, INK, 0.45, dash=[5, 6])
+    style.line(ctx, [(118, 76), (140, top - 6)], 3, style.INK, 0.45, dash=[5, 6])
     if i == 1:
-        arrow_shape(ctx, 60, top + 2, 60, top - 34, 6, 12, GREEN)
-        arrow_shape(ctx, 160, top + 2, 160, top - 34, 6, 12, GREEN)
+        style.arrow_shape(ctx, 60, top + 2, 60, top - 34, 6, 12, style.GREEN)
+        style.arrow_shape(ctx, 160, top + 2, 160, top - 34, 6, 12, style.GREEN)
     else:
-        arrow_shape(ctx, 60, top - 34, 60, top - 4, 6, 12, GREY_DARK)
-        arrow_shape(ctx, 160, top - 34, 160, top - 4, 6, 12, GREY_DARK)
+        style.arrow_shape(ctx, 60, top - 34, 60, top - 4, 6, 12, style.GREY_DARK)
+        style.arrow_shape(ctx, 160, top - 34, 160, top - 4, 6, 12, style.GREY_DARK)
 
 
 def breath_puffs(ctx, x, y, facing, n=3, alpha=0.55):
     for k in range(n):
-        ellipse(ctx, x + facing * k * 16, y - k * 12, 8 + k * 3, 6 + k * 2, WHITE, alpha)
+        style.fill_ellipse(ctx, x + facing * k * 16, y - k * 12, 8 + k * 3, 6 + k * 2, style.WHITE,
+                           alpha)
         ctx.new_path()
 
 
@@ -671,17 +509,18 @@ def draw_observe_breath(ctx, i):
     floor(ctx, FLOOR_Y)
     chest_section(ctx, 70, FLOOR_Y, 150, 4 if i == 1 else 0)
     # rescuer's head turned, ear and cheek just above the mouth
-    limb(ctx, [(290, 40), (250, 70)], 56, TEAL)
+    style.limb(ctx, [(290, 40), (250, 70)], 56, style.TEAL)
     ctx.save()
     ctx.translate(200, 118)
     ctx.rotate(0.5)
-    limb(ctx, [(10, -10), (40, -26)], 20, SKIN)
+    style.limb(ctx, [(10, -10), (40, -26)], 20, style.SKIN)
     head_profile(ctx, 0, 0, 32, -1)
     ctx.restore()
     if i == 1:
         for k in range(3):
-            ellipse(ctx, 168 + k * 6, 176 - k * 16, 7 + k * 3, 5 + k * 2, LIGHT_BLUE, 0.7)
-        sound_waves(ctx, 234, 100, 1, count=2, color=BLUE, size=0.8)
+            style.fill_ellipse(ctx, 168 + k * 6, 176 - k * 16, 7 + k * 3, 5 + k * 2,
+                               style.LIGHT_BLUE, 0.7)
+        sound_waves(ctx, 234, 100, 1, count=2, color=style.BLUE, size=0.8)
 
 
 # ------------------------------------------------------ steps 7-12: compressions
@@ -690,17 +529,17 @@ def draw_observe_breath(ctx, i):
 def draw_place_victim(ctx, i):
     w, h = 490, 276
     m = CARD_MARGIN
-    fill_rounded(ctx, m, m, w - 2 * m, h - 2 * m, CARD_RADIUS, SKY, shadow=True)
+    style.fill_rounded(ctx, m, m, w - 2 * m, h - 2 * m, CARD_RADIUS, style.SKY, shadow=True)
     fy = 214
     ctx.save()
-    rounded_rect(ctx, m, m, w - 2 * m, h - 2 * m, CARD_RADIUS)
+    style.rounded_rect_path(ctx, m, m, w - 2 * m, h - 2 * m, CARD_RADIUS)
     ctx.clip()
     ctx.rectangle(0, fy, w, h)
-    set_color(ctx, FLOOR)
+    style.set_colour(ctx, style.FLOOR)
     ctx.fill()
     ctx.restore()
     # a firm flat surface under the person
-    fill_rounded(ctx, 60, fy - 6, 360, 12, 6, GREY_DARK, 0.6)
+    style.fill_rounded(ctx, 60, fy - 6, 360, 12, 6, style.GREY_DARK, 0.6)
     kneeling_rescuer(ctx, 250, fy, 1, (272, 124), [(300, 150), (292, 156)], part="body",
                      elbow=(284, 156))
     victim_supine(ctx, 280, fy - 6, facing=1, scale=1.1)
@@ -709,15 +548,16 @@ def draw_place_victim(ctx, i):
         check_badge(ctx, 420, 70, 24)
 
 
-def stacked_hands(ctx, x, y, skin=SKIN, size=1.0):
+def stacked_hands(ctx, x, y, skin=style.SKIN, size=1.0):
     """Heel of one hand on the chest, the other on top, fingers interlocked."""
     s = size
-    fill_rounded(ctx, x - 16 * s, y - 9 * s, 32 * s, 14 * s, 7 * s, skin)
-    fill_rounded(ctx, x - 14 * s, y - 19 * s, 30 * s, 13 * s, 6.5 * s, SKIN_DARK if skin == SKIN
-                 else SKIN)
+    style.fill_rounded(ctx, x - 16 * s, y - 9 * s, 32 * s, 14 * s, 7 * s, skin)
+    style.fill_rounded(ctx, x - 14 * s, y - 19 * s, 30 * s, 13 * s, 6.5 * s,
+                       style.SKIN_DARK if skin == style.SKIN
+                 else style.SKIN)
     for k in range(3):
-        line(ctx, [(x + (4 + k * 5) * s, y - 16 * s), (x + (4 + k * 5) * s, y - 8 * s)],
-             1.6 * s, INK, 0.35)
+        style.line(ctx, [(x + (4 + k * 5) * s, y - 16 * s), (x + (4 + k * 5) * s, y - 8 * s)],
+             1.6 * s, style.INK, 0.35)
 
 
 def compression_scene(ctx, push, chest_x=168, facing_head=1, scale=0.85):
@@ -737,34 +577,34 @@ def draw_chest_compression(ctx, i):
     floor(ctx, FLOOR_Y)
     push = i == 1
     sh, hy = compression_scene(ctx, push)
-    circle(ctx, 168, hy + 8, 5, RED, 0.9)
+    style.fill_circle(ctx, 168, hy + 8, 5, style.RED, 0.9)
     if push:
-        arrow_shape(ctx, 222, 120, 222, 170, 7, 14, RED)
+        style.arrow_shape(ctx, 222, 120, 222, 170, 7, 14, style.RED)
     else:
-        arrow_shape(ctx, 222, 170, 222, 124, 7, 14, GREY_DARK, 0.8)
+        style.arrow_shape(ctx, 222, 170, 222, 124, 7, 14, style.GREY_DARK, 0.8)
 
 
 def draw_straighten_arms(ctx, i):
-    card(ctx, 300, 320)
-    floor(ctx, 250, 300, 320)
+    card(ctx, FRAME, TALL_FRAME_H)
+    floor(ctx, 250, FRAME, TALL_FRAME_H)
     depth = 8 if i == 1 else 0
     # front view: the rescuer's straight arms meeting on the chest
-    ground_shadow(ctx, 150, 254, 120, 8)
-    fill_rounded(ctx, 40, 214 + depth * 0.6, 220, 40 - depth * 0.6, 20, SHIRT)
+    style.ground_shadow(ctx, 150, 254, 120, 8)
+    style.fill_rounded(ctx, 40, 214 + depth * 0.6, 220, 40 - depth * 0.6, 20, SHIRT)
     cx, sy = 150, 96 + depth
     head_front(ctx, cx, sy - 36, 28)
-    fill_rounded(ctx, cx - 48, sy - 8, 96, 70, 30, TEAL)
-    fill_rounded(ctx, cx - 12, sy - 8, 24, 30, 10, WHITE, 0.9)
+    style.fill_rounded(ctx, cx - 48, sy - 8, 96, 70, 30, style.TEAL)
+    style.fill_rounded(ctx, cx - 12, sy - 8, 24, 30, 10, style.WHITE, 0.9)
     for d in (-1, 1):
-        limb(ctx, [(cx + d * 38, sy + 6), (cx + d * 10, 200 + depth)], 20, TEAL)
+        style.limb(ctx, [(cx + d * 38, sy + 6), (cx + d * 10, 200 + depth)], 20, style.TEAL)
     stacked_hands(ctx, cx, 214 + depth, size=1.2)
     check_badge(ctx, 244, 74, 20)
 
 
 def draw_chest_vertically(ctx, i):
-    card(ctx, 300, 320)
+    card(ctx, FRAME, TALL_FRAME_H)
     fy = 256
-    floor(ctx, fy, 300, 320)
+    floor(ctx, fy, FRAME, TALL_FRAME_H)
     push = i == 1
     depth = 10 if push else 0
     sh = (160, 126 + depth)
@@ -773,21 +613,22 @@ def draw_chest_vertically(ctx, i):
     hy = v["chest"][1] - 16
     rescuer_arms(ctx, sh, [(160, hy - 6)], hands_drawn=False)
     stacked_hands(ctx, 160, hy + 2)
-    line(ctx, [(160, 40), (160, hy - 24)], 3, RED, 0.8, dash=[7, 7])
+    style.line(ctx, [(160, 40), (160, hy - 24)], 3, style.RED, 0.8, dash=[7, 7])
     if push:
-        arrow_shape(ctx, 220, 120, 220, 180, 7, 14, RED)
+        style.arrow_shape(ctx, 220, 120, 220, 180, 7, 14, style.RED)
 
 
 def metronome(ctx, x, y, h, swing):
-    polygon(ctx, [(x - h * 0.32, y + h / 2 + 3), (x + h * 0.32, y + h / 2 + 3),
+    style.fill_polygon(ctx, [(x - h * 0.32, y + h / 2 + 3), (x + h * 0.32, y + h / 2 + 3),
                   (x + h * 0.14, y - h / 2 + 3), (x - h * 0.14, y - h / 2 + 3)], (0, 0, 0),
-            SHADOW_ALPHA)
-    polygon(ctx, [(x - h * 0.32, y + h / 2), (x + h * 0.32, y + h / 2),
-                  (x + h * 0.14, y - h / 2), (x - h * 0.14, y - h / 2)], BLUE)
+            style.SHADOW_ALPHA)
+    style.fill_polygon(ctx, [(x - h * 0.32, y + h / 2), (x + h * 0.32, y + h / 2),
+                  (x + h * 0.14, y - h / 2), (x - h * 0.14, y - h / 2)], style.BLUE)
     px, py = x, y + h * 0.3
     tip = (px + math.sin(swing) * h * 0.75, py - math.cos(swing) * h * 0.75)
-    limb(ctx, [(px, py), tip], 4, WHITE)
-    circle(ctx, px + math.sin(swing) * h * 0.45, py - math.cos(swing) * h * 0.45, 6, AMBER)
+    style.limb(ctx, [(px, py), tip], 4, style.WHITE)
+    style.fill_circle(ctx, px + math.sin(swing) * h * 0.45, py - math.cos(swing) * h * 0.45, 6,
+                      style.AMBER)
 
 
 def draw_chest_frequency(ctx, i):
@@ -796,16 +637,16 @@ def draw_chest_frequency(ctx, i):
     push = i == 1
     compression_scene(ctx, push, chest_x=176)
     metronome(ctx, 64, 82, 70, -0.45 if push else 0.45)
-    heart(ctx, 250, 64, 34 if push else 26, RED)
+    style.simple_heart(ctx, 250, 64, 34 if push else 26, style.RED)
     sound_waves(ctx, 96, 60, 1, count=2 if push else 1, size=0.7)
 
 
-def depth_ruler(ctx, x, y_top, y_bottom, color=RED):
-    line(ctx, [(x - 14, y_top), (x + 14, y_top)], 3, color)
-    line(ctx, [(x - 14, y_bottom), (x + 14, y_bottom)], 3, color)
+def depth_ruler(ctx, x, y_top, y_bottom, color=style.RED):
+    style.line(ctx, [(x - 14, y_top), (x + 14, y_top)], 3, color)
+    style.line(ctx, [(x - 14, y_bottom), (x + 14, y_bottom)], 3, color)
     if y_bottom - y_top > 16:
-        arrow_shape(ctx, x, (y_top + y_bottom) / 2, x, y_bottom - 2, 4, 8, color)
-        arrow_shape(ctx, x, (y_top + y_bottom) / 2, x, y_top + 2, 4, 8, color)
+        style.arrow_shape(ctx, x, (y_top + y_bottom) / 2, x, y_bottom - 2, 4, 8, color)
+        style.arrow_shape(ctx, x, (y_top + y_bottom) / 2, x, y_top + 2, 4, 8, color)
 
 
 def draw_compress_depth(ctx, i):
@@ -815,23 +656,23 @@ def draw_compress_depth(ctx, i):
     sh, hy = compression_scene(ctx, push, chest_x=150)
     rest = 170
     depth_ruler(ctx, 210, rest, rest + (22 if push else 0))
-    line(ctx, [(170, rest), (200, rest)], 2, INK, 0.4, dash=[4, 4])
+    style.line(ctx, [(170, rest), (200, rest)], 2, style.INK, 0.4, dash=[4, 4])
 
 
 def draw_compress_depth_pop(ctx, i):
     s = 155
-    circle(ctx, s / 2, s / 2 + 3, s / 2 - 6, (0, 0, 0), SHADOW_ALPHA)
-    circle(ctx, s / 2, s / 2, s / 2 - 6, WHITE)
-    circle(ctx, s / 2, s / 2, s / 2 - 12, SKY)
+    style.fill_circle(ctx, s / 2, s / 2 + 3, s / 2 - 6, (0, 0, 0), style.SHADOW_ALPHA)
+    style.fill_circle(ctx, s / 2, s / 2, s / 2 - 6, style.WHITE)
+    style.fill_circle(ctx, s / 2, s / 2, s / 2 - 12, style.SKY)
     # ruler with a 5-6 cm band
-    fill_rounded(ctx, 34, 34, 26, 90, 6, AMBER)
+    style.fill_rounded(ctx, 34, 34, 26, 90, 6, style.AMBER)
     for k in range(9):
         ln = 12 if k % 2 == 0 else 7
-        line(ctx, [(34, 40 + k * 10), (34 + ln, 40 + k * 10)], 2, INK)
-    fill_rounded(ctx, 62, 80, 58, 22, 8, RED)
-    text(ctx, "5-6 cm", 91, 91, 13, WHITE)
-    line(ctx, [(60, 60), (120, 60)], 2.5, INK, 0.6, dash=[4, 4])
-    arrow_shape(ctx, 104, 62, 104, 78, 4, 8, RED)
+        style.line(ctx, [(34, 40 + k * 10), (34 + ln, 40 + k * 10)], 2, style.INK)
+    style.fill_rounded(ctx, 62, 80, 58, 22, 8, style.RED)
+    style.label(ctx, "5-6 cm", 91, 91, 13, style.WHITE)
+    style.line(ctx, [(60, 60), (120, 60)], 2.5, style.INK, 0.6, dash=[4, 4])
+    style.arrow_shape(ctx, 104, 62, 104, 78, 4, 8, style.RED)
 
 
 def draw_chest_recoil(ctx, i):
@@ -840,22 +681,22 @@ def draw_chest_recoil(ctx, i):
     push = i == 0
     compression_scene(ctx, push, chest_x=150)
     if not push:
-        arrow_shape(ctx, 212, 186, 212, 140, 7, 14, GREEN)
-        arrow_shape(ctx, 90, 200, 90, 166, 6, 12, GREEN)
+        style.arrow_shape(ctx, 212, 186, 212, 140, 7, 14, style.GREEN)
+        style.arrow_shape(ctx, 90, 200, 90, 166, 6, 12, style.GREEN)
     else:
-        arrow_shape(ctx, 212, 128, 212, 170, 7, 14, RED)
+        style.arrow_shape(ctx, 212, 128, 212, 170, 7, 14, style.RED)
 
 
 def draw_chest_recoil_pop(ctx, i):
     s = 155
-    circle(ctx, s / 2, s / 2 + 3, s / 2 - 6, (0, 0, 0), SHADOW_ALPHA)
-    circle(ctx, s / 2, s / 2, s / 2 - 6, WHITE)
-    circle(ctx, s / 2, s / 2, s / 2 - 12, SKY)
+    style.fill_circle(ctx, s / 2, s / 2 + 3, s / 2 - 6, (0, 0, 0), style.SHADOW_ALPHA)
+    style.fill_circle(ctx, s / 2, s / 2, s / 2 - 6, style.WHITE)
+    style.fill_circle(ctx, s / 2, s / 2, s / 2 - 12, style.SKY)
     # the hands stay in place while the chest rises back up under them
-    fill_rounded(ctx, 28, 96, 100, 30, 14, SHIRT)
+    style.fill_rounded(ctx, 28, 96, 100, 30, 14, SHIRT)
     stacked_hands(ctx, 78, 86, size=1.1)
-    arrow_shape(ctx, 118, 112, 118, 56, 6, 12, GREEN)
-    arrow_shape(ctx, 38, 112, 38, 56, 6, 12, GREEN)
+    style.arrow_shape(ctx, 118, 112, 118, 56, 6, 12, style.GREEN)
+    style.arrow_shape(ctx, 38, 112, 38, 56, 6, 12, style.GREEN)
 
 
 # ------------------------------------------------------ steps 13-21: airway, breaths
@@ -867,17 +708,17 @@ def rotate_point(p, pivot, angle):
     return (pivot[0] + dx * c - dy * s, pivot[1] + dx * s + dy * c)
 
 
-def head_closeup(ctx, cx, base_y, tilt, r=34, jaw_lift=0.0, shirt=SHIRT, skin=SKIN,
+def head_closeup(ctx, cx, base_y, tilt, r=34, jaw_lift=0.0, shirt=SHIRT, skin=style.SKIN,
                  mouth_open=False):
     """A large face-up head and shoulders, top of the head to the right.
 
     tilt turns the head back about the neck (chin up); returns the world
     points of forehead, chin, nose, mouth and jaw angle for hands to reach.
     """
-    ground_shadow(ctx, cx, base_y + 4, 130, 8)
-    fill_rounded(ctx, cx - 150, base_y - 44, 130, 44, 22, shirt)
+    style.ground_shadow(ctx, cx, base_y + 4, 130, 8)
+    style.fill_rounded(ctx, cx - 150, base_y - 44, 130, 44, 22, shirt)
     pivot = (cx - 14, base_y - 24)
-    limb(ctx, [(cx - 40, base_y - 24), rotate_point((cx + 6, base_y - 26), pivot, tilt)], 26,
+    style.limb(ctx, [(cx - 40, base_y - 24), rotate_point((cx + 6, base_y - 26), pivot, tilt)], 26,
          skin)
     centre = rotate_point((cx + 24, base_y - r + 2), pivot, tilt)
     ctx.save()
@@ -886,7 +727,7 @@ def head_closeup(ctx, cx, base_y, tilt, r=34, jaw_lift=0.0, shirt=SHIRT, skin=SK
     head_profile(ctx, 0, 0, r, -1, skin=skin, eyes_closed=True, mouth_open=mouth_open)
     if jaw_lift:
         # the lower jaw brought forward: a chin that juts a little up
-        ellipse(ctx, -r * 0.55, r * 0.72, r * 0.34, r * 0.22, skin)
+        style.fill_ellipse(ctx, -r * 0.55, r * 0.72, r * 0.34, r * 0.22, skin)
     ctx.restore()
 
     def world(px, py):
@@ -905,25 +746,25 @@ def head_closeup(ctx, cx, base_y, tilt, r=34, jaw_lift=0.0, shirt=SHIRT, skin=SK
     }
 
 
-def reach_arm(ctx, start, wrist, hand_at, finger_to=None, uniform=TEAL):
+def reach_arm(ctx, start, wrist, hand_at, finger_to=None, uniform=style.TEAL):
     """A sleeved forearm entering a close-up, ending in a hand (and finger)."""
-    limb(ctx, [start, wrist], 28, uniform)
-    limb(ctx, [(wrist[0] * 0.8 + start[0] * 0.2, wrist[1] * 0.8 + start[1] * 0.2), wrist], 28,
-         WHITE, 0.9)
+    style.limb(ctx, [start, wrist], 28, uniform)
+    style.limb(ctx, [(wrist[0] * 0.8 + start[0] * 0.2, wrist[1] * 0.8 + start[1] * 0.2), wrist], 28,
+         style.WHITE, 0.9)
     if finger_to:
-        limb(ctx, [hand_at, finger_to], 9, SKIN)
-    circle(ctx, hand_at[0], hand_at[1], 13, SKIN)
+        style.limb(ctx, [hand_at, finger_to], 9, style.SKIN)
+    style.fill_circle(ctx, hand_at[0], hand_at[1], 13, style.SKIN)
 
 
 def rescuer_shoulders(ctx, x, y, half_width):
     """The rescuer leaning over a close-up: shoulders and the top of the back at the edge."""
     m = CARD_MARGIN
     ctx.save()
-    rounded_rect(ctx, m, m, 300 - 2 * m, 300 - 2 * m, CARD_RADIUS)
+    style.rounded_rect_path(ctx, m, m, FRAME - 2 * m, FRAME - 2 * m, CARD_RADIUS)
     ctx.clip()
-    ellipse(ctx, x, y + 4, half_width, 46, (0, 0, 0), SHADOW_ALPHA)
-    ellipse(ctx, x, y, half_width, 46, TEAL)
-    ellipse(ctx, x, y - 6, half_width * 0.35, 30, WHITE, 0.85)
+    style.fill_ellipse(ctx, x, y + 4, half_width, 46, (0, 0, 0), style.SHADOW_ALPHA)
+    style.fill_ellipse(ctx, x, y, half_width, 46, style.TEAL)
+    style.fill_ellipse(ctx, x, y - 6, half_width * 0.35, 30, style.WHITE, 0.85)
     ctx.restore()
 
 
@@ -936,11 +777,11 @@ def draw_head_tilt(ctx, i):
     # hand on the forehead, fingers under the chin, arms from the rescuer leaning over
     rescuer_shoulders(ctx, 160, 0, 130)
     reach_arm(ctx, (262, 40), (fh[0] + 22, fh[1] - 30), (fh[0] + 14, fh[1] - 20))
-    ellipse(ctx, fh[0] + 4, fh[1] - 10, 22, 11, SKIN)
+    style.fill_ellipse(ctx, fh[0] + 4, fh[1] - 10, 22, 11, style.SKIN)
     reach_arm(ctx, (60, 60), (ch[0] - 40, ch[1] - 36), (ch[0] - 32, ch[1] - 24),
               finger_to=(ch[0] - 8, ch[1] + 2))
     if i == 1:
-        curved_arrow(ctx, pts["centre"][0], pts["centre"][1], 70, -2.3, -1.5, 6, GREEN)
+        style.curved_arrow(ctx, pts["centre"][0], pts["centre"][1], 70, -2.3, -1.5, 6, style.GREEN)
 
 
 def draw_jaw_thrust(ctx, i):
@@ -948,16 +789,16 @@ def draw_jaw_thrust(ctx, i):
     floor(ctx, FLOOR_Y)
     lift = 0.0 if i == 0 else 0.14
     # rescuer kneeling beyond the top of the head; the arms pass behind the head
-    limb(ctx, [(300, 70), (262, 112)], 60, TEAL)
+    style.limb(ctx, [(300, 70), (262, 112)], 60, style.TEAL)
     head_profile(ctx, 266, 70, 28, -1)
-    limb(ctx, [(246, 124), (170, 196)], 20, TEAL)
+    style.limb(ctx, [(246, 124), (170, 196)], 20, style.TEAL)
     pts = head_closeup(ctx, 150, FLOOR_Y, lift, jaw_lift=i == 1)
     jw = pts["jaw"]
     # fingers hooked behind the angle of the jaw, pushing it forward
-    circle(ctx, jw[0] + 6, jw[1] + 4, 11, SKIN)
-    limb(ctx, [(jw[0] + 6, jw[1] + 4), (jw[0] - 12, jw[1] - 2)], 9, SKIN)
+    style.fill_circle(ctx, jw[0] + 6, jw[1] + 4, 11, style.SKIN)
+    style.limb(ctx, [(jw[0] + 6, jw[1] + 4), (jw[0] - 12, jw[1] - 2)], 9, style.SKIN)
     if i == 1:
-        arrow_shape(ctx, jw[0] - 26, jw[1] - 10, jw[0] - 26, jw[1] - 48, 6, 12, GREEN)
+        style.arrow_shape(ctx, jw[0] - 26, jw[1] - 10, jw[0] - 26, jw[1] - 48, 6, 12, style.GREEN)
 
 
 def pocket_mask_shape(ctx, x, y, w, angle=0.0, alpha=0.85):
@@ -969,11 +810,11 @@ def pocket_mask_shape(ctx, x, y, w, angle=0.0, alpha=0.85):
     ctx.move_to(-w / 2, 0)
     ctx.curve_to(-w / 2, -w * 0.45, w / 2, -w * 0.45, w / 2, 0)
     ctx.close_path()
-    set_color(ctx, LIGHT_BLUE, alpha * 0.55)
+    style.set_colour(ctx, style.LIGHT_BLUE, alpha * 0.55)
     ctx.fill()
-    limb(ctx, [(-w / 2, 0), (w / 2, 0)], w * 0.06, WHITE)
-    fill_rounded(ctx, -w * 0.09, -w * 0.52, w * 0.18, w * 0.22, w * 0.05, WHITE)
-    fill_rounded(ctx, -w * 0.06, -w * 0.6, w * 0.12, w * 0.1, w * 0.03, BLUE)
+    style.limb(ctx, [(-w / 2, 0), (w / 2, 0)], w * 0.06, style.WHITE)
+    style.fill_rounded(ctx, -w * 0.09, -w * 0.52, w * 0.18, w * 0.22, w * 0.05, style.WHITE)
+    style.fill_rounded(ctx, -w * 0.06, -w * 0.6, w * 0.12, w * 0.1, w * 0.03, style.BLUE)
     ctx.restore()
 
 
@@ -982,14 +823,14 @@ def draw_pocket_mask(ctx, i):
     floor(ctx, FLOOR_Y)
     if i == 0:
         # the mask folded in its case
-        fill_rounded(ctx, 86, 120, 128, 92, 24, BLUE, shadow=True)
-        fill_rounded(ctx, 98, 132, 104, 68, 16, BLUE_DARK)
+        style.fill_rounded(ctx, 86, 120, 128, 92, 24, style.BLUE, shadow=True)
+        style.fill_rounded(ctx, 98, 132, 104, 68, 16, style.BLUE_DARK)
         pocket_mask_shape(ctx, 150, 186, 80, alpha=0.6)
-        limb(ctx, [(130, 118), (170, 118)], 8, INK)
+        style.limb(ctx, [(130, 118), (170, 118)], 8, style.INK)
     else:
-        ground_shadow(ctx, 150, FLOOR_Y - 4, 80, 8)
+        style.ground_shadow(ctx, 150, FLOOR_Y - 4, 80, 8)
         pocket_mask_shape(ctx, 150, 196, 150)
-        arrow_shape(ctx, 150, 62, 150, 96, 6, 12, GREEN)
+        style.arrow_shape(ctx, 150, 62, 150, 96, 6, 12, style.GREEN)
         check_badge(ctx, 240, 70, 20)
 
 
@@ -1000,7 +841,7 @@ def draw_pocket_mask_photo(ctx, i):
     m = pts["mouth"]
     if i == 0:
         pocket_mask_shape(ctx, m[0] - 6, m[1] - 44, 76, angle=0.35)
-        arrow_shape(ctx, m[0] + 44, m[1] - 70, m[0] + 30, m[1] - 44, 5, 10, GREEN)
+        style.arrow_shape(ctx, m[0] + 44, m[1] - 70, m[0] + 30, m[1] - 44, 5, 10, style.GREEN)
     else:
         pocket_mask_shape(ctx, m[0] + 2, m[1] - 8, 76, angle=0.35)
         rescuer_shoulders(ctx, m[0] + 4, 0, 110)
@@ -1019,14 +860,14 @@ def draw_pinch_nose(ctx, i):
               finger_to=(n[0] + 2, n[1] - 4))
     # the rescuer's mouth over the mouth
     hy = m[1] - (46 if i == 0 else 30)
-    limb(ctx, [(40, hy - 40), (m[0] - 40, hy - 10)], 44, TEAL)
+    style.limb(ctx, [(40, hy - 40), (m[0] - 40, hy - 10)], 44, style.TEAL)
     ctx.save()
     ctx.translate(m[0] - 8, hy)
     ctx.rotate(0.9)
     head_profile(ctx, 0, 0, 28, 1, mouth_open=True)
     ctx.restore()
     if i == 1:
-        arrow_shape(ctx, m[0] + 6, m[1] - 26, m[0] + 8, m[1] - 4, 4, 8, LIGHT_BLUE)
+        style.arrow_shape(ctx, m[0] + 6, m[1] - 26, m[0] + 8, m[1] - 4, 4, 8, style.LIGHT_BLUE)
 
 
 def draw_watch_chest_rise(ctx, i):
@@ -1038,13 +879,13 @@ def draw_watch_chest_rise(ctx, i):
     m = pts["mouth"]
     pocket_mask_shape(ctx, m[0] + 2, m[1] - 6, 58, angle=0.35)
     # rescuer blowing into the valve, eyes turned to the chest
-    limb(ctx, [(300, 70), (262, 100)], 50, TEAL)
-    limb(ctx, [(254, 96), (m[0] + 30, m[1] - 50)], 18, SKIN)
+    style.limb(ctx, [(300, 70), (262, 100)], 50, style.TEAL)
+    style.limb(ctx, [(254, 96), (m[0] + 30, m[1] - 50)], 18, style.SKIN)
     head_profile(ctx, m[0] + 26, m[1] - 58, 24, -1, mouth_open=True)
-    line(ctx, [(m[0] + 12, m[1] - 60), (100, top - 8)], 3, INK, 0.45, dash=[5, 6])
+    style.line(ctx, [(m[0] + 12, m[1] - 60), (100, top - 8)], 3, style.INK, 0.45, dash=[5, 6])
     if i == 1:
-        arrow_shape(ctx, 40, top + 4, 40, top - 30, 6, 12, GREEN)
-        arrow_shape(ctx, 120, top + 4, 120, top - 30, 6, 12, GREEN)
+        style.arrow_shape(ctx, 40, top + 4, 40, top - 30, 6, 12, style.GREEN)
+        style.arrow_shape(ctx, 120, top + 4, 120, top - 30, 6, 12, style.GREEN)
         breath_puffs(ctx, m[0] + 14, m[1] - 44, 1, n=2, alpha=0.8)
 
 
@@ -1054,59 +895,60 @@ def draw_watch_chest_rise(ctx, i):
 def aed_unit(ctx, x, y, w, h, open_lid=0.0, power_lit=False, shock_lit=False, screen=False,
              pads=False):
     """The defibrillator from above: green body, screen, power and shock buttons."""
-    fill_rounded(ctx, x - w / 2, y - h / 2, w, h, w * 0.12, GREEN, shadow=True)
-    fill_rounded(ctx, x - w / 2 + 8, y - h / 2 + 8, w - 16, h - 16, w * 0.09, _rgb(236, 240, 236))
+    style.fill_rounded(ctx, x - w / 2, y - h / 2, w, h, w * 0.12, style.GREEN, shadow=True)
+    style.fill_rounded(ctx, x - w / 2 + 8, y - h / 2 + 8, w - 16, h - 16, w * 0.09,
+                       style.rgb(236, 240, 236))
     # screen
-    sc = LIGHT_BLUE if screen else GREY_DARK
-    fill_rounded(ctx, x - w * 0.34, y - h * 0.36, w * 0.42, h * 0.26, 6, sc)
+    sc = style.LIGHT_BLUE if screen else style.GREY_DARK
+    style.fill_rounded(ctx, x - w * 0.34, y - h * 0.36, w * 0.42, h * 0.26, 6, sc)
     if screen:
-        line(ctx, [(x - w * 0.3, y - h * 0.23), (x - w * 0.22, y - h * 0.23),
+        style.line(ctx, [(x - w * 0.3, y - h * 0.23), (x - w * 0.22, y - h * 0.23),
                    (x - w * 0.18, y - h * 0.32), (x - w * 0.13, y - h * 0.15),
-                   (x - w * 0.09, y - h * 0.23), (x + w * 0.04, y - h * 0.23)], 3, WHITE)
+                   (x - w * 0.09, y - h * 0.23), (x + w * 0.04, y - h * 0.23)], 3, style.WHITE)
     # power button
     px, py = x + w * 0.24, y - h * 0.23
     if power_lit:
-        circle(ctx, px, py, w * 0.11, GREEN, 0.35)
-    circle(ctx, px, py, w * 0.075, GREEN if power_lit else GREY_DARK)
+        style.fill_circle(ctx, px, py, w * 0.11, style.GREEN, 0.35)
+    style.fill_circle(ctx, px, py, w * 0.075, style.GREEN if power_lit else style.GREY_DARK)
     ctx.new_path()
     ctx.arc(px, py, w * 0.038, -math.pi * 0.3, math.pi * 1.3)
     ctx.set_line_width(3)
-    set_color(ctx, WHITE)
+    style.set_colour(ctx, style.WHITE)
     ctx.stroke()
-    limb(ctx, [(px, py - w * 0.05), (px, py - w * 0.015)], 3, WHITE)
+    style.limb(ctx, [(px, py - w * 0.05), (px, py - w * 0.015)], 3, style.WHITE)
     # shock button
     bx, by = x, y + h * 0.18
     if shock_lit:
-        circle(ctx, bx, by, w * 0.17, AMBER, 0.45)
-    circle(ctx, bx, by, w * 0.12, RED if shock_lit else _rgb(190, 120, 110))
-    lightning(ctx, bx, by, w * 0.14, WHITE)
+        style.fill_circle(ctx, bx, by, w * 0.17, style.AMBER, 0.45)
+    style.fill_circle(ctx, bx, by, w * 0.12, style.RED if shock_lit else style.rgb(190, 120, 110))
+    style.bolt(ctx, bx, by, w * 0.14, style.WHITE)
     # pad socket
-    fill_rounded(ctx, x + w * 0.26, y + h * 0.3, w * 0.14, h * 0.1, 4, INK)
+    style.fill_rounded(ctx, x + w * 0.26, y + h * 0.3, w * 0.14, h * 0.1, 4, style.INK)
     if pads:
         pad_pack(ctx, x - w * 0.28, y + h * 0.3, w * 0.3)
 
 
 def pad_pack(ctx, x, y, w):
-    fill_rounded(ctx, x - w / 2, y - w * 0.35, w, w * 0.7, w * 0.12, WHITE, shadow=True)
-    heart(ctx, x, y - w * 0.04, w * 0.34, RED)
+    style.fill_rounded(ctx, x - w / 2, y - w * 0.35, w, w * 0.7, w * 0.12, style.WHITE, shadow=True)
+    style.simple_heart(ctx, x, y - w * 0.04, w * 0.34, style.RED)
 
 
 def pad(ctx, x, y, w, h, angle=0.0):
     ctx.save()
     ctx.translate(x, y)
     ctx.rotate(angle)
-    fill_rounded(ctx, -w / 2, -h / 2 + 2, w, h, 8, (0, 0, 0), SHADOW_ALPHA)
-    fill_rounded(ctx, -w / 2, -h / 2, w, h, 8, WHITE)
-    fill_rounded(ctx, -w / 2 + 5, -h / 2 + 5, w - 10, h - 10, 5, _rgb(255, 232, 230))
-    lightning(ctx, 0, 0, min(w, h) * 0.5, RED)
+    style.fill_rounded(ctx, -w / 2, -h / 2 + 2, w, h, 8, (0, 0, 0), style.SHADOW_ALPHA)
+    style.fill_rounded(ctx, -w / 2, -h / 2, w, h, 8, style.WHITE)
+    style.fill_rounded(ctx, -w / 2 + 5, -h / 2 + 5, w - 10, h - 10, 5, style.rgb(255, 232, 230))
+    style.bolt(ctx, 0, 0, min(w, h) * 0.5, style.RED)
     ctx.restore()
 
 
 def sign_light(ctx, x, y, lit):
     if lit:
         for a in (-0.6, 0.0, 0.6):
-            line(ctx, [(x + 52 * math.sin(a), y - 26 - 8 * math.cos(a)),
-                       (x + 64 * math.sin(a), y - 34 - 12 * math.cos(a))], 4, AMBER)
+            style.line(ctx, [(x + 52 * math.sin(a), y - 26 - 8 * math.cos(a)),
+                       (x + 64 * math.sin(a), y - 34 - 12 * math.cos(a))], 4, style.AMBER)
 
 
 def draw_exterior1(ctx, i):
@@ -1119,7 +961,7 @@ def draw_exterior1(ctx, i):
 def draw_exterior2(ctx, i):
     card(ctx)
     floor(ctx, 250)
-    ground_shadow(ctx, 150, 252, 90, 8)
+    style.ground_shadow(ctx, 150, 252, 90, 8)
     aed_box(ctx, 150, 170, 150, 130)
 
 
@@ -1127,27 +969,27 @@ def draw_exterior3(ctx, i):
     card(ctx)
     floor(ctx, 250)
     lift = 0 if i == 0 else 40
-    ground_shadow(ctx, 150, 252, 80 - lift * 0.6, 8)
+    style.ground_shadow(ctx, 150, 252, 80 - lift * 0.6, 8)
     aed_box(ctx, 150, 190 - lift, 120, 100)
     grip = (150, 136 - lift)
-    limb(ctx, [(190, 0), (grip[0] + 10, grip[1] - 10)], 22, TEAL)
-    circle(ctx, grip[0], grip[1], 13, SKIN)
+    style.limb(ctx, [(190, 0), (grip[0] + 10, grip[1] - 10)], 22, style.TEAL)
+    style.fill_circle(ctx, grip[0], grip[1], 13, style.SKIN)
     if i == 1:
-        arrow_shape(ctx, 240, 170, 240, 120, 6, 12, GREEN)
+        style.arrow_shape(ctx, 240, 170, 240, 120, 6, 12, style.GREEN)
 
 
 def draw_interior1(ctx, i):
     card(ctx)
     floor(ctx, 250)
     if i == 0:
-        ground_shadow(ctx, 150, 252, 90, 8)
+        style.ground_shadow(ctx, 150, 252, 90, 8)
         aed_box(ctx, 150, 170, 150, 120)
-        circle(ctx, 150, 104, 14, SKIN)
-        limb(ctx, [(210, 20), (158, 96)], 20, TEAL)
-        arrow_shape(ctx, 240, 160, 240, 110, 6, 12, GREEN)
+        style.fill_circle(ctx, 150, 104, 14, style.SKIN)
+        style.limb(ctx, [(210, 20), (158, 96)], 20, style.TEAL)
+        style.arrow_shape(ctx, 240, 160, 240, 110, 6, 12, style.GREEN)
     else:
         # lid swung open behind the unit
-        fill_rounded(ctx, 80, 40, 140, 70, 16, GREEN, 0.75)
+        style.fill_rounded(ctx, 80, 40, 140, 70, 16, style.GREEN, 0.75)
         aed_unit(ctx, 150, 176, 160, 130)
 
 
@@ -1156,20 +998,20 @@ def draw_interior2(ctx, i):
     floor(ctx, 250)
     aed_unit(ctx, 150, 160, 200, 170, power_lit=i == 1, screen=i == 1)
     if i == 1:
-        sound_waves(ctx, 262, 80, 1, count=2, color=BLUE, size=0.9)
+        sound_waves(ctx, 262, 80, 1, count=2, color=style.BLUE, size=0.9)
 
 
 def draw_interior3(ctx, i):
     card(ctx)
     floor(ctx, 250)
     if i == 0:
-        ground_shadow(ctx, 150, 236, 70, 8)
+        style.ground_shadow(ctx, 150, 236, 70, 8)
         pad_pack(ctx, 150, 160, 160)
-        arrow_shape(ctx, 150, 70, 150, 96, 6, 12, GREEN)
+        style.arrow_shape(ctx, 150, 70, 150, 96, 6, 12, style.GREEN)
     else:
         pad(ctx, 104, 150, 78, 100, -0.2)
         pad(ctx, 196, 160, 78, 100, 0.2)
-        line(ctx, [(104, 200), (130, 236), (196, 236), (196, 210)], 4, INK, 0.8)
+        style.line(ctx, [(104, 200), (130, 236), (196, 236), (196, 210)], 4, style.INK, 0.8)
 
 
 def draw_switch_on(ctx, i):
@@ -1178,28 +1020,28 @@ def draw_switch_on(ctx, i):
     aed_unit(ctx, 150, 160, 200, 170, power_lit=i == 1, screen=i == 1)
     px, py = 150 + 200 * 0.24, 160 - 170 * 0.23
     press = 0 if i == 1 else -16
-    limb(ctx, [(300, 0), (px + 28, py - 28 + press)], 24, TEAL)
-    circle(ctx, px + 18, py - 18 + press, 14, SKIN)
-    limb(ctx, [(px + 18, py - 18 + press), (px + 3, py - 3 + press)], 9, SKIN)
+    style.limb(ctx, [(300, 0), (px + 28, py - 28 + press)], 24, style.TEAL)
+    style.fill_circle(ctx, px + 18, py - 18 + press, 14, style.SKIN)
+    style.limb(ctx, [(px + 18, py - 18 + press), (px + 3, py - 3 + press)], 9, style.SKIN)
     if i == 1:
-        sound_waves(ctx, 54, 84, -1, count=2, color=BLUE, size=0.9)
+        sound_waves(ctx, 54, 84, -1, count=2, color=style.BLUE, size=0.9)
 
 
-def bare_chest_front(ctx, cx, top, w, h, skin=SKIN):
+def bare_chest_front(ctx, cx, top, w, h, skin=style.SKIN):
     """The front of a bare upper body lying down, seen from above."""
-    fill_rounded(ctx, cx - w / 2, top + 4, w, h, w * 0.3, (0, 0, 0), SHADOW_ALPHA)
-    fill_rounded(ctx, cx - w / 2, top, w, h, w * 0.3, skin)
-    circle(ctx, cx, top - 26, 30, skin)
+    style.fill_rounded(ctx, cx - w / 2, top + 4, w, h, w * 0.3, (0, 0, 0), style.SHADOW_ALPHA)
+    style.fill_rounded(ctx, cx - w / 2, top, w, h, w * 0.3, skin)
+    style.fill_circle(ctx, cx, top - 26, 30, skin)
     ctx.save()
     ctx.new_sub_path()
     ctx.arc(cx, top - 26, 31, 0, 2 * math.pi)
     ctx.clip()
-    ellipse(ctx, cx, top - 50, 34, 18, HAIR)
+    style.fill_ellipse(ctx, cx, top - 50, 34, 18, style.HAIR)
     ctx.restore()
     for s in (-1, 1):
-        line(ctx, [(cx + s * 10 - 4, top - 24), (cx + s * 10 + 4, top - 24)], 2.5, INK)
-        circle(ctx, cx + s * w * 0.22, top + h * 0.36, 3, SKIN_DARK)
-    line(ctx, [(cx, top + h * 0.2), (cx, top + h * 0.55)], 2, SKIN_DARK, 0.7)
+        style.line(ctx, [(cx + s * 10 - 4, top - 24), (cx + s * 10 + 4, top - 24)], 2.5, style.INK)
+        style.fill_circle(ctx, cx + s * w * 0.22, top + h * 0.36, 3, style.SKIN_DARK)
+    style.line(ctx, [(cx, top + h * 0.2), (cx, top + h * 0.55)], 2, style.SKIN_DARK, 0.7)
 
 
 def draw_pad(ctx, i):
@@ -1211,7 +1053,7 @@ def draw_pad(ctx, i):
     if i == 0:
         pad(ctx, cx - 34, top + 36, 40, 52, 0.0)
         pad(ctx, 248, top + 80, 40, 52, 0.3)
-        arrow_shape(ctx, 252, top + 60, cx + 58, top + 108, 5, 10, GREEN)
+        style.arrow_shape(ctx, 252, top + 60, cx + 58, top + 108, 5, 10, style.GREEN)
     else:
         pad(ctx, cx - 34, top + 36, 40, 52, 0.0)
         pad(ctx, cx + 52, top + 112, 40, 52, 0.35)
@@ -1225,12 +1067,12 @@ def draw_cable_connector(ctx, i):
     sx, sy = 130 + 180 * 0.33, 150 + 150 * 0.35
     gap = 36 if i == 0 else 0
     plug = (sx, sy + 14 + gap)
-    fill_rounded(ctx, plug[0] - 10, plug[1] - 6, 20, 30, 5, INK)
-    line(ctx, [(plug[0], plug[1] + 22), (plug[0] + 20, 270), (270, 270)], 5, INK)
+    style.fill_rounded(ctx, plug[0] - 10, plug[1] - 6, 20, 30, 5, style.INK)
+    style.line(ctx, [(plug[0], plug[1] + 22), (plug[0] + 20, 270), (270, 270)], 5, style.INK)
     if i == 0:
-        arrow_shape(ctx, sx + 36, sy + 64, sx + 36, sy + 30, 5, 10, GREEN)
+        style.arrow_shape(ctx, sx + 36, sy + 64, sx + 36, sy + 30, 5, 10, style.GREEN)
     else:
-        circle(ctx, sx, sy - 12, 6, GREEN)
+        style.fill_circle(ctx, sx, sy - 12, 6, style.GREEN)
 
 
 def stay_clear_pose(ctx, arms_up):
@@ -1245,11 +1087,11 @@ def draw_clear(ctx, i):
     stay_clear_pose(ctx, i == 1)
     victim_supine(ctx, 110, FLOOR_Y, facing=1, scale=0.85)
     pad(ctx, 128, 196, 16, 20)
-    ground_shadow(ctx, 60, 172, 40, 5)
+    style.ground_shadow(ctx, 60, 172, 40, 5)
     aed_unit(ctx, 60, 140, 70, 60, power_lit=True, screen=True)
-    line(ctx, [(80, 168), (110, 190), (126, 194)], 3, INK, 0.8)
+    style.line(ctx, [(80, 168), (110, 190), (126, 194)], 3, style.INK, 0.8)
     if i == 1:
-        sound_waves(ctx, 96, 120, 1, count=2, color=AMBER, size=0.8)
+        sound_waves(ctx, 96, 120, 1, count=2, color=style.AMBER, size=0.8)
     warning_sign(ctx, 130, 56, 40)
 
 
@@ -1259,14 +1101,15 @@ def draw_press_shock(ctx, i):
     aed_unit(ctx, 150, 150, 200, 170, power_lit=True, screen=True, shock_lit=True)
     bx, by = 150, 150 + 170 * 0.18
     press = 0 if i == 1 else -18
-    limb(ctx, [(300, 300), (bx + 30, by + 30 - press)], 24, TEAL)
-    circle(ctx, bx + 20, by + 20 - press * 0.5, 14, SKIN)
-    limb(ctx, [(bx + 20, by + 20 - press * 0.5), (bx + 4, by + 4 - press * 0.5)], 9, SKIN)
+    style.limb(ctx, [(300, 300), (bx + 30, by + 30 - press)], 24, style.TEAL)
+    style.fill_circle(ctx, bx + 20, by + 20 - press * 0.5, 14, style.SKIN)
+    style.limb(ctx, [(bx + 20, by + 20 - press * 0.5), (bx + 4, by + 4 - press * 0.5)], 9,
+               style.SKIN)
     if i == 1:
         for a in range(6):
             ang = a * math.pi / 3
-            line(ctx, [(bx + 40 * math.cos(ang), by + 40 * math.sin(ang)),
-                       (bx + 52 * math.cos(ang), by + 52 * math.sin(ang))], 4, AMBER)
+            style.line(ctx, [(bx + 40 * math.cos(ang), by + 40 * math.sin(ang)),
+                       (bx + 52 * math.cos(ang), by + 52 * math.sin(ang))], 4, style.AMBER)
 
 
 # ------------------------------------------------------ arrows, icons, panels
@@ -1274,73 +1117,74 @@ def draw_press_shock(ctx, i):
 
 def draw_right_arrow(ctx, i):
     # 144 x 96: a chunky arrow pointing right
-    polygon(ctx, [(10, 36 + 4), (84, 36 + 4), (84, 12 + 4), (136, 48 + 4), (84, 84 + 4),
-                  (84, 60 + 4), (10, 60 + 4)], (0, 0, 0), SHADOW_ALPHA)
+    style.fill_polygon(ctx, [(10, 36 + 4), (84, 36 + 4), (84, 12 + 4), (136, 48 + 4), (84, 84 + 4),
+                  (84, 60 + 4), (10, 60 + 4)], (0, 0, 0), style.SHADOW_ALPHA)
     pts = [(10, 36), (84, 36), (84, 12), (136, 48), (84, 84), (84, 60), (10, 60)]
-    rounded_polygon(ctx, pts, 10, LIGHT_BLUE)
+    style.rounded_polygon(ctx, pts, 10, style.LIGHT_BLUE)
 
 
 def draw_downward_arrow(ctx, i):
     # 60 x 72: a rounded arrow pointing down
     pts = [(20, 8), (40, 8), (40, 36), (54, 36), (30, 64), (6, 36), (20, 36)]
-    rounded_polygon(ctx, pts, 6, WHITE)
+    style.rounded_polygon(ctx, pts, 6, style.WHITE)
 
 
 def step_arrow(number):
     def draw(ctx, i):
         # 48 x 48: a numbered chevron tag leading one line of a list
-        polygon(ctx, [(4, 8), (30, 8), (44, 24), (30, 40), (4, 40)], (0, 0, 0), SHADOW_ALPHA)
+        style.fill_polygon(ctx, [(4, 8), (30, 8), (44, 24), (30, 40), (4, 40)], (0, 0, 0),
+                           style.SHADOW_ALPHA)
         pts = [(4, 6), (30, 6), (44, 22), (30, 38), (4, 38)]
-        rounded_polygon(ctx, pts, 6, AMBER)
-        text(ctx, str(number), 21, 22, 22, WHITE)
+        style.rounded_polygon(ctx, pts, 6, style.AMBER)
+        style.label(ctx, str(number), 21, 22, 22, style.WHITE)
     return draw
 
 
 def draw_scenarios_bg(ctx, i):
     # 328 x 336: the panel of one scenario, dark enough for white text
-    fill_rounded(ctx, 8, 8, 312, 316, 30, BLUE, 0.85, shadow=True)
-    fill_rounded(ctx, 8, 8, 312, 120, 30, LIGHT_BLUE, 0.35)
-    rounded_rect(ctx, 10, 10, 308, 312, 28)
+    style.fill_rounded(ctx, 8, 8, 312, 316, 30, style.BLUE, 0.85, shadow=True)
+    style.fill_rounded(ctx, 8, 8, 312, 120, 30, style.LIGHT_BLUE, 0.35)
+    style.rounded_rect_path(ctx, 10, 10, 308, 312, 28)
     ctx.set_line_width(3)
-    set_color(ctx, WHITE, 0.5)
+    style.set_colour(ctx, style.WHITE, 0.5)
     ctx.stroke()
 
 
 def draw_step_bg(ctx, i):
     # 1140 x 320: the background of the numbered list
-    fill_rounded(ctx, 10, 10, 1120, 296, 40, BLUE, 0.75, shadow=True)
-    rounded_rect(ctx, 12, 12, 1116, 292, 38)
+    style.fill_rounded(ctx, 10, 10, 1120, 296, 40, style.BLUE, 0.75, shadow=True)
+    style.rounded_rect_path(ctx, 12, 12, 1116, 292, 38)
     ctx.set_line_width(3)
-    set_color(ctx, WHITE, 0.45)
+    style.set_colour(ctx, style.WHITE, 0.45)
     ctx.stroke()
-    fill_rounded(ctx, 30, 30, 300, 256, 30, LIGHT_BLUE, 0.3)
+    style.fill_rounded(ctx, 30, 30, 300, 256, 30, style.LIGHT_BLUE, 0.3)
 
 
 def round_button(ctx, size, color):
     c = size / 2
-    circle(ctx, c, c + 4, c - 8, (0, 0, 0), SHADOW_ALPHA)
-    circle(ctx, c, c, c - 8, color)
-    circle(ctx, c, c, c - 16, WHITE, 0.12)
+    style.fill_circle(ctx, c, c + 4, c - 8, (0, 0, 0), style.SHADOW_ALPHA)
+    style.fill_circle(ctx, c, c, c - 8, color)
+    style.fill_circle(ctx, c, c, c - 16, style.WHITE, 0.12)
 
 
 def draw_play_sound(ctx, i):
     # 120 x 120: play the beat (a play mark with a small heart)
-    round_button(ctx, 120, BLUE)
-    polygon(ctx, [(48, 34), (48, 86), (90, 60)], WHITE)
-    heart(ctx, 34, 38, 14, RED)
+    round_button(ctx, 120, style.BLUE)
+    style.fill_polygon(ctx, [(48, 34), (48, 86), (90, 60)], style.WHITE)
+    style.simple_heart(ctx, 34, 38, 14, style.RED)
 
 
 def draw_stop_sound(ctx, i):
-    round_button(ctx, 120, RED)
-    fill_rounded(ctx, 40, 40, 40, 40, 8, WHITE)
+    round_button(ctx, 120, style.RED)
+    style.fill_rounded(ctx, 40, 40, 40, 40, 8, style.WHITE)
 
 
 def page_button(direction):
     def draw(ctx, i):
         # 144 x 144: a round page-turn button with a chevron
-        round_button(ctx, 144, BLUE)
+        round_button(ctx, 144, style.BLUE)
         d = direction
-        limb(ctx, [(72 - d * 14, 44), (72 + d * 16, 72), (72 - d * 14, 100)], 16, WHITE)
+        style.limb(ctx, [(72 - d * 14, 44), (72 + d * 16, 72), (72 - d * 14, 100)], 16, style.WHITE)
     return draw
 
 
@@ -1348,11 +1192,12 @@ def progress_arrow(selected):
     def draw(ctx, i):
         # 170 x 60: one tab of the progress row; tabs overlap by 15 %
         pts = [(4, 6), (140, 6), (166, 30), (140, 54), (4, 54), (28, 30)]
-        polygon(ctx, [(x, y + 3) for x, y in pts], (0, 0, 0), SHADOW_ALPHA)
+        style.fill_polygon(ctx, [(x, y + 3) for x, y in pts], (0, 0, 0), style.SHADOW_ALPHA)
         if selected:
-            rounded_polygon(ctx, pts, 4, WHITE, stroke=LIGHT_BLUE)
+            style.rounded_polygon(ctx, pts, 4, style.WHITE, stroke=style.LIGHT_BLUE)
         else:
-            rounded_polygon(ctx, pts, 4, BLUE, 0.9, stroke=WHITE, stroke_alpha=0.6)
+            style.rounded_polygon(ctx, pts, 4, style.BLUE, 0.9, stroke=style.WHITE,
+                                  stroke_alpha=0.6)
     return draw
 
 
@@ -1411,7 +1256,7 @@ ART_SCALE = 0.84
 SMALL_SCALE = 0.72
 
 
-def scaled(draw, scale, w=300, h=300):
+def scaled(draw, scale, w=FRAME, h=FRAME):
     """The same picture drawn smaller about the centre of its frame."""
     def draw_scaled(ctx, i):
         ctx.translate(w / 2 * (1 - scale), h / 2 * (1 - scale))
@@ -1424,51 +1269,53 @@ def small(draw):
     return scaled(draw, SMALL_SCALE)
 
 
-def framed(draw, w=300, h=300):
+def framed(draw, w=FRAME, h=FRAME):
     return scaled(draw, ART_SCALE, w, h)
 
 
 # (file, draw, frames shown, frame width, frame height, frames drawn in the sheet)
 STEP_SHEETS = [
-    ("sceneSafety.png", framed(draw_scene_safety), 2, 300, 300, 2),
-    ("callVictim.png", framed(draw_call_victim), 2, 300, 300, 2),
-    ("tapShoulder.png", framed(draw_tap_shoulder), 2, 300, 300, 2),
-    ("askBystander.png", framed(draw_ask_bystander), 2, 300, 300, 2),
-    ("lookForAED.png", framed(draw_look_for_aed), 2, 300, 300, 2),
-    ("checkBreathing.png", framed(draw_check_breathing), 1, 300, 300, 1),
-    ("observeChest.png", framed(draw_observe_chest), 2, 300, 300, 2),
-    ("observeBreath.png", framed(draw_observe_breath), 2, 300, 300, 2),
+    ("sceneSafety.png", framed(draw_scene_safety), 2, FRAME, FRAME, 2),
+    ("callVictim.png", framed(draw_call_victim), 2, FRAME, FRAME, 2),
+    ("tapShoulder.png", framed(draw_tap_shoulder), 2, FRAME, FRAME, 2),
+    ("askBystander.png", framed(draw_ask_bystander), 2, FRAME, FRAME, 2),
+    ("lookForAED.png", framed(draw_look_for_aed), 2, FRAME, FRAME, 2),
+    ("checkBreathing.png", framed(draw_check_breathing), 1, FRAME, FRAME, 1),
+    ("observeChest.png", framed(draw_observe_chest), 2, FRAME, FRAME, 2),
+    ("observeBreath.png", framed(draw_observe_breath), 2, FRAME, FRAME, 2),
     # one frame shown, but the sheet is two frames wide: only the left half is seen
     ("placeVictim.png", framed(draw_place_victim, 490, 276), 1, 490, 276, 2),
-    ("chestCompression.png", framed(draw_chest_compression), 2, 300, 300, 2),
-    ("straightenArms.png", framed(draw_straighten_arms, 300, 320), 2, 300, 320, 2),
-    ("chestVertically.png", framed(draw_chest_vertically, 300, 320), 2, 300, 320, 2),
-    ("chestFrequency.png", framed(draw_chest_frequency), 2, 300, 300, 2),
-    ("compress5-6cm.png", framed(draw_compress_depth), 2, 300, 300, 2),
+    ("chestCompression.png", framed(draw_chest_compression), 2, FRAME, FRAME, 2),
+    ("straightenArms.png", framed(draw_straighten_arms, FRAME, TALL_FRAME_H), 2, FRAME,
+     TALL_FRAME_H, 2),
+    ("chestVertically.png", framed(draw_chest_vertically, FRAME, TALL_FRAME_H), 2, FRAME,
+     TALL_FRAME_H, 2),
+    ("chestFrequency.png", framed(draw_chest_frequency), 2, FRAME, FRAME, 2),
+    ("compress5-6cm.png", framed(draw_compress_depth), 2, FRAME, FRAME, 2),
     ("compress5-6cmPop.png", draw_compress_depth_pop, 1, 155, 155, 1),
-    ("chestRecoil.png", framed(draw_chest_recoil), 2, 300, 300, 2),
+    ("chestRecoil.png", framed(draw_chest_recoil), 2, FRAME, FRAME, 2),
     ("chestRecoilPop.png", draw_chest_recoil_pop, 1, 155, 155, 1),
-    ("headTiltChinLift.png", framed(draw_head_tilt), 2, 300, 300, 2),
-    ("jawThrust.png", framed(draw_jaw_thrust), 2, 300, 300, 2),
-    ("pocketMask.png", framed(draw_pocket_mask), 2, 300, 300, 2),
-    ("pocketMaskPhoto.png", framed(draw_pocket_mask_photo), 2, 300, 300, 2),
-    ("pinchNose.png", framed(draw_pinch_nose), 2, 300, 300, 2),
-    ("watchChestRise.png", framed(draw_watch_chest_rise), 2, 300, 300, 2),
-    ("headTiltChinLiftSmall.png", small(draw_head_tilt), 2, 300, 300, 2),
-    ("pinchNoseSmall.png", small(draw_pinch_nose), 2, 300, 300, 2),
-    ("watchRiseSmall.png", small(draw_watch_chest_rise), 2, 300, 300, 2),
-    ("cprSmall.png", small(draw_chest_compression), 2, 300, 300, 2),
-    ("exterior1.png", framed(draw_exterior1), 2, 300, 300, 2),
-    ("exterior2.png", framed(draw_exterior2), 1, 300, 300, 1),
-    ("exterior3.png", framed(draw_exterior3), 2, 300, 300, 2),
-    ("interior1.png", framed(draw_interior1), 2, 300, 300, 2),
-    ("interior2.png", framed(draw_interior2), 2, 300, 300, 2),
-    ("interior3.png", framed(draw_interior3), 2, 300, 300, 2),
-    ("switchOnAED.png", framed(draw_switch_on), 2, 300, 300, 2),
-    ("pad.png", framed(draw_pad), 2, 300, 300, 2),
-    ("cableConnector.png", framed(draw_cable_connector), 2, 300, 300, 2),
-    ("clear.png", framed(draw_clear), 2, 300, 300, 2),
-    ("pressShock.png", framed(draw_press_shock), 2, 300, 300, 2),
+    ("headTiltChinLift.png", framed(draw_head_tilt), 2, FRAME, FRAME, 2),
+    ("jawThrust.png", framed(draw_jaw_thrust), 2, FRAME, FRAME, 2),
+    ("pocketMask.png", framed(draw_pocket_mask), 2, FRAME, FRAME, 2),
+    ("pocketMaskPhoto.png", framed(draw_pocket_mask_photo), 2, FRAME, FRAME, 2),
+    ("pinchNose.png", framed(draw_pinch_nose), 2, FRAME, FRAME, 2),
+    ("watchChestRise.png", framed(draw_watch_chest_rise), 2, FRAME, FRAME, 2),
+    ("headTiltChinLiftSmall.png", small(draw_head_tilt), 2, FRAME, FRAME, 2),
+    ("pinchNoseSmall.png", small(draw_pinch_nose), 2, FRAME, FRAME, 2),
+    ("watchRiseSmall.png", small(draw_watch_chest_rise), 2, FRAME, FRAME, 2),
+    ("cprSmall.png", small(draw_chest_compression), 2, FRAME, FRAME, 2),
+    ("exterior1.png", framed(draw_exterior1), 2, FRAME, FRAME, 2),
+    ("exterior2.png", framed(draw_exterior2), 1, FRAME, FRAME, 1),
+    ("exterior3.png", framed(draw_exterior3), 2, FRAME, FRAME, 2),
+    ("interior1.png", framed(draw_interior1), 2, FRAME, FRAME, 2),
+    ("interior2.png", framed(draw_interior2), 2, FRAME, FRAME, 2),
+    ("interior3.png", framed(draw_interior3), 2, FRAME, FRAME, 2),
+    ("switchOnAED.png", framed(draw_switch_on), 2, FRAME, FRAME, 2),
+    ("pad.png", framed(draw_pad), 2, FRAME, FRAME, 2),
+    ("cableConnector.png", framed(draw_cable_connector), 2, FRAME, FRAME, 2),
+    ("clear.png", framed(draw_clear), 2, FRAME, FRAME, 2),
+    ("pressShock.png", framed(draw_press_shock), 2, FRAME, FRAME, 2),
 ]
 
 # (file, draw, width, height): still images, drawn at twice their display size
@@ -1506,9 +1353,9 @@ def manifest_entries():
 
 def generate(out_dir):
     for name, draw, frames, fw, fh, drawn in STEP_SHEETS:
-        Sheet(name, frames, draw, frame_w=fw, frame_h=fh, space=(fw, fh) if fw != 300 or
-              fh != 300 else (300, 300), sheet_frames=drawn).render(
-                  os.path.join(out_dir, OUT_SUBDIR, name))
+        sheet = Sheet(name, frames, draw, frame_w=fw, frame_h=fh, space=(fw, fh),
+                      sheet_frames=drawn)
+        sheet.render(os.path.join(out_dir, OUT_SUBDIR, name))
     for name, draw, w, h in STILLS:
         Sheet(name, 1, draw, frame_w=w, frame_h=h, space=(w, h)).render(
             os.path.join(out_dir, OUT_SUBDIR, name))

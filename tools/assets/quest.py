@@ -20,8 +20,6 @@ import os
 import cairo
 
 import style
-from style import (AMBER, BLUE, BLUE_DARK, FLOOR, GREEN, GREY, GREY_DARK, GREY_LIGHT, HAIR,
-                   INK, LIGHT_BLUE, RED, SKIN, SKIN_DARK, SKY, TEAL, WHITE)
 
 OUT = os.path.join("Images", "Question")
 SCALE = 2  # pixels per content unit
@@ -29,9 +27,9 @@ SCALE = 2  # pixels per content unit
 OPTION_W, OPTION_H = 142, 106.5  # picture options, units
 PALE_RED = style.rgb(253, 234, 233)
 PALE_BLUE = style.rgb(246, 250, 255)
-SHIRT = LIGHT_BLUE  # the person being helped
-RESCUER = TEAL
-BYSTANDER = AMBER
+SHIRT = style.LIGHT_BLUE  # the person being helped
+RESCUER = style.TEAL
+BYSTANDER = style.AMBER
 
 # Body-spot questions: the victim picture and its markers.
 VICTIM_W = 355.5  # units, the picture's shown width C
@@ -63,7 +61,7 @@ def _save(surface, out_dir, name, written):
 
 
 def floor_band(ctx, y, x0=4, x1=OPTION_W - 4):
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x0, y, x1 - x0, 6, 3), FLOOR)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x0, y, x1 - x0, 6, 3), style.FLOOR)
 
 
 def lying(ctx, x, y, u, head_left=True):
@@ -112,12 +110,12 @@ def kneeler(ctx, x, floor_y, u, facing_left=True, shirt=RESCUER):
     return {"shoulder": sh, "hip": hip}
 
 
-def arm(ctx, points, u, shirt=RESCUER, skin=SKIN):
+def arm(ctx, points, u, shirt=RESCUER, skin=style.SKIN):
     style.limb(ctx, points, u * 0.55, style.darker(shirt, 0.08))
     style.circle(ctx, points[-1][0], points[-1][1], u * 0.34, skin)
 
 
-def bubble(ctx, x, y, w, h, fill=WHITE):
+def bubble(ctx, x, y, w, h, fill=style.WHITE):
     path = lambda c: style.rounded_rect_path(c, x - w / 2, y - h / 2, w, h, h * 0.4)
     style.soft_shadow(ctx, path, dy=1.5, spread=2)
     style.fill_path(ctx, path, fill)
@@ -130,12 +128,12 @@ def bubble(ctx, x, y, w, h, fill=WHITE):
     ctx.fill()
 
 
-def exclaim(ctx, x, y, size, colour=RED):
+def exclaim(ctx, x, y, size, colour=style.RED):
     style.limb(ctx, [(x, y - size * 0.45), (x, y + size * 0.12)], size * 0.2, colour)
     style.circle(ctx, x, y + size * 0.4, size * 0.11, colour)
 
 
-def question_mark(ctx, x, y, size, colour=BLUE):
+def question_mark(ctx, x, y, size, colour=style.BLUE):
     ctx.new_path()
     ctx.arc(x, y - size * 0.2, size * 0.22, math.radians(190), math.radians(400))
     ctx.line_to(x, y + size * 0.15)
@@ -146,23 +144,23 @@ def question_mark(ctx, x, y, size, colour=BLUE):
     style.circle(ctx, x, y + size * 0.42, size * 0.1, colour)
 
 
-def stopwatch(ctx, x, y, r, fraction, colour=BLUE):
+def stopwatch(ctx, x, y, r, fraction, colour=style.BLUE):
     """A stopwatch whose red sector shows a share of the dial."""
     style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x - r * 0.2, y - r * 1.32, r * 0.4,
                                                            r * 0.3, r * 0.08), colour)
     style.circle(ctx, x, y, r, colour, shadow=True)
-    style.circle(ctx, x, y, r * 0.82, WHITE)
+    style.circle(ctx, x, y, r * 0.82, style.WHITE)
     if fraction > 0:
         ctx.new_path()
         ctx.move_to(x, y)
         ctx.arc(x, y, r * 0.72, -math.pi / 2, -math.pi / 2 + 2 * math.pi * fraction)
         ctx.close_path()
-        style.set_colour(ctx, style.with_alpha(RED, 0.8))
+        style.set_colour(ctx, style.with_alpha(style.RED, 0.8))
         ctx.fill()
     a = -math.pi / 2 + 2 * math.pi * fraction
     style.limb(ctx, [(x, y), (x + math.cos(a) * r * 0.7, y + math.sin(a) * r * 0.7)], r * 0.1,
-               INK)
-    style.circle(ctx, x, y, r * 0.1, INK)
+               style.INK)
+    style.circle(ctx, x, y, r * 0.1, style.INK)
 
 
 def glass_of_water(ctx, x, y, h):
@@ -177,7 +175,7 @@ def glass_of_water(ctx, x, y, h):
     style.soft_shadow(ctx, lambda c: c.append_path(path), dy=2, spread=3)
     ctx.new_path()
     ctx.append_path(path)
-    style.set_colour(ctx, style.with_alpha(LIGHT_BLUE, 0.25))
+    style.set_colour(ctx, style.with_alpha(style.LIGHT_BLUE, 0.25))
     ctx.fill()
     ctx.new_path()
     ctx.move_to(x - w * 0.46, y - h * 0.2)
@@ -185,11 +183,11 @@ def glass_of_water(ctx, x, y, h):
     ctx.line_to(x + w * 0.38, y + h / 2)
     ctx.line_to(x - w * 0.38, y + h / 2)
     ctx.close_path()
-    style.set_colour(ctx, style.with_alpha(LIGHT_BLUE, 0.8))
+    style.set_colour(ctx, style.with_alpha(style.LIGHT_BLUE, 0.8))
     ctx.fill()
     ctx.new_path()
     ctx.append_path(path)
-    style.set_colour(ctx, BLUE)
+    style.set_colour(ctx, style.BLUE)
     ctx.set_line_width(1.5)
     ctx.stroke()
 
@@ -198,32 +196,32 @@ def aed(ctx, x, y, w, h, lit=False, off=False):
     """A defibrillator: green case, a heart with a lightning bolt, a round shock button."""
     path = lambda c: style.rounded_rect_path(c, x - w / 2, y - h / 2, w, h, w * 0.16)
     style.soft_shadow(ctx, path, dy=2, spread=3)
-    style.fill_path(ctx, path, GREEN)
+    style.fill_path(ctx, path, style.GREEN)
     style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x - w * 0.38, y - h * 0.36, w * 0.76,
-                                                           h * 0.5, w * 0.08), WHITE)
-    style.heart(ctx, x, y - h * 0.11, w * 0.4, RED, shine=False)
-    style.lightning_icon(ctx, x, y - h * 0.1, w * 0.24, WHITE)
-    btn = AMBER if lit else style.darker(GREEN, 0.25)
+                                                           h * 0.5, w * 0.08), style.WHITE)
+    style.heart(ctx, x, y - h * 0.11, w * 0.4, style.RED, shine=False)
+    style.lightning_icon(ctx, x, y - h * 0.1, w * 0.24, style.WHITE)
+    btn = style.AMBER if lit else style.darker(style.GREEN, 0.25)
     if off:
-        btn = GREY_DARK
+        btn = style.GREY_DARK
     style.circle(ctx, x, y + h * 0.3, w * 0.11, btn)
     if lit:
-        style.ring(ctx, x, y + h * 0.3, w * 0.17, 1.2, style.with_alpha(AMBER, 0.7))
+        style.ring(ctx, x, y + h * 0.3, w * 0.17, 1.2, style.with_alpha(style.AMBER, 0.7))
 
 
-def pad(ctx, x, y, w, h, angle=0.0, colour=WHITE):
+def pad(ctx, x, y, w, h, angle=0.0, colour=style.WHITE):
     ctx.save()
     ctx.translate(x, y)
     ctx.rotate(math.radians(angle))
     path = lambda c: style.rounded_rect_path(c, -w / 2, -h / 2, w, h, min(w, h) * 0.25)
     style.soft_shadow(ctx, path, dy=1, spread=1.5)
     style.fill_path(ctx, path, colour)
-    style.stroke_path(ctx, path, GREY_DARK, 0.8)
-    style.lightning_icon(ctx, 0, 0, min(w, h) * 0.55, AMBER)
+    style.stroke_path(ctx, path, style.GREY_DARK, 0.8)
+    style.lightning_icon(ctx, 0, 0, min(w, h) * 0.55, style.AMBER)
     ctx.restore()
 
 
-def torso_front(ctx, cx, top, w, h, shirt=None, skin=SKIN):
+def torso_front(ctx, cx, top, w, h, shirt=None, skin=style.SKIN):
     """A bare adult torso from the front (for pad positions): shoulders, arms, chest."""
     col = skin if shirt is None else shirt
     for s in (-1, 1):
@@ -238,7 +236,7 @@ def torso_front(ctx, cx, top, w, h, shirt=None, skin=SKIN):
     style.circle_path(ctx, cx, top - h * 0.2, w * 0.2)
     ctx.clip()
     style.fill_path(ctx, lambda c: c.rectangle(cx - w * 0.3, top - h * 0.5, w * 0.6, h * 0.2),
-                    HAIR)
+                    style.HAIR)
     ctx.restore()
     for s in (-1, 1):
         style.limb(ctx, [(cx + s * w * 0.06, top + h * 0.16), (cx + s * w * 0.32, top + h * 0.12)],
@@ -246,15 +244,15 @@ def torso_front(ctx, cx, top, w, h, shirt=None, skin=SKIN):
     style.limb(ctx, [(cx, top + h * 0.2), (cx, top + h * 0.55)], 0.8, style.SKIN_SHADE)
 
 
-def stop_hand(ctx, x, y, size, colour=RED):
+def stop_hand(ctx, x, y, size, colour=style.RED):
     style.circle(ctx, x, y, size / 2, colour, shadow=True)
-    style.circle(ctx, x, y, size * 0.4, WHITE)
+    style.circle(ctx, x, y, size * 0.4, style.WHITE)
     style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x - size * 0.28, y - size * 0.07,
                                                            size * 0.56, size * 0.14, size * 0.05),
                     colour)
 
 
-def power_icon(ctx, x, y, r, colour=WHITE):
+def power_icon(ctx, x, y, r, colour=style.WHITE):
     ctx.new_path()
     ctx.arc(x, y, r, math.radians(-60), math.radians(240))
     style.set_colour(ctx, colour)
@@ -267,15 +265,16 @@ def power_icon(ctx, x, y, r, colour=WHITE):
 def phone_with(ctx, x, y, h, glyph):
     style.phone(ctx, x, y, h * 0.5, h, shadow=True)
     if glyph == "speaker":
-        style.speaker_icon(ctx, x, y - h * 0.03, h * 0.32, WHITE, waves=2)
+        style.speaker_icon(ctx, x, y - h * 0.03, h * 0.32, style.WHITE, waves=2)
     elif glyph == "text":
         for i, wdt in enumerate((0.28, 0.22, 0.26)):
             style.fill_path(ctx, lambda c, i=i, wdt=wdt: style.rounded_rect_path(
-                c, x - h * 0.15, y - h * 0.2 + i * h * 0.12, h * wdt, h * 0.07, h * 0.03), WHITE)
+                c, x - h * 0.15, y - h * 0.2 + i * h * 0.12, h * wdt, h * 0.07, h * 0.03),
+                style.WHITE)
     elif glyph == "search":
-        style.ring(ctx, x - h * 0.03, y - h * 0.06, h * 0.09, h * 0.035, WHITE)
+        style.ring(ctx, x - h * 0.03, y - h * 0.06, h * 0.09, h * 0.035, style.WHITE)
         style.limb(ctx, [(x + h * 0.04, y + h * 0.01), (x + h * 0.11, y + h * 0.09)], h * 0.045,
-                   WHITE)
+                   style.WHITE)
 
 
 def clear_gesture(ctx, x, floor_y, u):
@@ -283,15 +282,15 @@ def clear_gesture(ctx, x, floor_y, u):
     style.person_standing(ctx, x, floor_y, u, shirt=BYSTANDER, arms="wave", facing="left")
     style.limb(ctx, [(x - u * 0.95, floor_y - u * 7.6), (x - u * 1.9, floor_y - u * 8.5),
                      (x - u * 2.1, floor_y - u * 9.9)], u * 0.5, BYSTANDER)
-    style.circle(ctx, x - u * 2.15, floor_y - u * 10.2, u * 0.34, SKIN)
+    style.circle(ctx, x - u * 2.15, floor_y - u * 10.2, u * 0.34, style.SKIN)
 
 
 def cross_badge(ctx, x, y, r):
-    style.badge(ctx, x, y, r, RED, "cross")
+    style.badge(ctx, x, y, r, style.RED, "cross")
 
 
 def tick_badge(ctx, x, y, r):
-    style.badge(ctx, x, y, r, GREEN, "tick")
+    style.badge(ctx, x, y, r, style.GREEN, "tick")
 
 
 # --------------------------------------------------------- option drawings
@@ -311,8 +310,8 @@ def q1_safe(ctx):
     floor_band(ctx, 96)
     style.person_standing(ctx, 50, 96, 7.2, shirt=BYSTANDER, facing="right", arms="point")
     sh = lambda c: shield_path(c, 108, 46, 30)
-    style.shadowed(ctx, sh, GREEN, dy=2, spread=3)
-    style.tick_mark(ctx, 108, 46, 18, WHITE)
+    style.shadowed(ctx, sh, style.GREEN, dy=2, spread=3)
+    style.tick_mark(ctx, 108, 46, 18, style.WHITE)
 
 
 def shield_path(ctx, x, y, s):
@@ -333,8 +332,10 @@ def q1_wait(ctx):
 
 def face_closeup(ctx, x, y, r):
     style.head(ctx, x, y, r, mouth="neutral")
-    style.limb(ctx, [(x - r * 0.5, y + r * 0.05), (x - r * 0.18, y + r * 0.05)], r * 0.07, INK)
-    style.limb(ctx, [(x + r * 0.18, y + r * 0.05), (x + r * 0.5, y + r * 0.05)], r * 0.07, INK)
+    style.limb(ctx, [(x - r * 0.5, y + r * 0.05), (x - r * 0.18, y + r * 0.05)], r * 0.07,
+               style.INK)
+    style.limb(ctx, [(x + r * 0.18, y + r * 0.05), (x + r * 0.5, y + r * 0.05)], r * 0.07,
+               style.INK)
     style.fill_path(ctx, lambda c: c.rectangle(x - r * 0.7, y + r * 0.95, r * 1.4, r * 0.6), SHIRT)
 
 
@@ -350,7 +351,7 @@ def drop(ctx, x, y, s):
     ctx.curve_to(x + s * 0.9, y - s * 0.2, x + s, y + s, x, y + s)
     ctx.curve_to(x - s, y + s, x - s * 0.9, y - s * 0.2, x, y - s * 1.5)
     ctx.close_path()
-    style.set_colour(ctx, LIGHT_BLUE)
+    style.set_colour(ctx, style.LIGHT_BLUE)
     ctx.fill()
 
 
@@ -372,19 +373,20 @@ def q2_shake_head(ctx):
     for s in (-1, 1):
         for i in range(3):
             x = 71 + s * (38 + i * 5)
-            style.limb(ctx, [(x, 36 + i * 4), (x, 70 - i * 4)], 1.6, style.with_alpha(INK, 0.45))
+            style.limb(ctx, [(x, 36 + i * 4), (x, 70 - i * 4)], 1.6, style.with_alpha(style.INK,
+                                                                                      0.45))
 
 
 def q2_pulse(ctx):
     # A forearm across the card and two fingers on the wrist.
-    style.limb(ctx, [(10, 74), (104, 60)], 16, SKIN)
+    style.limb(ctx, [(10, 74), (104, 60)], 16, style.SKIN)
     style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 2, 62, 26, 24, 8), SHIRT)
     style.hand(ctx, 112, 58, 10, angle=-8)
     # The rescuer's hand from above, two fingers on the thumb side of the wrist.
     style.limb(ctx, [(106, 2), (100, 18)], 12, RESCUER)
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 88, 14, 24, 22, 9), SKIN_DARK)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 88, 14, 24, 22, 9), style.SKIN_DARK)
     for fx in (92, 100):
-        style.limb(ctx, [(fx, 30), (fx - 1, 56)], 5.5, SKIN_DARK)
+        style.limb(ctx, [(fx, 30), (fx - 1, 56)], 5.5, style.SKIN_DARK)
     stopwatch(ctx, 40, 32, 14, 0.9)
 
 
@@ -407,7 +409,7 @@ def q10_lean(ctx):
     chest_side(ctx, 20, 122, 62)
     style.stacked_hands(ctx, 71, 62, 30)
     style.limb(ctx, [(71, 52), (66, 12)], 9, style.darker(RESCUER, 0.1))
-    style.arrow(ctx, 104, 20, 104, 54, 3.5, RED)
+    style.arrow(ctx, 104, 20, 104, 54, 3.5, style.RED)
 
 
 def q10_lift_high(ctx):
@@ -415,23 +417,24 @@ def q10_lift_high(ctx):
     style.stacked_hands(ctx, 71, 34, 30)
     style.limb(ctx, [(71, 24), (68, 2)], 9, style.darker(RESCUER, 0.1))
     ctx.set_dash([3, 3])
-    style.limb(ctx, [(71, 38), (71, 64)], 1.2, INK)
+    style.limb(ctx, [(71, 38), (71, 64)], 1.2, style.INK)
     ctx.set_dash([])
-    style.arrow(ctx, 104, 60, 104, 24, 3.5, RED)
+    style.arrow(ctx, 104, 60, 104, 24, 3.5, style.RED)
 
 
 def q10_pause(ctx):
     stopwatch(ctx, 56, 56, 28, 5 / 60)
     for x in (104, 116):
-        style.fill_path(ctx, lambda c, x=x: style.rounded_rect_path(c, x - 4, 40, 8, 30, 3), INK)
+        style.fill_path(ctx, lambda c, x=x: style.rounded_rect_path(c, x - 4, 40, 8, 30, 3),
+                        style.INK)
 
 
 def q10_recoil(ctx):
     chest_side(ctx, 20, 122, 62, rise=6)
     style.stacked_hands(ctx, 71, 56, 30)
     style.limb(ctx, [(71, 46), (68, 8)], 9, style.darker(RESCUER, 0.1))
-    style.arrow(ctx, 104, 64, 104, 36, 3.5, GREEN)
-    style.arrow(ctx, 38, 64, 38, 36, 3.5, GREEN)
+    style.arrow(ctx, 104, 64, 104, 36, 3.5, style.GREEN)
+    style.arrow(ctx, 38, 64, 38, 36, 3.5, style.GREEN)
 
 
 def head_profile_scene(ctx, tilt, chin_down=False):
@@ -443,15 +446,15 @@ def head_profile_scene(ctx, tilt, chin_down=False):
     ctx.translate(cx - 8, cy + 14)
     ctx.rotate(math.radians(tilt))
     ctx.translate(-(cx - 8), -(cy + 14))
-    style.limb(ctx, [(70, 76), (cx - 6, cy + 8)], 14, SKIN)
+    style.limb(ctx, [(70, 76), (cx - 6, cy + 8)], 14, style.SKIN)
     style.head(ctx, cx, cy, r, facing="up")
     ctx.restore()
     return cx, cy, r
 
 
 def q13_pillow(ctx):
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 78, 72, 48, 18, 9), GREY_LIGHT)
-    style.stroke_path(ctx, lambda c: style.rounded_rect_path(c, 78, 72, 48, 18, 9), GREY, 1.2)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 78, 72, 48, 18, 9), style.GREY_LIGHT)
+    style.stroke_path(ctx, lambda c: style.rounded_rect_path(c, 78, 72, 48, 18, 9), style.GREY, 1.2)
     head_profile_scene(ctx, -26)
 
 
@@ -459,14 +462,16 @@ def q13_mask(ctx):
     cx, cy, r = head_profile_scene(ctx, 14)
     ctx.new_path()
     ctx.move_to(cx - r * 1.05, cy - r * 0.55)
-    ctx.curve_to(cx - r * 0.6, cy - r * 1.9, cx + r * 0.7, cy - r * 1.9, cx + r * 0.9, cy - r * 0.55)
+    ctx.curve_to(cx - r * 0.6, cy - r * 1.9, cx + r * 0.7, cy - r * 1.9, cx + r * 0.9,
+                 cy - r * 0.55)
     ctx.close_path()
-    style.set_colour(ctx, style.with_alpha(LIGHT_BLUE, 0.7))
+    style.set_colour(ctx, style.with_alpha(style.LIGHT_BLUE, 0.7))
     ctx.fill_preserve()
-    style.set_colour(ctx, BLUE)
+    style.set_colour(ctx, style.BLUE)
     ctx.set_line_width(1.5)
     ctx.stroke()
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - 5, cy - r * 2.2, 10, 10, 3), BLUE)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - 5, cy - r * 2.2, 10, 10, 3),
+                    style.BLUE)
 
 
 def q13_tilt_lift(ctx):
@@ -477,7 +482,7 @@ def q13_tilt_lift(ctx):
     style.limb(ctx, [(cx - r * 1.3, cy + 10), (cx - r * 2.1, cy + 2)], 5, RESCUER)
     ctx.new_path()
     ctx.arc(cx + 2, cy + 6, r * 1.7, math.radians(200), math.radians(250))
-    style.set_colour(ctx, GREEN)
+    style.set_colour(ctx, style.GREEN)
     ctx.set_line_width(2.5)
     ctx.set_line_cap(cairo.LINE_CAP_ROUND)
     ctx.stroke()
@@ -487,13 +492,13 @@ def q13_chin_down(ctx):
     cx, cy, r = head_profile_scene(ctx, -30)
     style.hand(ctx, cx - 8, cy - 16, 8, angle=120)
     style.limb(ctx, [(cx - 14, cy - 26), (cx - 30, cy - 44)], 5, RESCUER)
-    style.arrow(ctx, cx - 30, cy - 28, cx - 44, cy - 10, 2.5, RED)
+    style.arrow(ctx, cx - 30, cy - 28, cx - 44, cy - 10, 2.5, style.RED)
 
 
 def q15_one_second(ctx):
     stopwatch(ctx, 44, 56, 26, 1 / 60)
     chest_side(ctx, 84, 132, 62, rise=8)
-    style.arrow(ctx, 108, 52, 108, 28, 3, GREEN)
+    style.arrow(ctx, 108, 52, 108, 28, 3, style.GREEN)
 
 
 def q15_five_seconds(ctx):
@@ -506,7 +511,7 @@ def q15_short_hard(ctx):
         a = math.radians(-40 + i * 20)
         x0, y0 = 80 + math.cos(a) * 6, 62 + math.sin(a) * 6
         style.limb(ctx, [(x0, y0), (x0 + math.cos(a) * 40, y0 + math.sin(a) * 40)], 4,
-                   style.with_alpha(RED, 0.85))
+                   style.with_alpha(style.RED, 0.85))
 
 
 def q15_ten_seconds(ctx):
@@ -514,18 +519,20 @@ def q15_ten_seconds(ctx):
 
 
 def q18_bp(ctx):
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 20, 30, 52, 52, 10), WHITE)
-    style.stroke_path(ctx, lambda c: style.rounded_rect_path(c, 20, 30, 52, 52, 10), GREY_DARK, 1.5)
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 28, 38, 36, 22, 4), SKY)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 20, 30, 52, 52, 10), style.WHITE)
+    style.stroke_path(ctx, lambda c: style.rounded_rect_path(c, 20, 30, 52, 52, 10),
+                      style.GREY_DARK, 1.5)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 28, 38, 36, 22, 4), style.SKY)
     for i in range(3):
-        style.fill_path(ctx, lambda c, i=i: style.rounded_rect_path(c, 31 + i * 11, 44, 8, 12, 2), INK)
+        style.fill_path(ctx, lambda c, i=i: style.rounded_rect_path(c, 31 + i * 11, 44, 8, 12, 2),
+                        style.INK)
     ctx.new_path()
     ctx.move_to(72, 60)
     ctx.curve_to(92, 64, 94, 80, 104, 72)
-    style.set_colour(ctx, GREY_DARK)
+    style.set_colour(ctx, style.GREY_DARK)
     ctx.set_line_width(2.5)
     ctx.stroke()
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 98, 44, 28, 40, 8), BLUE_DARK)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 98, 44, 28, 40, 8), style.BLUE_DARK)
 
 
 def q18_phone(ctx):
@@ -537,10 +544,10 @@ def q18_aed(ctx):
 
 
 def q18_extinguisher(ctx):
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 56, 34, 30, 62, 12), RED)
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 62, 22, 18, 14, 3), INK)
-    style.limb(ctx, [(80, 26), (98, 22), (104, 34)], 4, INK)
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 60, 52, 22, 16, 3), WHITE)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 56, 34, 30, 62, 12), style.RED)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 62, 22, 18, 14, 3), style.INK)
+    style.limb(ctx, [(80, 26), (98, 22), (104, 34)], 4, style.INK)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 60, 52, 22, 16, 3), style.WHITE)
 
 
 def q19_torso(ctx, pads):
@@ -573,7 +580,7 @@ def aed_scene(ctx, rescuer_hands):
     body = lying(ctx, 86, 96, U_AED)
     aed(ctx, 20, 76, 24, 30)
     hx, hy = body["chest"]
-    style.limb(ctx, [(28, 78), (hx - 8, hy + 3)], 1.2, GREY_DARK)
+    style.limb(ctx, [(28, 78), (hx - 8, hy + 3)], 1.2, style.GREY_DARK)
     pad(ctx, hx - 6, hy + 2, 10, 7)
     if rescuer_hands:
         style.person_kneeling_cpr(ctx, hx, hy, U_AED)
@@ -606,12 +613,12 @@ def q20_move_pads(ctx):
     sh = side_kneeler(ctx, body)
     hx, hy = body["chest"]
     arm(ctx, [sh, (sh[0] - 10, sh[1] + 10), (hx - 2, hy - 1)], U_AED * 0.85)
-    style.arrow(ctx, hx - 14, hy - 12, hx + 12, hy - 26, 2.5, RED)
+    style.arrow(ctx, hx - 14, hy - 12, hx + 12, hy - 26, 2.5, style.RED)
 
 
 def q20_stand_clear(ctx):
     aed_scene(ctx, False)
-    style.wave_line(ctx, 8, 32, 52, 4, 8, GREEN, 1.6)
+    style.wave_line(ctx, 8, 32, 52, 4, 8, style.GREEN, 1.6)
     clear_gesture(ctx, 122, 98, 6.2)
 
 
@@ -638,12 +645,12 @@ def q21_remove_pads(ctx):
     hx, hy = body["chest"]
     pad(ctx, hx + 4, hy - 18, 12, 9, -30)
     arm(ctx, [sh, (sh[0] - 8, sh[1] + 8), (hx + 8, hy - 18)], U_AED * 0.85)
-    style.arrow(ctx, hx - 10, hy - 4, hx - 10, hy - 30, 2.5, RED)
+    style.arrow(ctx, hx - 10, hy - 4, hx - 10, hy - 30, 2.5, style.RED)
 
 
 def q21_switch_off(ctx):
     aed(ctx, 60, 54, 52, 64, off=True)
-    style.circle(ctx, 108, 36, 14, GREY_DARK, shadow=True)
+    style.circle(ctx, 108, 36, 14, style.GREY_DARK, shadow=True)
     power_icon(ctx, 108, 37, 7)
 
 
@@ -662,7 +669,7 @@ def q22_pads_off(ctx):
 
 def q22_resume(ctx):
     aed_scene(ctx, True)
-    style.arrow(ctx, 124, 12, 124, 34, 2.5, GREEN)
+    style.arrow(ctx, 124, 12, 124, 34, 2.5, style.GREEN)
 
 
 def q22_wait(ctx):
@@ -679,21 +686,21 @@ def q23_leave(ctx):
     floor_band(ctx, 96)
     lying(ctx, 60, 96, 6.6)
     style.person_standing(ctx, 122, 98, 6.4, shirt=RESCUER, facing="right")
-    style.arrow(ctx, 100, 18, 134, 18, 2.5, RED)
+    style.arrow(ctx, 100, 18, 134, 18, 2.5, style.RED)
 
 
 def q23_stop(ctx):
-    style.heart(ctx, 54, 56, 50, RED, shadow=True)
+    style.heart(ctx, 54, 56, 50, style.RED, shadow=True)
     stop_hand(ctx, 102, 56, 40)
 
 
 def q23_power_cycle(ctx):
     aed(ctx, 50, 54, 48, 60, off=True)
-    style.circle(ctx, 106, 54, 16, GREY_DARK, shadow=True)
+    style.circle(ctx, 106, 54, 16, style.GREY_DARK, shadow=True)
     power_icon(ctx, 106, 55, 8)
     ctx.new_path()
     ctx.arc(106, 54, 24, math.radians(200), math.radians(500))
-    style.set_colour(ctx, INK)
+    style.set_colour(ctx, style.INK)
     ctx.set_line_width(2)
     ctx.stroke()
 
@@ -705,13 +712,13 @@ def q24_five_minutes(ctx):
 
 def q24_hundred(ctx):
     cpr_pair(ctx, 66, 96, 8.4)
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 100, 8, 36, 20, 6), BLUE)
-    style.text(ctx, "100", 118, 18, 12, WHITE, bold=True)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 100, 8, 36, 20, 6), style.BLUE)
+    style.text(ctx, "100", 118, 18, 12, style.WHITE, bold=True)
 
 
 def q24_aed_on(ctx):
     aed(ctx, 52, 54, 48, 60, lit=True)
-    style.circle(ctx, 106, 54, 16, GREEN, shadow=True)
+    style.circle(ctx, 106, 54, 16, style.GREEN, shadow=True)
     power_icon(ctx, 106, 55, 8)
 
 
@@ -746,18 +753,18 @@ def recovery_position(ctx, x, floor_y, u):
     at hip and knee with the knee on the floor in front, the upper hand under the cheek, the
     head tilted back to keep the airway open."""
     y = floor_y
-    style.limb(ctx, [(x, y - u * 1.0), (x - u * 4.8, y - u * 0.7)], u * 0.75, INK)
+    style.limb(ctx, [(x, y - u * 1.0), (x - u * 4.8, y - u * 0.7)], u * 0.75, style.INK)
     style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x - u * 0.6, y - u * 2.7, u * 4.8,
                                                            u * 2.3, u * 1.0), SHIRT)
     style.limb(ctx, [(x + u * 0.3, y - u * 2.0), (x - u * 1.7, y - u * 0.45),
-                     (x - u * 3.9, y - u * 0.5)], u * 0.85, GREY_DARK)
-    style.circle(ctx, x - u * 1.7, y - u * 0.5, u * 0.45, GREY_DARK)
+                     (x - u * 3.9, y - u * 0.5)], u * 0.85, style.GREY_DARK)
+    style.circle(ctx, x - u * 1.7, y - u * 0.5, u * 0.45, style.GREY_DARK)
     # The lower arm lies forward on the floor; the upper hand goes under the cheek.
     style.limb(ctx, [(x + u * 3.7, y - u * 1.0), (x + u * 3.4, y - u * 0.35),
                      (x + u * 5.3, y - u * 0.3)], u * 0.45, style.darker(SHIRT, 0.15))
     style.limb(ctx, [(x + u * 3.4, y - u * 2.3), (x + u * 2.6, y - u * 1.1),
                      (x + u * 4.7, y - u * 0.85)], u * 0.5, style.darker(SHIRT, 0.1))
-    style.circle(ctx, x + u * 4.9, y - u * 0.85, u * 0.34, SKIN)
+    style.circle(ctx, x + u * 4.9, y - u * 0.85, u * 0.34, style.SKIN)
     ctx.save()
     ctx.translate(x + u * 5.5, y - u * 1.55)
     ctx.rotate(math.radians(-20))
@@ -769,7 +776,7 @@ def q26_recovery(ctx):
     floor_band(ctx, 96)
     recovery_position(ctx, 56, 96, 10)
     for i in range(2):
-        style.wave_line(ctx, 116, 134, 30 + i * 7, 1.5, 8, LIGHT_BLUE, 1.4)
+        style.wave_line(ctx, 116, 134, 30 + i * 7, 1.5, 8, style.LIGHT_BLUE, 1.4)
 
 
 def q26_compress(ctx):
@@ -813,7 +820,7 @@ def option_card(draw, chosen):
     surface, ctx = _surface(OPTION_W, OPTION_H)
     x, y, w, h = 3, 2.5, OPTION_W - 6, OPTION_H - 7
     fill = PALE_RED if chosen else PALE_BLUE
-    rim = RED if chosen else LIGHT_BLUE
+    rim = style.RED if chosen else style.LIGHT_BLUE
     style.panel(ctx, x, y, w, h, r=14, fill=fill, border=rim, border_width=3 if chosen else 2)
     ctx.save()
     style.rounded_rect_path(ctx, x + 2, y + 2, w - 4, h - 4, 12)
@@ -941,11 +948,11 @@ def marker_picture(centre, spot, height, kind, chosen):
     sx = (spot[0] - centre[0] + MARKER_W / 2) * VICTIM_W
     sy = (spot[1] - centre[1] + height / 2) * VICTIM_W
     r = MARKER_R * VICTIM_W
-    colour = RED if chosen else BLUE
+    colour = style.RED if chosen else style.BLUE
     dist = math.hypot(sx - bx, sy - by)
     if dist > r:
         ux, uy = (sx - bx) / dist, (sy - by) / dist
-        style.limb(ctx, [(bx + ux * r, by + uy * r), (sx, sy)], 3.2, WHITE)
+        style.limb(ctx, [(bx + ux * r, by + uy * r), (sx, sy)], 3.2, style.WHITE)
         style.limb(ctx, [(bx + ux * r, by + uy * r), (sx, sy)], 1.6, colour)
     if kind == "pad":
         pw, ph = SPOT_R * VICTIM_W * 1.5, SPOT_R * VICTIM_W * 2.0
@@ -953,10 +960,10 @@ def marker_picture(centre, spot, height, kind, chosen):
     else:
         spot_path = lambda c: style.circle_path(c, sx, sy, SPOT_R * VICTIM_W * 0.7)
     style.fill_path(ctx, spot_path, colour)
-    style.stroke_path(ctx, spot_path, WHITE, 1.2)
+    style.stroke_path(ctx, spot_path, style.WHITE, 1.2)
     badge = lambda c: style.circle_path(c, bx, by, r)
     style.soft_shadow(ctx, badge, dy=1.5, spread=2)
-    style.fill_path(ctx, badge, WHITE)
+    style.fill_path(ctx, badge, style.WHITE)
     style.ring(ctx, bx, by, r - 1.5, 3, colour)
     if kind == "pad":
         style.lightning_icon(ctx, bx, by, r * 1.2, colour)
@@ -970,17 +977,17 @@ def victim_picture():
     surface, ctx = _surface(w, h)
     u = w  # spots are fractions of the width
     mat = lambda c: style.rounded_rect_path(c, 0.01 * u, 0.02 * u, 0.62 * u, h - 0.03 * u, 18)
-    style.fill_path(ctx, mat, style.with_alpha(FLOOR, 0.8))
+    style.fill_path(ctx, mat, style.with_alpha(style.FLOOR, 0.8))
     ctx.translate(BODY_SHIFT * u, 0)
     bx = (BODY_X - BODY_SHIFT) * u
-    trousers = INK
+    trousers = style.INK
     # Arms: the right one (viewer's left) along the body, the left one stretched out.
     for pts in ([(0.125, 0.2), (0.06, 0.33), (0.05, 0.49)], [(0.355, 0.2), (0.45, 0.235),
                                                              (0.54, 0.255)]):
         style.limb(ctx, [(p[0] * u, p[1] * u) for p in pts], 0.062 * u,
                    style.darker(SHIRT, 0.06))
-    style.circle(ctx, 0.05 * u, 0.505 * u, 0.026 * u, SKIN)
-    style.circle(ctx, 0.555 * u, 0.258 * u, 0.026 * u, SKIN)
+    style.circle(ctx, 0.05 * u, 0.505 * u, 0.026 * u, style.SKIN)
+    style.circle(ctx, 0.555 * u, 0.258 * u, 0.026 * u, style.SKIN)
     # Legs leave the picture at the bottom.
     for dx in (-0.05, 0.05):
         style.limb(ctx, [(bx + dx * u, 0.5 * u), (bx + dx * 1.1 * u, h + 10)], 0.075 * u, trousers)
@@ -994,7 +1001,7 @@ def victim_picture():
         style.limb(ctx, [(bx + s * 0.015 * u, 0.205 * u), (bx + s * 0.085 * u, 0.195 * u)], 1.2,
                    shade)
     style.limb(ctx, [(bx, 0.215 * u), (bx, 0.355 * u)], 1.2, shade)
-    style.limb(ctx, [(bx, 0.12 * u), (bx, 0.18 * u)], 0.05 * u, SKIN)
+    style.limb(ctx, [(bx, 0.12 * u), (bx, 0.18 * u)], 0.05 * u, style.SKIN)
     style.head(ctx, bx, 0.085 * u, 0.06 * u, mouth="neutral")
     return surface
 
@@ -1009,28 +1016,28 @@ def box_picture(kind):
     inner = lambda c: style.rounded_rect_path(c, 9.5, 4.5, 31, 31, 7)
     style.soft_shadow(ctx, path, dy=2, spread=2.5)
     if kind == "blue":
-        style.fill_path(ctx, path, WHITE)
-        style.stroke_path(ctx, inner, BLUE, 3)
+        style.fill_path(ctx, path, style.WHITE)
+        style.stroke_path(ctx, inner, style.BLUE, 3)
     elif kind == "red":
-        style.fill_path(ctx, path, RED)
-        style.tick_mark(ctx, 25, 20, 24, WHITE, width=4.5)
+        style.fill_path(ctx, path, style.RED)
+        style.tick_mark(ctx, 25, 20, 24, style.WHITE, width=4.5)
     else:  # the tick of question 12's last option
-        style.fill_path(ctx, path, WHITE)
-        style.stroke_path(ctx, inner, RED, 3)
-        style.tick_mark(ctx, 25, 20, 24, RED, width=4.5)
+        style.fill_path(ctx, path, style.WHITE)
+        style.stroke_path(ctx, inner, style.RED, 3)
+        style.tick_mark(ctx, 25, 20, 24, style.RED, width=4.5)
     return surface
 
 
 def correct_mark():
     surface, ctx = _surface(60, 60)
-    style.circle(ctx, 30, 30, 26, WHITE, shadow=True)
-    style.badge(ctx, 30, 30, 22, GREEN, "tick", shadow=False)
+    style.circle(ctx, 30, 30, 26, style.WHITE, shadow=True)
+    style.badge(ctx, 30, 30, 22, style.GREEN, "tick", shadow=False)
     return surface
 
 
 def right_arrow():
     surface, ctx = _surface(22, 30)
-    style.arrow(ctx, 3, 15, 20, 15, 4.5, BLUE, head=11)
+    style.arrow(ctx, 3, 15, 20, 15, 4.5, style.BLUE, head=11)
     return surface
 
 
@@ -1042,7 +1049,7 @@ SITUATION_W, SITUATION_H = 160, 120
 
 def situation_no_response():
     surface, ctx = _surface(SITUATION_W, SITUATION_H)
-    style.panel(ctx, 3, 3, SITUATION_W - 6, SITUATION_H - 8, r=16, fill=SKY)
+    style.panel(ctx, 3, 3, SITUATION_W - 6, SITUATION_H - 8, r=16, fill=style.SKY)
     floor_band(ctx, 100, 10, SITUATION_W - 10)
     body = lying(ctx, 82, 100, 9.0)
     hx, hy = body["chest"]
@@ -1051,20 +1058,20 @@ def situation_no_response():
     # A hand on the near shoulder: tapping and shouting got no answer.
     arm(ctx, [sh, (sh[0] - 12, sh[1] + 16), (hx - 8, hy + 1)], 7.6)
     bubble(ctx, 128, 22, 32, 24)
-    question_mark(ctx, 128, 20, 17, BLUE)
+    question_mark(ctx, 128, 20, 17, style.BLUE)
     return surface
 
 
 def situation_compression():
     surface, ctx = _surface(SITUATION_W, SITUATION_H)
-    style.panel(ctx, 3, 3, SITUATION_W - 6, SITUATION_H - 8, r=16, fill=SKY)
+    style.panel(ctx, 3, 3, SITUATION_W - 6, SITUATION_H - 8, r=16, fill=style.SKY)
     floor_band(ctx, 102, 10, SITUATION_W - 10)
     body = lying(ctx, 82, 102, 9.5)
     style.person_kneeling_cpr(ctx, body["chest"][0], body["chest"][1], 9.5)
     for i in range(3):
         y = 28 + i * 8
-        style.limb(ctx, [(20, y), (34, y)], 1.8, style.with_alpha(INK, 0.4))
-    style.arrow(ctx, 140, 26, 140, 52, 3, RED)
+        style.limb(ctx, [(20, y), (34, y)], 1.8, style.with_alpha(style.INK, 0.4))
+    style.arrow(ctx, 140, 26, 140, 52, 3, style.RED)
     return surface
 
 
@@ -1075,8 +1082,8 @@ def window():
     # Shown stretched to 0.9 W x 0.9 H at 70 % opacity: a plain card keeps its look.
     # Deep blue, so the app's white glowing texts read on it.
     surface, ctx = _surface(640, 360)
-    style.panel(ctx, 6, 4, 628, 346, r=26, fill=style.mix(BLUE, BLUE_DARK, 0.4),
-                border=LIGHT_BLUE, border_width=2.5)
+    style.panel(ctx, 6, 4, 628, 346, r=26, fill=style.mix(style.BLUE, style.BLUE_DARK, 0.4),
+                border=style.LIGHT_BLUE, border_width=2.5)
     return surface
 
 
@@ -1088,22 +1095,23 @@ def button_picture(kind):
     x, y, w, h = 6, 5, BUTTON_W - 12, BUTTON_H - 14
     cx, cy = BUTTON_W / 2, y + h / 2
     if kind == "unselected":
-        style.button(ctx, x, y, w, h, fill=GREY, highlight=False)
-        style.tick_mark(ctx, cx, cy, 30, style.lighter(GREY_DARK, 0.2), width=5)
+        style.button(ctx, x, y, w, h, fill=style.GREY, highlight=False)
+        style.tick_mark(ctx, cx, cy, 30, style.lighter(style.GREY_DARK, 0.2), width=5)
     elif kind == "selected":
-        style.button(ctx, x, y, w, h, fill=BLUE)
-        style.tick_mark(ctx, cx, cy, 30, WHITE, width=5)
+        style.button(ctx, x, y, w, h, fill=style.BLUE)
+        style.tick_mark(ctx, cx, cy, 30, style.WHITE, width=5)
     elif kind == "review":
-        style.button(ctx, x, y, w, h, fill=BLUE)
+        style.button(ctx, x, y, w, h, fill=style.BLUE)
         # A page with lines under a magnifying glass.
         style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - 18, cy - 14, 24, 28, 4),
-                        WHITE)
+                        style.WHITE)
         for i in range(3):
-            style.limb(ctx, [(cx - 13, cy - 7 + i * 7), (cx - 1, cy - 7 + i * 7)], 2, BLUE_DARK)
-        style.ring(ctx, cx + 8, cy + 2, 9, 3.5, AMBER)
-        style.limb(ctx, [(cx + 14.5, cy + 8.5), (cx + 21, cy + 15)], 4.5, AMBER)
+            style.limb(ctx, [(cx - 13, cy - 7 + i * 7), (cx - 1, cy - 7 + i * 7)], 2,
+                       style.BLUE_DARK)
+        style.ring(ctx, cx + 8, cy + 2, 9, 3.5, style.AMBER)
+        style.limb(ctx, [(cx + 14.5, cy + 8.5), (cx + 21, cy + 15)], 4.5, style.AMBER)
     else:  # a plain background for localised labels
-        style.button(ctx, x, y, w, h, fill=BLUE)
+        style.button(ctx, x, y, w, h, fill=style.BLUE)
     return surface
 
 
@@ -1131,7 +1139,7 @@ def pass_rabbit():
     for s in (-1, 1):
         ctx.new_path()
         ctx.arc(cx + s * 15, 90, 7, math.radians(200), math.radians(340))
-        style.set_colour(ctx, INK)
+        style.set_colour(ctx, style.INK)
         ctx.set_line_width(3)
         ctx.set_line_cap(cairo.LINE_CAP_ROUND)
         ctx.stroke()
@@ -1139,33 +1147,20 @@ def pass_rabbit():
     style.fill_path(ctx, lambda c: style.ellipse_path(c, cx, 100, 4.5, 3.5), inner)
     ctx.new_path()
     ctx.arc(cx, 104, 9, math.radians(20), math.radians(160))
-    style.set_colour(ctx, INK)
+    style.set_colour(ctx, style.INK)
     ctx.set_line_width(2.5)
     ctx.stroke()
     # Arms raised in joy; a gold medal with a heart.
     for s in (-1, 1):
         style.limb(ctx, [(cx + s * 40, 138), (cx + s * 62, 112), (cx + s * 70, 92)], 14, white)
-    style.limb(ctx, [(cx - 14, 128), (cx, 146), (cx + 14, 128)], 4, RED)
-    style.circle(ctx, cx, 156, 16, AMBER, shadow=True)
-    style.circle(ctx, cx, 156, 12, style.lighter(AMBER, 0.3))
-    style.heart(ctx, cx, 157, 14, RED, shine=False)
+    style.limb(ctx, [(cx - 14, 128), (cx, 146), (cx + 14, 128)], 4, style.RED)
+    style.circle(ctx, cx, 156, 16, style.AMBER, shadow=True)
+    style.circle(ctx, cx, 156, 12, style.lighter(style.AMBER, 0.3))
+    style.heart(ctx, cx, 157, 14, style.RED, shine=False)
     for i, (x, y) in enumerate(((30, 40), (184, 46), (22, 120), (192, 128))):
-        star(ctx, x, y, 8 + (i % 2) * 3, AMBER)
+        style.star(ctx, x, y, 8 + (i % 2) * 3, style.AMBER)
     return surface
 
-
-def star(ctx, x, y, r, colour):
-    ctx.new_path()
-    for i in range(10):
-        a = -math.pi / 2 + i * math.pi / 5
-        rr = r if i % 2 == 0 else r * 0.45
-        if i == 0:
-            ctx.move_to(x + math.cos(a) * rr, y + math.sin(a) * rr)
-        else:
-            ctx.line_to(x + math.cos(a) * rr, y + math.sin(a) * rr)
-    ctx.close_path()
-    style.set_colour(ctx, colour)
-    ctx.fill()
 
 
 def fail_pig():
@@ -1192,23 +1187,23 @@ def fail_pig():
     for s in (-1, 1):
         style.fill_path(ctx, lambda c, s=s: style.ellipse_path(c, cx + s * 7, 112, 3.5, 5),
                         style.darker(dark, 0.3))
-        style.circle(ctx, cx + s * 18, 90, 4, INK)
+        style.circle(ctx, cx + s * 18, 90, 4, style.INK)
         # Brows slanting down at the outside: a sorry face, not an angry one.
-        style.limb(ctx, [(cx + s * 12, 78), (cx + s * 24, 82)], 2.5, INK)
+        style.limb(ctx, [(cx + s * 12, 78), (cx + s * 24, 82)], 2.5, style.INK)
     ctx.new_path()
     ctx.arc(cx, 138, 9, math.radians(200), math.radians(340))
-    style.set_colour(ctx, INK)
+    style.set_colour(ctx, style.INK)
     ctx.set_line_width(2.5)
     ctx.set_line_cap(cairo.LINE_CAP_ROUND)
     ctx.stroke()
     drop(ctx, cx + 28, 104, 4)
     # An open book in its hands: study and try again.
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - 30, 150, 60, 30, 4), BLUE)
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - 27, 152, 26, 25, 2), WHITE)
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx + 1, 152, 26, 25, 2), WHITE)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - 30, 150, 60, 30, 4), style.BLUE)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - 27, 152, 26, 25, 2), style.WHITE)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx + 1, 152, 26, 25, 2), style.WHITE)
     for i in range(3):
-        style.limb(ctx, [(cx - 22, 158 + i * 6), (cx - 6, 158 + i * 6)], 1.4, GREY)
-        style.limb(ctx, [(cx + 6, 158 + i * 6), (cx + 22, 158 + i * 6)], 1.4, GREY)
+        style.limb(ctx, [(cx - 22, 158 + i * 6), (cx - 6, 158 + i * 6)], 1.4, style.GREY)
+        style.limb(ctx, [(cx + 6, 158 + i * 6), (cx + 22, 158 + i * 6)], 1.4, style.GREY)
     return surface
 
 

@@ -12,7 +12,7 @@ import os
 
 import cairo
 
-import style as s
+import style
 
 COMMON = os.path.join("Images", "Common")
 SPLASH = os.path.join("Images", "Splash")
@@ -28,14 +28,14 @@ DOCTOR_COLUMNS = 3
 # ------------------------------------------------------------ backgrounds
 
 
-def _sky(ctx, w, h, top=s.SKY, bottom=s.WHITE):
-    s.gradient_fill(ctx, lambda c: c.rectangle(0, 0, w, h), top, bottom, 0, h)
+def _sky(ctx, w, h, top=style.SKY, bottom=style.WHITE):
+    style.gradient_fill(ctx, lambda c: c.rectangle(0, 0, w, h), top, bottom, 0, h)
 
 
 def _bubbles(ctx, w, h, items):
     """Large soft discs of light blue: the quiet decoration of every background."""
     for fx, fy, fr, a in items:
-        s.circle(ctx, fx * w, fy * h, fr * h, s.with_alpha(s.LIGHT_BLUE, a))
+        style.circle(ctx, fx * w, fy * h, fr * h, style.with_alpha(style.LIGHT_BLUE, a))
 
 
 def _ecg(ctx, x0, x1, y, amp, colour, width, beats=3):
@@ -49,7 +49,7 @@ def _ecg(ctx, x0, x1, y, amp, colour, width, beats=3):
                (0.68, 0), (0.8, -0.16), (0.88, 0), (1.0, 0)]
         for fx, fy in pts:
             ctx.line_to(bx + fx * span, y + fy * amp)
-    s.set_colour(ctx, colour)
+    style.set_colour(ctx, colour)
     ctx.set_line_width(width)
     ctx.set_line_join(cairo.LINE_JOIN_ROUND)
     ctx.set_line_cap(cairo.LINE_CAP_ROUND)
@@ -57,49 +57,50 @@ def _ecg(ctx, x0, x1, y, amp, colour, width, beats=3):
 
 
 def app_background(out):
-    surf, ctx = s.canvas(APP_BG_W, APP_BG_H)
-    _sky(ctx, APP_BG_W, APP_BG_H, s.SKY, s.mix(s.SKY, s.WHITE, 0.6))
+    surf, ctx = style.canvas(APP_BG_W, APP_BG_H)
+    _sky(ctx, APP_BG_W, APP_BG_H, style.SKY, style.mix(style.SKY, style.WHITE, 0.6))
     _bubbles(ctx, APP_BG_W, APP_BG_H,
              [(0.08, 0.15, 0.35, 0.10), (0.92, 0.85, 0.45, 0.10), (0.62, 0.05, 0.2, 0.07),
               (0.3, 0.95, 0.25, 0.07)])
-    _ecg(ctx, 0, APP_BG_W, APP_BG_H * 0.86, 26, s.with_alpha(s.LIGHT_BLUE, 0.35), 3, beats=4)
-    s.save_jpg(surf, os.path.join(out, COMMON, "qel_app_background.jpg"))
+    _ecg(ctx, 0, APP_BG_W, APP_BG_H * 0.86, 26, style.with_alpha(style.LIGHT_BLUE, 0.35), 3,
+         beats=4)
+    style.save_jpg(surf, os.path.join(out, COMMON, "qel_app_background.jpg"))
 
 
 def splash_background(out):
-    surf, ctx = s.canvas(SCREEN_W, SCREEN_H)
-    _sky(ctx, SCREEN_W, SCREEN_H, s.mix(s.SKY, s.LIGHT_BLUE, 0.25), s.WHITE)
+    surf, ctx = style.canvas(SCREEN_W, SCREEN_H)
+    _sky(ctx, SCREEN_W, SCREEN_H, style.mix(style.SKY, style.LIGHT_BLUE, 0.25), style.WHITE)
     _bubbles(ctx, SCREEN_W, SCREEN_H,
              [(0.1, 0.2, 0.42, 0.12), (0.95, 0.8, 0.5, 0.12), (0.75, 0.1, 0.18, 0.08),
               (0.2, 0.95, 0.22, 0.08)])
-    s.save_png(surf, os.path.join(out, SPLASH, "splashScreenBg.png"))
+    style.save_png(surf, os.path.join(out, SPLASH, "splashScreenBg.png"))
 
 
 def _heart_badge(ctx, cx, cy, size):
-    s.heart(ctx, cx, cy, size, s.RED, shadow=True, shine=False)
-    _ecg(ctx, cx - size * 0.42, cx + size * 0.42, cy - size * 0.02, size * 0.22, s.WHITE,
+    style.heart(ctx, cx, cy, size, style.RED, shadow=True, shine=False)
+    _ecg(ctx, cx - size * 0.42, cx + size * 0.42, cy - size * 0.02, size * 0.22, style.WHITE,
          size * 0.045, beats=1)
 
 
 def splash_text(out):
-    surf, ctx = s.canvas(SCREEN_W, SCREEN_H)
+    surf, ctx = style.canvas(SCREEN_W, SCREEN_H)
     cx = SCREEN_W / 2
     _heart_badge(ctx, cx, 250, 230)
-    s.text(ctx, "CPR", cx, 470, 150, s.BLUE, bold=True)
-    s.text(ctx, "ADULT CPR & AED TRAINER", cx, 590, 46, s.INK, bold=True)
-    s.fill_path(ctx, lambda c: s.rounded_rect_path(c, cx - 160, 650, 320, 8, 4),
-                s.with_alpha(s.RED, 0.85))
-    s.save_png(surf, os.path.join(out, SPLASH, "splashScreenText.png"))
+    style.text(ctx, "CPR", cx, 470, 150, style.BLUE, bold=True)
+    style.text(ctx, "ADULT CPR & AED TRAINER", cx, 590, 46, style.INK, bold=True)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - 160, 650, 320, 8, 4),
+                style.with_alpha(style.RED, 0.85))
+    style.save_png(surf, os.path.join(out, SPLASH, "splashScreenText.png"))
 
 
 def menu_background(out):
-    surf, ctx = s.canvas(SCREEN_W, SCREEN_H)
-    _sky(ctx, SCREEN_W, SCREEN_H, s.SKY, s.WHITE)
+    surf, ctx = style.canvas(SCREEN_W, SCREEN_H)
+    _sky(ctx, SCREEN_W, SCREEN_H, style.SKY, style.WHITE)
     _bubbles(ctx, SCREEN_W, SCREEN_H,
              [(0.02, 0.1, 0.4, 0.14), (1.0, 0.95, 0.55, 0.14), (0.55, 0.0, 0.2, 0.09),
               (0.35, 1.02, 0.26, 0.09)])
-    _ecg(ctx, 0, SCREEN_W, SCREEN_H * 0.5, 70, s.with_alpha(s.LIGHT_BLUE, 0.25), 6, beats=4)
-    s.save_png(surf, os.path.join(out, COMMON, "mainSceneBg.png"))
+    _ecg(ctx, 0, SCREEN_W, SCREEN_H * 0.5, 70, style.with_alpha(style.LIGHT_BLUE, 0.25), 6, beats=4)
+    style.save_png(surf, os.path.join(out, COMMON, "mainSceneBg.png"))
 
 
 def menu_window(out):
@@ -115,39 +116,41 @@ def guide_window(out):
 
 
 def _window(out, name, w, h):
-    surf, ctx = s.canvas(w, h)
+    surf, ctx = style.canvas(w, h)
     m = 16
-    path = lambda c: s.rounded_rect_path(c, m, m, w - 2 * m, h - 2 * m, 48)
-    s.soft_shadow(ctx, path, dy=6, spread=8)
-    s.gradient_fill(ctx, path, s.mix(s.BLUE, s.LIGHT_BLUE, 0.25), s.BLUE_DARK, m, h - m)
-    s.stroke_path(ctx, lambda c: s.rounded_rect_path(c, m + 5, m + 5, w - 2 * m - 10,
+    path = lambda c: style.rounded_rect_path(c, m, m, w - 2 * m, h - 2 * m, 48)
+    style.soft_shadow(ctx, path, dy=6, spread=8)
+    style.gradient_fill(ctx, path, style.mix(style.BLUE, style.LIGHT_BLUE, 0.25), style.BLUE_DARK,
+                        m, h - m)
+    style.stroke_path(ctx, lambda c: style.rounded_rect_path(c, m + 5, m + 5, w - 2 * m - 10,
                                                      h - 2 * m - 10, 44),
-                  s.with_alpha(s.WHITE, 0.45), 3)
-    s.save_png(surf, os.path.join(out, COMMON, name))
+                  style.with_alpha(style.WHITE, 0.45), 3)
+    style.save_png(surf, os.path.join(out, COMMON, name))
 
 
 def menu_title(out):
     w, h = 440, 160
-    surf, ctx = s.canvas(w, h)
+    surf, ctx = style.canvas(w, h)
     _heart_badge(ctx, 78, 82, 120)
-    s.text(ctx, "CPR", 158, 64, 74, s.WHITE, bold=True, align="left")
-    size = s.fit_text_size(ctx, "TRAINING", 40, w - 166, bold=True)
-    s.text(ctx, "TRAINING", 160, 122, size, s.with_alpha(s.WHITE, 0.85), bold=True, align="left")
-    s.save_png(surf, os.path.join(out, COMMON, "cpr_title.png"))
+    style.text(ctx, "CPR", 158, 64, 74, style.WHITE, bold=True, align="left")
+    size = style.fit_text_size(ctx, "TRAINING", 40, w - 166, bold=True)
+    style.text(ctx, "TRAINING", 160, 122, size, style.with_alpha(style.WHITE, 0.85), bold=True,
+               align="left")
+    style.save_png(surf, os.path.join(out, COMMON, "cpr_title.png"))
 
 
 # ------------------------------------------------------------------- icons
 
 
-def _tile(ctx, w, h, fill=s.WHITE):
+def _tile(ctx, w, h, fill=style.WHITE):
     m = w * 0.07
-    s.panel(ctx, m, m * 0.8, w - 2 * m, h - 2 * m, r=w * 0.2, fill=fill)
+    style.panel(ctx, m, m * 0.8, w - 2 * m, h - 2 * m, r=w * 0.2, fill=fill)
     return m
 
 
 def icon_guide(out):
     w = 240
-    surf, ctx = s.canvas(w, w)
+    surf, ctx = style.canvas(w, w)
     _tile(ctx, w, w)
     cx, cy = w / 2, w / 2 + 6
     # An open book: two pages meeting at the spine.
@@ -158,94 +161,96 @@ def icon_guide(out):
         ctx.line_to(cx + side * 78, cy + 52)
         ctx.curve_to(cx + side * 60, cy + 44, cx + side * 30, cy + 44, cx, cy + 58)
         ctx.close_path()
-        s.set_colour(ctx, s.BLUE if side < 0 else s.BLUE_MID)
+        style.set_colour(ctx, style.BLUE if side < 0 else style.BLUE_MID)
         ctx.fill()
     for side in (-1, 1):
         for i in range(3):
             y = cy - 22 + i * 20
-            s.limb(ctx, [(cx + side * 16, y), (cx + side * 58, y - 6)], 5,
-                   s.with_alpha(s.WHITE, 0.8))
-    s.heart(ctx, cx, cy - 70, 54, s.RED, shadow=True)
-    s.save_png(surf, os.path.join(out, COMMON, "cpr_guide.png"))
+            style.limb(ctx, [(cx + side * 16, y), (cx + side * 58, y - 6)], 5,
+                   style.with_alpha(style.WHITE, 0.8))
+    style.heart(ctx, cx, cy - 70, 54, style.RED, shadow=True)
+    style.save_png(surf, os.path.join(out, COMMON, "cpr_guide.png"))
 
 
 def icon_quest(out):
     w = 240
-    surf, ctx = s.canvas(w, w)
+    surf, ctx = style.canvas(w, w)
     _tile(ctx, w, w)
     # A clipboard with three answer rows; the middle one ticked.
     x, y, bw, bh = 60, 50, 120, 150
-    s.panel(ctx, x, y, bw, bh, r=16, fill=s.BLUE, shadow=False)
-    s.fill_path(ctx, lambda c: s.rounded_rect_path(c, x + 8, y + 12, bw - 16, bh - 20, 10),
-                s.WHITE)
-    s.fill_path(ctx, lambda c: s.rounded_rect_path(c, x + 34, y - 10, 52, 24, 10), s.BLUE_DARK)
+    style.panel(ctx, x, y, bw, bh, r=16, fill=style.BLUE, shadow=False)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x + 8, y + 12, bw - 16, bh - 20, 10),
+                style.WHITE)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x + 34, y - 10, 52, 24, 10),
+                    style.BLUE_DARK)
     for i in range(3):
         ry = y + 42 + i * 38
-        box = s.GREEN if i == 1 else s.GREY
-        s.fill_path(ctx, lambda c, ry=ry: s.rounded_rect_path(c, x + 20, ry - 12, 24, 24, 6),
+        box = style.GREEN if i == 1 else style.GREY
+        style.fill_path(ctx, lambda c, ry=ry: style.rounded_rect_path(c, x + 20, ry - 12, 24, 24,
+                                                                      6),
                     box)
         if i == 1:
-            s.tick_mark(ctx, x + 32, ry, 22, s.WHITE, 4.5)
-        s.limb(ctx, [(x + 56, ry), (x + 100, ry)], 7, s.GREY_DARK if i != 1 else s.INK)
-    s.fill_path(ctx, lambda c: s.circle_path(c, 176, 66, 26), s.AMBER)
-    s.text(ctx, "?", 176, 66, 36, s.WHITE, bold=True)
-    s.save_png(surf, os.path.join(out, COMMON, "cpr_MC.png"))
+            style.tick_mark(ctx, x + 32, ry, 22, style.WHITE, 4.5)
+        style.limb(ctx, [(x + 56, ry), (x + 100, ry)], 7, style.GREY_DARK if i != 1 else style.INK)
+    style.fill_path(ctx, lambda c: style.circle_path(c, 176, 66, 26), style.AMBER)
+    style.text(ctx, "?", 176, 66, 36, style.WHITE, bold=True)
+    style.save_png(surf, os.path.join(out, COMMON, "cpr_MC.png"))
 
 
 def icon_meter(out):
     w = 240
-    surf, ctx = s.canvas(w, w)
+    surf, ctx = style.canvas(w, w)
     _tile(ctx, w, w)
-    s.phone(ctx, 120, 122, 100, 172, angle=0, body=s.INK, screen=s.SKY, shadow=True)
+    style.phone(ctx, 120, 122, 100, 172, angle=0, body=style.INK, screen=style.SKY, shadow=True)
     # A live compression trace across the screen, and the heart.
-    s.wave_line(ctx, 82, 158, 150, 16, 26, s.BLUE, 5)
-    s.heart(ctx, 120, 96, 48, s.RED)
-    s.save_png(surf, os.path.join(out, COMMON, "cpr_measurement.png"))
+    style.wave_line(ctx, 82, 158, 150, 16, 26, style.BLUE, 5)
+    style.heart(ctx, 120, 96, 48, style.RED)
+    style.save_png(surf, os.path.join(out, COMMON, "cpr_measurement.png"))
 
 
 def _round_icon(ctx, w):
-    s.circle(ctx, w / 2, w / 2 - 2, w * 0.44, s.WHITE, shadow=True)
+    style.circle(ctx, w / 2, w / 2 - 2, w * 0.44, style.WHITE, shadow=True)
 
 
 def icon_flow_chart(out):
     w = 128
-    surf, ctx = s.canvas(w, w)
+    surf, ctx = style.canvas(w, w)
     _round_icon(ctx, w)
     # Three linked boxes: a tiny flow chart.
     for bx, by in ((34, 34), (70, 62), (34, 82)):
-        s.fill_path(ctx, lambda c, bx=bx, by=by: s.rounded_rect_path(c, bx, by, 26, 16, 4),
-                    s.BLUE)
-    s.limb(ctx, [(47, 50), (47, 58), (83, 58), (83, 62)], 3, s.INK)
-    s.limb(ctx, [(83, 78), (83, 90), (60, 90)], 3, s.INK)
-    s.save_png(surf, os.path.join(out, COMMON, "flow_chart.png"))
+        style.fill_path(ctx, lambda c, bx=bx, by=by: style.rounded_rect_path(c, bx, by, 26, 16, 4),
+                    style.BLUE)
+    style.limb(ctx, [(47, 50), (47, 58), (83, 58), (83, 62)], 3, style.INK)
+    style.limb(ctx, [(83, 78), (83, 90), (60, 90)], 3, style.INK)
+    style.save_png(surf, os.path.join(out, COMMON, "flow_chart.png"))
 
 
 def icon_video(out):
     w = 128
-    surf, ctx = s.canvas(w, w)
+    surf, ctx = style.canvas(w, w)
     _round_icon(ctx, w)
-    s.fill_path(ctx, lambda c: s.rounded_rect_path(c, 30, 38, 68, 48, 10), s.BLUE)
-    s.play_icon(ctx, 66, 62, 30, s.WHITE)
-    s.save_png(surf, os.path.join(out, COMMON, "video.png"))
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 30, 38, 68, 48, 10), style.BLUE)
+    style.play_icon(ctx, 66, 62, 30, style.WHITE)
+    style.save_png(surf, os.path.join(out, COMMON, "video.png"))
 
 
 def icon_tnc(out):
     w = 128
-    surf, ctx = s.canvas(w, w)
+    surf, ctx = style.canvas(w, w)
     _round_icon(ctx, w)
-    s.fill_path(ctx, lambda c: s.rounded_rect_path(c, 40, 28, 48, 66, 7), s.BLUE)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 40, 28, 48, 66, 7), style.BLUE)
     for i in range(4):
         y = 44 + i * 12
-        s.limb(ctx, [(50, y), (78 - (12 if i == 3 else 0), y)], 4, s.WHITE)
-    s.badge(ctx, 84, 88, 14, s.GREEN, "tick", shadow=False)
-    s.save_png(surf, os.path.join(out, COMMON, "tnc.png"))
+        style.limb(ctx, [(50, y), (78 - (12 if i == 3 else 0), y)], 4, style.WHITE)
+    style.badge(ctx, 84, 88, 14, style.GREEN, "tick", shadow=False)
+    style.save_png(surf, os.path.join(out, COMMON, "tnc.png"))
 
 
 def home_button(out):
     w = 144
-    surf, ctx = s.canvas(w, w)
-    s.home_tile(ctx, w)
-    s.save_png(surf, os.path.join(out, COMMON, "home.png"))
+    surf, ctx = style.canvas(w, w)
+    style.home_tile(ctx, w)
+    style.save_png(surf, os.path.join(out, COMMON, "home.png"))
 
 
 # ------------------------------------------------------------------ medic
@@ -266,103 +271,105 @@ def _medic(ctx, t):
     hip_y = feet - u * 4.4 + dy
     sh_y = hip_y - u * 3.3
     head_y = sh_y - u * 1.4
-    uniform = s.TEAL
-    trousers = s.TEAL_DARK
+    uniform = style.TEAL
+    trousers = style.TEAL_DARK
     # Floor shadow.
-    s.fill_path(ctx, lambda c: s.ellipse_path(c, cx, feet + 6, 150 - bob * 8, 20),
+    style.fill_path(ctx, lambda c: style.ellipse_path(c, cx, feet + 6, 150 - bob * 8, 20),
                 (0, 0, 0, 0.10))
     # Legs and shoes.
     for dx in (-0.5, 0.5):
-        s.limb(ctx, [(cx + dx * u, hip_y), (cx + dx * u * 1.05, feet - u * 0.35)], leg_w,
+        style.limb(ctx, [(cx + dx * u, hip_y), (cx + dx * u * 1.05, feet - u * 0.35)], leg_w,
                trousers)
-        s.fill_path(ctx, lambda c, dx=dx: s.rounded_rect_path(
+        style.fill_path(ctx, lambda c, dx=dx: style.rounded_rect_path(
             c, cx + dx * u * 1.05 - u * 0.5 + (dx * u * 0.2), feet - u * 0.5, u * 1.0, u * 0.5,
-            u * 0.24), s.INK)
+            u * 0.24), style.INK)
     # Left arm (viewer's left) relaxed, holding a first-aid kit.
-    s.limb(ctx, [(cx - u * 1.05, sh_y + u * 0.35), (cx - u * 1.45, sh_y + u * 1.9),
+    style.limb(ctx, [(cx - u * 1.05, sh_y + u * 0.35), (cx - u * 1.45, sh_y + u * 1.9),
                  (cx - u * 1.5, sh_y + u * 3.0)], arm_w, uniform)
     kit_x, kit_y = cx - u * 1.5, sh_y + u * 3.55 + dy * 0.3
-    s.limb(ctx, [(kit_x - u * 0.3, kit_y - u * 0.25), (kit_x - u * 0.3, kit_y - u * 0.5),
+    style.limb(ctx, [(kit_x - u * 0.3, kit_y - u * 0.25), (kit_x - u * 0.3, kit_y - u * 0.5),
                  (kit_x + u * 0.3, kit_y - u * 0.5), (kit_x + u * 0.3, kit_y - u * 0.25)],
-           u * 0.14, s.INK)
-    s.panel(ctx, kit_x - u * 0.85, kit_y - u * 0.3, u * 1.7, u * 1.2, r=u * 0.22, fill=s.WHITE,
+           u * 0.14, style.INK)
+    style.panel(ctx, kit_x - u * 0.85, kit_y - u * 0.3, u * 1.7, u * 1.2, r=u * 0.22,
+                fill=style.WHITE,
             shadow=True)
-    s.fill_path(ctx, lambda c: c.rectangle(kit_x - u * 0.1, kit_y - u * 0.05, u * 0.2, u * 0.7),
-                s.RED)
-    s.fill_path(ctx, lambda c: c.rectangle(kit_x - u * 0.35, kit_y + u * 0.2, u * 0.7, u * 0.2),
-                s.RED)
-    s.circle(ctx, cx - u * 1.5, sh_y + u * 3.2, u * 0.34, s.SKIN)
+    style.fill_path(ctx, lambda c: c.rectangle(kit_x - u * 0.1, kit_y - u * 0.05, u * 0.2, u * 0.7),
+                style.RED)
+    style.fill_path(ctx, lambda c: c.rectangle(kit_x - u * 0.35, kit_y + u * 0.2, u * 0.7, u * 0.2),
+                style.RED)
+    style.circle(ctx, cx - u * 1.5, sh_y + u * 3.2, u * 0.34, style.SKIN)
     # Body: teal tunic with a white V collar and a badge with a red cross.
-    body = lambda c: s.rounded_rect_path(c, cx - u * 1.15, sh_y - u * 0.1, u * 2.3, u * 3.75,
+    body = lambda c: style.rounded_rect_path(c, cx - u * 1.15, sh_y - u * 0.1, u * 2.3, u * 3.75,
                                          u * 0.75)
-    s.fill_path(ctx, body, uniform)
+    style.fill_path(ctx, body, uniform)
     ctx.new_path()
     ctx.move_to(cx - u * 0.5, sh_y - u * 0.08)
     ctx.line_to(cx, sh_y + u * 0.75)
     ctx.line_to(cx + u * 0.5, sh_y - u * 0.08)
     ctx.close_path()
-    s.set_colour(ctx, s.WHITE)
+    style.set_colour(ctx, style.WHITE)
     ctx.fill()
     ctx.new_path()
     ctx.move_to(cx - u * 0.28, sh_y - u * 0.08)
     ctx.line_to(cx, sh_y + u * 0.42)
     ctx.line_to(cx + u * 0.28, sh_y - u * 0.08)
     ctx.close_path()
-    s.set_colour(ctx, s.SKIN)
+    style.set_colour(ctx, style.SKIN)
     ctx.fill()
-    s.fill_path(ctx, lambda c: c.rectangle(cx - u * 1.15, hip_y - u * 0.3, u * 2.3, u * 0.22),
-                s.TEAL_DARK)
-    s.circle(ctx, cx + u * 0.58, sh_y + u * 1.25, u * 0.28, s.WHITE)
-    s.fill_path(ctx, lambda c: c.rectangle(cx + u * 0.53, sh_y + u * 1.08, u * 0.1, u * 0.34),
-                s.RED)
-    s.fill_path(ctx, lambda c: c.rectangle(cx + u * 0.41, sh_y + u * 1.2, u * 0.34, u * 0.1),
-                s.RED)
+    style.fill_path(ctx, lambda c: c.rectangle(cx - u * 1.15, hip_y - u * 0.3, u * 2.3, u * 0.22),
+                style.TEAL_DARK)
+    style.circle(ctx, cx + u * 0.58, sh_y + u * 1.25, u * 0.28, style.WHITE)
+    style.fill_path(ctx, lambda c: c.rectangle(cx + u * 0.53, sh_y + u * 1.08, u * 0.1, u * 0.34),
+                style.RED)
+    style.fill_path(ctx, lambda c: c.rectangle(cx + u * 0.41, sh_y + u * 1.2, u * 0.34, u * 0.1),
+                style.RED)
     # Stethoscope round the neck.
     ctx.new_path()
     ctx.move_to(cx - u * 0.62, sh_y + u * 0.05)
     ctx.curve_to(cx - u * 0.75, sh_y + u * 1.2, cx - u * 0.35, sh_y + u * 1.6, cx - u * 0.3,
                  sh_y + u * 1.7)
-    s.set_colour(ctx, s.INK)
+    style.set_colour(ctx, style.INK)
     ctx.set_line_width(u * 0.09)
     ctx.stroke()
-    s.circle(ctx, cx - u * 0.3, sh_y + u * 1.82, u * 0.17, s.GREY_DARK)
-    s.circle(ctx, cx - u * 0.3, sh_y + u * 1.82, u * 0.09, s.GREY_LIGHT)
+    style.circle(ctx, cx - u * 0.3, sh_y + u * 1.82, u * 0.17, style.GREY_DARK)
+    style.circle(ctx, cx - u * 0.3, sh_y + u * 1.82, u * 0.09, style.GREY_LIGHT)
     # Neck.
-    s.limb(ctx, [(cx, sh_y - u * 0.5), (cx, sh_y - u * 0.1)], u * 0.48, s.SKIN)
+    style.limb(ctx, [(cx, sh_y - u * 0.5), (cx, sh_y - u * 0.1)], u * 0.48, style.SKIN)
     # Waving arm: upper arm out and up, forearm swinging about the elbow.
     sh = (cx + u * 1.0, sh_y + u * 0.35)
     elbow = (cx + u * 2.0, sh_y - u * 0.25)
     fa = math.radians(-70 + 18 * wave)  # forearm angle from the horizontal
     wrist = (elbow[0] + math.cos(fa) * u * 1.45, elbow[1] + math.sin(fa) * u * 1.45)
-    s.limb(ctx, [sh, elbow], arm_w, uniform)
-    s.limb(ctx, [elbow, wrist], arm_w * 0.92, uniform)
-    s.circle(ctx, wrist[0] + math.cos(fa) * u * 0.25, wrist[1] + math.sin(fa) * u * 0.25,
-             u * 0.36, s.SKIN)
+    style.limb(ctx, [sh, elbow], arm_w, uniform)
+    style.limb(ctx, [elbow, wrist], arm_w * 0.92, uniform)
+    style.circle(ctx, wrist[0] + math.cos(fa) * u * 0.25, wrist[1] + math.sin(fa) * u * 0.25,
+             u * 0.36, style.SKIN)
     # Head: friendly face, hair showing under a scrub cap.
-    s.head(ctx, cx, head_y, u * 1.05, s.SKIN, s.HAIR, "front", "short", mouth="smile")
+    style.head(ctx, cx, head_y, u * 1.05, style.SKIN, style.HAIR, "front", "short", mouth="smile")
     ctx.save()
     ctx.new_path()
-    s.circle_path(ctx, cx, head_y, u * 1.05)
+    style.circle_path(ctx, cx, head_y, u * 1.05)
     ctx.clip()
     for side in (-1, 1):
-        s.fill_path(ctx, lambda c, side=side: s.ellipse_path(c, cx + side * u * 0.98,
+        style.fill_path(ctx, lambda c, side=side: style.ellipse_path(c, cx + side * u * 0.98,
                                                              head_y - u * 0.3, u * 0.3,
-                                                             u * 0.42), s.HAIR)
-    s.fill_path(ctx, lambda c: c.rectangle(cx - u * 1.2, head_y - u * 1.2, u * 2.4, u * 0.62),
-                s.TEAL)
+                                                             u * 0.42), style.HAIR)
+    style.fill_path(ctx, lambda c: c.rectangle(cx - u * 1.2, head_y - u * 1.2, u * 2.4, u * 0.62),
+                style.TEAL)
     ctx.restore()
-    s.fill_path(ctx, lambda c: s.rounded_rect_path(c, cx - u * 1.12, head_y - u * 0.62,
-                                                   u * 2.24, u * 0.2, u * 0.1), s.TEAL_DARK)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - u * 1.12, head_y - u * 0.62,
+                                                   u * 2.24, u * 0.2, u * 0.1), style.TEAL_DARK)
     # Cheeks.
     for dx in (-0.55, 0.55):
-        s.circle(ctx, cx + dx * u, head_y + u * 0.3, u * 0.14, s.with_alpha(s.RED, 0.18))
+        style.circle(ctx, cx + dx * u, head_y + u * 0.3, u * 0.14, style.with_alpha(style.RED,
+                                                                                    0.18))
 
 
 def doctor_sheet(out):
-    surf, ctx = s.sheet(DOCTOR_FRAME, DOCTOR_FRAME, 9, columns=DOCTOR_COLUMNS)
-    s.draw_frames(ctx, DOCTOR_FRAME, DOCTOR_FRAME, DOCTOR_FRAMES, DOCTOR_COLUMNS,
+    surf, ctx = style.sheet(DOCTOR_FRAME, DOCTOR_FRAME, 9, columns=DOCTOR_COLUMNS)
+    style.draw_frames(ctx, DOCTOR_FRAME, DOCTOR_FRAME, DOCTOR_FRAMES, DOCTOR_COLUMNS,
                   lambda c, i: _medic(c, i / DOCTOR_FRAMES))
-    s.save_png(surf, os.path.join(out, COMMON, "doctor.png"))
+    style.save_png(surf, os.path.join(out, COMMON, "doctor.png"))
 
 
 # -------------------------------------------------------------- pop-up
@@ -370,30 +377,31 @@ def doctor_sheet(out):
 
 def popup_pictures(out):
     w, h = 860, 540
-    surf, ctx = s.canvas(w, h)
-    s.panel(ctx, 14, 12, w - 28, h - 30, r=40, fill=s.WHITE, border=s.with_alpha(s.LIGHT_BLUE,
+    surf, ctx = style.canvas(w, h)
+    style.panel(ctx, 14, 12, w - 28, h - 30, r=40, fill=style.WHITE,
+                border=style.with_alpha(style.LIGHT_BLUE,
                                                                                  0.8),
             border_width=4)
-    s.fill_path(ctx, lambda c: s.rounded_rect_path(c, 34, 60, w - 68, h - 100, 28),
-                s.with_alpha(s.SKY, 0.9))
-    s.save_png(surf, os.path.join(out, COMMON, "popupBg.png"))
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 34, 60, w - 68, h - 100, 28),
+                style.with_alpha(style.SKY, 0.9))
+    style.save_png(surf, os.path.join(out, COMMON, "popupBg.png"))
 
     w, h = 500, 90
-    surf, ctx = s.canvas(w, h)
-    s.button(ctx, 8, 6, w - 16, h - 18, r=(h - 18) / 2, fill=s.BLUE)
-    s.save_png(surf, os.path.join(out, COMMON, "popupTitle.png"))
+    surf, ctx = style.canvas(w, h)
+    style.button(ctx, 8, 6, w - 16, h - 18, r=(h - 18) / 2, fill=style.BLUE)
+    style.save_png(surf, os.path.join(out, COMMON, "popupTitle.png"))
 
     w, h = 580, 110
-    surf, ctx = s.canvas(w, h)
-    s.button(ctx, 8, 6, w - 16, h - 20, r=26, fill=s.mix(s.BLUE, s.LIGHT_BLUE, 0.2))
-    s.save_png(surf, os.path.join(out, COMMON, "popupRect.png"))
+    surf, ctx = style.canvas(w, h)
+    style.button(ctx, 8, 6, w - 16, h - 20, r=26, fill=style.mix(style.BLUE, style.LIGHT_BLUE, 0.2))
+    style.save_png(surf, os.path.join(out, COMMON, "popupRect.png"))
 
     w = 112
-    surf, ctx = s.canvas(w, w)
-    s.circle(ctx, w / 2, w / 2 - 3, w * 0.42, s.BLUE, shadow=True)
-    s.ring(ctx, w / 2, w / 2 - 3, w * 0.42 - 2, 4, s.WHITE)
-    s.cross_mark(ctx, w / 2, w / 2 - 3, w * 0.5, s.WHITE, 8)
-    s.save_png(surf, os.path.join(out, COMMON, "cancelBtn.png"))
+    surf, ctx = style.canvas(w, w)
+    style.circle(ctx, w / 2, w / 2 - 3, w * 0.42, style.BLUE, shadow=True)
+    style.ring(ctx, w / 2, w / 2 - 3, w * 0.42 - 2, 4, style.WHITE)
+    style.cross_mark(ctx, w / 2, w / 2 - 3, w * 0.5, style.WHITE, 8)
+    style.save_png(surf, os.path.join(out, COMMON, "cancelBtn.png"))
 
 
 # ------------------------------------------------------------- flow chart
@@ -403,16 +411,16 @@ FC_TEXT = 29  # px: about 10 content units when the chart fits the screen
 
 
 def _fc_box(ctx, x, y, w, h, colour, number, title, lines, icon=None):
-    s.panel(ctx, x, y, w, h, r=28, fill=s.WHITE, border=colour, border_width=5)
-    s.fill_path(ctx, lambda c: s.rounded_rect_path(c, x, y, w, 76, 28), colour)
-    s.fill_path(ctx, lambda c: c.rectangle(x, y + 48, w, 28), colour)
-    s.circle(ctx, x + 44, y + 38, 24, s.WHITE)
-    s.text(ctx, str(number), x + 44, y + 38, 30, colour, bold=True)
-    size = s.fit_text_size(ctx, title, 36, w - 100, bold=True)
-    s.text(ctx, title, x + 80, y + 38, size, s.WHITE, bold=True, align="left")
+    style.panel(ctx, x, y, w, h, r=28, fill=style.WHITE, border=colour, border_width=5)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x, y, w, 76, 28), colour)
+    style.fill_path(ctx, lambda c: c.rectangle(x, y + 48, w, 28), colour)
+    style.circle(ctx, x + 44, y + 38, 24, style.WHITE)
+    style.text(ctx, str(number), x + 44, y + 38, 30, colour, bold=True)
+    size = style.fit_text_size(ctx, title, 36, w - 100, bold=True)
+    style.text(ctx, title, x + 80, y + 38, size, style.WHITE, bold=True, align="left")
     yy = y + 118
     for line in lines:
-        yy += s.text_block(ctx, line, x + 28, yy, FC_TEXT, w - 56, s.INK, align="left") + 6
+        yy += style.text_block(ctx, line, x + 28, yy, FC_TEXT, w - 56, style.INK, align="left") + 6
     # The icon only where the text leaves room for it, so it never covers a word.
     if icon and yy + 70 < y + h:
         icon(ctx, x + w - 70, y + h - 60)
@@ -424,81 +432,84 @@ def _icon_warning(ctx, cx, cy):
     ctx.line_to(cx + 46, cy + 36)
     ctx.line_to(cx - 46, cy + 36)
     ctx.close_path()
-    s.set_colour(ctx, s.AMBER)
+    style.set_colour(ctx, style.AMBER)
     ctx.set_line_join(cairo.LINE_JOIN_ROUND)
     ctx.set_line_width(10)
     ctx.fill_preserve()
     ctx.stroke()
-    s.text(ctx, "!", cx, cy + 8, 50, s.WHITE, bold=True)
+    style.text(ctx, "!", cx, cy + 8, 50, style.WHITE, bold=True)
 
 
 def _icon_shoulder(ctx, cx, cy):
-    s.circle(ctx, cx, cy, 44, s.SKY)
-    s.head(ctx, cx - 6, cy - 8, 22, s.SKIN, s.HAIR, "front", "short", mouth="neutral")
-    s.fill_path(ctx, lambda c: s.rounded_rect_path(c, cx - 36, cy + 16, 60, 26, 12), s.LIGHT_BLUE)
-    s.hand(ctx, cx + 26, cy + 10, 12, s.SKIN_DARK, angle=200)
+    style.circle(ctx, cx, cy, 44, style.SKY)
+    style.head(ctx, cx - 6, cy - 8, 22, style.SKIN, style.HAIR, "front", "short", mouth="neutral")
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - 36, cy + 16, 60, 26, 12),
+                    style.LIGHT_BLUE)
+    style.hand(ctx, cx + 26, cy + 10, 12, style.SKIN_DARK, angle=200)
 
 
 def _icon_phone(ctx, cx, cy):
-    s.phone(ctx, cx, cy, 44, 76, angle=-10, shadow=False)
+    style.phone(ctx, cx, cy, 44, 76, angle=-10, shadow=False)
 
 
 def _icon_breath(ctx, cx, cy):
-    s.circle(ctx, cx, cy, 44, s.SKY)
+    style.circle(ctx, cx, cy, 44, style.SKY)
     for i in range(3):
         ctx.new_path()
         ctx.arc(cx - 20, cy, 18 + i * 14, -0.6, 0.6)
-        s.set_colour(ctx, s.LIGHT_BLUE if i else s.BLUE)
+        style.set_colour(ctx, style.LIGHT_BLUE if i else style.BLUE)
         ctx.set_line_width(6)
         ctx.set_line_cap(cairo.LINE_CAP_ROUND)
         ctx.stroke()
 
 
 def _icon_hands(ctx, cx, cy):
-    s.circle(ctx, cx, cy, 44, s.with_alpha(s.RED, 0.15))
-    s.stacked_hands(ctx, cx, cy + 14, 56, s.SKIN)
-    s.arrow(ctx, cx, cy - 40, cx, cy - 14, 6, s.RED, head=16)
+    style.circle(ctx, cx, cy, 44, style.with_alpha(style.RED, 0.15))
+    style.stacked_hands(ctx, cx, cy + 14, 56, style.SKIN)
+    style.arrow(ctx, cx, cy - 40, cx, cy - 14, 6, style.RED, head=16)
 
 
 def _icon_breaths(ctx, cx, cy):
-    s.circle(ctx, cx, cy, 44, s.SKY)
-    s.fill_path(ctx, lambda c: s.ellipse_path(c, cx, cy + 4, 30, 22), s.GREY_LIGHT)
-    s.stroke_path(ctx, lambda c: s.ellipse_path(c, cx, cy + 4, 30, 22), s.BLUE, 5)
-    s.fill_path(ctx, lambda c: s.rounded_rect_path(c, cx - 7, cy - 34, 14, 20, 5), s.BLUE)
+    style.circle(ctx, cx, cy, 44, style.SKY)
+    style.fill_path(ctx, lambda c: style.ellipse_path(c, cx, cy + 4, 30, 22), style.GREY_LIGHT)
+    style.stroke_path(ctx, lambda c: style.ellipse_path(c, cx, cy + 4, 30, 22), style.BLUE, 5)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - 7, cy - 34, 14, 20, 5),
+                    style.BLUE)
 
 
 def _icon_aed(ctx, cx, cy):
-    s.fill_path(ctx, lambda c: s.rounded_rect_path(c, cx - 44, cy - 36, 88, 72, 14), s.GREEN)
-    s.heart(ctx, cx, cy, 46, s.WHITE, shine=False)
-    s.lightning_icon(ctx, cx, cy, 30, s.GREEN)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - 44, cy - 36, 88, 72, 14),
+                    style.GREEN)
+    style.heart(ctx, cx, cy, 46, style.WHITE, shine=False)
+    style.lightning_icon(ctx, cx, cy, 30, style.GREEN)
 
 
-def _fc_arrow(ctx, pts, colour=s.INK):
-    s.limb(ctx, pts[:-1] + [pts[-1]], 6, colour) if len(pts) > 2 else None
+def _fc_arrow(ctx, pts, colour=style.INK):
+    style.limb(ctx, pts[:-1] + [pts[-1]], 6, colour) if len(pts) > 2 else None
     a, b = pts[-2], pts[-1]
-    s.arrow(ctx, a[0], a[1], b[0], b[1], 6, colour, head=22)
+    style.arrow(ctx, a[0], a[1], b[0], b[1], 6, colour, head=22)
 
 
 def flowchart(out):
-    surf, ctx = s.canvas(FC_W, FC_H, s.WHITE)
-    s.fill_path(ctx, lambda c: c.rectangle(0, 0, FC_W, 110), s.BLUE)
-    s.text(ctx, "Adult Basic Life Support", 60, 55, 56, s.WHITE, bold=True, align="left")
+    surf, ctx = style.canvas(FC_W, FC_H, style.WHITE)
+    style.fill_path(ctx, lambda c: c.rectangle(0, 0, FC_W, 110), style.BLUE)
+    style.text(ctx, "Adult Basic Life Support", 60, 55, 56, style.WHITE, bold=True, align="left")
     # Left of the middle: the image viewer's close button sits over the top right corner.
-    s.text(ctx, "Follow the steps in order", 860, 57, 32, s.with_alpha(s.WHITE, 0.85),
+    style.text(ctx, "Follow the steps in order", 860, 57, 32, style.with_alpha(style.WHITE, 0.85),
            align="left")
     bw, bh = 430, 360
     gap = (FC_W - 120 - 4 * bw) / 3
     row1, row2 = 145, 705
     xs = [60 + i * (bw + gap) for i in range(4)]
-    _fc_box(ctx, xs[0], row1, bw, bh, s.AMBER, 1, "SAFETY",
+    _fc_box(ctx, xs[0], row1, bw, bh, style.AMBER, 1, "SAFETY",
             ["Make sure the scene is safe for you, bystanders and the person."],
             _icon_warning)
-    _fc_box(ctx, xs[1], row1, bw, bh, s.BLUE, 2, "RESPONSE",
+    _fc_box(ctx, xs[1], row1, bw, bh, style.BLUE, 2, "RESPONSE",
             ["Tap the shoulders and shout: \"Are you all right?\""], _icon_shoulder)
-    _fc_box(ctx, xs[2], row1, bw, bh, s.BLUE, 3, "CALL FOR HELP",
+    _fc_box(ctx, xs[2], row1, bw, bh, style.BLUE, 3, "CALL FOR HELP",
             ["Call the emergency number, phone on speaker.", "Send someone to fetch an AED."],
             _icon_phone)
-    _fc_box(ctx, xs[3], row1, bw, bh, s.BLUE, 4, "CHECK BREATHING",
+    _fc_box(ctx, xs[3], row1, bw, bh, style.BLUE, 4, "CHECK BREATHING",
             ["Open the airway: head tilt, chin lift.",
              "Look, listen and feel for no more than 10 seconds."], _icon_breath)
     cy1 = row1 + bh / 2
@@ -513,50 +524,53 @@ def flowchart(out):
     ctx.line_to(dx, dy + 66)
     ctx.line_to(dx - 190, dy)
     ctx.close_path()
-    s.set_colour(ctx, s.AMBER)
+    style.set_colour(ctx, style.AMBER)
     ctx.set_line_join(cairo.LINE_JOIN_ROUND)
     ctx.set_line_width(14)
     ctx.fill_preserve()
     ctx.stroke()
-    s.text(ctx, "Breathing", dx, dy - 18, 34, s.WHITE, bold=True)
-    s.text(ctx, "normally?", dx, dy + 20, 34, s.WHITE, bold=True)
+    style.text(ctx, "Breathing", dx, dy - 18, 34, style.WHITE, bold=True)
+    style.text(ctx, "normally?", dx, dy + 20, 34, style.WHITE, bold=True)
     _fc_arrow(ctx, [(dx, row1 + bh + 8), (dx, dy - 76)])
 
     # Yes: recovery position, under the decision.
     ybx, yby, ybw, ybh = xs[3] + 15, row2 + 60, bw - 30, 220
-    _fc_arrow(ctx, [(dx, dy + 76), (dx, yby - 12)], s.GREEN)
-    s.text(ctx, "YES", dx + 24, (dy + 76 + yby) / 2, 30, s.GREEN, bold=True, align="left")
-    s.panel(ctx, ybx, yby, ybw, ybh, r=24, fill=s.with_alpha(s.GREEN, 0.12), border=s.GREEN,
+    _fc_arrow(ctx, [(dx, dy + 76), (dx, yby - 12)], style.GREEN)
+    style.text(ctx, "YES", dx + 24, (dy + 76 + yby) / 2, 30, style.GREEN, bold=True, align="left")
+    style.panel(ctx, ybx, yby, ybw, ybh, r=24, fill=style.with_alpha(style.GREEN, 0.12),
+                border=style.GREEN,
             border_width=5, shadow=False)
-    s.text_block(ctx, "Put in the recovery position. Keep checking breathing until help "
-                 "arrives.", ybx + ybw / 2, yby + 50, FC_TEXT, ybw - 40, s.INK)
+    style.text_block(ctx, "Put in the recovery position. Keep checking breathing until help "
+                 "arrives.", ybx + ybw / 2, yby + 50, FC_TEXT, ybw - 40, style.INK)
 
     # No: the CPR row, right to left.
     xs2 = [xs[2], xs[1], xs[0]]
     nx = xs2[0] + bw / 2
-    s.limb(ctx, [(dx - 200, dy), (nx, dy)], 6, s.RED)
-    _fc_arrow(ctx, [(nx, dy), (nx, row2 - 12)], s.RED)
-    s.text(ctx, "NO", (dx - 200 + nx) / 2 + 60, dy - 28, 30, s.RED, bold=True)
-    _fc_box(ctx, xs2[0], row2, bw, bh, s.RED, 5, "30 COMPRESSIONS",
+    style.limb(ctx, [(dx - 200, dy), (nx, dy)], 6, style.RED)
+    _fc_arrow(ctx, [(nx, dy), (nx, row2 - 12)], style.RED)
+    style.text(ctx, "NO", (dx - 200 + nx) / 2 + 60, dy - 28, 30, style.RED, bold=True)
+    _fc_box(ctx, xs2[0], row2, bw, bh, style.RED, 5, "30 COMPRESSIONS",
             ["Hands in the centre of the chest, arms straight.",
              "5-6 cm deep, 100-120 a minute; let the chest come back up."], _icon_hands)
-    _fc_box(ctx, xs2[1], row2, bw, bh, s.RED, 6, "2 RESCUE BREATHS",
+    _fc_box(ctx, xs2[1], row2, bw, bh, style.RED, 6, "2 RESCUE BREATHS",
             ["Head tilt, chin lift; watch the chest rise.",
              "Then straight back to 30 compressions."], _icon_breaths)
-    _fc_box(ctx, xs2[2], row2, bw, bh, s.GREEN, 7, "AED",
+    _fc_box(ctx, xs2[2], row2, bw, bh, style.GREEN, 7, "AED",
             ["Switch it on as soon as it arrives and follow its prompts.",
              "Keep going until help takes over."], _icon_aed)
     cy2 = row2 + bh / 2
-    _fc_arrow(ctx, [(xs2[0] - 8, cy2), (xs2[1] + bw + 10, cy2)], s.RED)
-    _fc_arrow(ctx, [(xs2[1] - 8, cy2), (xs2[2] + bw + 10, cy2)], s.RED)
+    _fc_arrow(ctx, [(xs2[0] - 8, cy2), (xs2[1] + bw + 10, cy2)], style.RED)
+    _fc_arrow(ctx, [(xs2[1] - 8, cy2), (xs2[2] + bw + 10, cy2)], style.RED)
     # The loop back from the breaths to the compressions.
     ly = row2 + bh + 50
     x6, x5 = xs2[1] + bw / 2, xs2[0] + bw / 2
-    s.limb(ctx, [(x6, row2 + bh + 8), (x6, ly), (x5, ly)], 6, s.RED)
-    s.arrow(ctx, x5, ly, x5, row2 + bh + 12, 6, s.RED, head=22)
-    s.text(ctx, "Repeat 30:2 without stopping", (x5 + x6) / 2, ly + 50, 30, s.RED, bold=True)
-    s.text(ctx, "Keep any pause under 10 seconds.", xs2[2] + bw / 2, ly + 50, FC_TEXT, s.INK)
-    s.save_jpg(surf, os.path.join(out, COMMON, "flowchart.jpg"), quality=88)
+    style.limb(ctx, [(x6, row2 + bh + 8), (x6, ly), (x5, ly)], 6, style.RED)
+    style.arrow(ctx, x5, ly, x5, row2 + bh + 12, 6, style.RED, head=22)
+    style.text(ctx, "Repeat 30:2 without stopping", (x5 + x6) / 2, ly + 50, 30, style.RED,
+               bold=True)
+    style.text(ctx, "Keep any pause under 10 seconds.", xs2[2] + bw / 2, ly + 50, FC_TEXT,
+               style.INK)
+    style.save_jpg(surf, os.path.join(out, COMMON, "flowchart.jpg"), quality=88)
 
 
 def generate(out_dir):

@@ -85,6 +85,9 @@ FAIL_RED = rgb(228, 6, 31)
 FONT = "DejaVu Sans"
 SHADOW_ALPHA = 0.12  # drop shadows: 8-15 % black
 LINE = 2.5  # thin ink line at 1x, pixels
+SHADOW_DROP = 4  # units a hard card shadow lies below its card
+GROUND_SHADOW_FLATNESS = 0.12  # a floor shadow's height over its width
+STAR_INNER = 0.45  # a star's inner radius over its outer one
 
 
 # ----------------------------------------------------------------- canvases
@@ -126,8 +129,11 @@ def save_jpg(surface, path, quality=85):
             check=True)
 
 
-def set_colour(ctx, colour):
-    if len(colour) == 4:
+def set_colour(ctx, colour, alpha=None):
+    """The source colour; `alpha`, when given, replaces the colour's own opacity."""
+    if alpha is not None:
+        ctx.set_source_rgba(colour[0], colour[1], colour[2], alpha)
+    elif len(colour) == 4:
         ctx.set_source_rgba(*colour)
     else:
         ctx.set_source_rgb(*colour)
@@ -514,6 +520,160 @@ def lightning_icon(ctx, cx, cy, size, colour=AMBER):
     ctx.stroke()
 
 
+# ------------------------------------------------ quick fills with an opacity
+#
+# The guide draws most of its scenes with these: each fills or strokes one shape at once in a
+# colour and an opacity, without shadows.
+
+
+def fill_rounded(ctx, x, y, w, h, r, colour, alpha=1.0, shadow=False):
+    """A filled rounded rectangle; `shadow` adds a hard one, offset down by SHADOW_DROP."""
+    if shadow:
+        rounded_rect_path(ctx, x, y + SHADOW_DROP, w, h, r)
+        set_colour(ctx, (0, 0, 0), SHADOW_ALPHA)
+        ctx.fill()
+    rounded_rect_path(ctx, x, y, w, h, r)
+    set_colour(ctx, colour, alpha)
+    ctx.fill()
+
+
+def fill_circle(ctx, x, y, r, colour, alpha=1.0):
+    ctx.new_sub_path()
+    ctx.arc(x, y, r, 0, 2 * math.pi)
+    set_colour(ctx, colour, alpha)
+    ctx.fill()
+
+
+def fill_ellipse(ctx, x, y, rx, ry, colour, alpha=1.0):
+    ctx.save()
+    ctx.translate(x, y)
+    ctx.scale(rx, ry)
+    ctx.new_sub_path()
+    ctx.arc(0, 0, 1, 0, 2 * math.pi)
+    ctx.restore()
+    set_colour(ctx, colour, alpha)
+    ctx.fill()
+
+
+def line(ctx, points, width, colour, alpha=1.0, dash=None):
+    """A round-ended line through the points, dashed when `dash` lists on/off lengths."""
+    if dash:
+        ctx.set_dash(dash)
+    limb(ctx, points, width, colour, alpha)
+    ctx.set_dash([])
+
+
+def fill_polygon(ctx, points, colour, alpha=1.0):
+    ctx.new_path()
+    ctx.move_to(*points[0])
+    for p in points[1:]:
+        ctx.line_to(*p)
+    ctx.close_path()
+    set_colour(ctx, colour, alpha)
+    ctx.fill()
+
+
+def rounded_polygon(ctx, points, line_width, fill, fill_alpha=1.0, stroke=None, stroke_alpha=1.0):
+    """A filled polygon whose corners are rounded by a stroke of the same (or another) colour."""
+    ctx.new_path()
+    ctx.move_to(*points[0])
+    for p in points[1:]:
+        ctx.line_to(*p)
+    ctx.close_path()
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.set_line_width(line_width)
+    set_colour(ctx, fill, fill_alpha)
+    ctx.fill_preserve()
+    if stroke is None:
+        stroke, stroke_alpha = fill, fill_alpha
+    set_colour(ctx, stroke, stroke_alpha)
+    ctx.stroke()
+
+
+def ground_shadow(ctx, x, y, rx, ry=None):
+    """The flat shadow under someone or something standing on the floor."""
+    fill_ellipse(ctx, x, y, rx, ry or rx * GROUND_SHADOW_FLATNESS, (0, 0, 0), SHADOW_ALPHA)
+
+
+def simple_heart(ctx, x, y, size, colour=RED, alpha=1.0):
+    """A plain two-curve heart (the badge on a defibrillator), size wide."""
+    s = size / 2.0
+    ctx.new_path()
+    ctx.move_to(x, y + s)
+    ctx.curve_to(x - 2.2 * s, y - 0.2 * s, x - 1.0 * s, y - 1.6 * s, x, y - 0.6 * s)
+    ctx.curve_to(x + 1.0 * s, y - 1.6 * s, x + 2.2 * s, y - 0.2 * s, x, y + s)
+    set_colour(ctx, colour, alpha)
+    ctx.fill()
+
+
+def bolt(ctx, x, y, size, colour=AMBER):
+    """A small filled lightning bolt, size high."""
+    s = size / 10.0
+    fill_polygon(ctx, [(x + 1 * s, y - 5 * s), (x - 3 * s, y + 1 * s), (x - 0.2 * s, y + 1 * s),
+                       (x - 1 * s, y + 5 * s), (x + 3 * s, y - 1 * s), (x + 0.2 * s, y - 1 * s)],
+                 colour)
+
+
+def arrow_shape(ctx, x0, y0, x1, y1, width, head, colour, alpha=1.0):
+    """A straight arrow from (x0, y0) to its tip (x1, y1), its head `head` long."""
+    ang = math.atan2(y1 - y0, x1 - x0)
+    bx = x1 - head * math.cos(ang)
+    by = y1 - head * math.sin(ang)
+    limb(ctx, [(x0, y0), (bx, by)], width, colour, alpha)
+    nx, ny = -math.sin(ang), math.cos(ang)
+    fill_polygon(ctx, [(x1, y1), (bx + nx * head * 0.75, by + ny * head * 0.75),
+                       (bx - nx * head * 0.75, by - ny * head * 0.75)], colour, alpha)
+
+
+def curved_arrow(ctx, cx, cy, r, a0, a1, width, colour, alpha=1.0):
+    """An arc arrow around (cx, cy) from angle a0 to a1 (radians), tip at a1."""
+    ctx.new_path()
+    steps = 24
+    pts = [(cx + r * math.cos(a0 + (a1 - a0) * i / steps),
+            cy + r * math.sin(a0 + (a1 - a0) * i / steps)) for i in range(steps + 1)]
+    limb(ctx, pts[:-3], width, colour, alpha)
+    tip = pts[-1]
+    base = pts[-4]
+    ang = math.atan2(tip[1] - base[1], tip[0] - base[0])
+    nx, ny = -math.sin(ang), math.cos(ang)
+    h = width * 1.6
+    fill_polygon(ctx, [tip, (base[0] + nx * h, base[1] + ny * h),
+                       (base[0] - nx * h, base[1] - ny * h)], colour, alpha)
+
+
+def motion_lines(ctx, x, y, length, count, gap, vertical, colour=INK, alpha=0.45):
+    """A few parallel strokes that show which way something moves."""
+    for i in range(count):
+        if vertical:
+            ox = x + (i - (count - 1) / 2) * gap
+            line(ctx, [(ox, y), (ox, y + length)], 3, colour, alpha)
+        else:
+            oy = y + (i - (count - 1) / 2) * gap
+            line(ctx, [(x, oy), (x + length, oy)], 3, colour, alpha)
+
+
+def star(ctx, cx, cy, r, colour, corner_width=None):
+    """A five-pointed star of outer radius r; `corner_width` rounds its points by a stroke."""
+    ctx.new_path()
+    for i in range(10):
+        a = -math.pi / 2 + i * math.pi / 5
+        rr = r if i % 2 == 0 else r * STAR_INNER
+        pt = (cx + math.cos(a) * rr, cy + math.sin(a) * rr)
+        if i == 0:
+            ctx.move_to(*pt)
+        else:
+            ctx.line_to(*pt)
+    ctx.close_path()
+    set_colour(ctx, colour)
+    if corner_width is None:
+        ctx.fill()
+        return
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.set_line_width(corner_width)
+    ctx.fill_preserve()
+    ctx.stroke()
+
+
 # --------------------------------------------------------------------- text
 
 
@@ -586,6 +746,24 @@ def fit_text_size(ctx, s, size, max_width, bold=False, min_size=6):
     return size
 
 
+def label(ctx, s, x, y, size, colour=INK, bold=True, align="center"):
+    """One line of text placed by its ink: (x, y) is the middle of the drawn glyphs (left,
+    centre or right edge by `align`), in the font's plain outlines (no hinting options)."""
+    ctx.select_font_face(FONT, cairo.FONT_SLANT_NORMAL,
+                         cairo.FONT_WEIGHT_BOLD if bold else cairo.FONT_WEIGHT_NORMAL)
+    ctx.set_font_size(size)
+    ext = ctx.text_extents(s)
+    if align == "center":
+        tx = x - ext.width / 2 - ext.x_bearing
+    elif align == "right":
+        tx = x - ext.width - ext.x_bearing
+    else:
+        tx = x - ext.x_bearing
+    ctx.move_to(tx, y - ext.height / 2 - ext.y_bearing)
+    set_colour(ctx, colour)
+    ctx.show_text(s)
+
+
 # ------------------------------------------------------------------- people
 #
 # Figures are built from capsules (limbs with round caps) and rounded bodies, all in
@@ -594,13 +772,13 @@ def fit_text_size(ctx, s, size, max_width, bold=False, min_size=6):
 # arm about 3.6u, leg about 4.6u.
 
 
-def limb(ctx, points, width, colour):
-    """A limb through the given points: thick line, round caps and joins."""
+def limb(ctx, points, width, colour, alpha=None):
+    """A limb (or any soft bar) through the given points: thick line, round caps and joins."""
     ctx.new_path()
     ctx.move_to(*points[0])
     for p in points[1:]:
         ctx.line_to(*p)
-    stroke_round(ctx, colour, width)
+    stroke_round(ctx, colour if alpha is None else with_alpha(colour, alpha), width)
 
 
 def head(ctx, cx, cy, r, skin=SKIN, hair=HAIR, facing="front", hair_style="short",
