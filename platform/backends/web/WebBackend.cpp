@@ -181,6 +181,9 @@ void WebBackend::attach(Platform& platform) {
     s.webViews = presenter.get();
     platform.get<WebViews>().setPresenter(std::move(presenter));
     if (!host::isSecure()) platform.get<MotionStatus>().set(MotionState::Insecure);
+    // Where the browser asks the user before it gives motion events, it asks inside a tap:
+    // the first tap in the app (the one that also starts the sound) asks.
+    host::requestMotionPermission();
     s.renderer = std::make_unique<Renderer>(platform);
     s.measure();
 }
@@ -264,7 +267,8 @@ void WebBackend::pollInput(Platform& platform) {
                 break;
         }
     }
-    // The page listens to the sensor only while someone reads it.
+    // The page listens to the sensor only while someone reads it (a run is measuring), and
+    // keeps the screen awake as long: a phone lying on a manikin is not touched.
     bool wanted = platform.accelerometer().hasSubscribers() && !s.hidden;
     if (wanted != s.motionOn) {
         s.motionOn = wanted;
@@ -274,6 +278,7 @@ void WebBackend::pollInput(Platform& platform) {
         } else {
             host::motionStop();
         }
+        host::wakeLock(wanted);
     }
 }
 

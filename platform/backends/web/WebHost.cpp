@@ -75,9 +75,10 @@ EM_JS(void, jsDrawImage, (int id, double sx, double sy, double sw, double sh, do
                           double dy, double dw, double dh, double r, double g, double b), {
     cprHost.drawImage(id, sx, sy, sw, sh, dx, dy, dw, dh, r, g, b);
 });
-EM_JS(void, jsFillText, (const char* text, const char* family, int bold, double size, double x,
-                         double y, double r, double g, double b, double a), {
-    cprHost.fillText(UTF8ToString(text), UTF8ToString(family), !!bold, size, x, y, r, g, b, a);
+EM_JS(void, jsFillText, (const char* text, const char* family, int familyLength, int bold,
+                         double size, double x, double y, double r, double g, double b, double a), {
+    cprHost.fillText(UTF8ToString(text), UTF8ToString(family, familyLength), !!bold, size, x, y,
+                     r, g, b, a);
 });
 EM_JS(double, jsMeasureText, (const char* text, const char* family, int bold, double size), {
     return cprHost.measureText(UTF8ToString(text), UTF8ToString(family), !!bold, size);
@@ -199,10 +200,10 @@ void drawImage(int id, const Rect& s, const Rect& t, Color tint) {
     jsDrawImage(id, s.xMin, s.yMin, s.width(), s.height(), t.xMin, t.yMin, t.width(), t.height(),
                 tint.r, tint.g, tint.b);
 }
-void fillText(const std::string& text, const std::string& family, bool bold, double size,
+void fillText(const std::string& text, std::string_view family, bool bold, double size,
               Point topLeft, Color c) {
-    jsFillText(text.c_str(), family.c_str(), bold ? 1 : 0, size, topLeft.x, topLeft.y, c.r, c.g,
-               c.b, c.a);
+    jsFillText(text.c_str(), family.data(), static_cast<int>(family.size()), bold ? 1 : 0, size,
+               topLeft.x, topLeft.y, c.r, c.g, c.b, c.a);
 }
 double measureText(const std::string& text, const std::string& family, bool bold, double size) {
     return jsMeasureText(text.c_str(), family.c_str(), bold ? 1 : 0, size);

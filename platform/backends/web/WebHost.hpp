@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Affine.hpp"
@@ -39,7 +40,7 @@ void fillCircle(Point centre, double radius, Color c);
 void strokeCircle(Point centre, double radius, double lineWidth, Color c);
 void polyline(const std::vector<Point>& points, double lineWidth, Color c);
 void drawImage(int id, const Rect& source, const Rect& target, Color tint);
-void fillText(const std::string& text, const std::string& family, bool bold, double size,
+void fillText(const std::string& text, std::string_view family, bool bold, double size,
               Point topLeft, Color c);
 double measureText(const std::string& text, const std::string& family, bool bold, double size);
 

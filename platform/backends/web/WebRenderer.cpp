@@ -74,34 +74,6 @@ void drawShape(const Shape& shape, const Affine& m, double alpha) {
     }
 }
 
-void drawText(const Text& text, const Affine& m, double alpha) {
-    if (!text.hasFont() || text.text().empty()) return;
-    const TextOptions& o = text.options();
-    const std::string& file = text.fontFile();
-    std::string mark(kBoldMark);
-    bool bold = file.size() > mark.size() &&
-                file.compare(file.size() - mark.size(), mark.size(), mark) == 0;
-    std::string family = bold ? file.substr(0, file.size() - mark.size()) : file;
-    Color fill = text.fillColor();
-    Color colour(fill.r * text.tint.r, fill.g * text.tint.g, fill.b * text.tint.b,
-                 static_cast<float>(fill.a * text.tint.a * alpha));
-    Rect box = text.localBounds();
-    host::setTransform(m);
-    const auto& lines = text.lines();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].empty()) continue;
-        double offset = 0.0;
-        if (o.align != TextAlign::Left) {
-            double width = host::measureText(lines[i], family, bold, o.fontSize);
-            offset =
-                o.align == TextAlign::Center ? (box.width() - width) / 2.0 : box.width() - width;
-        }
-        host::fillText(lines[i], family, bold, o.fontSize,
-                       {box.xMin + offset, box.yMin + text.lineHeight() * static_cast<double>(i)},
-                       colour);
-    }
-}
-
 // Premultiplied float pixels as straight-alpha bytes.
 std::vector<unsigned char> straightBytes(const Raster& raster) {
     std::vector<unsigned char> out(static_cast<std::size_t>(raster.width()) *
@@ -212,6 +184,44 @@ void Renderer::drawFrame(const Viewport& viewport) {
     host::endFrame();
     ++frame_;
     if (frame_ % kSweepPeriod == 0) dropStale();
+}
+
+void Renderer::drawText(const Text& text, const Affine& m, double alpha) {
+    if (!text.hasFont() || text.text().empty()) return;
+    const TextOptions& o = text.options();
+    const std::string& file = text.fontFile();
+    std::string_view mark(kBoldMark);
+    bool bold = file.size() > mark.size() &&
+                file.compare(file.size() - mark.size(), mark.size(), mark) == 0;
+    std::string_view family(file.data(), bold ? file.size() - mark.size() : file.size());
+    Rect box = text.localBounds();
+    const auto& lines = text.lines();
+    LineOffsets& kept = lineOffsets_[&text];
+    kept.lastDrawn = frame_;
+    if (kept.text != text.text() || kept.fontSize != o.fontSize || kept.width != box.width() ||
+        kept.align != static_cast<int>(o.align) || kept.offsets.size() != lines.size()) {
+        kept.text = text.text();
+        kept.fontSize = o.fontSize;
+        kept.width = box.width();
+        kept.align = static_cast<int>(o.align);
+        kept.offsets.assign(lines.size(), 0.0);
+        for (std::size_t i = 0; o.align != TextAlign::Left && i < lines.size(); ++i) {
+            double width = host::measureText(lines[i], std::string(family), bold, o.fontSize);
+            kept.offsets[i] =
+                o.align == TextAlign::Center ? (box.width() - width) / 2.0 : box.width() - width;
+        }
+    }
+    Color fill = text.fillColor();
+    Color colour(fill.r * text.tint.r, fill.g * text.tint.g, fill.b * text.tint.b,
+                 static_cast<float>(fill.a * text.tint.a * alpha));
+    host::setTransform(m);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].empty()) continue;
+        host::fillText(
+            lines[i], family, bold, o.fontSize,
+            {box.xMin + kept.offsets[i], box.yMin + text.lineHeight() * static_cast<double>(i)},
+            colour);
+    }
 }
 
 void Renderer::drawTree(const DisplayObject& o, const Affine& parent, double parentAlpha) {
@@ -337,6 +347,7 @@ void Renderer::dropStale() {
             ++it;
         }
     }
+    std::erase_if(lineOffsets_, [&](const auto& entry) { return stale(entry.second.lastDrawn); });
     for (auto it = pictures_.begin(); it != pictures_.end();) {
         bool loading = loading_.count(it->second.id) != 0;
         if (!loading && stale(it->second.lastDrawn)) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/Affine.hpp"
 #include "platform/core/Display.hpp"
@@ -21,6 +22,7 @@ namespace plat {
 class Platform;
 class Group;
 class ScrollView;
+class Text;
 struct ContentArea;
 }  // namespace plat
 
@@ -61,8 +63,17 @@ class Renderer {
         int id = 0;
         std::uint64_t lastDrawn = 0;
     };
+    // Where each line of an aligned text starts, measured once per text, size and box.
+    struct LineOffsets {
+        std::string text;
+        double fontSize = 0, width = 0;
+        int align = 0;
+        std::vector<double> offsets;
+        std::uint64_t lastDrawn = 0;
+    };
 
     void drawObject(const DisplayObject& o, const Affine& m, double alpha);
+    void drawText(const Text& text, const Affine& m, double alpha);
     void drawChildren(const Group& g, const Affine& m, double alpha);
     void drawClipped(const Group& g, const Affine& m, double alpha);
     void drawScrollView(const ScrollView& view, const Affine& m, double alpha);
@@ -72,6 +83,7 @@ class Renderer {
     std::unordered_map<std::string, Picture> pictures_;
     std::unordered_map<int, std::string> loading_;
     std::unordered_map<const DisplayObject*, Pixels> snapshots_;
+    std::unordered_map<const DisplayObject*, LineOffsets> lineOffsets_;
     int nextId_ = 1;
     std::uint64_t frame_ = 0;
 };
