@@ -4,6 +4,7 @@
 #include "app/core/GlobalData.hpp"
 #include "app/l10n/Localization.hpp"
 #include "app/menu/DoctorFigure.hpp"
+#include "app/menu/LocalisedPicture.hpp"
 #include "app/shell/SceneHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"
 #include "app/ui/GlobalFunction.hpp"
@@ -165,7 +166,9 @@ void MainScene::go(const char* identifier) {
 
 void MainScene::openFlowChart(const plat::DisplayObject& icon) {
     auto& viewer = app_.require<ImageViewer>();
-    auto entry = plat::Table::object({{"path", info_.RES_DIR + "flowchart.jpg"}});
+    const std::string chart =
+        localisedPicture("flowchart.jpg", app_.require<Localization>().getLocale());
+    auto entry = plat::Table::object({{"path", info_.RES_DIR + chart}});
     auto options = plat::Table::object({
         {"imageToDisplayIdx", 1},
         {"imageData", plat::Table::array({plat::Value(entry)})},

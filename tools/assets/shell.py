@@ -25,6 +25,15 @@ DOCTOR_FRAMES = 8
 DOCTOR_COLUMNS = 3
 
 
+def localised_name(name, language):
+    """The file of a picture in a language: the name itself in English, else the language
+    after an underscore ("flowchart_zh-Hant.jpg"), the name the app asks for."""
+    if language == "en":
+        return name
+    stem, ext = os.path.splitext(name)
+    return f"{stem}_{language}{ext}"
+
+
 # ------------------------------------------------------------ backgrounds
 
 
@@ -82,15 +91,24 @@ def _heart_badge(ctx, cx, cy, size):
          size * 0.045, beats=1)
 
 
-def splash_text(out):
+SPLASH_SUBTITLE = {
+    "en": "ADULT CPR & AED TRAINER",
+    "zh-Hant": "成人心肺復甦法及 AED 訓練",
+    "zh-Hans": "成人心肺复苏及 AED 训练",
+}
+
+
+def splash_text(out, language="en"):
     surf, ctx = style.canvas(SCREEN_W, SCREEN_H)
     cx = SCREEN_W / 2
     _heart_badge(ctx, cx, 250, 230)
     style.text(ctx, "CPR", cx, 470, 150, style.BLUE, bold=True)
-    style.text(ctx, "ADULT CPR & AED TRAINER", cx, 590, 46, style.INK, bold=True)
+    style.text(ctx, SPLASH_SUBTITLE[language], cx, 590, 46, style.INK, bold=True,
+               family=style.family_for(language))
     style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - 160, 650, 320, 8, 4),
-                style.with_alpha(style.RED, 0.85))
-    style.save_png(surf, os.path.join(out, SPLASH, "splashScreenText.png"))
+                    style.with_alpha(style.RED, 0.85))
+    style.save_png(surf, os.path.join(out, SPLASH, localised_name("splashScreenText.png",
+                                                                   language)))
 
 
 def menu_background(out):
@@ -408,19 +426,25 @@ def popup_pictures(out):
 
 FC_W, FC_H = 2000, 1250
 FC_TEXT = 29  # px: about 10 content units when the chart fits the screen
+# Darker shades where a colour carries text on white (at least 4.5:1) or white text on it.
+GREEN_TEXT = style.darken_to(style.GREEN, style.WHITE)
+RED_TEXT = style.darken_to(style.RED, style.WHITE)
 
 
-def _fc_box(ctx, x, y, w, h, colour, number, title, lines, icon=None):
+def _fc_box(ctx, x, y, w, h, colour, number, title, lines, icon=None, family=style.FONT):
     style.panel(ctx, x, y, w, h, r=28, fill=style.WHITE, border=colour, border_width=5)
     style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x, y, w, 76, 28), colour)
     style.fill_path(ctx, lambda c: c.rectangle(x, y + 48, w, 28), colour)
     style.circle(ctx, x + 44, y + 38, 24, style.WHITE)
-    style.text(ctx, str(number), x + 44, y + 38, 30, colour, bold=True)
-    size = style.fit_text_size(ctx, title, 36, w - 100, bold=True)
-    style.text(ctx, title, x + 80, y + 38, size, style.WHITE, bold=True, align="left")
+    style.text(ctx, str(number), x + 44, y + 38, 30, style.darken_to(colour, style.WHITE),
+               bold=True)
+    size = style.fit_text_size(ctx, title, 36, w - 100, bold=True, family=family)
+    style.text(ctx, title, x + 80, y + 38, size, style.text_on(colour), bold=True,
+               align="left", family=family)
     yy = y + 118
     for line in lines:
-        yy += style.text_block(ctx, line, x + 28, yy, FC_TEXT, w - 56, style.INK, align="left") + 6
+        yy += style.text_block(ctx, line, x + 28, yy, FC_TEXT, w - 56, style.INK, align="left",
+                               family=family) + 6
     # The icon only where the text leaves room for it, so it never covers a word.
     if icon and yy + 70 < y + h:
         icon(ctx, x + w - 70, y + h - 60)
@@ -490,28 +514,102 @@ def _fc_arrow(ctx, pts, colour=style.INK):
     style.arrow(ctx, a[0], a[1], b[0], b[1], 6, colour, head=22)
 
 
-def flowchart(out):
+# Every text of the chart, per language; the English one is the chart the app names.
+FLOWCHART_TEXT = {
+    "en": {
+        "title": "Adult Basic Life Support",
+        "subtitle": "Follow the steps in order",
+        "boxes": [
+            ("SAFETY", ["Make sure the scene is safe for you, bystanders and the person."]),
+            ("RESPONSE", ["Tap the shoulders and shout: \"Are you all right?\""]),
+            ("CALL FOR HELP", ["Call the emergency number, phone on speaker.",
+                               "Send someone to fetch an AED."]),
+            ("CHECK BREATHING", ["Open the airway: head tilt, chin lift.",
+                                 "Look, listen and feel for no more than 10 seconds."]),
+            ("30 COMPRESSIONS", ["Hands in the centre of the chest, arms straight.",
+                                 "5-6 cm deep, 100-120 a minute; let the chest come back up."]),
+            ("2 RESCUE BREATHS", ["Head tilt, chin lift; watch the chest rise.",
+                                  "Then straight back to 30 compressions."]),
+            ("AED", ["Switch it on as soon as it arrives and follow its prompts.",
+                     "Keep going until help takes over."]),
+        ],
+        "question": ("Breathing", "normally?"),
+        "yes": "YES",
+        "no": "NO",
+        "recovery": "Put in the recovery position. Keep checking breathing until help arrives.",
+        "repeat": "Repeat 30:2 without stopping",
+        "pauses": "Keep any pause under 10 seconds.",
+    },
+    "zh-Hant": {
+        "title": "成人基本生命支援",
+        "subtitle": "按次序進行每個步驟",
+        "boxes": [
+            ("安全", ["確保現場對你、旁人及患者都安全。"]),
+            ("反應", ["拍打患者雙肩並大聲問：「你還好嗎？」"]),
+            ("求助", ["致電緊急電話，開啟免提。", "請人盡快取來 AED。"]),
+            ("檢查呼吸", ["壓額抬頦，打開氣道。", "觀察是否正常呼吸，不可超過 10 秒。"]),
+            ("30 次胸外按壓", ["雙手放在胸口中央，雙臂伸直。",
+                            "深 5 至 6 厘米，每分鐘 100 至 120 次；每次讓胸口完全回彈。"]),
+            ("2 次人工呼吸", ["壓額抬頦，看見胸部升起。", "然後立即回到 30 次按壓。"]),
+            ("AED", ["AED 一到即開啟，按語音指示操作。", "持續進行，直至救援人員接手。"]),
+        ],
+        "question": ("呼吸", "正常？"),
+        "yes": "是",
+        "no": "否",
+        "recovery": "擺放復原臥式，持續觀察呼吸，直至救援人員到達。",
+        "repeat": "不停重複 30:2",
+        "pauses": "每次停頓不超過 10 秒。",
+    },
+    "zh-Hans": {
+        "title": "成人基础生命支持",
+        "subtitle": "按顺序进行每个步骤",
+        "boxes": [
+            ("安全", ["确保现场对你、旁人及患者都安全。"]),
+            ("反应", ["拍打患者双肩并大声问：“你还好吗？”"]),
+            ("求助", ["拨打急救电话，开启免提。", "请人尽快取来 AED。"]),
+            ("检查呼吸", ["仰头抬颏，打开气道。", "观察是否正常呼吸，不可超过 10 秒。"]),
+            ("30 次胸外按压", ["双手放在胸部中央，双臂伸直。",
+                            "深 5 至 6 厘米，每分钟 100 至 120 次；每次让胸部完全回弹。"]),
+            ("2 次人工呼吸", ["仰头抬颏，看到胸部升起。", "然后立即回到 30 次按压。"]),
+            ("AED", ["AED 一到即打开，按语音提示操作。", "持续进行，直至救援人员接手。"]),
+        ],
+        "question": ("呼吸", "正常？"),
+        "yes": "是",
+        "no": "否",
+        "recovery": "摆放复原体位，持续观察呼吸，直至救援人员到达。",
+        "repeat": "不停重复 30:2",
+        "pauses": "每次停顿不超过 10 秒。",
+    },
+}
+
+
+def flowchart(out, language="en"):
+    words = FLOWCHART_TEXT[language]
+    family = style.family_for(language)
+
+    def say(s, x, y, size, colour, bold=False, align="center"):
+        style.text(ctx, s, x, y, size, colour, bold, align, family)
+
     surf, ctx = style.canvas(FC_W, FC_H, style.WHITE)
     style.fill_path(ctx, lambda c: c.rectangle(0, 0, FC_W, 110), style.BLUE)
-    style.text(ctx, "Adult Basic Life Support", 60, 55, 56, style.WHITE, bold=True, align="left")
+    say(words["title"], 60, 55, 56, style.WHITE, bold=True, align="left")
     # Left of the middle: the image viewer's close button sits over the top right corner.
-    style.text(ctx, "Follow the steps in order", 860, 57, 32, style.with_alpha(style.WHITE, 0.85),
-           align="left")
+    say(words["subtitle"], 860, 57, 32, style.WHITE, align="left")
     bw, bh = 430, 360
     gap = (FC_W - 120 - 4 * bw) / 3
     row1, row2 = 145, 705
     xs = [60 + i * (bw + gap) for i in range(4)]
-    _fc_box(ctx, xs[0], row1, bw, bh, style.AMBER, 1, "SAFETY",
-            ["Make sure the scene is safe for you, bystanders and the person."],
-            _icon_warning)
-    _fc_box(ctx, xs[1], row1, bw, bh, style.BLUE, 2, "RESPONSE",
-            ["Tap the shoulders and shout: \"Are you all right?\""], _icon_shoulder)
-    _fc_box(ctx, xs[2], row1, bw, bh, style.BLUE, 3, "CALL FOR HELP",
-            ["Call the emergency number, phone on speaker.", "Send someone to fetch an AED."],
-            _icon_phone)
-    _fc_box(ctx, xs[3], row1, bw, bh, style.BLUE, 4, "CHECK BREATHING",
-            ["Open the airway: head tilt, chin lift.",
-             "Look, listen and feel for no more than 10 seconds."], _icon_breath)
+    boxes = words["boxes"]
+    colours = [style.AMBER, style.BLUE, style.BLUE, style.BLUE, RED_TEXT, RED_TEXT, style.GREEN]
+    icons = [_icon_warning, _icon_shoulder, _icon_phone, _icon_breath, _icon_hands,
+             _icon_breaths, _icon_aed]
+
+    def box(k, x, y):
+        _fc_box(ctx, x, y, bw, bh, colours[k], k + 1, boxes[k][0], boxes[k][1], icons[k],
+                family)
+
+    for k in range(4):
+        box(k, xs[k], row1)
     cy1 = row1 + bh / 2
     for i in range(3):
         _fc_arrow(ctx, [(xs[i] + bw + 8, cy1), (xs[i + 1] - 10, cy1)])
@@ -529,35 +627,27 @@ def flowchart(out):
     ctx.set_line_width(14)
     ctx.fill_preserve()
     ctx.stroke()
-    style.text(ctx, "Breathing", dx, dy - 18, 34, style.WHITE, bold=True)
-    style.text(ctx, "normally?", dx, dy + 20, 34, style.WHITE, bold=True)
+    say(words["question"][0], dx, dy - 18, 34, style.text_on(style.AMBER), bold=True)
+    say(words["question"][1], dx, dy + 20, 34, style.text_on(style.AMBER), bold=True)
     _fc_arrow(ctx, [(dx, row1 + bh + 8), (dx, dy - 76)])
 
     # Yes: recovery position, under the decision.
     ybx, yby, ybw, ybh = xs[3] + 15, row2 + 60, bw - 30, 220
     _fc_arrow(ctx, [(dx, dy + 76), (dx, yby - 12)], style.GREEN)
-    style.text(ctx, "YES", dx + 24, (dy + 76 + yby) / 2, 30, style.GREEN, bold=True, align="left")
-    style.panel(ctx, ybx, yby, ybw, ybh, r=24, fill=style.with_alpha(style.GREEN, 0.12),
-                border=style.GREEN,
-            border_width=5, shadow=False)
-    style.text_block(ctx, "Put in the recovery position. Keep checking breathing until help "
-                 "arrives.", ybx + ybw / 2, yby + 50, FC_TEXT, ybw - 40, style.INK)
+    say(words["yes"], dx + 24, (dy + 76 + yby) / 2, 30, GREEN_TEXT, bold=True, align="left")
+    style.panel(ctx, ybx, yby, ybw, ybh, r=24, fill=style.mix(style.GREEN, style.WHITE, 0.88),
+                border=style.GREEN, border_width=5, shadow=False)
+    style.text_block(ctx, words["recovery"], ybx + ybw / 2, yby + 50, FC_TEXT, ybw - 40,
+                     style.INK, family=family)
 
     # No: the CPR row, right to left.
     xs2 = [xs[2], xs[1], xs[0]]
     nx = xs2[0] + bw / 2
     style.limb(ctx, [(dx - 200, dy), (nx, dy)], 6, style.RED)
     _fc_arrow(ctx, [(nx, dy), (nx, row2 - 12)], style.RED)
-    style.text(ctx, "NO", (dx - 200 + nx) / 2 + 60, dy - 28, 30, style.RED, bold=True)
-    _fc_box(ctx, xs2[0], row2, bw, bh, style.RED, 5, "30 COMPRESSIONS",
-            ["Hands in the centre of the chest, arms straight.",
-             "5-6 cm deep, 100-120 a minute; let the chest come back up."], _icon_hands)
-    _fc_box(ctx, xs2[1], row2, bw, bh, style.RED, 6, "2 RESCUE BREATHS",
-            ["Head tilt, chin lift; watch the chest rise.",
-             "Then straight back to 30 compressions."], _icon_breaths)
-    _fc_box(ctx, xs2[2], row2, bw, bh, style.GREEN, 7, "AED",
-            ["Switch it on as soon as it arrives and follow its prompts.",
-             "Keep going until help takes over."], _icon_aed)
+    say(words["no"], (dx - 200 + nx) / 2 + 60, dy - 28, 30, RED_TEXT, bold=True)
+    for k in range(4, 7):
+        box(k, xs2[k - 4], row2)
     cy2 = row2 + bh / 2
     _fc_arrow(ctx, [(xs2[0] - 8, cy2), (xs2[1] + bw + 10, cy2)], style.RED)
     _fc_arrow(ctx, [(xs2[1] - 8, cy2), (xs2[2] + bw + 10, cy2)], style.RED)
@@ -566,17 +656,17 @@ def flowchart(out):
     x6, x5 = xs2[1] + bw / 2, xs2[0] + bw / 2
     style.limb(ctx, [(x6, row2 + bh + 8), (x6, ly), (x5, ly)], 6, style.RED)
     style.arrow(ctx, x5, ly, x5, row2 + bh + 12, 6, style.RED, head=22)
-    style.text(ctx, "Repeat 30:2 without stopping", (x5 + x6) / 2, ly + 50, 30, style.RED,
-               bold=True)
-    style.text(ctx, "Keep any pause under 10 seconds.", xs2[2] + bw / 2, ly + 50, FC_TEXT,
-               style.INK)
-    style.save_jpg(surf, os.path.join(out, COMMON, "flowchart.jpg"), quality=88)
+    say(words["repeat"], (x5 + x6) / 2, ly + 50, 30, RED_TEXT, bold=True)
+    say(words["pauses"], xs2[2] + bw / 2, ly + 50, FC_TEXT, style.INK)
+    style.save_jpg(surf, os.path.join(out, COMMON, localised_name("flowchart.jpg", language)),
+                   quality=88)
 
 
 def generate(out_dir):
     app_background(out_dir)
     splash_background(out_dir)
-    splash_text(out_dir)
+    for language in style.LANGUAGES:
+        splash_text(out_dir, language)
     menu_background(out_dir)
     menu_window(out_dir)
     guide_window(out_dir)
@@ -590,4 +680,5 @@ def generate(out_dir):
     home_button(out_dir)
     doctor_sheet(out_dir)
     popup_pictures(out_dir)
-    flowchart(out_dir)
+    for language in style.LANGUAGES:
+        flowchart(out_dir, language)

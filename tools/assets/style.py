@@ -54,6 +54,39 @@ def darker(colour, t=0.2):
     return mix(colour, (0.0, 0.0, 0.0), t)
 
 
+def luminance(colour):
+    """Relative luminance of an sRGB colour (WCAG 2)."""
+    def lin(c):
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (lin(c) for c in colour[:3])
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast_ratio(c1, c2):
+    """WCAG contrast ratio of two opaque colours, 1 to 21."""
+    l1, l2 = sorted((luminance(c1), luminance(c2)), reverse=True)
+    return (l1 + 0.05) / (l2 + 0.05)
+
+
+TEXT_CONTRAST = 4.5  # the least contrast of any text in a picture with what lies behind it
+
+
+def darken_to(colour, against, ratio=TEXT_CONTRAST):
+    """The colour, darkened in small steps until it reaches `ratio` against `against`:
+    the readable shade of a hue for text on a light ground, or for a ground under white."""
+    t = 0.0
+    shade = tuple(colour[:3])
+    while contrast_ratio(shade, against) < ratio and t < 1.0:
+        t += 0.02
+        shade = darker(colour, t)
+    return shade
+
+
+def text_on(ground):
+    """White or ink, whichever reads on the ground (white where both would)."""
+    return WHITE if contrast_ratio(WHITE, ground) >= TEXT_CONTRAST else INK
+
+
 BLUE = rgb(28, 56, 197)  # deep theme blue
 LIGHT_BLUE = rgb(102, 178, 255)
 SKY = rgb(234, 244, 255)  # background sky
@@ -83,6 +116,9 @@ PASS_GREEN = rgb(28, 213, 5)
 FAIL_RED = rgb(228, 6, 31)
 
 FONT = "DejaVu Sans"
+FONT_CJK = "WenQuanYi Micro Hei"  # Debian's fonts-wqy-microhei, also the app's Chinese font
+CAP_HEIGHT = {FONT: 0.73, FONT_CJK: 0.80}  # over the font size: centres a line on its glyphs
+LANGUAGES = ("en", "zh-Hant", "zh-Hans")  # the app's language tables
 SHADOW_ALPHA = 0.12  # drop shadows: 8-15 % black
 LINE = 2.5  # thin ink line at 1x, pixels
 SHADOW_DROP = 4  # units a hard card shadow lies below its card
@@ -677,8 +713,13 @@ def star(ctx, cx, cy, r, colour, corner_width=None):
 # --------------------------------------------------------------------- text
 
 
-def font(ctx, size, bold=False):
-    ctx.select_font_face(FONT, cairo.FONT_SLANT_NORMAL,
+def family_for(language):
+    """The font family that draws a language's texts (the Chinese ones need their own)."""
+    return FONT if language in (None, "en") else FONT_CJK
+
+
+def font(ctx, size, bold=False, family=FONT):
+    ctx.select_font_face(family, cairo.FONT_SLANT_NORMAL,
                          cairo.FONT_WEIGHT_BOLD if bold else cairo.FONT_WEIGHT_NORMAL)
     ctx.set_font_size(size)
     opts = cairo.FontOptions()
@@ -688,15 +729,15 @@ def font(ctx, size, bold=False):
     ctx.set_font_options(opts)
 
 
-def text_width(ctx, s, size, bold=False):
-    font(ctx, size, bold)
+def text_width(ctx, s, size, bold=False, family=FONT):
+    font(ctx, size, bold, family)
     return ctx.text_extents(s).x_advance
 
 
-def text(ctx, s, x, y, size, colour=INK, bold=False, align="center"):
+def text(ctx, s, x, y, size, colour=INK, bold=False, align="center", family=FONT):
     """One line of text; (x, y) is the anchor (left/centre/right) at the middle of the
     line's cap height, so centring a label in a box needs no font metrics."""
-    font(ctx, size, bold)
+    font(ctx, size, bold, family)
     ext = ctx.text_extents(s)
     if align == "center":
         x0 = x - ext.x_advance / 2.0
@@ -704,7 +745,7 @@ def text(ctx, s, x, y, size, colour=INK, bold=False, align="center"):
         x0 = x - ext.x_advance
     else:
         x0 = x
-    cap = size * 0.73  # DejaVu cap height
+    cap = size * CAP_HEIGHT.get(family, CAP_HEIGHT[FONT])
     ctx.move_to(x0, y + cap / 2.0)
     set_colour(ctx, colour)
     ctx.show_text(s)
@@ -712,11 +753,58 @@ def text(ctx, s, x, y, size, colour=INK, bold=False, align="center"):
     return ext.x_advance
 
 
-def wrap(ctx, s, size, max_width, bold=False):
-    """Split text into lines no wider than max_width (explicit newlines kept)."""
-    font(ctx, size, bold)
+# A line of Chinese never starts with these, nor ends with the opening ones.
+CLOSING_PUNCTUATION = "，。、；：？！）」』》〉”’．,.;:?!)%"
+OPENING_PUNCTUATION = "（「『《〈“‘("
+
+
+def _latin(ch):
+    return ch.isascii() and (ch.isalnum() or ch in "-:./%")
+
+
+def _cjk_tokens(para):
+    """Breakable pieces of a Chinese paragraph: one ideograph each, but a run of Latin
+    letters, digits and their joiners ("AED", "100-120", "30:2") stays whole."""
+    tokens = []
+    for ch in para:
+        if _latin(ch) and tokens and _latin(tokens[-1][-1]):
+            tokens[-1] += ch
+        else:
+            tokens.append(ch)
+    return tokens
+
+
+def _wrap_cjk(ctx, para, max_width):
+    lines = [[]]
+    for tok in _cjk_tokens(para):
+        trial = "".join(lines[-1]) + tok
+        if ctx.text_extents(trial).x_advance <= max_width or not lines[-1] or \
+                tok in CLOSING_PUNCTUATION:
+            lines[-1].append(tok)
+        else:
+            if lines[-1][-1] in OPENING_PUNCTUATION:  # an opening bracket goes down too
+                lines.append([lines[-1].pop()])
+            else:
+                lines.append([])
+            if tok != " ":
+                lines[-1].append(tok)
+    # Never leave one character of a word alone on the last line.
+    if len(lines) > 1:
+        last = [t for t in lines[-1] if t not in CLOSING_PUNCTUATION]
+        if len(last) == 1 and len(lines[-2]) > 2:
+            lines[-1].insert(0, lines[-2].pop())
+    return ["".join(line).strip() for line in lines]
+
+
+def wrap(ctx, s, size, max_width, bold=False, family=FONT):
+    """Split text into lines no wider than max_width (explicit newlines kept). Latin text
+    breaks at spaces; Chinese between characters, keeping punctuation rules."""
+    font(ctx, size, bold, family)
     lines = []
     for para in s.split("\n"):
+        if family == FONT_CJK:
+            lines.extend(_wrap_cjk(ctx, para, max_width))
+            continue
         words = para.split(" ")
         line = ""
         for word in words:
@@ -731,17 +819,17 @@ def wrap(ctx, s, size, max_width, bold=False):
 
 
 def text_block(ctx, s, x, y, size, max_width, colour=INK, bold=False, align="center",
-               leading=1.25):
+               leading=1.25, family=FONT):
     """Wrapped text whose first line's middle is at y; answers the block's height."""
-    lines = wrap(ctx, s, size, max_width, bold)
+    lines = wrap(ctx, s, size, max_width, bold, family)
     for i, line in enumerate(lines):
-        text(ctx, line, x, y + i * size * leading, size, colour, bold, align)
+        text(ctx, line, x, y + i * size * leading, size, colour, bold, align, family)
     return len(lines) * size * leading
 
 
-def fit_text_size(ctx, s, size, max_width, bold=False, min_size=6):
+def fit_text_size(ctx, s, size, max_width, bold=False, min_size=6, family=FONT):
     """The largest size up to `size` at which s fits max_width on one line."""
-    while size > min_size and text_width(ctx, s, size, bold) > max_width:
+    while size > min_size and text_width(ctx, s, size, bold, family) > max_width:
         size -= 0.5
     return size
 
