@@ -1,5 +1,7 @@
 #include "app/core/Options.hpp"
 
+#include <fast_float/fast_float.h>
+
 #include <charconv>
 
 namespace cpr {
@@ -7,7 +9,7 @@ namespace cpr {
 namespace {
 
 bool parseNumber(const std::string& text, double& out) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    auto [end, ec] = fast_float::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size() && out >= 0;
 }
 

@@ -88,7 +88,8 @@ void CPRGuideScene::createScene(plat::Group& view) {
     view_ = std::static_pointer_cast<plat::Group>(view.shared_from_this());
 
     const double windowY = kWindowCentre * H + kWindowDrop;
-    if (auto window = images_.loadImageWithHeight(&view, kWindowImage, kWindowHeight * H)) {
+    if (auto window = images_.loadImageWithHeight(
+            {.parent = &view, .path = kWindowImage, .side = kWindowHeight * H})) {
         window->setSize(kWindowWidth * W, kWindowHeight * H);
         window->alpha = kWindowAlpha;
         window->x = W / 2;
@@ -122,7 +123,8 @@ void CPRGuideScene::createScene(plat::Group& view) {
 void CPRGuideScene::buildControls(plat::Group& view) {
     const double W = platform_.content().width;
     const double H = platform_.content().height;
-    home_ = images_.loadImageWithHeight(&view, kHomeImage, kHomeHeight * W);
+    home_ =
+        images_.loadImageWithHeight({.parent = &view, .path = kHomeImage, .side = kHomeHeight * W});
     if (home_) {
         home_->x = kHomeX * W;
         home_->y = kTitleY * H;
@@ -131,7 +133,8 @@ void CPRGuideScene::buildControls(plat::Group& view) {
             return true;
         };
     }
-    back_ = images_.loadImageWithWidth(&view, kBackImage, kPageIconWidth * W);
+    back_ = images_.loadImageWithWidth(
+        {.parent = &view, .path = kBackImage, .side = kPageIconWidth * W});
     if (back_) {
         back_->x = back_->width() / 2;
         back_->y = kPageIconY * H;
@@ -140,7 +143,8 @@ void CPRGuideScene::buildControls(plat::Group& view) {
             return true;
         };
     }
-    next_ = images_.loadImageWithWidth(&view, kNextImage, kPageIconWidth * W);
+    next_ = images_.loadImageWithWidth(
+        {.parent = &view, .path = kNextImage, .side = kPageIconWidth * W});
     if (next_) {
         next_->x = W - next_->width() / 2;
         next_->y = kPageIconY * H;
@@ -162,8 +166,10 @@ void CPRGuideScene::buildProgressRow(plat::Group& view, double windowBottom) {
         const double x = (group - 1) * kArrowOverlap * width;
         arrow.group = group;
         arrow.left = x - width / 2;
-        arrow.image = images_.loadImageWithWidth(row.get(), kArrowImage, width);
-        arrow.selected = images_.loadImageWithWidth(row.get(), kSelectedImage, width);
+        arrow.image =
+            images_.loadImageWithWidth({.parent = row.get(), .path = kArrowImage, .side = width});
+        arrow.selected = images_.loadImageWithWidth(
+            {.parent = row.get(), .path = kSelectedImage, .side = width});
         for (const auto& image : {arrow.image, arrow.selected}) {
             if (!image) continue;
             image->x = x;

@@ -207,7 +207,7 @@ void GuideDetails::headingWithRules(plat::Group& parent, const std::string& text
 
 plat::DisplayPtr GuideDetails::indicatorImage(plat::Group& parent, const std::string& path,
                                               double width, double x, double y) {
-    auto image = images_.loadImageWithWidth(&parent, path, width);
+    auto image = images_.loadImageWithWidth({.parent = &parent, .path = path, .side = width});
     if (!image) return nullptr;
     image->x = x;
     image->y = y;
@@ -335,7 +335,8 @@ plat::GroupPtr GuideDetails::renderScenarios(const GuideRenderInput& in) {
         for (std::size_t i = 0; i < n; ++i) {
             const GuideScenario& scenario = in.guideScenariosText[i];
             const double x = centred(i, n, panelW);
-            if (auto panel = images_.loadImageWithWidth(group.get(), scenario.background, panelW)) {
+            if (auto panel = images_.loadImageWithWidth(
+                    {.parent = group.get(), .path = scenario.background, .side = panelW})) {
                 panel->setSize(panelW, panelH);
                 panel->x = x;
                 panel->y = bodyY;
@@ -366,7 +367,8 @@ plat::GroupPtr GuideDetails::renderScenarios(const GuideRenderInput& in) {
         return group;
     }
 
-    if (auto bg = images_.loadImageWithWidth(group.get(), in.guideScenriosBg, kListBgWidth * W)) {
+    if (auto bg = images_.loadImageWithWidth(
+            {.parent = group.get(), .path = in.guideScenriosBg, .side = kListBgWidth * W})) {
         bg->setSize(kListBgWidth * W, kListBgHeight * H);
         bg->y = bodyY;
     }

@@ -66,20 +66,22 @@ void MainScene::create(plat::Group& view) {
     const double w = platform.content().width, h = platform.content().height;
     auto& images = app_.require<DisplayUtility>();
 
-    if (auto bg = images.loadImageWithWidth(&view, info_.RES_DIR + "mainSceneBg.png", w)) {
+    if (auto bg = images.loadImageWithWidth(
+            {.parent = &view, .path = info_.RES_DIR + "mainSceneBg.png", .side = w})) {
         bg->x = w / 2;
         bg->y = h / 2;
         bg->setSize(w, h);
     }
-    if (auto panel = images.loadImageWithHeight(&view, info_.RES_DIR + "mainPageWindow.png",
-                                                kPanelShare * h)) {
+    if (auto panel = images.loadImageWithHeight({.parent = &view,
+                                                 .path = info_.RES_DIR + "mainPageWindow.png",
+                                                 .side = kPanelShare * h})) {
         panel->x = w / 2;
         panel->y = h / 2;
         panel->setSize(kPanelShare * w, kPanelShare * h);
         panel->alpha = kPanelAlpha;
     }
-    if (auto title =
-            images.loadImageWithWidth(&view, info_.RES_DIR + "cpr_title.png", kTitleWidth * w)) {
+    if (auto title = images.loadImageWithWidth(
+            {.parent = &view, .path = info_.RES_DIR + "cpr_title.png", .side = kTitleWidth * w})) {
         title->x = kTitleX * w;
         title->y = kTitleY * h;
     }
@@ -109,7 +111,8 @@ void MainScene::placeActivities(plat::Group& view) {
     double x = kFirstActivityX * w;
     for (std::size_t i = 0; i < std::size(activities); ++i) {
         const Activity& a = activities[i];
-        auto icon = images.loadImageWithWidth(&view, info_.RES_DIR + a.image, kActivityWidth * w);
+        auto icon = images.loadImageWithWidth(
+            {.parent = &view, .path = info_.RES_DIR + a.image, .side = kActivityWidth * w});
         if (i == 0 && icon) {
             // Spacing and labels follow the guide icon.
             step = kActivityStep * icon->width();
@@ -140,7 +143,8 @@ void MainScene::placeSmallIcons(plat::Group& view) {
     auto& images = app_.require<DisplayUtility>();
     const char* files[] = {"flow_chart.png", "video.png", "tnc.png"};
     for (int i = 0; i < 3; ++i) {
-        auto icon = images.loadImageWithWidth(&view, info_.RES_DIR + files[i], kSmallWidth * w);
+        auto icon = images.loadImageWithWidth(
+            {.parent = &view, .path = info_.RES_DIR + files[i], .side = kSmallWidth * w});
         if (!icon) continue;
         icon->x = kSmallX * w + kActivityStep * icon->width() * i;
         icon->y = kSmallY * h;
@@ -168,13 +172,8 @@ void MainScene::openFlowChart(const plat::DisplayObject& icon) {
     auto& viewer = app_.require<ImageViewer>();
     const std::string chart =
         localisedPicture("flowchart.jpg", app_.require<Localization>().getLocale());
-    auto entry = plat::Table::object({{"path", info_.RES_DIR + chart}});
-    auto options = plat::Table::object({
-        {"imageToDisplayIdx", 1},
-        {"imageData", plat::Table::array({plat::Value(entry)})},
-        {"imagePos", viewer.getImagePosForImageViewer(&icon)},
-    });
-    viewer.openImageViewer(plat::Value(options));
+    viewer.openImageViewer({.imageData = {{.path = info_.RES_DIR + chart}},
+                            .imagePos = viewer.getImagePosForImageViewer(&icon)});
 }
 
 void MainScene::openVideoPopUp() {
@@ -191,7 +190,8 @@ void MainScene::openVideoPopUp() {
     shade->alpha = kShadeAlpha;
     onRelease(*shade, [popUp] { popUp->alpha = 0; });
 
-    auto panel = images.loadImageWithWidth(popUp_, info_.RES_DIR + "popupBg.png", kPopUpWidth * w);
+    auto panel = images.loadImageWithWidth(
+        {.parent = popUp_.get(), .path = info_.RES_DIR + "popupBg.png", .side = kPopUpWidth * w});
     double panelH = panel ? panel->height() : 0.5 * h;
     if (panel) {
         panel->x = w / 2;
@@ -210,8 +210,9 @@ void MainScene::openVideoPopUp() {
         text.newText(o);
     };
     const double panelTop = h / 2 - panelH / 2;
-    if (auto title = images.loadImageWithWidth(popUp_, info_.RES_DIR + "popupTitle.png",
-                                               kPopUpTitleWidth * w)) {
+    if (auto title = images.loadImageWithWidth({.parent = popUp_.get(),
+                                                .path = info_.RES_DIR + "popupTitle.png",
+                                                .side = kPopUpTitleWidth * w})) {
         title->x = w / 2;
         title->y = panelTop;
     }
@@ -219,8 +220,9 @@ void MainScene::openVideoPopUp() {
 
     double y = h / 2 - kFirstChoiceAbove * panelH;
     for (int choice = 1; choice <= 2; ++choice) {
-        auto button =
-            images.loadImageWithWidth(popUp_, info_.RES_DIR + "popupRect.png", kChoiceWidth * w);
+        auto button = images.loadImageWithWidth({.parent = popUp_.get(),
+                                                 .path = info_.RES_DIR + "popupRect.png",
+                                                 .side = kChoiceWidth * w});
         if (!button) continue;
         button->x = w / 2;
         button->y = y;
@@ -243,7 +245,7 @@ void MainScene::playVideo(int choice) {
     videoShade_ = shade;
 
     auto cross = app_.require<DisplayUtility>().loadImageWithWidth(
-        popUp_, info_.RES_DIR + "cancelBtn.png", kCrossWidth * w);
+        {.parent = popUp_.get(), .path = info_.RES_DIR + "cancelBtn.png", .side = kCrossWidth * w});
     if (cross) {
         cross->x = kCrossX * w;
         cross->y = kCrossY * cross->height();

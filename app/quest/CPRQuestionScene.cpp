@@ -42,8 +42,9 @@ QuestFrame buildQuestFrame(App& app, plat::Group& view) {
     frame.window = plat::Group::create(&view);
     frame.window->x = cx;
     frame.window->y = 0.8 * cy + 20.0;
-    if (auto picture =
-            images.loadImageWithHeight(frame.window, questImage(kWindow), QUEST_WINDOW_SIZE * H)) {
+    if (auto picture = images.loadImageWithHeight({.parent = frame.window.get(),
+                                                   .path = questImage(kWindow),
+                                                   .side = QUEST_WINDOW_SIZE * H})) {
         picture->setSize(QUEST_WINDOW_SIZE * W, picture->height());
         picture->alpha = QUEST_WINDOW_ALPHA;
         picture->y = QUEST_WINDOW_DROP;
@@ -53,7 +54,8 @@ QuestFrame buildQuestFrame(App& app, plat::Group& view) {
     frame.titleContainer->x = cx;
     frame.titleContainer->y = QUEST_TITLE_Y * H;
 
-    frame.home = images.loadImageWithHeight(&view, kHome, QUEST_HOME_SIZE * W);
+    frame.home =
+        images.loadImageWithHeight({.parent = &view, .path = kHome, .side = QUEST_HOME_SIZE * W});
     if (frame.home) {
         frame.home->x = 0.95 * W;
         frame.home->y = 0.15 * H;
@@ -111,8 +113,8 @@ void CPRQuestionScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent
     auto& images = app_.require<DisplayUtility>();
     const double W = app_.platform().content().width, H = app_.platform().content().height;
     for (const char* file : {kConfirmInert, kConfirm}) {
-        plat::DisplayPtr button =
-            images.loadImageWithWidth(&view, questImage(file), CONFIRM_WIDTH * W);
+        plat::DisplayPtr button = images.loadImageWithWidth(
+            {.parent = &view, .path = questImage(file), .side = CONFIRM_WIDTH * W});
         if (!button) continue;
         button->x = W / 2.0;
         button->y = QUEST_BUTTON_Y * H;

@@ -24,7 +24,9 @@ plat::GroupPtr ReviewAnswerScene::makeButton(plat::Group& view, const char* text
     auto button = plat::Group::create(&view);
     button->name = name;
     app_.require<DisplayUtility>().loadImageWithWidth(
-        button, std::string(kQuestionImageDir) + "btnBg.png", BUTTON_WIDTH);
+        {.parent = button.get(),
+         .path = std::string(kQuestionImageDir) + "btnBg.png",
+         .side = BUTTON_WIDTH});
     NewTextOptions o;
     o.parent = button.get();
     o.text = app_.require<Localization>().text(textKey);

@@ -20,11 +20,11 @@ std::string questImage(const char* name) {
 
 }  // namespace
 
-showPassScene::showPassScene(App& app) : app_(app) {
+ShowPassScene::ShowPassScene(App& app) : app_(app) {
     scene_ = connectQuestScene(app, *this);
 }
 
-void showPassScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent& event) {
+void ShowPassScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent& event) {
     result_ = questResultFrom(event.params);
     plat::Value handedOn = event.params;
     plat::Group& view = *scene.view();
@@ -36,8 +36,10 @@ void showPassScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent& e
     const double W = app_.platform().content().width, H = app_.platform().content().height;
 
     const bool passed = result_.correct >= kPassMark;
-    plat::DisplayPtr picture = images.loadImageWithWidth(
-        frame.content, questImage(passed ? "passRabbit.png" : "failPig.png"), PICTURE_WIDTH * W);
+    plat::DisplayPtr picture =
+        images.loadImageWithWidth({.parent = frame.content.get(),
+                                   .path = questImage(passed ? "passRabbit.png" : "failPig.png"),
+                                   .side = PICTURE_WIDTH * W});
     if (picture) {
         picture->x = -PICTURE_LEFT * W;
         picture->name = passed ? "pass" : "fail";
@@ -55,8 +57,10 @@ void showPassScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent& e
         }
     }
 
-    finish_ = images.loadImageWithWidth(&view, questImage("selectedBtn.png"), BUTTON_WIDTH);
-    review_ = images.loadImageWithWidth(&view, questImage("reviewAnswerBtn.png"), BUTTON_WIDTH);
+    finish_ = images.loadImageWithWidth(
+        {.parent = &view, .path = questImage("selectedBtn.png"), .side = BUTTON_WIDTH});
+    review_ = images.loadImageWithWidth(
+        {.parent = &view, .path = questImage("reviewAnswerBtn.png"), .side = BUTTON_WIDTH});
     if (finish_) {
         finish_->x = W / 2.0 + (result_.wrong == 0 ? 0.0 : finish_->width() / 2.0);
         finish_->y = QUEST_BUTTON_Y * H;

@@ -6,18 +6,18 @@
 
 #include "app/core/App.hpp"
 #include "app/quest/CPRQuestionScene.hpp"
-#include "app/quest/QuestionDetails.hpp"
+#include "app/quest/QuestResult.hpp"
 
 namespace cpr {
 
-class showPassScene {
+class ShowPassScene {
   public:
     static constexpr const char* kModuleName = "Scene/showPassScene";
     static constexpr const char* kIdentifier = "Scene.showPassScene";
     static constexpr const char* kName = "showPassScene";
     static constexpr const char* kTitle = "TOTAL SCORE";
 
-    explicit showPassScene(App& app);
+    explicit ShowPassScene(App& app);
     void createSceneFnc(plat::Scene& scene, const plat::SceneEvent& event);
     const SceneObjectPtr& scene() const { return scene_; }
 

@@ -5,16 +5,18 @@
 // JSON text, keyed by SHA-256 of the key text. Reading decides the form by the first character.
 // A plain file read while a key enciphers is rewritten enciphered; an enciphered file read
 // while the no-encryption flag is set is rewritten plain. Every write replaces the file
-// atomically, so an interrupted write leaves the previous file whole.
+// atomically, so an interrupted write leaves the previous file whole; the temporary files
+// that such writes leave behind are removed when the store starts.
+//
+// A cipher name is taken only when a trial encryption under the store's key material round
+// trips; a configured one that does not is refused at start like an unknown name.
 //
 // A key argument given (the empty text included) overrides the current key; an absent one
 // leaves the current key in force. Failures are result values: save answers false, load
 // answers Missing for a file that cannot be opened and NoRecord for one that yields no record.
 #pragma once
 
-#include <initializer_list>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,8 +29,7 @@
 namespace cpr {
 
 constexpr const char* kDefaultCipherName = "aes-256-cbc";
-constexpr double kEncryptionSwitchWindow = 200.0;     // ms between the two calls of the switch
-constexpr std::size_t kEncryptionSwitchArgument = 6;  // position of the flag among the arguments
+constexpr double kEncryptionSwitchWindow = 200.0;  // ms between the two calls of the switch
 
 class SaveData {
   public:
@@ -60,12 +61,9 @@ class SaveData {
 
     bool canEncrypt() const { return cipherAvailable_; }
     bool setCurEncryption(const Key& key, const Key& cipherName = std::nullopt);
-    // Two calls within kEncryptionSwitchWindow carrying the same boolean in sixth place set
-    // the no-encryption flag to it; any other argument is ignored.
-    void forceSetNoEncryptionFlag(std::span<const plat::Value> args);
-    void forceSetNoEncryptionFlag(std::initializer_list<plat::Value> args) {
-        forceSetNoEncryptionFlag(std::span<const plat::Value>(args.begin(), args.size()));
-    }
+    // Two calls within kEncryptionSwitchWindow carrying the same flag set the no-encryption
+    // flag to it; a call with the other flag only disarms the switch.
+    void forceSetNoEncryptionFlag(bool flag);
 
     bool noEncryption() const { return noEncryption_; }
     const Key& currentKey() const { return currentKey_; }

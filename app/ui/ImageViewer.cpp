@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/core/Platform.hpp"
 #include "platform/core/Tween.hpp"
@@ -11,14 +12,12 @@ namespace cpr {
 
 namespace {
 
+using L = ViewerGestureLimits;
+
 constexpr double kCloseButtonShare = 0.15;     // of the smaller screen side
 constexpr double kCloseCrossReach = 0.2;       // of the button side, from the centre
 constexpr double kCloseStrokeDivisor = 320.0;  // stroke width = screen width / this
 constexpr double kCloseButtonX = 0.9;          // of the screen width
-
-plat::Value record(std::initializer_list<plat::Table::Entry> entries) {
-    return plat::Value(plat::Table::object(entries));
-}
 
 }  // namespace
 
@@ -52,26 +51,10 @@ double ImageViewer::effectiveHeight(const Shown& s) const {
     return std::max(displayedHeight(s), screenH());
 }
 
-// Beyond [lo, hi] the value follows less and less: limit + k ln(1 + overshoot / k).
-double ImageViewer::band(double value, double lo, double hi, double k) {
-    if (value > hi) return hi + k * std::log(1.0 + (value - hi) / k);
-    if (value < lo) return lo - k * std::log(1.0 + (lo - value) / k);
-    return value;
-}
-
-// Where a centre coordinate must go so that an image of `size` leaves no gap on a screen of
-// `screen`: centred when smaller, else flush with the edge on the side it lies towards.
-double ImageViewer::snapAxis(double position, double size, double screen) const {
-    if (size <= screen) return screen / 2.0;
-    double lo = screen - size / 2.0, hi = size / 2.0;
-    if (position >= lo && position <= hi) return position;
-    return position < screen / 2.0 ? lo : hi;
-}
-
 void ImageViewer::placeNeighboursFor(double currentX, double& prevX, double& nextX) const {
     double curHalf = effectiveWidth(*cur_) / 2.0;
-    prevX = prev_ ? currentX - curHalf - effectiveWidth(*prev_) / 2.0 - kImageGap : 0.0;
-    nextX = next_ ? currentX + curHalf + effectiveWidth(*next_) / 2.0 + kImageGap : 0.0;
+    prevX = prev_ ? currentX - curHalf - effectiveWidth(*prev_) / 2.0 - L::kImageGap : 0.0;
+    nextX = next_ ? currentX + curHalf + effectiveWidth(*next_) / 2.0 + L::kImageGap : 0.0;
 }
 
 void ImageViewer::placeNeighbours() {
@@ -90,28 +73,19 @@ plat::DisplayObject* ImageViewer::currentImage() const {
 
 // ---- Opening and building --------------------------------------------------------------------
 
-plat::Value ImageViewer::entry(int index) const {
-    return entries_ ? entries_->at(static_cast<std::size_t>(index)) : plat::Value();
-}
-
 bool ImageViewer::hidesBackground(int index) const {
-    plat::Value own = entry(index)["isHideImageBg"];
-    if (own.isBool()) return own.asBool();
-    return options_["isHideImageBg"].asBool();
+    return options_.imageData[static_cast<std::size_t>(index)].isHideImageBg.value_or(
+        options_.isHideImageBg);
 }
 
 std::unique_ptr<ImageViewer::Shown> ImageViewer::buildImage(int index, bool applyFit) {
     auto shown = std::make_unique<Shown>();
     shown->index = index;
     shown->group = plat::Group::create(&platform_.stage());
-    plat::Value e = entry(index);
-    std::string path = e["path"].asString();
-    plat::Value baseDir = e["baseDir"];
-    if (baseDir.isString() &&
-        (baseDir.asString() == "document" || baseDir.asString() == "temporary")) {
-        auto dir = baseDir.asString() == "document" ? plat::Directory::Document
-                                                    : plat::Directory::Temporary;
-        path = platform_.files().pathFor(path, dir).string();
+    const ViewerImage& e = options_.imageData[static_cast<std::size_t>(index)];
+    std::string path = e.path;
+    if (e.baseDir != plat::Directory::Resource && !path.empty()) {
+        path = platform_.files().pathFor(path, e.baseDir).string();
     }
     std::shared_ptr<plat::Image> image =
         path.empty() ? nullptr : plat::Image::create(platform_, path);
@@ -140,7 +114,7 @@ std::unique_ptr<ImageViewer::Shown> ImageViewer::buildImage(int index, bool appl
     // A new image goes on top of the stage: above the backdrop, but the controls and the
     // fingers' proxies stay in front of it.
     if (controls_) controls_->toFront();
-    for (auto& f : fingers_)
+    for (const auto& f : fingers_.fingers())
         f.proxy->toFront();
     shown->curX = shown->group->x;
     shown->curY = shown->group->y;
@@ -157,10 +131,9 @@ void ImageViewer::removeShown(std::unique_ptr<Shown>& shown) {
 void ImageViewer::buildCloseButton() {
     controls_ = plat::Group::create(&platform_.stage());
     double top = platform_.get<plat::StatusBar>().height();
-    plat::Value customImage = options_["cancelButtonImage"];
     plat::DisplayPtr button;
-    if (customImage.isString()) {
-        auto image = plat::Image::create(platform_, customImage.asString(), controls_.get());
+    if (options_.cancelButtonImage) {
+        auto image = plat::Image::create(platform_, *options_.cancelButtonImage, controls_.get());
         if (image) {
             image->x = kCloseButtonX * screenW();
             image->y = top + image->height() / 2.0;
@@ -186,13 +159,10 @@ void ImageViewer::buildCloseButton() {
     button->onTouch = [this](const plat::TouchEvent& e) { return onCloseTouch(e); };
 }
 
-bool ImageViewer::openImageViewer(const plat::Value& options, Listener listener) {
-    if (!options.isTable() || isOpen()) return false;
-    plat::Value list = options["imageData"];
-    if (!list.isTable() || list.asTable()->length() == 0) return false;
+bool ImageViewer::openImageViewer(ImageViewerOptions options, Listener listener) {
+    if (isOpen() || options.imageData.empty()) return false;
 
-    options_ = options;
-    entries_ = list.asTable();
+    options_ = std::move(options);
     listener_ = std::move(listener);
     auto& input = platform_.get<plat::Input>();
     input.setMultitouch(true);
@@ -207,16 +177,15 @@ bool ImageViewer::openImageViewer(const plat::Value& options, Listener listener)
     backdrop_->onTap = [this](const plat::TapEvent& e) { return onBackdropTap(e); };
     mode_ = Mode::FadeIn;
 
-    int count = static_cast<int>(entries_->length());
-    index_ = std::clamp(static_cast<int>(options["imageToDisplayIdx"].asNumber()), 1, count);
+    int count = static_cast<int>(options_.imageData.size());
+    index_ = std::clamp(options_.imageToDisplayIdx, 0, count - 1);
 
     cur_ = buildImage(index_, false);
-    plat::Value pos = options["imagePos"];
-    if (pos.isTable()) {
-        cur_->group->x = pos["centerX"].asNumber();
-        cur_->group->y = pos["centerY"].asNumber();
-        cur_->group->xScale = pos["width"].asNumber() / cur_->naturalWidth;
-        cur_->group->yScale = pos["height"].asNumber() / cur_->naturalHeight;
+    if (const std::optional<ViewerRect>& pos = options_.imagePos) {
+        cur_->group->x = pos->centerX;
+        cur_->group->y = pos->centerY;
+        cur_->group->xScale = pos->width / cur_->naturalWidth;
+        cur_->group->yScale = pos->height / cur_->naturalHeight;
     } else {
         cur_->group->x = screenW() / 2;
         cur_->group->y = screenH() / 2;
@@ -226,12 +195,12 @@ bool ImageViewer::openImageViewer(const plat::Value& options, Listener listener)
     cur_->curX = screenW() / 2;
     cur_->curY = screenH() / 2;
 
-    if (index_ > 1) {
+    if (index_ > 0) {
         prev_ = buildImage(index_ - 1, true);
         prev_->group->x = prev_->curX = -0.5 * screenW();
         prev_->group->y = prev_->curY = screenH() / 2;
     }
-    if (index_ < count) {
+    if (index_ < count - 1) {
         next_ = buildImage(index_ + 1, true);
         next_->group->x = next_->curX = 1.5 * screenW();
         next_->group->y = next_->curY = screenH() / 2;
@@ -264,14 +233,12 @@ bool ImageViewer::openImageViewer(const plat::Value& options, Listener listener)
     return true;
 }
 
-plat::Value ImageViewer::getImagePosForImageViewer(const plat::DisplayObject* object) const {
-    if (!object) return {};
+std::optional<ViewerRect> ImageViewer::getImagePosForImageViewer(
+    const plat::DisplayObject* object) const {
+    if (!object) return std::nullopt;
     plat::Point centre = object->localToContent({0, 0});
     plat::Rect bounds = object->contentBounds();
-    return record({{"centerX", centre.x},
-                   {"centerY", centre.y},
-                   {"width", bounds.width()},
-                   {"height", bounds.height()}});
+    return ViewerRect{centre.x, centre.y, bounds.width(), bounds.height()};
 }
 
 void ImageViewer::reloadImage() {
@@ -319,45 +286,11 @@ void ImageViewer::fadeControls(double to, double time) {
     controlsFade_ = platform_.tweens().to(controls_, fade);
 }
 
-void ImageViewer::notify(plat::Value event) const {
+void ImageViewer::notify(const ImageViewerEvent& event) const {
     if (listener_) listener_(event);
 }
 
 // ---- Fingers -------------------------------------------------------------------------------
-
-ImageViewer::Finger* ImageViewer::finger(std::uint64_t id) {
-    for (auto& f : fingers_) {
-        if (f.id == id) return &f;
-    }
-    return nullptr;
-}
-
-bool ImageViewer::acceptsFinger() const {
-    if (closePressed_) return false;
-    switch (mode_) {
-        case Mode::None:
-            return true;
-        case Mode::Horizontal:
-            return fingers_.empty();
-        case Mode::Zoom:
-            return fingers_.size() == 1 && imageAnimations_.empty();
-        default:
-            return false;
-    }
-}
-
-void ImageViewer::updateCentroid() {
-    if (fingers_.empty()) return;
-    double sx = 0, sy = 0;
-    for (const auto& f : fingers_) {
-        sx += f.x;
-        sy += f.y;
-    }
-    centroidX_ = sx / static_cast<double>(fingers_.size());
-    centroidY_ = sy / static_cast<double>(fingers_.size());
-    for (auto& f : fingers_)
-        f.distance = std::hypot(f.x - centroidX_, f.y - centroidY_);
-}
 
 void ImageViewer::syncWorkingPositions() {
     for (Shown* s : {prev_.get(), cur_.get(), next_.get()}) {
@@ -374,50 +307,43 @@ void ImageViewer::takeFinger(const plat::TouchEvent& event) {
     f.x = f.xStart = event.x;
     f.y = f.yStart = event.y;
     f.time = event.time;
-    f.proxy = plat::Circle::create(&platform_.stage(), event.x, event.y, kProxyRadius);
-    f.proxy->isVisible = false;
-    f.proxy->isHitTestable = true;
-    f.proxy->onTouch = [this](const plat::TouchEvent& e) { return onFingerTouch(e); };
-    platform_.get<plat::Input>().setFocus(f.proxy.get(), event.id);
-    fingers_.push_back(std::move(f));
-    updateCentroid();
+    auto proxy = plat::Circle::create(&platform_.stage(), event.x, event.y, kProxyRadius);
+    proxy->isVisible = false;
+    proxy->isHitTestable = true;
+    proxy->onTouch = [this](const plat::TouchEvent& e) { return onFingerTouch(e); };
+    platform_.get<plat::Input>().setFocus(proxy.get(), event.id);
+    f.proxy = proxy;
+    fingers_.add(std::move(f));
     syncWorkingPositions();
 }
 
 void ImageViewer::dropAllFingers() {
     auto& input = platform_.get<plat::Input>();
-    for (auto& f : fingers_) {
+    for (auto& f : fingers_.takeAll()) {
         input.setFocus(nullptr, f.id);
         f.proxy->removeSelf();
     }
-    fingers_.clear();
 }
 
 bool ImageViewer::onBackdropTouch(const plat::TouchEvent& event) {
-    if (event.phase == plat::TouchPhase::Began && acceptsFinger() && !finger(event.id)) {
+    if (event.phase == plat::TouchPhase::Began &&
+        acceptsFinger(mode_, fingers_.size(), !imageAnimations_.empty(), closePressed_) &&
+        !fingers_.find(event.id)) {
         takeFinger(event);
     }
     return true;
 }
 
 bool ImageViewer::onFingerTouch(const plat::TouchEvent& event) {
-    Finger* f = finger(event.id);
+    Finger* f = fingers_.find(event.id);
     if (!f) return true;
     if (event.phase == plat::TouchPhase::Moved) {
-        // Speed from the previous event, when it is recent enough to mean anything.
-        double dt = event.time - f->time;
-        if (dt > 0 && dt <= kSpeedWindow) {
-            f->vx = (event.x - f->x) / dt;
-            f->vy = (event.y - f->y) / dt;
-            f->speedTime = event.time;
-        }
+        FingerTracker::sampleSpeed(*f, event.x, event.y, event.time);
         if (mode_ == Mode::None) chooseMode(*f, event.x, event.y);
         if (mode_ == Mode::Horizontal || mode_ == Mode::Vertical || mode_ == Mode::Zoom) {
             moveFingers(*f, event);
         } else {
-            f->x = event.x;
-            f->y = event.y;
-            updateCentroid();
+            fingers_.moveTo(*f, event.x, event.y);
         }
         f->time = event.time;
     } else if (event.phase == plat::TouchPhase::Ended ||
@@ -427,79 +353,54 @@ bool ImageViewer::onFingerTouch(const plat::TouchEvent& event) {
     return true;
 }
 
+ViewerImageEdges ImageViewer::currentEdges() const {
+    const Shown& c = *cur_;
+    double half = displayedWidth(c) / 2.0, halfH = displayedHeight(c) / 2.0;
+    return {c.group->x - half, c.group->x + half, c.group->y - halfH, c.group->y + halfH,
+            c.isRealImg};
+}
+
 void ImageViewer::chooseMode(const Finger& moved, double x, double y) {
     if (prev_) prev_->group->isVisible = false;
     if (next_) next_->group->isVisible = false;
-    auto showNeighbours = [this] {
+    mode_ = cpr::chooseMode(fingers_.size(), x - moved.xStart, y - moved.yStart, currentEdges(),
+                            screenW(), screenH());
+    if (mode_ == Mode::Horizontal) {
         if (prev_) prev_->group->isVisible = true;
         if (next_) next_->group->isVisible = true;
-    };
-    if (fingers_.size() >= 2) {
-        mode_ = Mode::Zoom;
-        return;
-    }
-    Shown& c = *cur_;
-    double half = displayedWidth(c) / 2.0, halfH = displayedHeight(c) / 2.0;
-    double left = c.group->x - half, right = c.group->x + half;
-    double top = c.group->y - halfH, bottom = c.group->y + halfH;
-    double sideways = x - moved.xStart, upDown = y - moved.yStart;
-    if (std::fabs(sideways) > kModeThreshold) {
-        bool free =
-            !c.isRealImg || (sideways > 0 && left >= 0.0) || (sideways < 0 && right <= screenW());
-        mode_ = free ? Mode::Horizontal : Mode::Zoom;
-        if (free) showNeighbours();
-    } else if (std::fabs(upDown) > kModeThreshold) {
-        bool free =
-            !c.isRealImg || (upDown > 0 && top >= 0.0) || (upDown < 0 && bottom <= screenH());
-        mode_ = free ? Mode::Vertical : Mode::Zoom;
     }
 }
 
 void ImageViewer::moveFingers(Finger& moved, const plat::TouchEvent& event) {
-    double oldCx = centroidX_, oldCy = centroidY_;
-    std::vector<double> oldDistances;
-    oldDistances.reserve(fingers_.size());
-    for (const auto& f : fingers_)
-        oldDistances.push_back(f.distance);
-    moved.x = event.x;
-    moved.y = event.y;
-    updateCentroid();
-
-    double factorSum = 0;
-    int qualifying = 0;
-    for (std::size_t i = 0; i < fingers_.size(); ++i) {
-        if (oldDistances[i] > 0 && fingers_[i].distance > 0) {
-            factorSum += fingers_[i].distance / oldDistances[i];
-            ++qualifying;
-        }
-    }
-    double factor = qualifying >= 2 ? factorSum / qualifying : 1.0;
+    double oldCx = fingers_.centroidX(), oldCy = fingers_.centroidY();
+    double factor = fingers_.pinch(moved, event.x, event.y);
+    double centroidX = fingers_.centroidX(), centroidY = fingers_.centroidY();
 
     Shown& c = *cur_;
     double ratio = 1.0;
     if (c.isRealImg) {
         double oldScale = c.group->xScale;
         c.curScale *= factor;
-        double shownZoom = band(c.curScale, kMinZoom, kMaxZoom, kZoomBand);
+        double shownZoom = rubberBand(c.curScale, L::kMinZoom, L::kMaxZoom, L::kZoomBand);
         c.group->xScale = c.group->yScale = shownZoom * c.fullScreenScale;
         ratio = c.group->xScale / oldScale;
     }
 
     if (mode_ != Mode::Vertical) {
-        c.curX = (c.curX - oldCx) * ratio + centroidX_;
+        c.curX = (c.curX - oldCx) * ratio + centroidX;
         double half = effectiveWidth(c) / 2.0, k = screenW() / 4.0;
         double lo = screenW() - half, hi = half;
         if (mode_ == Mode::Zoom) {
-            c.group->x = band(c.curX, lo, hi, k);
+            c.group->x = rubberBand(c.curX, lo, hi, k);
         } else {
-            c.group->x = band(c.curX, next_ ? -1e300 : lo, prev_ ? 1e300 : hi, k);
+            c.group->x = rubberBand(c.curX, next_ ? -1e300 : lo, prev_ ? 1e300 : hi, k);
         }
     }
     if (mode_ != Mode::Horizontal) {
-        c.curY = (c.curY - oldCy) * ratio + centroidY_;
+        c.curY = (c.curY - oldCy) * ratio + centroidY;
         if (mode_ == Mode::Zoom) {
             double half = effectiveHeight(c) / 2.0, k = screenW() / 4.0;
-            c.group->y = band(c.curY, screenH() - half, half, k);
+            c.group->y = rubberBand(c.curY, screenH() - half, half, k);
         } else {
             c.group->y = c.curY;
             double travelled = std::fabs(event.y - moved.yStart);
@@ -511,9 +412,9 @@ void ImageViewer::moveFingers(Finger& moved, const plat::TouchEvent& event) {
 
     if (mode_ == Mode::Horizontal) {
         double half = effectiveWidth(c) / 2.0;
-        if (prev_ && c.group->x - half - kImageGap >= screenW() / 2.0) {
+        if (prev_ && c.group->x - half - L::kImageGap >= screenW() / 2.0) {
             switchImage(-1);
-        } else if (next_ && c.group->x + half + kImageGap <= screenW() / 2.0) {
+        } else if (next_ && c.group->x + half + L::kImageGap <= screenW() / 2.0) {
             switchImage(+1);
         }
     }
@@ -526,13 +427,15 @@ void ImageViewer::switchImage(int direction) {
         next_ = std::move(cur_);
         cur_ = std::move(prev_);
         index_ -= 1;
-        if (index_ > 1) prev_ = buildImage(index_ - 1, true);
+        if (index_ > 0) prev_ = buildImage(index_ - 1, true);
     } else {
         removeShown(prev_);
         prev_ = std::move(cur_);
         cur_ = std::move(next_);
         index_ += 1;
-        if (index_ < static_cast<int>(entries_->length())) next_ = buildImage(index_ + 1, true);
+        if (index_ + 1 < static_cast<int>(options_.imageData.size())) {
+            next_ = buildImage(index_ + 1, true);
+        }
     }
     for (Shown* s : {prev_.get(), next_.get()}) {
         if (!s) continue;
@@ -542,21 +445,15 @@ void ImageViewer::switchImage(int direction) {
     cur_->curX = cur_->group->x;
     cur_->curY = cur_->group->y;
     placeNeighbours();
-    notify(record({{"phase", "changePic"},
-                   {"prevIndex", previousIndex},
-                   {"index", index_},
-                   {"canLoadImage", cur_->isRealImg}}));
+    notify({ImageViewerEvent::Phase::ChangePic, index_, previousIndex, cur_->isRealImg});
 }
 
 void ImageViewer::releaseFinger(std::uint64_t id) {
-    auto it = std::find_if(fingers_.begin(), fingers_.end(),
-                           [id](const Finger& f) { return f.id == id; });
-    if (it == fingers_.end()) return;
-    Finger last = *it;
+    std::optional<Finger> released = fingers_.remove(id);
+    if (!released) return;
+    const Finger& last = *released;
     platform_.get<plat::Input>().setFocus(nullptr, id);
-    it->proxy->removeSelf();
-    fingers_.erase(it);
-    updateCentroid();
+    last.proxy->removeSelf();
 
     switch (mode_) {
         case Mode::Zoom:
@@ -591,8 +488,8 @@ void ImageViewer::settleZoom(bool clamp) {
     Shown& c = *cur_;
     double zoom = c.curScale;
     bool clamped = false;
-    if (clamp && (zoom > kMaxZoom || zoom < kMinZoom)) {
-        zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    if (clamp && (zoom > L::kMaxZoom || zoom < L::kMinZoom)) {
+        zoom = std::clamp(zoom, L::kMinZoom, L::kMaxZoom);
         clamped = true;
     }
     double scale = clamped ? zoom * c.fullScreenScale : c.group->xScale;
@@ -628,15 +525,11 @@ void ImageViewer::settleZoom(bool clamp) {
 }
 
 void ImageViewer::settleHorizontal(const Finger& last) {
-    bool recent = platform_.now() - last.speedTime < kSpeedWindow;
     double half = effectiveWidth(*cur_) / 2.0;
-    if (recent && last.vx > kFlingSpeed && prev_) {
-        double prevRight = cur_->group->x - half - kImageGap;
-        if (prevRight > 0 && prevRight <= screenW() / 2.0) switchImage(-1);
-    } else if (recent && last.vx < -kFlingSpeed && next_) {
-        double nextLeft = cur_->group->x + half + kImageGap;
-        if (nextLeft >= screenW() / 2.0 && nextLeft < screenW()) switchImage(+1);
-    }
+    int step =
+        flingStep(last, platform_.now(), prev_ != nullptr, cur_->group->x - half - L::kImageGap,
+                  next_ != nullptr, cur_->group->x + half + L::kImageGap, screenW());
+    if (step != 0) switchImage(step);
     Shown& c = *cur_;
     double target = snapAxis(c.group->x, effectiveWidth(c), screenW());
     double time = kOpenCloseTime * std::fabs(target - c.group->x) / screenW();
@@ -663,14 +556,8 @@ void ImageViewer::settleHorizontal(const Finger& last) {
 }
 
 void ImageViewer::settleVertical(const Finger& last) {
-    std::string direction;
-    if (platform_.now() - last.speedTime < kSpeedWindow) {
-        if (last.vy > kFlingSpeed) direction = "down";
-        if (last.vy < -kFlingSpeed) direction = "up";
-    }
-    if (direction.empty() && backdrop_->alpha < 0.5) {
-        direction = cur_->group->y < screenH() / 2.0 ? "up" : "down";
-    }
+    std::string direction =
+        dismissDirection(last, platform_.now(), backdrop_->alpha, cur_->group->y, screenH());
     if (!direction.empty()) {
         close(direction);
         return;
@@ -714,17 +601,17 @@ void ImageViewer::doubleTapZoom(double tapX, double tapY) {
         zoom.y = screenH() / 2.0;
         zoom.xScale = zoom.yScale = c.fullScreenScale;
     } else {
-        double scale = kMaxZoom * c.fullScreenScale;
+        double scale = L::kMaxZoom * c.fullScreenScale;
         auto axis = [&](double centre, double tap, double size, double screen) {
             double zoomed = size * scale;
             if (zoomed <= screen) return screen / 2.0;
-            double target = screen / 2.0 + kMaxZoom * (centre - tap);
+            double target = screen / 2.0 + L::kMaxZoom * (centre - tap);
             return std::clamp(target, screen - zoomed / 2.0, zoomed / 2.0);
         };
         zoom.x = axis(c.group->x, tapX, c.naturalWidth, screenW());
         zoom.y = axis(c.group->y, tapY, c.naturalHeight, screenH());
         zoom.xScale = zoom.yScale = scale;
-        c.curScale = kMaxZoom;
+        c.curScale = L::kMaxZoom;
     }
     zoom.onComplete = [this](plat::DisplayObject&) {
         imageAnimations_.clear();
@@ -763,8 +650,8 @@ bool ImageViewer::onKey(const plat::KeyEvent& event) {
 }
 
 void ImageViewer::close(const std::string& direction) {
-    plat::Value answer;
-    if (listener_) answer = listener_(record({{"phase", "startExit"}, {"index", index_}}));
+    std::optional<ViewerRect> rect;
+    if (listener_) rect = listener_({ImageViewerEvent::Phase::StartExit, index_});
     fadeControls(0.0, controls_->alpha * kOpenCloseTime);
     mode_ = Mode::FadeOut;
     cancelImageAnimations();
@@ -772,13 +659,12 @@ void ImageViewer::close(const std::string& direction) {
     Shown& c = *cur_;
     plat::TweenParams out;
     out.time = kOpenCloseTime;
-    plat::Value rect = answer["imgPos"];
-    if (rect.isTable()) {
+    if (rect) {
         out.easing = plat::Easing::OutSine;
-        out.x = rect["centerX"].asNumber();
-        out.y = rect["centerY"].asNumber();
-        out.xScale = rect["width"].asNumber() / c.naturalWidth;
-        out.yScale = rect["height"].asNumber() / c.naturalHeight;
+        out.x = rect->centerX;
+        out.y = rect->centerY;
+        out.xScale = rect->width / c.naturalWidth;
+        out.yScale = rect->height / c.naturalHeight;
     } else {
         out.y = c.group->y + (direction == "up" ? -screenH() : screenH());
         out.alpha = 0.0;
@@ -819,14 +705,13 @@ void ImageViewer::cleanUp() {
     controls_->removeSelf();
     controls_.reset();
     int index = index_;
-    entries_.reset();
-    options_ = plat::Value();
-    centroidX_ = centroidY_ = 0;
+    options_ = {};
+    fingers_.resetCentroid();
     closePressed_ = false;
     mode_ = Mode::None;
     Listener listener = std::move(listener_);
     listener_ = {};
-    if (listener) listener(record({{"phase", "endExit"}, {"index", index}}));
+    if (listener) listener({ImageViewerEvent::Phase::EndExit, index});
 }
 
 }  // namespace cpr

@@ -4,24 +4,52 @@
 // close button or the back key dismisses it. Opening and closing are animated; given the
 // rectangle of a thumbnail, the image grows out of it. One viewer is open at a time.
 //
-// Options (a table): imageData (list of entries {path, baseDir?, isHideImageBg?}, at least
-// one), imageToDisplayIdx (clamped into the list), imagePos {centerX, centerY, width, height}
-// (optional), isHideImageBg, cancelButtonImage (optional). The listener receives records with
-// `phase` "changePic" (prevIndex, index, canLoadImage), "startExit" (index; it may answer a
-// record with imgPos to fly the image back into) and "endExit" (index).
+// Images are counted from 0. The listener hears of a swipe to another image (ChangePic), the
+// start of closing (StartExit; it may answer a rectangle for the image to fly back into) and
+// the end of closing (EndExit).
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/core/App.hpp"
-#include "platform/core/Value.hpp"
+#include "app/ui/ImageViewerGesture.hpp"
+#include "platform/core/Files.hpp"
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/display/Input.hpp"
 
 namespace cpr {
+
+// A rectangle on screen by its centre, in content coordinates.
+struct ViewerRect {
+    double centerX = 0.0, centerY = 0.0;
+    double width = 0.0, height = 0.0;
+};
+
+struct ViewerImage {
+    std::string path;  // relative to baseDir
+    plat::Directory baseDir = plat::Directory::Resource;
+    std::optional<bool> isHideImageBg{};  // unset: the viewer's own setting
+};
+
+struct ImageViewerOptions {
+    std::vector<ViewerImage> imageData;              // at least one
+    int imageToDisplayIdx = 0;                       // clamped into the list
+    std::optional<ViewerRect> imagePos{};            // the thumbnail the image grows out of
+    bool isHideImageBg = false;                      // no black rectangle behind loaded images
+    std::optional<std::string> cancelButtonImage{};  // unset: a drawn X
+};
+
+struct ImageViewerEvent {
+    enum class Phase { ChangePic, StartExit, EndExit };
+    Phase phase = Phase::ChangePic;
+    int index = 0;
+    int prevIndex = 0;          // ChangePic only
+    bool canLoadImage = false;  // ChangePic only: whether the new current image loaded
+};
 
 class ImageViewer {
   public:
@@ -29,24 +57,20 @@ class ImageViewer {
 
     static constexpr double kOpenCloseTime = 200.0;  // ms; also the base of snap times
     static constexpr double kTapZoomTime = 300.0;    // ms; also the base of the pinch settle
-    static constexpr double kImageGap = 30.0;        // units between neighbouring images
-    static constexpr double kMinZoom = 1.0, kMaxZoom = 3.0;
-    static constexpr double kZoomBand = 1.0;        // rubber-band constant of the zoom
-    static constexpr double kModeThreshold = 10.0;  // units moved before a mode is chosen
-    static constexpr double kSpeedWindow = 200.0;   // ms
-    static constexpr double kFlingSpeed = 0.5;      // units per ms
-    static constexpr double kProxyRadius = 20.0;
+    static constexpr double kProxyRadius = 20.0;     // units
 
-    enum class Mode { None, FadeIn, Horizontal, Vertical, Zoom, TapZooming, FadeOut };
+    using Mode = ViewerMode;
 
-    using Listener = std::function<plat::Value(const plat::Value& event)>;
+    // Answers, to StartExit only, the rectangle the image flies back into, if any.
+    using Listener = std::function<std::optional<ViewerRect>(const ImageViewerEvent& event)>;
 
     explicit ImageViewer(App& app);
     ~ImageViewer();
 
-    bool openImageViewer(const plat::Value& options, Listener listener = {});
-    // {centerX, centerY, width, height} of an object on screen; nothing for no object.
-    plat::Value getImagePosForImageViewer(const plat::DisplayObject* object) const;
+    // False, showing nothing, for an empty image list or while a viewer is open.
+    bool openImageViewer(ImageViewerOptions options, Listener listener = {});
+    // Where an object lies on screen; nothing for no object.
+    std::optional<ViewerRect> getImagePosForImageViewer(const plat::DisplayObject* object) const;
     void reloadImage();
     void forceExit();
 
@@ -69,22 +93,12 @@ class ImageViewer {
         bool isRealImg = false;
         int index = 0;
     };
-    struct Finger {
-        std::uint64_t id = 0;
-        std::shared_ptr<plat::Circle> proxy;
-        double x = 0.0, y = 0.0;
-        double xStart = 0.0, yStart = 0.0;
-        double time = 0.0;
-        double vx = 0.0, vy = 0.0;
-        double speedTime = -1e9;  // loop time of the last speed sample
-        double distance = 0.0;    // from the centroid
-    };
+    using Finger = ViewerFinger;
 
     // Building.
     std::unique_ptr<Shown> buildImage(int index, bool applyFit);
     void removeShown(std::unique_ptr<Shown>& shown);
     void buildCloseButton();
-    plat::Value entry(int index) const;
     bool hidesBackground(int index) const;
 
     // Geometry.
@@ -96,8 +110,6 @@ class ImageViewer {
     double effectiveHeight(const Shown& s) const;
     void placeNeighbours();
     void placeNeighboursFor(double currentX, double& prevX, double& nextX) const;
-    static double band(double value, double lo, double hi, double k);
-    double snapAxis(double position, double size, double screen) const;
 
     // Touches.
     bool onBackdropTouch(const plat::TouchEvent& event);
@@ -105,14 +117,12 @@ class ImageViewer {
     bool onFingerTouch(const plat::TouchEvent& event);
     bool onCloseTouch(const plat::TouchEvent& event);
     bool onKey(const plat::KeyEvent& event);
-    bool acceptsFinger() const;
     void takeFinger(const plat::TouchEvent& event);
     void releaseFinger(std::uint64_t id);
     void dropAllFingers();
-    Finger* finger(std::uint64_t id);
-    void updateCentroid();
     void syncWorkingPositions();
     void chooseMode(const Finger& moved, double x, double y);
+    ViewerImageEdges currentEdges() const;
     void moveFingers(Finger& moved, const plat::TouchEvent& event);
     void switchImage(int direction);
     void settleZoom(bool clamp);
@@ -127,17 +137,15 @@ class ImageViewer {
     void fadeControls(double to, double time);
     void close(const std::string& direction);
     void cleanUp();
-    void notify(plat::Value event) const;
+    void notify(const ImageViewerEvent& event) const;
 
     App& app_;
     plat::Platform& platform_;
     std::shared_ptr<plat::Rectangle> backdrop_;
     std::unique_ptr<Shown> prev_, cur_, next_;
     int index_ = 0;
-    plat::TablePtr entries_;
-    plat::Value options_;
-    std::vector<Finger> fingers_;
-    double centroidX_ = 0.0, centroidY_ = 0.0;
+    ImageViewerOptions options_;
+    FingerTracker fingers_;
     Mode mode_ = Mode::None;
     plat::GroupPtr controls_;
     plat::TweenId controlsFade_ = 0;

@@ -13,13 +13,21 @@ namespace plat {
 
 class Platform;
 
-// Commands that other services contribute. A command gets the words after its name (quotes
-// removed) and answers an error text, or nothing when it succeeded.
+// The words after a command's name, quotes removed; `quoted` tells whether the line held a
+// quoted word (so that `tap "12" "3"` names an object rather than a point).
+struct ScriptArgs : std::vector<std::string> {
+    using std::vector<std::string>::vector;
+    bool quoted = false;
+};
+
+// Every command of the scripted run: the runner's own (wait, tap, ...) and those that other
+// services contribute. A command answers an error text, or nothing when it succeeded.
 class ScriptCommands {
   public:
-    using Command = std::function<std::optional<std::string>(const std::vector<std::string>&)>;
+    using Command = std::function<std::optional<std::string>(const ScriptArgs&)>;
     explicit ScriptCommands(Platform&) {}
     void add(const std::string& name, Command command) { commands_[name] = std::move(command); }
+    void remove(const std::string& name) { commands_.erase(name); }
     const Command* find(const std::string& name) const {
         auto it = commands_.find(name);
         return it == commands_.end() ? nullptr : &it->second;

@@ -1,12 +1,11 @@
 #include "platform/display/ImageSizes.hpp"
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/core/Platform.hpp"
+#include "platform/display/ImageDecoding.hpp"
 
 namespace plat {
 
@@ -50,10 +49,10 @@ std::optional<Size> jpegSize(std::FILE* f) {
 }
 
 // Reads only the header for PNG and JPEG, so that a screen of pictures builds without
-// decoding them; other formats go through the image library.
+// decoding them; other formats go through the image decoder.
 std::optional<Size> readNaturalSize(const std::filesystem::path& file) {
     std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return std::nullopt;
+    if (!f) return decodedImageSize(file);
     std::optional<Size> size = pngSize(f);
     if (!size) {
         std::rewind(f);
@@ -61,12 +60,7 @@ std::optional<Size> readNaturalSize(const std::filesystem::path& file) {
     }
     std::fclose(f);
     if (size && size->width > 0 && size->height > 0) return size;
-    if (SDL_Surface* surface = IMG_Load(file.c_str())) {
-        size = Size{static_cast<double>(surface->w), static_cast<double>(surface->h)};
-        SDL_FreeSurface(surface);
-        return size;
-    }
-    return std::nullopt;
+    return decodedImageSize(file);
 }
 
 }  // namespace

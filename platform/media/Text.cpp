@@ -1,7 +1,5 @@
 #include "platform/media/Text.hpp"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -13,11 +11,6 @@ namespace plat {
 
 namespace {
 
-constexpr const char* kChineseFamily = "WenQuanYi Micro Hei";
-// Faces are opened at a multiple of the size and a matching DPI, so that fractional content
-// sizes keep 1/8 unit of precision (ptsize × dpi / 72 = pixels).
-constexpr int kSizeSteps = 8;
-constexpr unsigned kStepDpi = 72 / kSizeSteps;
 constexpr char32_t kFirstCjk = 0x2E80;  // characters from here on break anywhere
 
 // Decodes one UTF-8 character at `i`, advancing it; malformed bytes count as themselves.
@@ -33,21 +26,7 @@ char32_t nextCodePoint(const std::string& s, std::size_t& i) {
     return cp;
 }
 
-bool isFontFile(const std::string& family) {
-    auto ends = [&](const char* suffix) {
-        std::string s(suffix);
-        return family.size() > s.size() &&
-               family.compare(family.size() - s.size(), s.size(), s) == 0;
-    };
-    return ends(".ttf") || ends(".ttc") || ends(".otf") || ends(".TTF") || ends(".OTF");
-}
-
-double measure(TTF_Font* face, const std::string& text) {
-    if (!face || text.empty()) return 0.0;
-    int w = 0, h = 0;
-    if (TTF_SizeUTF8(face, text.c_str(), &w, &h) != 0) return 0.0;
-    return static_cast<double>(w);
-}
+using Face = FontFaces::Face;
 
 // The pieces a line may break between: words, single spaces, single Chinese characters.
 // Chinese line-breaking rules: closing punctuation never starts a line and opening brackets
@@ -113,10 +92,11 @@ void trimTrailingSpaces(std::string& line) {
 
 // Greedy wrapping: as many pieces on a line as fit; a piece wider than the line is cut
 // between characters.
-std::vector<std::string> wrap(TTF_Font* face, const std::string& paragraph, double width) {
+std::vector<std::string> wrap(FontFaces& faces, Face* face, const std::string& paragraph,
+                              double width) {
     std::vector<std::string> lines;
     std::string line;
-    auto fits = [&](const std::string& s) { return measure(face, s) <= width; };
+    auto fits = [&](const std::string& s) { return faces.advance(face, s) <= width; };
     for (const std::string& token : tokens(paragraph)) {
         if (line.empty() && token == " ") continue;
         if (fits(line + token)) {
@@ -161,83 +141,16 @@ std::vector<std::string> paragraphs(const std::string& text) {
     return out;
 }
 
-bool lacksGlyph(TTF_Font* face, const std::string& text) {
+bool lacksGlyph(FontFaces& faces, Face* face, const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         char32_t cp = nextCodePoint(text, i);
         if (cp < 0x80 || cp == U'\n') continue;
-        if (!TTF_GlyphIsProvided32(face, static_cast<Uint32>(cp))) return true;
+        if (!faces.provides(face, cp)) return true;
     }
     return false;
 }
 
 }  // namespace
-
-// --- FontFaces ---
-
-FontFaces::FontFaces(std::filesystem::path resourceDir) : resourceDir_(std::move(resourceDir)) {
-    ttfReady_ = TTF_Init() == 0;
-}
-
-FontFaces::~FontFaces() {
-    for (auto& [key, face] : faces_) {
-        if (face) TTF_CloseFont(face);
-    }
-    if (ttfReady_) TTF_Quit();
-    if (fontconfig_) FcConfigDestroy(fontconfig_);
-}
-
-std::string FontFaces::match(const std::string& pattern) {
-    std::string file;
-    if (!fontconfig_) fontconfig_ = FcInitLoadConfigAndFonts();
-    if (!fontconfig_) return file;
-    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
-    if (!pat) return file;
-    FcConfigSubstitute(fontconfig_, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult result = FcResultNoMatch;
-    if (FcPattern* found = FcFontMatch(fontconfig_, pat, &result)) {
-        FcChar8* path = nullptr;
-        if (FcPatternGetString(found, FC_FILE, 0, &path) == FcResultMatch && path) {
-            file = reinterpret_cast<const char*>(path);
-        }
-        FcPatternDestroy(found);
-    }
-    FcPatternDestroy(pat);
-    return file;
-}
-
-const std::string& FontFaces::fileFor(const Font& font) {
-    auto key = std::make_pair(font.family, font.bold);
-    auto it = files_.find(key);
-    if (it != files_.end()) return it->second;
-    std::string file;
-    if (isFontFile(font.family)) {
-        std::error_code ec;
-        auto path = resourceDir_ / font.family;
-        if (std::filesystem::is_regular_file(path, ec)) file = path.string();
-    }
-    if (file.empty()) file = match(font.family + (font.bold ? ":bold" : ""));
-    return files_.emplace(key, file).first->second;
-}
-
-const std::string& FontFaces::chineseFile() {
-    if (!chineseLooked_) {
-        chineseFile_ = match(kChineseFamily);
-        chineseLooked_ = true;
-    }
-    return chineseFile_;
-}
-
-TTF_Font* FontFaces::face(const std::string& file, double pixelSize) {
-    if (!ttfReady_ || file.empty()) return nullptr;
-    int steps = std::max(1, static_cast<int>(std::lround(pixelSize * kSizeSteps)));
-    auto key = std::make_pair(file, steps);
-    auto it = faces_.find(key);
-    if (it != faces_.end()) return it->second;
-    TTF_Font* face = TTF_OpenFontDPI(file.c_str(), steps, kStepDpi, kStepDpi);
-    faces_.emplace(key, face);
-    return face;
-}
 
 // --- FontLibrary ---
 
@@ -268,8 +181,8 @@ void Text::layOut() {
     lines_.clear();
     lineWidths_.clear();
     fontFile_ = faces_->fileFor(options_.font);
-    TTF_Font* face = faces_->face(fontFile_, options_.fontSize);
-    if (face && lacksGlyph(face, options_.text) && !faces_->chineseFile().empty()) {
+    Face* face = faces_->face(fontFile_, options_.fontSize);
+    if (face && lacksGlyph(*faces_, face, options_.text) && !faces_->chineseFile().empty()) {
         fontFile_ = faces_->chineseFile();
         face = faces_->face(fontFile_, options_.fontSize);
     }
@@ -278,10 +191,10 @@ void Text::layOut() {
         width_ = height_ = lineHeight_ = 0.0;
         return;
     }
-    lineHeight_ = static_cast<double>(TTF_FontLineSkip(face));
+    lineHeight_ = faces_->lineSkip(face);
     for (const std::string& paragraph : paragraphs(options_.text)) {
         if (options_.width > 0.0) {
-            for (std::string& line : wrap(face, paragraph, options_.width)) {
+            for (std::string& line : wrap(*faces_, face, paragraph, options_.width)) {
                 lines_.push_back(std::move(line));
             }
         } else {
@@ -290,7 +203,7 @@ void Text::layOut() {
     }
     double widest = 0.0;
     for (const std::string& line : lines_) {
-        lineWidths_.push_back(measure(face, line));
+        lineWidths_.push_back(faces_->advance(face, line));
         widest = std::max(widest, lineWidths_.back());
     }
     width_ = options_.width > 0.0 ? options_.width : widest;
@@ -302,47 +215,42 @@ double Text::overrun(double scale) const {
     if (scale == overrunScale_) return overrun_;
     overrunScale_ = scale;
     overrun_ = 0.0;
-    TTF_Font* face = faces_->face(fontFile_, options_.fontSize * scale);
+    Face* face = faces_->face(fontFile_, options_.fontSize * scale);
     if (!face) return overrun_;
     for (const std::string& line : lines_) {
-        int w = 0, h = 0;
-        if (line.empty() || TTF_SizeUTF8(face, line.c_str(), &w, &h) != 0) continue;
-        overrun_ = std::max(overrun_, static_cast<double>(w) - width_ * scale);
+        if (line.empty()) continue;
+        double w = faces_->advance(face, line);
+        if (w <= 0.0) continue;
+        overrun_ = std::max(overrun_, w - width_ * scale);
     }
     overrun_ = std::ceil(std::max(0.0, overrun_));
     return overrun_;
 }
 
 void Text::drawInto(Raster& target, double left, double top, double scale, double opacity) const {
-    TTF_Font* face = faces_->face(fontFile_, options_.fontSize * scale);
+    Face* face = faces_->face(fontFile_, options_.fontSize * scale);
     if (!face) return;
     Color color(fill_.r * tint.r, fill_.g * tint.g, fill_.b * tint.b,
                 static_cast<float>(fill_.a * tint.a * opacity));
-    double lineStep = static_cast<double>(TTF_FontLineSkip(face));
+    double lineStep = faces_->lineSkip(face);
     double boxWidth = width_ * scale;
+    GlyphCoverage glyphs;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].empty()) continue;
-        // White glyphs: the surface's alpha is the coverage.
-        SDL_Surface* glyphs = TTF_RenderUTF8_Blended(face, lines_[i].c_str(), {255, 255, 255, 255});
-        if (!glyphs) continue;
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(glyphs);
-        if (!rgba) continue;
-        double lineWidth = static_cast<double>(rgba->w);
+        if (lines_[i].empty() || !faces_->render(face, lines_[i], glyphs)) continue;
+        double lineWidth = static_cast<double>(glyphs.width);
         double offset = options_.align == TextAlign::Center  ? (boxWidth - lineWidth) / 2.0
                         : options_.align == TextAlign::Right ? boxWidth - lineWidth
                                                              : 0.0;
         int x0 = static_cast<int>(std::lround(left + offset));
         int y0 = static_cast<int>(std::lround(top + lineStep * static_cast<double>(i)));
-        const auto* bytes = static_cast<const unsigned char*>(rgba->pixels);
-        for (int y = 0; y < rgba->h; ++y) {
-            const unsigned char* row = bytes + static_cast<std::ptrdiff_t>(y) * rgba->pitch;
-            for (int x = 0; x < rgba->w; ++x) {
-                unsigned char coverage = row[x * 4 + 3];
+        for (int y = 0; y < glyphs.height; ++y) {
+            const unsigned char* row =
+                &glyphs.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(glyphs.width)];
+            for (int x = 0; x < glyphs.width; ++x) {
+                unsigned char coverage = row[x];
                 if (coverage) target.blend(x0 + x, y0 + y, color, coverage / 255.0f);
             }
         }
-        SDL_FreeSurface(rgba);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/script/Script.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -171,7 +172,9 @@ std::vector<DisplayObject*> findShowing(DisplayObject& root, const std::string& 
     return out;
 }
 
-ScriptRunner::ScriptRunner(Platform& platform) : platform_(platform) {}
+ScriptRunner::ScriptRunner(Platform& platform) : platform_(platform) {
+    addBuiltIns();
+}
 
 int ScriptRunner::runFile(const std::string& path) {
     std::ifstream in(path);
@@ -225,118 +228,187 @@ std::optional<Point> ScriptRunner::centreOf(const std::string& name, int nth) {
     return Point{(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
 }
 
-bool ScriptRunner::execute(const std::string& line) {
-    std::vector<std::string> w = splitScriptLine(line);
-    if (w.empty()) return true;
-    const std::string& command = w[0];
-    auto num = [&](std::size_t i) -> std::optional<double> {
-        return i < w.size() ? parseNumber(w[i]) : std::nullopt;
+// The runner's own commands. Each answers an error text; one that ends the run (quit, the
+// app's exit) sets ended_ and answers nothing.
+void ScriptRunner::addBuiltIns() {
+    auto& commands = platform_.get<ScriptCommands>();
+    auto add = [&](const char* name,
+                   std::optional<std::string> (ScriptRunner::*command)(const ScriptArgs&)) {
+        builtIns_.push_back(name);
+        commands.add(name,
+                     [this, command](const ScriptArgs& args) { return (this->*command)(args); });
     };
-    bool quoted = line.find('"') != std::string::npos;
-    Input& input = platform_.get<Input>();
-    const ContentArea& area = platform_.content();
+    add("wait", &ScriptRunner::wait);
+    add("tap", &ScriptRunner::tap);
+    add("doubletap", &ScriptRunner::doubleTap);
+    add("touch", &ScriptRunner::touch);
+    add("drag", &ScriptRunner::drag);
+    add("key", &ScriptRunner::key);
+    add("expect", &ScriptRunner::expect);
+    add("expect-not", &ScriptRunner::expectNot);
+    add("tree", &ScriptRunner::tree);
+    add("suspend", &ScriptRunner::suspend);
+    add("resume", &ScriptRunner::resume);
+    add("quit", &ScriptRunner::quit);
+}
 
-    if (command == "wait") {
-        auto ms = num(1);
-        if (!ms || *ms < 0) return fail("wait takes a time in ms");
-        platform_.advance(*ms);
-        if (platform_.exitRequested()) {
-            status_ = platform_.exitStatus();
-            ended_ = true;
+ScriptRunner::~ScriptRunner() {
+    auto& commands = platform_.get<ScriptCommands>();
+    for (const char* name : builtIns_)
+        commands.remove(name);
+}
+
+bool ScriptRunner::execute(const std::string& line) {
+    std::vector<std::string> words = splitScriptLine(line);
+    if (words.empty()) return true;
+    const std::string command = words[0];
+    ScriptArgs args(words.begin() + 1, words.end());
+    args.quoted = line.find('"') != std::string::npos;
+    const ScriptCommands::Command* found = platform_.get<ScriptCommands>().find(command);
+    if (!found) {
+        if (command == "alert" || command == "shot") {
+            return fail(command + ": not available in this run");
         }
-        return !ended_;
+        return fail("unknown command \"" + command + "\"");
     }
-    if (command == "tap") {
-        if (!quoted && w.size() == 3 && num(1) && num(2)) return touchAt(*num(1), *num(2));
-        if (w.size() < 2 || w.size() > 3) return fail("tap takes X Y or \"NAME\" [N]");
-        int nth = 1;
-        if (w.size() == 3) {
-            auto n = num(2);
-            if (!n || *n < 1) return fail("tap \"NAME\" N takes N from 1");
-            nth = static_cast<int>(*n);
-        }
-        auto centre = centreOf(w[1], nth);
-        if (!centre) return fail("tap: no visible object shows \"" + w[1] + "\"");
-        return touchAt(centre->x, centre->y);
+    if (auto error = (*found)(args)) {
+        bool builtIn = std::find(builtIns_.begin(), builtIns_.end(), command) != builtIns_.end();
+        return fail(builtIn ? *error : command + ": " + *error);
     }
-    if (command == "doubletap") {
-        if (w.size() != 3 || !num(1) || !num(2)) return fail("doubletap takes X Y");
-        return touchAt(*num(1), *num(2)) && touchAt(*num(1), *num(2));
-    }
-    if (command == "touch") {
-        auto phase = w.size() == 5 ? phaseByName(w[2]) : std::nullopt;
-        if (!phase || !num(1) || !num(3) || !num(4)) {
-            return fail("touch takes ID began|moved|ended|cancelled X Y");
-        }
-        input.queueTouch(*phase, static_cast<std::uint64_t>(*num(1)), *num(3), *num(4));
-        frame();
-        return !ended_;
-    }
-    if (command == "drag") {
-        if (w.size() != 6 || !num(1) || !num(2) || !num(3) || !num(4) || !num(5) || *num(5) < 0) {
-            return fail("drag takes X1 Y1 X2 Y2 MS");
-        }
-        double x1 = *num(1), y1 = *num(2), x2 = *num(3), y2 = *num(4);
-        int steps = std::max(1, static_cast<int>(std::lround(*num(5) / EventLoop::kFramePeriod)));
-        std::uint64_t id = nextTouchId_++;
-        input.queueTouch(TouchPhase::Began, id, x1, y1);
-        frame();
-        for (int i = 1; i <= steps && !ended_; ++i) {
-            double t = static_cast<double>(i) / steps;
-            input.queueTouch(TouchPhase::Moved, id, x1 + (x2 - x1) * t, y1 + (y2 - y1) * t);
-            frame();
-        }
-        input.queueTouch(TouchPhase::Ended, id, x2, y2);
-        frame();
-        return !ended_;
-    }
-    if (command == "key") {
-        if (w.size() == 2) {
-            input.queueKey(w[1], KeyPhase::Down);
-            frame();
-            input.queueKey(w[1], KeyPhase::Up);
-            frame();
-            return !ended_;
-        }
-        if (w.size() == 3 && (w[2] == "down" || w[2] == "up")) {
-            input.queueKey(w[1], w[2] == "down" ? KeyPhase::Down : KeyPhase::Up);
-            frame();
-            return !ended_;
-        }
-        return fail("key takes NAME [down|up]");
-    }
-    if (command == "expect" || command == "expect-not") {
-        if (w.size() != 2) return fail(command + " takes \"NAME\"");
-        bool shown = !findShowing(platform_.stage(), w[1], area.width, area.height).empty();
-        if (command == "expect" && !shown) return fail("expected \"" + w[1] + "\" is not shown");
-        if (command == "expect-not" && shown) return fail("\"" + w[1] + "\" is shown");
-        return true;
-    }
-    if (command == "tree") {
-        for (const std::string& l : describeTree(platform_.stage(), area.width, area.height)) {
-            platform_.console().line(l);
-        }
-        return true;
-    }
-    if (command == "suspend" || command == "resume") {
-        platform_.get<SystemEvents>().dispatch(command == "suspend"
-                                                   ? SystemEvent::ApplicationSuspend
-                                                   : SystemEvent::ApplicationResume);
-        return true;
-    }
-    if (command == "quit") {
+    return !ended_;
+}
+
+namespace {
+
+std::optional<double> numberAt(const ScriptArgs& args, std::size_t i) {
+    return i < args.size() ? parseNumber(args[i]) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ScriptRunner::wait(const ScriptArgs& args) {
+    auto ms = numberAt(args, 0);
+    if (!ms || *ms < 0) return "wait takes a time in ms";
+    platform_.advance(*ms);
+    if (platform_.exitRequested()) {
+        status_ = platform_.exitStatus();
         ended_ = true;
-        return false;
     }
-    if (const ScriptCommands::Command* extra = platform_.get<ScriptCommands>().find(command)) {
-        std::vector<std::string> args(w.begin() + 1, w.end());
-        if (auto error = (*extra)(args)) return fail(command + ": " + *error);
-        return true;
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::tap(const ScriptArgs& args) {
+    if (!args.quoted && args.size() == 2 && numberAt(args, 0) && numberAt(args, 1)) {
+        touchAt(*numberAt(args, 0), *numberAt(args, 1));
+        return std::nullopt;
     }
-    if (command == "alert" || command == "shot") {
-        return fail(command + ": not available in this run");
+    if (args.empty() || args.size() > 2) return "tap takes X Y or \"NAME\" [N]";
+    int nth = 1;
+    if (args.size() == 2) {
+        auto n = numberAt(args, 1);
+        if (!n || *n < 1) return "tap \"NAME\" N takes N from 1";
+        nth = static_cast<int>(*n);
     }
-    return fail("unknown command \"" + command + "\"");
+    auto centre = centreOf(args[0], nth);
+    if (!centre) return "tap: no visible object shows \"" + args[0] + "\"";
+    touchAt(centre->x, centre->y);
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::doubleTap(const ScriptArgs& args) {
+    auto x = numberAt(args, 0), y = numberAt(args, 1);
+    if (args.size() != 2 || !x || !y) return "doubletap takes X Y";
+    if (touchAt(*x, *y)) touchAt(*x, *y);
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::touch(const ScriptArgs& args) {
+    auto phase = args.size() == 4 ? phaseByName(args[1]) : std::nullopt;
+    auto id = numberAt(args, 0), x = numberAt(args, 2), y = numberAt(args, 3);
+    if (!phase || !id || !x || !y) return "touch takes ID began|moved|ended|cancelled X Y";
+    platform_.get<Input>().queueTouch(*phase, static_cast<std::uint64_t>(*id), *x, *y);
+    frame();
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::drag(const ScriptArgs& args) {
+    auto ms = numberAt(args, 4);
+    if (args.size() != 5 || !numberAt(args, 0) || !numberAt(args, 1) || !numberAt(args, 2) ||
+        !numberAt(args, 3) || !ms || *ms < 0) {
+        return "drag takes X1 Y1 X2 Y2 MS";
+    }
+    double x1 = *numberAt(args, 0), y1 = *numberAt(args, 1);
+    double x2 = *numberAt(args, 2), y2 = *numberAt(args, 3);
+    int steps = std::max(1, static_cast<int>(std::lround(*ms / EventLoop::kFramePeriod)));
+    Input& input = platform_.get<Input>();
+    std::uint64_t id = nextTouchId_++;
+    input.queueTouch(TouchPhase::Began, id, x1, y1);
+    frame();
+    for (int i = 1; i <= steps && !ended_; ++i) {
+        double t = static_cast<double>(i) / steps;
+        input.queueTouch(TouchPhase::Moved, id, x1 + (x2 - x1) * t, y1 + (y2 - y1) * t);
+        frame();
+    }
+    input.queueTouch(TouchPhase::Ended, id, x2, y2);
+    frame();
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::key(const ScriptArgs& args) {
+    Input& input = platform_.get<Input>();
+    if (args.size() == 1) {
+        input.queueKey(args[0], KeyPhase::Down);
+        frame();
+        input.queueKey(args[0], KeyPhase::Up);
+        frame();
+        return std::nullopt;
+    }
+    if (args.size() == 2 && (args[1] == "down" || args[1] == "up")) {
+        input.queueKey(args[0], args[1] == "down" ? KeyPhase::Down : KeyPhase::Up);
+        frame();
+        return std::nullopt;
+    }
+    return "key takes NAME [down|up]";
+}
+
+bool ScriptRunner::isShown(const std::string& name) {
+    const ContentArea& area = platform_.content();
+    return !findShowing(platform_.stage(), name, area.width, area.height).empty();
+}
+
+std::optional<std::string> ScriptRunner::expect(const ScriptArgs& args) {
+    if (args.size() != 1) return "expect takes \"NAME\"";
+    if (!isShown(args[0])) return "expected \"" + args[0] + "\" is not shown";
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::expectNot(const ScriptArgs& args) {
+    if (args.size() != 1) return "expect-not takes \"NAME\"";
+    if (isShown(args[0])) return "\"" + args[0] + "\" is shown";
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::tree(const ScriptArgs&) {
+    const ContentArea& area = platform_.content();
+    for (const std::string& l : describeTree(platform_.stage(), area.width, area.height)) {
+        platform_.console().line(l);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::suspend(const ScriptArgs&) {
+    platform_.get<SystemEvents>().dispatch(SystemEvent::ApplicationSuspend);
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::resume(const ScriptArgs&) {
+    platform_.get<SystemEvents>().dispatch(SystemEvent::ApplicationResume);
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::quit(const ScriptArgs&) {
+    ended_ = true;
+    return std::nullopt;
 }
 
 }  // namespace plat

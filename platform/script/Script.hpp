@@ -20,9 +20,9 @@
 // a bad argument ends the run with status 1 and a console line; the end of the script or quit
 // ends it with 0. Input commands serve the frames that dispatch them.
 //
-// Services that the runner does not know (alerts, screenshots) add their commands to
-// ScriptCommands, from their constructor or from a backend's attach(); a command is looked up
-// when it runs.
+// Every command lives in ScriptCommands: the runner adds its own when it is made, and services
+// that the runner does not know (alerts, screenshots, raised errors) add theirs from their
+// constructor or from a backend's attach(); a command is looked up when it runs.
 #pragma once
 
 #include <functional>
@@ -65,6 +65,9 @@ std::vector<DisplayObject*> findShowing(DisplayObject& root, const std::string& 
 class ScriptRunner {
   public:
     explicit ScriptRunner(Platform& platform);
+    ~ScriptRunner();
+    ScriptRunner(const ScriptRunner&) = delete;
+    ScriptRunner& operator=(const ScriptRunner&) = delete;
     // Runs every command; answers the exit status.
     int run(std::istream& script);
     int runFile(const std::string& path);
@@ -73,7 +76,21 @@ class ScriptRunner {
     int status() const { return status_; }
 
   private:
+    void addBuiltIns();
     bool fail(const std::string& message);
+    bool isShown(const std::string& name);
+    std::optional<std::string> wait(const ScriptArgs& args);
+    std::optional<std::string> tap(const ScriptArgs& args);
+    std::optional<std::string> doubleTap(const ScriptArgs& args);
+    std::optional<std::string> touch(const ScriptArgs& args);
+    std::optional<std::string> drag(const ScriptArgs& args);
+    std::optional<std::string> key(const ScriptArgs& args);
+    std::optional<std::string> expect(const ScriptArgs& args);
+    std::optional<std::string> expectNot(const ScriptArgs& args);
+    std::optional<std::string> tree(const ScriptArgs& args);
+    std::optional<std::string> suspend(const ScriptArgs& args);
+    std::optional<std::string> resume(const ScriptArgs& args);
+    std::optional<std::string> quit(const ScriptArgs& args);
     bool touchAt(double x, double y);
     void frame();
     std::optional<Point> centreOf(const std::string& name, int nth);
@@ -83,6 +100,7 @@ class ScriptRunner {
     int status_ = 0;
     bool ended_ = false;
     std::uint64_t nextTouchId_ = 1000;
+    std::vector<const char*> builtIns_;
 };
 
 }  // namespace plat

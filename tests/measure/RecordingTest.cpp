@@ -7,18 +7,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 using cpr::parseRecording;
-using cpr::readRecording;
 
 namespace {
 
 std::string fixture(const std::string& name) {
     return (std::filesystem::path(CPR_SOURCE_DIR) / "tests/measure/data" / name).string();
+}
+
+cpr::RecordingResult readRecording(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    return parseRecording(text, path);
 }
 
 }  // namespace
@@ -100,8 +107,6 @@ TEST(Recording, ErrorsNameTheFileAndLine) {
         EXPECT_FALSE(parsed.recording);
         EXPECT_EQ(parsed.error, c.message);
     }
-    auto missing = readRecording("/nonexistent/rec.csv");
-    EXPECT_EQ(missing.error, "/nonexistent/rec.csv: cannot read the file");
 }
 
 TEST(Recording, AccelerationWithoutGravityIsRefused) {
@@ -189,16 +194,4 @@ TEST(Recording, LongRecordingsReadTheSameInEveryStretch) {
         EXPECT_EQ(parseRecording(broken, "long.csv").error,
                   "long.csv:" + std::to_string(line) + ": malformed row: time goes backwards");
     }
-}
-
-TEST(Recording, ReadingsForTheAccelerometerKeepTimesAndIntervals) {
-    auto parsed = parseRecording("t,x,y,z\n2.00,0,0,-1\n2.01,0,0,-0.9\n2.03,0.1,0,-1.1\n", "r.csv");
-    ASSERT_TRUE(parsed.recording);
-    auto readings = cpr::toReadings(*parsed.recording, 100, 500);
-    ASSERT_EQ(readings.size(), 3u);
-    EXPECT_DOUBLE_EQ(readings[0].interval, 0.01);
-    EXPECT_DOUBLE_EQ(readings[0].time, 500);
-    EXPECT_NEAR(readings[2].interval, 0.02, 1e-12);
-    EXPECT_NEAR(readings[2].time, 530, 1e-9);
-    EXPECT_EQ(readings[2].x, 0.1);
 }

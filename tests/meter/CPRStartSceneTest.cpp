@@ -6,8 +6,8 @@
 
 #include "MeterSupport.hpp"
 #include "app/l10n/Localization.hpp"
-#include "app/measure/CPRDataHandler.hpp"
-#include "app/measure/CPRDetect.hpp"
+#include "app/meter/CPRDataHandler.hpp"
+#include "app/meter/CPRDetect.hpp"
 #include "platform/media/Alerts.hpp"
 
 using namespace meter_test;
@@ -319,7 +319,7 @@ TEST(MeasuringScene, AnnouncementHoldsTheClockWhileAReminderIsDue) {
         m.platform().frame();
     ASSERT_FALSE(audio.isActive(GlobalData::REMIND_SOUND_CHANNEL));
     // From now on every rate counts as too slow.
-    m.app->require<cpr::CPRDataHandler>().setPulseMaxAverPeriod(100);
+    m.app->require<cpr::CPRDataHandler>().analyser().setMaxMeanPeriod(100);
     // On Android the clock's glowing text is made anew at every change.
     auto clock = [&m] {
         auto* text = dynamic_cast<cpr::GlowText*>(m.named("clock"));

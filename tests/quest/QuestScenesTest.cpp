@@ -11,7 +11,7 @@
 
 using cpr::CPRQuestionScene;
 using cpr::ReviewAnswerScene;
-using cpr::showPassScene;
+using cpr::ShowPassScene;
 
 namespace {
 
@@ -24,7 +24,7 @@ struct Quest : ::testing::Test, QuestFixture {
     Quest() {
         app->require<cpr::SystemLayer>();
         cpr::registerSceneModule<CPRQuestionScene>(*app, CPRQuestionScene::kIdentifier);
-        cpr::registerSceneModule<showPassScene>(*app, showPassScene::kIdentifier);
+        cpr::registerSceneModule<ShowPassScene>(*app, ShowPassScene::kIdentifier);
         cpr::registerSceneModule<ReviewAnswerScene>(*app, ReviewAnswerScene::kIdentifier);
         // The main menu's stand-in goes through the scene frame, which removes hidden views.
         auto menu = std::make_shared<cpr::SceneObject>("Scene.MainScene");
@@ -39,7 +39,7 @@ struct Quest : ::testing::Test, QuestFixture {
         p->advance(kSettle);
     }
     CPRQuestionScene& quest() { return app->require<CPRQuestionScene>(); }
-    showPassScene& pass() { return app->require<showPassScene>(); }
+    ShowPassScene& pass() { return app->require<ShowPassScene>(); }
     ReviewAnswerScene& review() { return app->require<ReviewAnswerScene>(); }
 
     std::vector<int> correctChoice() {
@@ -94,7 +94,7 @@ struct Quest : ::testing::Test, QuestFixture {
 TEST_F(Quest, APerfectQuestShowsThePassPictureAndNoReview) {
     EXPECT_EQ(scenes.currentSceneId(), CPRQuestionScene::kIdentifier);
     play();
-    EXPECT_EQ(scenes.currentSceneId(), showPassScene::kIdentifier);
+    EXPECT_EQ(scenes.currentSceneId(), ShowPassScene::kIdentifier);
     EXPECT_EQ(pass().result().correct, 26);
     EXPECT_EQ(pass().result().wrong, 0);
     EXPECT_TRUE(pass().result().wrongAnswers.empty());
@@ -108,7 +108,7 @@ TEST_F(Quest, APerfectQuestShowsThePassPictureAndNoReview) {
 
 TEST_F(Quest, WrongAnswersArePagedThroughAndTheScoreStaysTheSame) {
     play({3, 12, 20});
-    ASSERT_EQ(scenes.currentSceneId(), showPassScene::kIdentifier);
+    ASSERT_EQ(scenes.currentSceneId(), ShowPassScene::kIdentifier);
     EXPECT_EQ(pass().result().correct, 23);
     EXPECT_EQ(pass().result().wrong, 3);
     ASSERT_EQ(pass().result().wrongAnswers.size(), 3u);
@@ -139,7 +139,7 @@ TEST_F(Quest, WrongAnswersArePagedThroughAndTheScoreStaysTheSame) {
     for (int i = 0; i < 3; ++i)
         tap(*review().nextButton());
     p->advance(kSettle);
-    ASSERT_EQ(scenes.currentSceneId(), showPassScene::kIdentifier);
+    ASSERT_EQ(scenes.currentSceneId(), ShowPassScene::kIdentifier);
     EXPECT_EQ(pass().result().correct, 23);
     EXPECT_EQ(pass().result().wrong, 3);
     EXPECT_EQ(pass().result().wrongAnswers.size(), 3u);
@@ -173,7 +173,7 @@ TEST_F(Quest, OneWrongAnswerReturnsFromTheFirstReviewPage) {
     EXPECT_FALSE(review().backButton()->isVisible);
     tap(*review().nextButton());
     p->advance(kSettle);
-    EXPECT_EQ(scenes.currentSceneId(), showPassScene::kIdentifier);
+    EXPECT_EQ(scenes.currentSceneId(), ShowPassScene::kIdentifier);
 }
 
 TEST_F(Quest, CancelInTheLeaveAlertKeepsTheQuestionAndItsChoice) {

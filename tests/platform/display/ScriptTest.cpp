@@ -153,6 +153,35 @@ TEST(Script, OtherServicesPlugInCommandsAndSuspendReachesTheSystemEvents) {
     EXPECT_EQ(run(*p, "shot out.png"), 1);
 }
 
+TEST(Script, TheRunnersOwnCommandsLiveInTheRegistryWhileItRuns) {
+    TestPlatform p;
+    {
+        ScriptRunner runner(*p);
+        for (const char* name : {"wait", "tap", "drag", "key", "expect", "tree", "quit"})
+            EXPECT_NE(p->get<ScriptCommands>().find(name), nullptr) << name;
+        // A service may replace a command: the registry is the one place a command is found.
+        bool replaced = false;
+        p->get<ScriptCommands>().add("tree", [&](const std::vector<std::string>&) {
+            replaced = true;
+            return std::optional<std::string>();
+        });
+        EXPECT_TRUE(runner.execute("tree"));
+        EXPECT_TRUE(replaced);
+    }
+    EXPECT_EQ(p->get<ScriptCommands>().find("wait"), nullptr);
+}
+
+TEST(Script, AQuotedWordIsANameEvenWhenItReadsAsANumber) {
+    TestPlatform p;
+    int taps = 0;
+    auto pad = Rectangle::create(&p->stage(), 200, 200, 400, 400);
+    pad->onTap = [&](const TapEvent&) { return ++taps, true; };
+    EXPECT_EQ(run(*p, "tap 12 3"), 0);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(run(*p, "tap \"12\" 3"), 1);
+    EXPECT_EQ(p.lines.back(), "script line 1: tap: no visible object shows \"12\"");
+}
+
 TEST(Script, DoubletapCountsTwoTaps) {
     TestPlatform p;
     int most = 0;

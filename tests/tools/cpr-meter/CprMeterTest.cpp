@@ -9,8 +9,7 @@
 #include "Meter.hpp"
 #include "Report.hpp"
 #include "TestPlatform.hpp"
-#include "app/measure/CPRDetect.hpp"
-#include "app/measure/SimData.hpp"
+#include "app/measure/SimRecording.hpp"
 
 using nlohmann::json;
 
@@ -177,5 +176,5 @@ TEST(CprMeter, ReplayLoopsWithoutASeam) {
         EXPECT_GT(gap, 450) << "at " << pushStarts[i];
         EXPECT_LT(gap, 650) << "at " << pushStarts[i];
     }
-    EXPECT_EQ(cpr::SimData::passData().size(), 1500u);
+    EXPECT_EQ(cpr::passRecording().size(), 1500u);
 }

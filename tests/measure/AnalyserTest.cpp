@@ -1,35 +1,34 @@
-#include "app/measure/CPRDataHandler.hpp"
+#include "app/measure/Analyser.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <span>
 
-#include "MeasureSupport.hpp"
-#include "app/store/SaveData.hpp"
-
-using cpr::CPRDataHandler;
 using cpr::HalfWave;
 using cpr::RateCheck;
-using measure_test::AppFixture;
-using measure_test::device;
+using cpr::RateVerdict;
 
 namespace {
 
 constexpr double kStep = 10;  // ms between samples
 
-struct Analyser : AppFixture {
-    CPRDataHandler& handler;
+struct Waves {
+    std::span<const double> sums;
+    std::span<const HalfWave> records;
+    std::size_t next;  // count of closed half-waves + 1
+};
+
+struct Analyser {
+    cpr::Analyser analyser;
     double now = 0;
-    explicit Analyser(const std::string& platform = "android")
-        : AppFixture(device("device", platform)), handler(get<CPRDataHandler>()) {
-        handler.setClock([this] { return now; });
-        handler.startCPR({});
-    }
+    explicit Analyser(cpr::DevicePlatform platform = cpr::DevicePlatform::Other)
+        : analyser(platform) {}
     void at(double time, double x) {
         now = time;
-        handler.handleSample(x, std::nullopt);
+        analyser.add(x, now);
     }
     // Samples every kStep ms from the current time on.
     void values(std::initializer_list<double> xs) {
@@ -42,10 +41,13 @@ struct Analyser : AppFixture {
         const double p = (push - 0.25) / 2, r = (ret + 0.25) / 2;
         values({p, p, -0.25, r, r, 0.25});
     }
+    Waves waves() const {
+        return {analyser.halfWaveSums(), analyser.halfWaves(), analyser.halfWaveSums().size() + 1};
+    }
 };
 
 // The walk back over the records as the analyser describes it, on the raw lists.
-RateCheck referenceRate(const std::vector<double>&, const std::vector<HalfWave>& rec, double n,
+RateCheck referenceRate(std::span<const double>, std::span<const HalfWave> rec, double n,
                         double minP, double maxP) {
     double counted = 0;
     std::optional<double> newest, oldest;
@@ -60,14 +62,14 @@ RateCheck referenceRate(const std::vector<double>&, const std::vector<HalfWave>&
         }
         k -= complete ? 2 : 1;
     }
-    if (!newest || !oldest) return {0, std::nullopt};
+    if (!newest || !oldest) return {RateVerdict::InRange, std::nullopt};
     const double period = (*newest - *oldest) / n;
-    if (period > maxP) return {1, period};
-    if (period < minP) return {-1, period};
-    return {0, period};
+    if (period > maxP) return {RateVerdict::TooSlow, period};
+    if (period < minP) return {RateVerdict::TooFast, period};
+    return {RateVerdict::InRange, period};
 }
 
-bool referenceDepth(const std::vector<double>& sums, const std::vector<HalfWave>& rec, double m,
+bool referenceDepth(std::span<const double> sums, std::span<const HalfWave> rec, double m,
                     double lo, double hi) {
     double counted = 0;
     bool result = true;
@@ -89,11 +91,11 @@ bool referenceDepth(const std::vector<double>& sums, const std::vector<HalfWave>
 
 }  // namespace
 
-TEST(CPRDataHandler, WorkedExampleOfThreeHalfWaves) {
+TEST(Analyser, WorkedExampleOfThreeHalfWaves) {
     Analyser a;
     a.now = 0;
     a.values({0.7, 1.0, 0.3, -0.2, -0.8, -1.2, -0.3, 0.2});
-    auto waves = a.handler.getWaveResult();
+    auto waves = a.waves();
     ASSERT_EQ(waves.sums.size(), 3u);
     EXPECT_EQ(waves.next, 4u);
     EXPECT_EQ(waves.sums[0], 0.0);
@@ -107,35 +109,35 @@ TEST(CPRDataHandler, WorkedExampleOfThreeHalfWaves) {
     EXPECT_EQ(waves.records[2].endTime, 70);
     EXPECT_FALSE(waves.records[1].isCompletePulse);
     EXPECT_TRUE(waves.records[2].isCompletePulse);
-    auto [start, stop] = a.handler.getCPRStartStopTime();
+    auto [start, stop] = std::pair(a.analyser.startTime(), a.analyser.stopTime());
     EXPECT_EQ(start, 10);
     EXPECT_EQ(stop, 60);
 
-    auto d = a.handler.summarise();
+    auto d = a.analyser.summarise();
     EXPECT_EQ(d.totalPulse, 1);
     EXPECT_EQ(d.tooNarrowCount, 1);
     EXPECT_EQ(d.correctRecoilCount, 1);  // 1.7 - 2.2 = -0.5 < 4
     EXPECT_EQ(d.totalPlayTime, 50);
 }
 
-TEST(CPRDataHandler, ValueEqualToTheThresholdOpensNothing) {
+TEST(Analyser, ValueEqualToTheThresholdOpensNothing) {
     // With a positive running sum it is added; with zero or less it ends the half-wave.
     Analyser a;
     a.values({0.25, 0.5, 0.8, 0.5, 0.3});
-    EXPECT_EQ(a.handler.getCPRStartStopTime().first, 30);
-    auto waves = a.handler.getWaveResult();
+    EXPECT_EQ(a.analyser.startTime(), 30);
+    auto waves = a.waves();
     ASSERT_EQ(waves.sums.size(), 1u);
     EXPECT_DOUBLE_EQ(waves.sums[0], 0.25 + 0.5 + 0.8 + 0.5);
     EXPECT_EQ(waves.records[0].startTime, 30);
 
     Analyser b;
     b.values({-0.7, 0.5, 0.2});
-    auto bw = b.handler.getWaveResult();
+    auto bw = b.waves();
     ASSERT_EQ(bw.sums.size(), 1u);
     EXPECT_DOUBLE_EQ(bw.sums[0], -0.7);
 }
 
-TEST(CPRDataHandler, SteadySineGivesTheRateCodes) {
+TEST(Analyser, SteadySineGivesTheRateCodes) {
     struct Case {
         double period;
         int code;
@@ -150,54 +152,54 @@ TEST(CPRDataHandler, SteadySineGivesTheRateCodes) {
             const double t = i * kStep;
             a.at(t, 2 * std::sin(2 * std::numbers::pi * t / c.period));
         }
-        RateCheck r = a.handler.getLastestPulseRate();
-        EXPECT_EQ(r.code, c.code) << c.period;
+        RateCheck r = a.analyser.latestRate();
+        EXPECT_EQ(cpr::rateCode(r.verdict), c.code) << c.period;
         ASSERT_TRUE(r.period.has_value());
         EXPECT_NEAR(*r.period, c.expected, c.tolerance) << c.period;
     }
 }
 
-TEST(CPRDataHandler, LiveChecksNeedEnoughPulses) {
+TEST(Analyser, LiveChecksNeedEnoughPulses) {
     Analyser a;
     a.values({0.25});
     for (int i = 0; i < 4; ++i)
         a.pulse(10, -10);
-    EXPECT_FALSE(a.handler.isLatestdepthInRange());  // 4 pulses
+    EXPECT_FALSE(a.analyser.latestDepthOutOfBand());  // 4 pulses
     a.pulse(10, -10);
-    EXPECT_TRUE(a.handler.isLatestdepthInRange());  // 5 shallow pulses
-    EXPECT_EQ(a.handler.getLastestPulseRate().period, std::nullopt);
+    EXPECT_TRUE(a.analyser.latestDepthOutOfBand());  // 5 shallow pulses
+    EXPECT_EQ(a.analyser.latestRate().period, std::nullopt);
     a.pulse(10, -10);
-    EXPECT_TRUE(a.handler.getLastestPulseRate().period.has_value());
+    EXPECT_TRUE(a.analyser.latestRate().period.has_value());
     a.pulse(22, -22);  // one pulse in the band ends the depth reminder
-    EXPECT_FALSE(a.handler.isLatestdepthInRange());
+    EXPECT_FALSE(a.analyser.latestDepthOutOfBand());
 }
 
-TEST(CPRDataHandler, DepthEdgesAreOutsideForTheCheckAndCorrectInTheSummary) {
+TEST(Analyser, DepthEdgesAreOutsideForTheCheckAndCorrectInTheSummary) {
     for (double edge : {17.0, 27.5}) {
         Analyser a;
         a.values({0.25});
         for (int i = 0; i < 5; ++i)
             a.pulse(edge, -edge);
-        EXPECT_TRUE(a.handler.isLatestdepthInRange()) << edge;
-        auto d = a.handler.summarise();
+        EXPECT_TRUE(a.analyser.latestDepthOutOfBand()) << edge;
+        auto d = a.analyser.summarise();
         EXPECT_EQ(d.correctDepthCount, 5) << edge;
         EXPECT_EQ(d.tooDeepCount + d.tooNarrowCount, 0) << edge;
     }
-    Analyser ios("ios");
+    Analyser ios(cpr::DevicePlatform::Ios);
     ios.values({0.25});
     for (int i = 0; i < 5; ++i)
         ios.pulse(18, -18);
-    EXPECT_EQ(ios.handler.summarise().tooNarrowCount, 5);  // 19 on iOS
+    EXPECT_EQ(ios.analyser.summarise().tooNarrowCount, 5);  // 19 on iOS
 }
 
-TEST(CPRDataHandler, SummaryCountsDepthRecoilAndAverages) {
+TEST(Analyser, SummaryCountsDepthRecoilAndAverages) {
     Analyser a;
     a.values({0.25});
     a.pulse(30, -30);    // too deep
     a.pulse(10, -10);    // too shallow
     a.pulse(20, -15);    // recoil 5: not correct
     a.pulse(20, -16.5);  // recoil 3.5: correct
-    auto d = a.handler.summarise();
+    auto d = a.analyser.summarise();
     EXPECT_EQ(d.totalPulse, 4);
     EXPECT_EQ(d.tooDeepCount, 1);
     EXPECT_EQ(d.tooNarrowCount, 1);
@@ -207,7 +209,7 @@ TEST(CPRDataHandler, SummaryCountsDepthRecoilAndAverages) {
     EXPECT_DOUBLE_EQ(d.averagePulseRate, d.totalPlayTime / 4);
 }
 
-TEST(CPRDataHandler, OnlyGapsLongerThanThreeSecondsBetweenPulsesArePause) {
+TEST(Analyser, OnlyGapsLongerThanThreeSecondsBetweenPulsesArePause) {
     for (double gap : {3000.0, 3001.0}) {
         Analyser a;
         a.values({0.25});
@@ -215,24 +217,24 @@ TEST(CPRDataHandler, OnlyGapsLongerThanThreeSecondsBetweenPulsesArePause) {
         const double returnEnd = a.now;   // the closing in-band sample
         a.now = returnEnd + gap - kStep;  // the next push starts `gap` ms after the return ended
         a.pulse(20, -20);
-        auto waves = a.handler.getWaveResult();
+        auto waves = a.waves();
         ASSERT_EQ(waves.records.size(), 4u);
         EXPECT_EQ(waves.records[2].startTime - waves.records[1].endTime, gap);
-        EXPECT_EQ(a.handler.summarise().fractionTime, gap == 3000.0 ? 0.0 : 3001.0);
+        EXPECT_EQ(a.analyser.summarise().fractionTime, gap == 3000.0 ? 0.0 : 3001.0);
     }
 }
 
-TEST(CPRDataHandler, RunWithoutPulsesSummarisesToZeros) {
+TEST(Analyser, RunWithoutPulsesSummarisesToZeros) {
     Analyser a;
     a.values({0.8, 0.9, 0.1, 0.7, 0.1});
-    auto d = a.handler.summarise();
+    auto d = a.analyser.summarise();
     EXPECT_EQ(d.totalPulse, 0);
     EXPECT_EQ(d.averagePulseRate, 0);
     EXPECT_EQ(d.averageDepth, 0);
     EXPECT_EQ(d.totalPlayTime, 30);
 }
 
-TEST(CPRDataHandler, LiveChecksAgreeWithTheWalkOverTheRecords) {
+TEST(Analyser, LiveChecksAgreeWithTheWalkOverTheRecords) {
     // Irregular signals with bursts, gaps and flat stretches put non-pulse half-waves between
     // pulses, where the walk's newest time moves back.
     std::mt19937 rng(12345);
@@ -251,52 +253,22 @@ TEST(CPRDataHandler, LiveChecksAgreeWithTheWalkOverTheRecords) {
                                              : down * std::sin(2 * std::numbers::pi * phase));
                 a.values({x});
             }
-            auto w = a.handler.getWaveResult();
+            auto w = a.waves();
             for (double n : {5.0, 1.0, 3.0, 0.0, 2.5}) {
-                a.handler.setPulseCountRate(n);
-                RateCheck got = a.handler.getLastestPulseRate();
+                a.analyser.setPulsesForRate(n);
+                RateCheck got = a.analyser.latestRate();
                 RateCheck want = referenceRate(w.sums, w.records, n, 500, 600);
-                ASSERT_EQ(got.code, want.code) << run << " " << c << " " << n;
+                ASSERT_EQ(got.verdict, want.verdict) << run << " " << c << " " << n;
                 ASSERT_EQ(got.period, want.period) << run << " " << c << " " << n;
             }
             for (double m : {5.0, 1.0, 0.0, 3.5}) {
-                a.handler.setPluseCountDepth(m);
-                ASSERT_EQ(a.handler.isLatestdepthInRange(),
+                a.analyser.setPulsesForDepth(m);
+                ASSERT_EQ(a.analyser.latestDepthOutOfBand(),
                           referenceDepth(w.sums, w.records, m, 17, 27.5))
                     << run << " " << c << " " << m;
             }
-            a.handler.setPulseCountRate(5);
-            a.handler.setPluseCountDepth(5);
+            a.analyser.setPulsesForRate(5);
+            a.analyser.setPulsesForDepth(5);
         }
     }
-}
-
-TEST(CPRDataHandler, DetailResultSavesEveryHalfWaveAsRawData) {
-    Analyser a;
-    a.values({0.7, 1.0, 0.3, -0.2, -0.8, -1.2, -0.3, 0.2});
-    a.handler.getDetailResult();
-    // The device run writes it enciphered under the shipped key; the store reads it back.
-    auto& store = a.get<cpr::SaveData>();
-    auto stored = a.p->files().read("rawData.txt", plat::Directory::Document);
-    ASSERT_TRUE(stored.has_value());
-    EXPECT_NE(stored->front(), '[');
-    auto loaded = store.load("rawData.txt");
-    ASSERT_TRUE(loaded);
-    const auto& list = *loaded.record.asTable();
-    ASSERT_EQ(list.length(), 3u);
-    EXPECT_DOUBLE_EQ(list.at(2)["data"].asNumber(), 1.7);
-    EXPECT_EQ(list.at(3)["startTime"].asNumber(), 50);
-    EXPECT_EQ(list.at(3)["endTime"].asNumber(), 70);
-    EXPECT_FALSE(list.at(3).asTable()->has("isCompletePulse"));
-}
-
-TEST(CPRDataHandler, StartCPRClearsTheRun) {
-    Analyser a;
-    a.values({0.25});
-    for (int i = 0; i < 6; ++i)
-        a.pulse(20, -20);
-    a.handler.startCPR({});
-    EXPECT_EQ(a.handler.getWaveResult().next, 1u);
-    EXPECT_FALSE(a.handler.getCPRStartStopTime().first.has_value());
-    EXPECT_EQ(a.handler.getLastestPulseRate().period, std::nullopt);
 }

@@ -1,0 +1,78 @@
+// The store's cipher, digest and Base64 in the browser, byte for byte the desktop's format:
+// the ciphertext is the random initialisation vector followed by AES-CBC with PKCS#7 padding,
+// and the store keys it with the SHA-256 digest of its key text. AES and SHA-256 come from the
+// audited noble libraries; Base64 is the browser's own (atob/btoa) behind the desktop's strict
+// form check: the standard alphabet with its padding, no blanks or line breaks.
+import { cbc } from '@noble/ciphers/aes.js';
+import { randomBytes } from '@noble/ciphers/utils.js';
+import { sha256 as nobleSha256 } from '@noble/hashes/sha2.js';
+
+// The block ciphers the store may be configured with, by OpenSSL's names.
+const CIPHERS = new Map([
+  ['aes-128-cbc', { keyLength: 16, ivLength: 16 }],
+  ['aes-192-cbc', { keyLength: 24, ivLength: 16 }],
+  ['aes-256-cbc', { keyLength: 32, ivLength: 16 }],
+]);
+
+const BASE64_FORM = /^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$/;
+
+// Answers { keyLength, ivLength } or null for a cipher this side does not offer.
+export function cipherInfo(name) {
+  const info = CIPHERS.get(String(name).toLowerCase());
+  return info ? { ...info } : null;
+}
+
+export function sha256(bytes) {
+  return nobleSha256(bytes);
+}
+
+export function base64Encode(bytes) {
+  let binary = '';
+  const chunk = 0x8000;
+  for (let i = 0; i < bytes.length; i += chunk) {
+    binary += String.fromCharCode.apply(null, bytes.subarray(i, i + chunk));
+  }
+  return btoa(binary);
+}
+
+// Null for anything but the strict form.
+export function base64Decode(text) {
+  if (typeof text !== 'string' || !BASE64_FORM.test(text)) return null;
+  const binary = atob(text);
+  const out = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) out[i] = binary.charCodeAt(i);
+  return out;
+}
+
+// Key material must hold at least the key length; longer material is cut, as on the desktop.
+function keyFor(info, key) {
+  if (!info || key.length < info.keyLength) return null;
+  return key.subarray(0, info.keyLength);
+}
+
+// IV + ciphertext, or null when the cipher or the key is unusable.
+export function encrypt(name, plain, key) {
+  const info = cipherInfo(name);
+  const k = keyFor(info, key);
+  if (!k) return null;
+  const iv = randomBytes(info.ivLength);
+  const body = cbc(k, iv).encrypt(plain);
+  const out = new Uint8Array(iv.length + body.length);
+  out.set(iv, 0);
+  out.set(body, iv.length);
+  return out;
+}
+
+// The plain bytes, or null for damaged data, bad padding or a wrong key.
+export function decrypt(name, data, key) {
+  const info = cipherInfo(name);
+  const k = keyFor(info, key);
+  if (!k || data.length < info.ivLength) return null;
+  const iv = data.subarray(0, info.ivLength);
+  const body = data.subarray(info.ivLength);
+  try {
+    return cbc(k, iv).decrypt(body);
+  } catch {
+    return null;
+  }
+}

@@ -1,0 +1,50 @@
+#include "platform/core/AssetIndex.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Files.hpp"
+
+namespace plat {
+
+std::string AssetIndex::toJson() const {
+    nlohmann::ordered_json images_ = nlohmann::ordered_json::object();
+    for (const auto& [name, size] : images)
+        images_[name] = {size.width, size.height};
+    nlohmann::ordered_json sounds_ = nlohmann::ordered_json::object();
+    for (const auto& [name, ms] : sounds)
+        sounds_[name] = ms;
+    nlohmann::ordered_json all = {{"images", images_}, {"sounds", sounds_}};
+    return all.dump(1) + "\n";
+}
+
+std::optional<AssetIndex> AssetIndex::fromJson(const std::string& text) {
+    auto json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    AssetIndex index;
+    const auto images = json.find("images");
+    const auto sounds = json.find("sounds");
+    if (images == json.end() || !images->is_object() || sounds == json.end() ||
+        !sounds->is_object()) {
+        return std::nullopt;
+    }
+    for (const auto& [name, size] : images->items()) {
+        if (!size.is_array() || size.size() != 2 || !size[0].is_number_integer() ||
+            !size[1].is_number_integer()) {
+            return std::nullopt;
+        }
+        index.images[name] = {size[0].get<int>(), size[1].get<int>()};
+    }
+    for (const auto& [name, ms] : sounds->items()) {
+        if (!ms.is_number()) return std::nullopt;
+        index.sounds[name] = ms.get<double>();
+    }
+    return index;
+}
+
+std::optional<AssetIndex> AssetIndex::read(const std::filesystem::path& file) {
+    auto text = Files::readWhole(file);
+    if (!text) return std::nullopt;
+    return fromJson(*text);
+}
+
+}  // namespace plat

@@ -1,0 +1,11 @@
+// After the files changed (an atomic write, a removal, a new folder): makes the change
+// durable where the file system itself does not. On the desktop the write has already been
+// flushed and this does nothing; in the browser it hands the changed file system to
+// IndexedDB, so that a closed tab loses nothing.
+#pragma once
+
+namespace plat {
+
+void persistFileChanges();
+
+}  // namespace plat

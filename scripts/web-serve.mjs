@@ -1,0 +1,169 @@
+#!/usr/bin/env node
+// Serves a built web site (build-web/) as a static site:
+//   node scripts/web-serve.mjs [--dir DIR] [--port N] [--host ADDR] [--https]
+// Plain HTTP listens on 127.0.0.1 only. --https listens on the machine's network address with
+// a self-signed certificate for that address (made once by openssl, kept beside the site), so
+// a phone on the same network can open the page after accepting the browser's warning.
+// Everything is sent with "no-cache" so that a new build is seen at once; the service worker
+// keeps the offline copy. Text, JSON, scripts and wasm go out gzip-compressed when asked for.
+import { createServer as createHttpServer } from 'node:http';
+import { createServer as createHttpsServer } from 'node:https';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
+import { networkInterfaces } from 'node:os';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+import { gzipSync } from 'node:zlib';
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json; charset=utf-8',
+  '.webmanifest': 'application/manifest+json; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.svg': 'image/svg+xml',
+  '.mp3': 'audio/mpeg',
+  '.wav': 'audio/wav',
+  '.ogg': 'audio/ogg',
+  '.txt': 'text/plain; charset=utf-8',
+  '.csv': 'text/csv; charset=utf-8',
+  '.ttf': 'font/ttf',
+  '.data': 'application/octet-stream',
+};
+const COMPRESSIBLE = new Set(['.html', '.js', '.mjs', '.css', '.json', '.webmanifest', '.wasm', '.svg', '.txt', '.csv', '.data']);
+
+function usage(message) {
+  if (message) console.error(`web serve: ${message}`);
+  console.error('usage: scripts/web serve [--port N] [--https] [--host ADDR] [--dir DIR]');
+  process.exit(2);
+}
+
+function parseArgs(argv) {
+  const options = { dir: 'build-web', port: 8080, https: false, host: null };
+  for (let i = 0; i < argv.length; ++i) {
+    const arg = argv[i];
+    const value = () => (i + 1 < argv.length ? argv[++i] : usage(`${arg} needs a value`));
+    if (arg === '--port') {
+      const port = Number(value());
+      if (!Number.isInteger(port) || port < 0 || port > 65535) usage('the port is a number from 0 to 65535');
+      options.port = port;
+    } else if (arg === '--dir') options.dir = value();
+    else if (arg === '--host') options.host = value();
+    else if (arg === '--https') options.https = true;
+    else if (arg === '--help' || arg === '-h') usage();
+    else usage(`unknown option ${arg}`);
+  }
+  return options;
+}
+
+// The first IPv4 address of a network interface that is up and not the loopback.
+function networkAddress() {
+  for (const addresses of Object.values(networkInterfaces())) {
+    for (const a of addresses ?? []) {
+      if (a.family === 'IPv4' && !a.internal) return a.address;
+    }
+  }
+  return null;
+}
+
+function certificateFor(address, dir) {
+  mkdirSync(dir, { recursive: true });
+  const key = join(dir, `${address}.key`);
+  const cert = join(dir, `${address}.crt`);
+  if (!existsSync(key) || !existsSync(cert)) {
+    console.log(`Making a self-signed certificate for ${address} (${cert})`);
+    execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-sha256', '-days', '365',
+      '-keyout', key, '-out', cert, '-subj', `/CN=${address}`,
+      '-addext', `subjectAltName=IP:${address}`], { stdio: ['ignore', 'ignore', 'inherit'] });
+  }
+  return { key: readFileSync(key), cert: readFileSync(cert) };
+}
+
+export function makeHandler(siteDir) {
+  const root = resolve(siteDir);
+  const gzipped = new Map(); // path -> { mtimeMs, body }
+
+  function fileFor(urlPath) {
+    let path;
+    try {
+      path = decodeURIComponent(urlPath);
+    } catch {
+      return null;
+    }
+    if (path.includes('\0')) return null;
+    const full = normalize(join(root, path));
+    if (full !== root && !full.startsWith(root + sep)) return null;
+    try {
+      const st = statSync(full);
+      if (st.isDirectory()) return fileFor(`${urlPath.replace(/\/?$/, '/')}index.html`);
+      return st.isFile() ? { full, st } : null;
+    } catch {
+      return null;
+    }
+  }
+
+  return (req, res) => {
+    if (req.method !== 'GET' && req.method !== 'HEAD') {
+      res.writeHead(405, { Allow: 'GET, HEAD' }).end();
+      return;
+    }
+    const url = new URL(req.url, 'http://site');
+    const found = fileFor(url.pathname);
+    if (!found) {
+      res.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('not found\n');
+      return;
+    }
+    const ext = extname(found.full).toLowerCase();
+    const headers = {
+      'Content-Type': TYPES[ext] ?? 'application/octet-stream',
+      'Cache-Control': 'no-cache',
+      'X-Content-Type-Options': 'nosniff',
+    };
+    let body = readFileSync(found.full);
+    if (COMPRESSIBLE.has(ext) && /\bgzip\b/.test(req.headers['accept-encoding'] ?? '')) {
+      let cached = gzipped.get(found.full);
+      if (!cached || cached.mtimeMs !== found.st.mtimeMs) {
+        cached = { mtimeMs: found.st.mtimeMs, body: gzipSync(body, { level: 9 }) };
+        gzipped.set(found.full, cached);
+      }
+      body = cached.body;
+      headers['Content-Encoding'] = 'gzip';
+      headers.Vary = 'Accept-Encoding';
+    }
+    headers['Content-Length'] = body.length;
+    res.writeHead(200, headers);
+    res.end(req.method === 'HEAD' ? undefined : body);
+  };
+}
+
+function main() {
+  const options = parseArgs(process.argv.slice(2));
+  if (!existsSync(join(options.dir, 'index.html'))) usage(`${options.dir}/index.html is missing: build the site first (scripts/web build)`);
+  const handler = makeHandler(options.dir);
+  let server;
+  let host = options.host;
+  let scheme = 'http';
+  if (options.https) {
+    host ??= networkAddress();
+    if (!host) usage('no network address found for --https: name one with --host ADDR');
+    server = createHttpsServer(certificateFor(host, `${resolve(options.dir)}-cert`), handler);
+    scheme = 'https';
+  } else {
+    host ??= '127.0.0.1';
+    server = createHttpServer(handler);
+  }
+  server.on('error', (e) => {
+    console.error(`web serve: ${e.code === 'EADDRINUSE' ? `port ${options.port} is in use (choose another with --port N)` : e.message}`);
+    process.exit(1);
+  });
+  server.listen(options.port, host, () => {
+    const { port } = server.address();
+    console.log(`Serving ${resolve(options.dir)} at ${scheme}://${host}:${port}/  (Ctrl+C ends)`);
+    if (options.https) console.log('The certificate is self-signed: the browser warns once; accept it to go on.');
+  });
+}
+
+if (import.meta.url === `file://${process.argv[1]}`) main();

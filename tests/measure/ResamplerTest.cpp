@@ -1,0 +1,5 @@
+#include "app/measure/Resampler.hpp"
+
+#include <gtest/gtest.h>
+
+TEST(Resampler, Placeholder) {}

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Checks the one rule of the house and the order of its libraries.
+
+Every folder of app/ and platform/ is one library (its CMakeLists.txt names it and what it
+links). This check fails when
+  - a source file includes a header of a folder whose library its own library does not link
+    (directly or through what it links): a folder reaching above itself or sideways;
+  - two libraries link each other, directly or round a cycle;
+  - a library outside the backends, start-up and the test harness links a backend;
+  - tools/cpr-meter reaches beyond the measurement library.
+Run from anywhere: tools/check/layering.py [CHECKOUT]. Prints one line per fault and exits 1
+when there is any.
+"""
+import os
+import re
+import sys
+
+ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+                       os.path.join(os.path.dirname(__file__), '..', '..'))
+BACKENDS = {'platform_headless', 'platform_sdl', 'platform_web'}
+# Who may link a backend: the backends themselves and the start-up that picks one.
+MAY_LINK_BACKEND = BACKENDS | {'app_trainer'}
+# What cpr-meter may reach.
+CPR_METER_MAY_LINK = {'app_measure'}
+OWN_PREFIXES = ('app_', 'platform_', 'cpr_meter')
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:app|platform)/[^"]+)"', re.M)
+ADD_LIBRARY = re.compile(r'add_library\(\s*([\w-]+)')
+LINKS = re.compile(r'target_link_libraries\(\s*([\w-]+)(.*?)\)', re.S)
+
+
+def libraries_of(folder):
+    """The libraries a folder's CMakeLists.txt adds, and what each links."""
+    path = os.path.join(ROOT, folder, 'CMakeLists.txt')
+    if not os.path.exists(path):
+        return {}
+    text = re.sub(r'#.*', '', open(path).read())
+    libs = {name: set() for name in ADD_LIBRARY.findall(text)}
+    for target, body in LINKS.findall(text):
+        if target in libs:
+            words = re.findall(r'[\w:-]+', body)
+            libs[target] |= {w for w in words if w.startswith(OWN_PREFIXES)}
+    return libs
+
+
+def source_folders():
+    """Every folder under app/ and platform/ (and tools/cpr-meter) that holds a library."""
+    found = {}
+    for top in ('app', 'platform', 'tools'):
+        for dirpath, _, files in os.walk(os.path.join(ROOT, top)):
+            if 'CMakeLists.txt' not in files:
+                continue
+            rel = os.path.relpath(dirpath, ROOT)
+            libs = libraries_of(rel)
+            if libs:
+                found[rel] = libs
+    return found
+
+
+def closure(graph, start):
+    seen, todo = set(), [start]
+    while todo:
+        for nxt in graph.get(todo.pop(), ()):
+            if nxt not in seen:
+                seen.add(nxt)
+                todo.append(nxt)
+    return seen
+
+
+def main():
+    folders = source_folders()
+    graph = {}
+    library_of_folder = {}
+    for folder, libs in folders.items():
+        for name, links in libs.items():
+            graph[name] = links
+        # The folder's own library is the first it adds.
+        library_of_folder[folder] = next(iter(libs))
+    faults = []
+
+    for name in graph:
+        if name in closure(graph, name):
+            faults.append(f'{name} links itself round a cycle')
+        bad = (graph[name] & BACKENDS) - set() if name not in MAY_LINK_BACKEND else set()
+        for backend in sorted(bad):
+            faults.append(f'{name} links the backend {backend}')
+
+    if 'cpr_meter_lib' in graph:
+        reach = closure(graph, 'cpr_meter_lib')
+        for lib in sorted(reach - CPR_METER_MAY_LINK - closure(graph, 'app_measure')):
+            faults.append(f'cpr-meter reaches {lib}')
+
+    def folder_of_header(header):
+        d = os.path.dirname(header)
+        while d and d not in library_of_folder:
+            d = os.path.dirname(d)
+        return d
+
+    for folder, lib in library_of_folder.items():
+        allowed = closure(graph, lib) | {lib}
+        for lib_name in folders[folder]:
+            allowed |= closure(graph, lib_name) | {lib_name}
+        for dirpath, dirs, files in os.walk(os.path.join(ROOT, folder)):
+            rel_dir = os.path.relpath(dirpath, ROOT)
+            if rel_dir != folder and rel_dir in library_of_folder:
+                dirs[:] = []
+                continue
+            for f in files:
+                if not f.endswith(('.cpp', '.hpp', '.inc', '.h')):
+                    continue
+                path = os.path.join(dirpath, f)
+                for header in INCLUDE.findall(open(path, errors='replace').read()):
+                    owner = folder_of_header(header)
+                    if not owner or owner == folder:
+                        continue
+                    if library_of_folder[owner] not in allowed:
+                        faults.append(f'{os.path.relpath(path, ROOT)} includes {header}, but '
+                                      f'{lib} does not link {library_of_folder[owner]}')
+
+    for fault in faults:
+        print(f'layering: {fault}')
+    return 1 if faults else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
