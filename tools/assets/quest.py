@@ -19,6 +19,7 @@ import os
 
 import cairo
 
+import figure
 import style
 
 OUT = os.path.join("Images", "Question")
@@ -64,55 +65,127 @@ def floor_band(ctx, y, x0=4, x1=OPTION_W - 4):
     style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x0, y, x1 - x0, 6, 3), style.FLOOR)
 
 
+# People are the app's one figure model. The pictures give sizes as the head radius of an
+# older, big-headed drawing; the model's adult has a smaller head for the same length.
+FIGURE_SCALE = 0.82  # model head radius per picture head radius
+
+
+def _outfit(shirt, hair_style="short"):
+    if shirt == RESCUER:
+        return figure.Outfit(RESCUER, stripe=style.WHITE, hair_style=hair_style)
+    return figure.Outfit(shirt, trousers=style.BLUE, sleeves="short", hair_style=hair_style)
+
+
 def lying(ctx, x, y, u, head_left=True):
-    return style.person_lying(ctx, x, y, u, shirt=SHIRT, head_left=head_left)
+    """The person on the floor (y), on the back, the head 4.6 u from x. Answers "chest" (where
+    hands go), "head", "u" (the model's head radius) and "band" (the body's outline as a
+    strip, for whoever kneels behind it)."""
+    s = -1 if head_left else 1
+    un = u * FIGURE_SCALE
+    chest_x = x + s * 2.3 * u
+    j = figure.lying_on_back(ctx, un, chest_x, y, _outfit(SHIRT), head_right=not head_left)
+    feet = chest_x - s * (figure.CHEST_AT * figure.TORSO + figure.THIGH + figure.SHIN + 0.6) * un
+    head_end = j["head"][0] + s * un
+    return {"chest": j["chest"], "head": j["head"], "u": un, "left_facing": head_left,
+            "band": (min(feet, head_end), max(feet, head_end), j["chest"][1] + 0.2 * un)}
+
+
+class behind:
+    """Draws inside `with behind(ctx, body):` only where the body on the floor does not hide
+    it: the knees and shins of someone kneeling on its far side."""
+
+    def __init__(self, ctx, body):
+        self.ctx, self.body = ctx, body
+
+    def __enter__(self):
+        ctx = self.ctx
+        x0, x1, top = self.body["band"]
+        ctx.save()
+        ctx.new_path()
+        ctx.rectangle(-OPTION_W * 4, -OPTION_W * 4, OPTION_W * 12, OPTION_W * 12)
+        ctx.rectangle(x0, top, x1 - x0, OPTION_W * 4)
+        ctx.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+        ctx.clip()
+        ctx.set_fill_rule(cairo.FILL_RULE_WINDING)
+
+    def __exit__(self, *_):
+        self.ctx.restore()
+
+
+def rescuer_cpr(ctx, body, hair_style="short"):
+    """A rescuer kneeling on the far side of the body, compressing its chest: straight arms,
+    shoulders over the stacked hands."""
+    u = body["u"]
+    floor_y = body["band"][2] - 0.2 * u + figure.LYING_HIP * u + 1.02 * u
+    facing = -1 if body["left_facing"] else 1
+    outfit = _outfit(RESCUER, hair_style)
+    with behind(ctx, body):
+        figure.kneeling_over(ctx, u, body["chest"], floor_y, outfit, facing, layer="back")
+    return figure.kneeling_over(ctx, u, body["chest"], floor_y, outfit, facing, layer="front")
 
 
 def cpr_pair(ctx, cx, floor_y, u, bent=False):
     """A person on the floor with a rescuer kneeling at the chest."""
     floor_band(ctx, floor_y)
     body = lying(ctx, cx, floor_y, u)
-    chest = body["chest"]
     if not bent:
-        style.person_kneeling_cpr(ctx, chest[0], chest[1], u, from_left=False)
+        rescuer_cpr(ctx, body)
     else:
-        bent_rescuer(ctx, chest[0], chest[1], u)
+        bent_rescuer(ctx, body)
     return body
 
 
-def bent_rescuer(ctx, chest_x, chest_y, u):
-    """The wrong posture: kneeling well to the side, elbows bent, shoulders behind the hands."""
-    trousers = style.darker(RESCUER, 0.35)
-    floor_y = chest_y + u * 1.6
-    hip = (chest_x + u * 3.2, chest_y - u * 0.6)
-    sh = (chest_x + u * 2.2, chest_y - u * 2.6)
-    style.limb(ctx, [hip, (chest_x + u * 2.3, floor_y - u * 0.35),
-                     (hip[0] + u * 1.6, floor_y - u * 0.35)], u * 0.8, trousers)
-    style.torso(ctx, sh[0], sh[1], hip[0], hip[1], u * 1.55, RESCUER)
-    elbow = (chest_x + u * 0.4, chest_y - u * 2.2)
-    style.limb(ctx, [sh, elbow, (chest_x, chest_y - u * 0.4)], u * 0.55,
-               style.darker(RESCUER, 0.1))
-    style.stacked_hands(ctx, chest_x, chest_y, u * 1.1)
-    style.head(ctx, sh[0] + u * 0.5, sh[1] - u * 1.3, u, facing="left", mouth="neutral")
+def bent_rescuer(ctx, body):
+    """The wrong posture: kneeling back from the chest, elbows bent, shoulders behind the
+    hands."""
+    u = body["u"]
+    chest = body["chest"]
+    floor_y = body["band"][2] - 0.2 * u + figure.LYING_HIP * u + 1.02 * u
+    facing = -1 if body["left_facing"] else 1
+    f = facing
+    hip = (chest[0] - f * 3.4 * u, floor_y - figure.KNEEL_BEHIND * u - figure.THIGH * u * 0.92)
+    legs = (figure.Limb(angles=(165, -90), end_angle=-100),
+            figure.Limb(angles=(160, -92), end_angle=-100))
+    hands = (figure.Limb(to=(chest[0] - f * 0.25 * u, chest[1] - 0.3 * u), bend=1,
+                         end="flat", end_angle=90),
+             figure.Limb(to=(chest[0] - f * 0.15 * u, chest[1] - 0.62 * u), bend=1,
+                         end="flat", end_angle=90))
+    outfit = _outfit(RESCUER)
+    with behind(ctx, body):
+        figure.person(ctx, u, hip, 12, outfit, facing, "side", head_tilt=-10, legs=legs,
+                      arms=hands, layer="back")
+    figure.person(ctx, u, hip, 12, outfit, facing, "side", head_tilt=-10, legs=legs,
+                  arms=hands, layer="front")
 
 
-def kneeler(ctx, x, floor_y, u, facing_left=True, shirt=RESCUER):
-    """A rescuer kneeling upright beside the person (hands free)."""
-    s = -1 if facing_left else 1
-    trousers = style.darker(shirt, 0.35)
-    hip = (x, floor_y - u * 2.2)
-    sh = (x + s * u * 0.5, floor_y - u * 5.2)
-    style.limb(ctx, [hip, (x + s * u * 1.4, floor_y - u * 0.4),
-                     (x - s * u * 0.6, floor_y - u * 0.35)], u * 0.8, trousers)
-    style.torso(ctx, sh[0], sh[1], hip[0], hip[1], u * 1.55, shirt)
-    style.head(ctx, sh[0] + s * u * 0.2, sh[1] - u * 1.35, u,
-               facing="left" if facing_left else "right", mouth="neutral")
-    return {"shoulder": sh, "hip": hip}
+def kneeler(ctx, x, floor_y, u, facing_left=True, shirt=RESCUER, body=None):
+    """A rescuer kneeling upright near x, the far arm hanging (the caller draws the near one
+    with arm()), on the far side of `body` when given."""
+    un = u * FIGURE_SCALE
+    facing = -1 if facing_left else 1
+    knee_y = floor_y - (figure.KNEEL_BEHIND * un if body else 0.5 * un)
+    hip = (x, knee_y - figure.THIGH * un * 0.97)
+    legs = (figure.Limb(angles=(172, -90), end_angle=-100),
+            figure.Limb(angles=(168, -92), end_angle=-100))
+
+    def draw():
+        return figure.person(ctx, un, hip, 6, _outfit(shirt), facing, "side", head_tilt=-8,
+                             legs=legs, layer="back")
+
+    if body is not None:
+        with behind(ctx, body):
+            j = draw()
+    else:
+        j = draw()
+    return {"shoulder": j["shoulder"], "hip": j["hip"], "u": un}
 
 
 def arm(ctx, points, u, shirt=RESCUER, skin=style.SKIN):
-    style.limb(ctx, points, u * 0.55, style.darker(shirt, 0.08))
-    style.circle(ctx, points[-1][0], points[-1][1], u * 0.34, skin)
+    """An arm from the shoulder (first point) to the hand (last), through the middle point
+    when there are three."""
+    elbow = points[1] if len(points) > 2 else None
+    figure.arm(ctx, u * FIGURE_SCALE, points[0], points[-1], _outfit(shirt), bend=-1,
+               hand_kind="open", elbow=elbow)
 
 
 def bubble(ctx, x, y, w, h, fill=style.WHITE):
@@ -583,7 +656,7 @@ def aed_scene(ctx, rescuer_hands):
     style.limb(ctx, [(28, 78), (hx - 8, hy + 3)], 1.2, style.GREY_DARK)
     pad(ctx, hx - 6, hy + 2, 10, 7)
     if rescuer_hands:
-        style.person_kneeling_cpr(ctx, hx, hy, U_AED)
+        rescuer_cpr(ctx, body)
     return body
 
 
@@ -597,7 +670,7 @@ def q20_keep_compressing(ctx):
 def side_kneeler(ctx, body):
     """A rescuer kneeling behind the person's chest, upright, hands free."""
     hx, hy = body["chest"]
-    k = kneeler(ctx, hx + U_AED * 2.4, 96, U_AED * 0.85)
+    k = kneeler(ctx, hx + U_AED * 2.4, 96, U_AED * 0.85, body=body)
     return k["shoulder"]
 
 
@@ -674,7 +747,10 @@ def q22_resume(ctx):
 
 def q22_wait(ctx):
     body = aed_scene(ctx, False)
-    side_kneeler(ctx, body)
+    sh = side_kneeler(ctx, body)
+    un = U_AED * 0.85 * FIGURE_SCALE
+    arm(ctx, [sh, (sh[0] - 0.4 * un, sh[1] + 2.6 * un), (sh[0] - 1.2 * un, sh[1] + 5 * un)],
+        U_AED * 0.85)
     stopwatch(ctx, 124, 20, 12, 0.5)
 
 
@@ -725,7 +801,7 @@ def q24_aed_on(ctx):
 def q24_help_takes_over(ctx):
     floor_band(ctx, 96)
     body = lying(ctx, 72, 96, 8.0)
-    style.person_kneeling_cpr(ctx, body["chest"][0], body["chest"][1], 8.0, hair_style="cap")
+    rescuer_cpr(ctx, body)
     style.person_standing(ctx, 130, 98, 5.6, shirt=BYSTANDER, facing="left")
 
 
@@ -1053,7 +1129,7 @@ def situation_no_response():
     floor_band(ctx, 100, 10, SITUATION_W - 10)
     body = lying(ctx, 82, 100, 9.0)
     hx, hy = body["chest"]
-    k = kneeler(ctx, hx + 20, 100, 7.6)
+    k = kneeler(ctx, hx + 20, 100, 7.6, body=body)
     sh = k["shoulder"]
     # A hand on the near shoulder: tapping and shouting got no answer.
     arm(ctx, [sh, (sh[0] - 12, sh[1] + 16), (hx - 8, hy + 1)], 7.6)
@@ -1067,7 +1143,7 @@ def situation_compression():
     style.panel(ctx, 3, 3, SITUATION_W - 6, SITUATION_H - 8, r=16, fill=style.SKY)
     floor_band(ctx, 102, 10, SITUATION_W - 10)
     body = lying(ctx, 82, 102, 9.5)
-    style.person_kneeling_cpr(ctx, body["chest"][0], body["chest"][1], 9.5)
+    rescuer_cpr(ctx, body)
     for i in range(3):
         y = 28 + i * 8
         style.limb(ctx, [(20, y), (34, y)], 1.8, style.with_alpha(style.INK, 0.4))
