@@ -188,6 +188,30 @@ def arm(ctx, points, u, shirt=RESCUER, skin=style.SKIN):
                hand_kind="open", elbow=elbow)
 
 
+STAND_SCALE = 0.75  # model head radius per picture head radius, standing (same height)
+
+# Arm poses of a standing person (near arm, far arm) as segment angles.
+STANDING_ARMS = {
+    "down": (None, None),
+    "point": (figure.Limb(angles=(88, 90)), None),
+    "wave": (figure.Limb(angles=(25, 8)), None),
+    "both_up": (figure.Limb(angles=(28, 10)), figure.Limb(angles=(-18, -6))),
+}
+
+
+def standing(ctx, x, floor_y, u, shirt=BYSTANDER, facing="front", arms="down",
+             mouth="closed"):
+    """A standing adult, feet on floor_y, as tall as an older drawing of head radius u."""
+    un = u * STAND_SCALE
+    outfit = _outfit(shirt)
+    if shirt == BYSTANDER:
+        outfit = figure.Outfit(BYSTANDER, trousers=style.INK, skin=style.SKIN_DARK,
+                               hair_style="long", sleeves="short")
+    view = "front" if facing == "front" else "side"
+    return figure.standing(ctx, un, x, floor_y, outfit, -1 if facing == "left" else 1, view,
+                           arms=STANDING_ARMS[arms], mouth=mouth)
+
+
 def bubble(ctx, x, y, w, h, fill=style.WHITE):
     path = lambda c: style.rounded_rect_path(c, x - w / 2, y - h / 2, w, h, h * 0.4)
     style.soft_shadow(ctx, path, dy=1.5, spread=2)
@@ -352,10 +376,7 @@ def phone_with(ctx, x, y, h, glyph):
 
 def clear_gesture(ctx, x, floor_y, u):
     """A bystander standing back with both hands raised: "stand clear"."""
-    style.person_standing(ctx, x, floor_y, u, shirt=BYSTANDER, arms="wave", facing="left")
-    style.limb(ctx, [(x - u * 0.95, floor_y - u * 7.6), (x - u * 1.9, floor_y - u * 8.5),
-                     (x - u * 2.1, floor_y - u * 9.9)], u * 0.5, BYSTANDER)
-    style.circle(ctx, x - u * 2.15, floor_y - u * 10.2, u * 0.34, style.SKIN)
+    standing(ctx, x, floor_y, u, arms="both_up", facing="left", mouth="open")
 
 
 def cross_badge(ctx, x, y, r):
@@ -381,7 +402,7 @@ def q1_water(ctx):
 
 def q1_safe(ctx):
     floor_band(ctx, 96)
-    style.person_standing(ctx, 50, 96, 7.2, shirt=BYSTANDER, facing="right", arms="point")
+    standing(ctx, 50, 96, 7.2, facing="right", arms="point")
     sh = lambda c: shield_path(c, 108, 46, 30)
     style.shadowed(ctx, sh, style.GREEN, dy=2, spread=3)
     style.tick_mark(ctx, 108, 46, 18, style.WHITE)
@@ -399,7 +420,7 @@ def shield_path(ctx, x, y, s):
 
 def q1_wait(ctx):
     floor_band(ctx, 96)
-    style.person_standing(ctx, 48, 96, 7.2, shirt=BYSTANDER, mouth="neutral")
+    standing(ctx, 48, 96, 7.2)
     stopwatch(ctx, 104, 50, 20, 0.7)
 
 
@@ -761,7 +782,7 @@ def q23_resume(ctx):
 def q23_leave(ctx):
     floor_band(ctx, 96)
     lying(ctx, 60, 96, 6.6)
-    style.person_standing(ctx, 122, 98, 6.4, shirt=RESCUER, facing="right")
+    standing(ctx, 122, 98, 6.4, shirt=RESCUER, facing="right")
     style.arrow(ctx, 100, 18, 134, 18, 2.5, style.RED)
 
 
@@ -802,7 +823,7 @@ def q24_help_takes_over(ctx):
     floor_band(ctx, 96)
     body = lying(ctx, 72, 96, 8.0)
     rescuer_cpr(ctx, body)
-    style.person_standing(ctx, 130, 98, 5.6, shirt=BYSTANDER, facing="left")
+    standing(ctx, 130, 98, 5.6, facing="left")
 
 
 def q25_later(ctx):
@@ -824,33 +845,33 @@ def q25_search(ctx):
     phone_with(ctx, 71, 54, 66, "search")
 
 
+RECOVERY_SCALE = 0.62  # the whole body lies across the card
+
+
 def recovery_position(ctx, x, floor_y, u):
-    """A person on their side seen from the front: the lower leg straight, the upper leg bent
-    at hip and knee with the knee on the floor in front, the upper hand under the cheek, the
-    head tilted back to keep the airway open."""
-    y = floor_y
-    style.limb(ctx, [(x, y - u * 1.0), (x - u * 4.8, y - u * 0.7)], u * 0.75, style.INK)
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x - u * 0.6, y - u * 2.7, u * 4.8,
-                                                           u * 2.3, u * 1.0), SHIRT)
-    style.limb(ctx, [(x + u * 0.3, y - u * 2.0), (x - u * 1.7, y - u * 0.45),
-                     (x - u * 3.9, y - u * 0.5)], u * 0.85, style.GREY_DARK)
-    style.circle(ctx, x - u * 1.7, y - u * 0.5, u * 0.45, style.GREY_DARK)
-    # The lower arm lies forward on the floor; the upper hand goes under the cheek.
-    style.limb(ctx, [(x + u * 3.7, y - u * 1.0), (x + u * 3.4, y - u * 0.35),
-                     (x + u * 5.3, y - u * 0.3)], u * 0.45, style.darker(SHIRT, 0.15))
-    style.limb(ctx, [(x + u * 3.4, y - u * 2.3), (x + u * 2.6, y - u * 1.1),
-                     (x + u * 4.7, y - u * 0.85)], u * 0.5, style.darker(SHIRT, 0.1))
-    style.circle(ctx, x + u * 4.9, y - u * 0.85, u * 0.34, style.SKIN)
-    ctx.save()
-    ctx.translate(x + u * 5.5, y - u * 1.55)
-    ctx.rotate(math.radians(-20))
-    style.head(ctx, 0, 0, u, facing="right", mouth="none")
-    ctx.restore()
+    """A person on their side seen from the front, head to the right: the lower leg straight,
+    the upper leg bent at hip and knee with the knee on the floor in front, the lower arm
+    forward on the floor, the upper hand under the cheek, the head tilted back to keep the
+    airway open."""
+    un = u * RECOVERY_SCALE
+    outfit = _outfit(SHIRT)
+    hip = (x, floor_y - (figure.HIP_HALF + 0.75) * un)
+    upper_hip_y = hip[1] - figure.HIP_HALF * un
+    legs = (figure.Limb(angles=(-90, -92), end_angle=-100),  # lower leg, along the floor
+            figure.Limb(to=(x - 1.2 * un, floor_y - 0.45 * un), bend=1, end_angle=-100))
+    shoulder_y = hip[1]
+    sx = x + figure.TORSO * un
+    cheek = (sx + figure.NECK * un * 0.75, floor_y - 0.55 * un)
+    arms = (figure.Limb(angles=(175, 92), end_angle=90),  # lower arm forward on the floor
+            figure.Limb(to=cheek, bend=1, end_angle=60))
+    figure.person(ctx, un, hip, 90, outfit, 1, "front", head_tilt=-18, head_view="side",
+                  eyes="closed", arms=arms, legs=legs)
+    del upper_hip_y, shoulder_y
 
 
 def q26_recovery(ctx):
     floor_band(ctx, 96)
-    recovery_position(ctx, 56, 96, 10)
+    recovery_position(ctx, 62, 96, 10)
     for i in range(2):
         style.wave_line(ctx, 116, 134, 30 + i * 7, 1.5, 8, style.LIGHT_BLUE, 1.4)
 

@@ -12,6 +12,7 @@ import os
 
 import cairo
 
+import figure
 import style
 
 COMMON = os.path.join("Images", "Common")
@@ -274,113 +275,75 @@ def home_button(out):
 # ------------------------------------------------------------------ medic
 
 
+MEDIC_U = 42.0  # head radius of the menu's medic in its 750-pixel frame
+
+
 def _medic(ctx, t):
-    """The friendly medic, in a 750 x 750 frame, at phase t (0..1) of the loop: a gentle
-    bob of the body and a wave of the raised hand, both sinusoidal so frame 8 leads back
-    into frame 1 without a jump."""
+    """The friendly medic, in a 750 x 750 frame, at phase t (0..1) of the loop: the figure
+    model seen from the front, with a gentle bob of the body and a wave of the raised hand,
+    both sinusoidal so frame 8 leads back into frame 1 without a jump."""
     wave = math.sin(2 * math.pi * t)
     bob = (1 - math.cos(2 * math.pi * t)) * 0.5  # 0..1..0, twice as smooth at the ends
-    u = 64.0
-    cx = 375.0
-    feet = 712.0
-    dy = -bob * 10
-    leg_w = u * 0.7
-    arm_w = u * 0.56
-    hip_y = feet - u * 4.4 + dy
-    sh_y = hip_y - u * 3.3
-    head_y = sh_y - u * 1.4
-    uniform = style.TEAL
-    trousers = style.TEAL_DARK
-    # Floor shadow.
+    u = MEDIC_U
+    cx, feet = 375.0, 712.0
+    outfit = figure.Outfit(style.TEAL, trousers=style.TEAL_DARK, hair_style="short")
     style.fill_path(ctx, lambda c: style.ellipse_path(c, cx, feet + 6, 150 - bob * 8, 20),
-                (0, 0, 0, 0.10))
-    # Legs and shoes.
-    for dx in (-0.5, 0.5):
-        style.limb(ctx, [(cx + dx * u, hip_y), (cx + dx * u * 1.05, feet - u * 0.35)], leg_w,
-               trousers)
-        style.fill_path(ctx, lambda c, dx=dx: style.rounded_rect_path(
-            c, cx + dx * u * 1.05 - u * 0.5 + (dx * u * 0.2), feet - u * 0.5, u * 1.0, u * 0.5,
-            u * 0.24), style.INK)
-    # Left arm (viewer's left) relaxed, holding a first-aid kit.
-    style.limb(ctx, [(cx - u * 1.05, sh_y + u * 0.35), (cx - u * 1.45, sh_y + u * 1.9),
-                 (cx - u * 1.5, sh_y + u * 3.0)], arm_w, uniform)
-    kit_x, kit_y = cx - u * 1.5, sh_y + u * 3.55 + dy * 0.3
-    style.limb(ctx, [(kit_x - u * 0.3, kit_y - u * 0.25), (kit_x - u * 0.3, kit_y - u * 0.5),
-                 (kit_x + u * 0.3, kit_y - u * 0.5), (kit_x + u * 0.3, kit_y - u * 0.25)],
-           u * 0.14, style.INK)
-    style.panel(ctx, kit_x - u * 0.85, kit_y - u * 0.3, u * 1.7, u * 1.2, r=u * 0.22,
-                fill=style.WHITE,
-            shadow=True)
-    style.fill_path(ctx, lambda c: c.rectangle(kit_x - u * 0.1, kit_y - u * 0.05, u * 0.2, u * 0.7),
-                style.RED)
-    style.fill_path(ctx, lambda c: c.rectangle(kit_x - u * 0.35, kit_y + u * 0.2, u * 0.7, u * 0.2),
-                style.RED)
-    style.circle(ctx, cx - u * 1.5, sh_y + u * 3.2, u * 0.34, style.SKIN)
-    # Body: teal tunic with a white V collar and a badge with a red cross.
-    body = lambda c: style.rounded_rect_path(c, cx - u * 1.15, sh_y - u * 0.1, u * 2.3, u * 3.75,
-                                         u * 0.75)
-    style.fill_path(ctx, body, uniform)
-    ctx.new_path()
-    ctx.move_to(cx - u * 0.5, sh_y - u * 0.08)
-    ctx.line_to(cx, sh_y + u * 0.75)
-    ctx.line_to(cx + u * 0.5, sh_y - u * 0.08)
-    ctx.close_path()
-    style.set_colour(ctx, style.WHITE)
-    ctx.fill()
-    ctx.new_path()
-    ctx.move_to(cx - u * 0.28, sh_y - u * 0.08)
-    ctx.line_to(cx, sh_y + u * 0.42)
-    ctx.line_to(cx + u * 0.28, sh_y - u * 0.08)
-    ctx.close_path()
-    style.set_colour(ctx, style.SKIN)
-    ctx.fill()
-    style.fill_path(ctx, lambda c: c.rectangle(cx - u * 1.15, hip_y - u * 0.3, u * 2.3, u * 0.22),
-                style.TEAL_DARK)
-    style.circle(ctx, cx + u * 0.58, sh_y + u * 1.25, u * 0.28, style.WHITE)
-    style.fill_path(ctx, lambda c: c.rectangle(cx + u * 0.53, sh_y + u * 1.08, u * 0.1, u * 0.34),
-                style.RED)
-    style.fill_path(ctx, lambda c: c.rectangle(cx + u * 0.41, sh_y + u * 1.2, u * 0.34, u * 0.1),
-                style.RED)
+                    (0, 0, 0, 0.10))
+    hip = (cx, feet - 0.32 * u - (figure.THIGH + figure.SHIN) * u - bob * 10)
+    # The waving arm is the figure's right (the viewer's left is its far side).
+    waving = figure.Limb(angles=(64, 24 + 16 * wave), end_angle=6 + 16 * wave)
+    holding = figure.Limb(angles=(192, 178), end="fist")
+    j = figure.person(ctx, u, hip, 0.0, outfit, 1, "front", mouth="smile",
+                      arms=(waving, holding), legs=(figure.Limb(angles=(182, 180),
+                                                                 end_angle=100),
+                                                    figure.Limb(angles=(178, 180),
+                                                                end_angle=-100)))
+    sh_x, sh_y = j["shoulder"]
+    hx, hy = j["head"]
+    # The white V collar and the red-cross badge of the tunic.
+    style.fill_polygon(ctx, [(sh_x - 0.5 * u, sh_y - 0.05 * u), (sh_x, sh_y + 0.8 * u),
+                             (sh_x + 0.5 * u, sh_y - 0.05 * u)], style.WHITE)
+    style.fill_polygon(ctx, [(sh_x - 0.28 * u, sh_y - 0.05 * u), (sh_x, sh_y + 0.45 * u),
+                             (sh_x + 0.28 * u, sh_y - 0.05 * u)], style.SKIN)
+    style.circle(ctx, sh_x + 0.75 * u, sh_y + 1.3 * u, 0.28 * u, style.WHITE)
+    style.fill_path(ctx, lambda c: c.rectangle(sh_x + 0.7 * u, sh_y + 1.13 * u, 0.1 * u,
+                                               0.34 * u), style.RED)
+    style.fill_path(ctx, lambda c: c.rectangle(sh_x + 0.58 * u, sh_y + 1.25 * u, 0.34 * u,
+                                               0.1 * u), style.RED)
     # Stethoscope round the neck.
     ctx.new_path()
-    ctx.move_to(cx - u * 0.62, sh_y + u * 0.05)
-    ctx.curve_to(cx - u * 0.75, sh_y + u * 1.2, cx - u * 0.35, sh_y + u * 1.6, cx - u * 0.3,
-                 sh_y + u * 1.7)
+    ctx.move_to(sh_x - 0.55 * u, sh_y + 0.05 * u)
+    ctx.curve_to(sh_x - 0.75 * u, sh_y + 1.2 * u, sh_x - 0.4 * u, sh_y + 1.6 * u,
+                 sh_x - 0.35 * u, sh_y + 1.7 * u)
     style.set_colour(ctx, style.INK)
     ctx.set_line_width(u * 0.09)
     ctx.stroke()
-    style.circle(ctx, cx - u * 0.3, sh_y + u * 1.82, u * 0.17, style.GREY_DARK)
-    style.circle(ctx, cx - u * 0.3, sh_y + u * 1.82, u * 0.09, style.GREY_LIGHT)
-    # Neck.
-    style.limb(ctx, [(cx, sh_y - u * 0.5), (cx, sh_y - u * 0.1)], u * 0.48, style.SKIN)
-    # Waving arm: upper arm out and up, forearm swinging about the elbow.
-    sh = (cx + u * 1.0, sh_y + u * 0.35)
-    elbow = (cx + u * 2.0, sh_y - u * 0.25)
-    fa = math.radians(-70 + 18 * wave)  # forearm angle from the horizontal
-    wrist = (elbow[0] + math.cos(fa) * u * 1.45, elbow[1] + math.sin(fa) * u * 1.45)
-    style.limb(ctx, [sh, elbow], arm_w, uniform)
-    style.limb(ctx, [elbow, wrist], arm_w * 0.92, uniform)
-    style.circle(ctx, wrist[0] + math.cos(fa) * u * 0.25, wrist[1] + math.sin(fa) * u * 0.25,
-             u * 0.36, style.SKIN)
-    # Head: friendly face, hair showing under a scrub cap.
-    style.head(ctx, cx, head_y, u * 1.05, style.SKIN, style.HAIR, "front", "short", mouth="smile")
+    style.circle(ctx, sh_x - 0.35 * u, sh_y + 1.82 * u, 0.17 * u, style.GREY_DARK)
+    style.circle(ctx, sh_x - 0.35 * u, sh_y + 1.82 * u, 0.09 * u, style.GREY_LIGHT)
+    # The first-aid kit in the other hand.
+    kit_x, kit_y = j["hands"][1][0], j["hands"][1][1] + 0.9 * u
+    style.limb(ctx, [(kit_x - u * 0.3, kit_y - u * 0.3), (kit_x - u * 0.3, kit_y - u * 0.7),
+                     (kit_x + u * 0.3, kit_y - u * 0.7), (kit_x + u * 0.3, kit_y - u * 0.3)],
+               u * 0.14, style.INK)
+    style.panel(ctx, kit_x - u * 0.9, kit_y - u * 0.35, u * 1.8, u * 1.25, r=u * 0.22,
+                fill=style.WHITE, shadow=True)
+    style.fill_path(ctx, lambda c: c.rectangle(kit_x - u * 0.1, kit_y - u * 0.05, u * 0.2,
+                                               u * 0.7), style.RED)
+    style.fill_path(ctx, lambda c: c.rectangle(kit_x - u * 0.35, kit_y + u * 0.2, u * 0.7,
+                                               u * 0.2), style.RED)
+    # A scrub cap over the hair, and rosy cheeks.
     ctx.save()
     ctx.new_path()
-    style.circle_path(ctx, cx, head_y, u * 1.05)
+    style.ellipse_path(ctx, hx, hy, 0.9 * u, 1.02 * u)
     ctx.clip()
-    for side in (-1, 1):
-        style.fill_path(ctx, lambda c, side=side: style.ellipse_path(c, cx + side * u * 0.98,
-                                                             head_y - u * 0.3, u * 0.3,
-                                                             u * 0.42), style.HAIR)
-    style.fill_path(ctx, lambda c: c.rectangle(cx - u * 1.2, head_y - u * 1.2, u * 2.4, u * 0.62),
-                style.TEAL)
+    style.fill_path(ctx, lambda c: c.rectangle(hx - 1.2 * u, hy - 1.2 * u, 2.4 * u, 0.62 * u),
+                    style.TEAL)
     ctx.restore()
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - u * 1.12, head_y - u * 0.62,
-                                                   u * 2.24, u * 0.2, u * 0.1), style.TEAL_DARK)
-    # Cheeks.
-    for dx in (-0.55, 0.55):
-        style.circle(ctx, cx + dx * u, head_y + u * 0.3, u * 0.14, style.with_alpha(style.RED,
-                                                                                    0.18))
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, hx - 0.95 * u, hy - 0.64 * u,
+                                                           1.9 * u, 0.2 * u, 0.1 * u),
+                    style.TEAL_DARK)
+    for dx in (-0.5, 0.5):
+        style.circle(ctx, hx + dx * u, hy + 0.3 * u, 0.14 * u, style.with_alpha(style.RED, 0.18))
 
 
 def doctor_sheet(out):

@@ -854,10 +854,8 @@ def label(ctx, s, x, y, size, colour=INK, bold=True, align="center"):
 
 # ------------------------------------------------------------------- people
 #
-# Figures are built from capsules (limbs with round caps) and rounded bodies, all in
-# the caller's units. A figure function takes the scale `u` (the head radius), so one
-# person has the same proportions everywhere: head radius u, torso about 3.4u long,
-# arm about 3.6u, leg about 4.6u.
+# Whole people are the figure model (figure.py); these are the pieces icons use on their
+# own: a head, a hand, the stacked hands of a compression.
 
 
 def limb(ctx, points, width, colour, alpha=None):
@@ -949,11 +947,6 @@ def head(ctx, cx, cy, r, skin=SKIN, hair=HAIR, facing="front", hair_style="short
         fill_path(ctx, lambda c: ellipse_path(c, mx, my, r * 0.11, r * 0.08), INK)
 
 
-def torso(ctx, x0, y0, x1, y1, width, colour):
-    """A torso from shoulders (x0, y0) to hips (x1, y1): a wide capsule."""
-    limb(ctx, [(x0, y0), (x1, y1)], width, colour)
-
-
 def hand(ctx, cx, cy, r, skin=SKIN, angle=0.0):
     """A simple mitten hand (palm with a thumb) centred at (cx, cy), rotated by angle degrees;
     at angle 0 the fingers point to +x and the thumb to -y."""
@@ -982,113 +975,6 @@ def stacked_hands(ctx, cx, cy, w, skin=SKIN, skin_top=None):
     for i in range(3):
         x = cx + w * (0.12 + i * 0.1)
         limb(ctx, [(x, cy - w * 0.36), (x, cy - w * 0.02)], w * 0.025, darker(skin, 0.15))
-
-
-def person_standing(ctx, x, y, u, shirt=LIGHT_BLUE, trousers=INK, skin=SKIN, hair=HAIR,
-                    hair_style="short", facing="front", arms="down", mouth="smile"):
-    """A standing adult whose feet stand at (x, y); u is the head radius.
-    arms: "down", "wave" (right arm raised), "phone" (right hand at the ear),
-    "point" (right arm stretched to the side)."""
-    leg_w = u * 0.62
-    arm_w = u * 0.5
-    hip_y = y - u * 4.6
-    sh_y = hip_y - u * 3.3
-    head_y = sh_y - u * 1.35
-    for dx in (-0.42, 0.42):
-        limb(ctx, [(x + dx * u, hip_y), (x + dx * u * 1.1, y - u * 0.3)], leg_w, trousers)
-        fill_path(ctx, lambda c, dx=dx: rounded_rect_path(c, x + dx * u * 1.1 - u * 0.42,
-                                                          y - u * 0.42, u * 0.84, u * 0.42,
-                                                          u * 0.2), INK)
-    # Left arm (viewer's left) always down.
-    limb(ctx, [(x - u * 0.95, sh_y + u * 0.3), (x - u * 1.25, sh_y + u * 2.0),
-               (x - u * 1.2, sh_y + u * 3.2)], arm_w, shirt)
-    circle(ctx, x - u * 1.2, sh_y + u * 3.45, u * 0.32, skin)
-    fill_path(ctx, lambda c: rounded_rect_path(c, x - u * 1.05, sh_y - u * 0.1, u * 2.1, u * 3.6,
-                                               u * 0.7), shirt)
-    limb(ctx, [(x, sh_y - u * 0.45), (x, sh_y)], u * 0.45, skin)  # neck
-    if arms == "down":
-        limb(ctx, [(x + u * 0.95, sh_y + u * 0.3), (x + u * 1.25, sh_y + u * 2.0),
-                   (x + u * 1.2, sh_y + u * 3.2)], arm_w, shirt)
-        circle(ctx, x + u * 1.2, sh_y + u * 3.45, u * 0.32, skin)
-    elif arms == "wave":
-        limb(ctx, [(x + u * 0.95, sh_y + u * 0.3), (x + u * 1.9, sh_y - u * 0.6),
-                   (x + u * 2.1, sh_y - u * 2.0)], arm_w, shirt)
-        circle(ctx, x + u * 2.15, sh_y - u * 2.3, u * 0.34, skin)
-    elif arms == "phone":
-        limb(ctx, [(x + u * 0.95, sh_y + u * 0.3), (x + u * 1.6, sh_y + u * 1.3),
-                   (x + u * 0.95, sh_y - u * 0.9)], arm_w, shirt)
-        phone(ctx, x + u * 0.95, head_y + u * 0.1, u * 0.55, u * 1.0, angle=-15, shadow=False)
-        circle(ctx, x + u * 0.95, sh_y - u * 0.9, u * 0.32, skin)
-    elif arms == "point":
-        limb(ctx, [(x + u * 0.95, sh_y + u * 0.3), (x + u * 2.4, sh_y + u * 0.1),
-                   (x + u * 3.6, sh_y - u * 0.1)], arm_w, shirt)
-        circle(ctx, x + u * 3.85, sh_y - u * 0.12, u * 0.32, skin)
-    head(ctx, x, head_y, u, skin, hair, facing, hair_style, mouth=mouth)
-    return {"head": (x, head_y), "shoulder_y": sh_y, "hip_y": hip_y}
-
-
-def person_lying(ctx, x, y, u, shirt=LIGHT_BLUE, trousers=INK, skin=SKIN, hair=HAIR,
-                 head_left=True, eyes=True):
-    """An adult lying on the back, seen from the side, on a floor at height y; the head is
-    at the left when head_left. Answers the chest centre (where hands go) and the head."""
-    s = -1 if head_left else 1
-    body_h = u * 1.5
-    top = y - body_h
-    hx = x + s * u * 4.6
-    # Legs.
-    limb(ctx, [(x - s * u * 0.6, y - u * 0.55), (x - s * u * 3.0, y - u * 0.5),
-               (x - s * u * 5.4, y - u * 0.4)], u * 0.8, trousers)
-    fill_path(ctx, lambda c: ellipse_path(c, x - s * u * 5.65, y - u * 0.75, u * 0.28, u * 0.55),
-              INK)
-    # Torso.
-    tx0 = min(x - s * u * 0.8, x + s * u * 3.5)
-    fill_path(ctx, lambda c: rounded_rect_path(c, tx0, top, u * 4.3, body_h, u * 0.7), shirt)
-    # Arm along the body.
-    limb(ctx, [(x + s * u * 3.0, y - u * 0.35), (x + s * u * 0.6, y - u * 0.3)], u * 0.45,
-         darker(shirt, 0.08))
-    circle(ctx, x + s * u * 0.3, y - u * 0.3, u * 0.3, skin)
-    # Neck and head (face up).
-    limb(ctx, [(x + s * u * 3.5, y - u * 0.8), (hx, y - u * 0.9)], u * 0.5, skin)
-    if head_left:
-        head(ctx, hx, y - u * 0.95, u, skin, hair, "up", "short", eyes=eyes)
-    else:
-        ctx.save()
-        ctx.translate(2 * hx, 0)
-        ctx.scale(-1, 1)
-        head(ctx, hx, y - u * 0.95, u, skin, hair, "up", "short", eyes=eyes)
-        ctx.restore()
-    chest = (x + s * u * 2.3, top)
-    return {"chest": chest, "head": (hx, y - u * 0.95)}
-
-
-def person_kneeling_cpr(ctx, chest_x, chest_y, u, uniform=TEAL, trousers=None, skin=SKIN,
-                        hair=HAIR, hair_style="short", from_left=False, depth=0.0):
-    """A rescuer kneeling beside a lying person, giving compressions: hands stacked on the
-    chest point (chest_x, chest_y), arms straight, shoulders straight over the hands.
-    depth (0..1) lowers the body for the push phase. from_left puts the rescuer on the
-    left of the chest point (facing right)."""
-    s = -1 if from_left else 1
-    trousers = trousers or darker(uniform, 0.35)
-    dip = depth * u * 0.5
-    hands_y = chest_y + dip * 0.6
-    sh_x = chest_x
-    sh_y = hands_y - u * 3.4
-    hip_x = chest_x + s * u * 2.0
-    hip_y = sh_y + u * 2.4 - dip * 0.3
-    knee_x = chest_x + s * u * 0.9
-    floor_y = chest_y + u * 1.6
-    # Thigh and shin (kneeling: knee on the floor, shin behind).
-    limb(ctx, [(hip_x, hip_y), (knee_x, floor_y - u * 0.35),
-               (hip_x + s * u * 1.9, floor_y - u * 0.35)], u * 0.8, trousers)
-    # Torso leaning forward.
-    torso(ctx, sh_x + s * u * 0.25, sh_y + u * 0.1, hip_x, hip_y, u * 1.55, uniform)
-    # Arms straight, vertical, both at once (one seen behind the other).
-    limb(ctx, [(sh_x + s * u * 0.1, sh_y), (chest_x, hands_y - u * 0.4)], u * 0.55,
-         darker(uniform, 0.1))
-    stacked_hands(ctx, chest_x, hands_y, u * 1.1, skin)
-    head(ctx, sh_x + s * u * 0.2 - s * u * 0.9, sh_y - u * 0.55, u, skin, hair,
-         "left" if s > 0 else "right", hair_style, mouth="neutral")
-    return {"shoulder": (sh_x, sh_y), "hands": (chest_x, hands_y)}
 
 
 # ------------------------------------------------------------------ sheets
