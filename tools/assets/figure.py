@@ -27,7 +27,7 @@ THIGH = 3.4
 SHIN = 3.2
 FOOT = 1.5
 PALM = 0.75  # wrist to the knuckles
-SHOULDER_HALF = 1.55  # front view: half the width between the shoulder joints
+SHOULDER_HALF = 1.6  # front view: half the width between the shoulder joints
 HIP_HALF = 0.75  # front view: half the width between the hip joints
 
 # Half widths of the segments at their two ends, in head radii.
@@ -155,7 +155,7 @@ _TORSO_SIDE = [(-0.12, 0.55), (0.2, 0.92), (0.5, 0.98), (0.74, 1.12), (0.94, 0.8
                (1.06, 0.35), (1.06, -0.45), (0.95, -0.88), (0.6, -0.82), (0.3, -0.86),
                (0.04, -1.0), (-0.14, -0.6)]
 # The front-view torso: (share of the way, half width in u).
-_TORSO_FRONT = [(-0.12, 1.2), (0.3, 1.2), (0.62, 1.45), (0.95, 1.75), (1.07, 1.3)]
+_TORSO_FRONT = [(-0.12, 1.2), (0.3, 1.15), (0.62, 1.38), (0.92, 1.62), (1.07, 1.2)]
 
 
 def torso_path(ctx, hip, angle, u, view):
@@ -402,8 +402,9 @@ def person(ctx, u, hip, torso=0.0, outfit=RESCUER, facing=1, view="side", head_t
                      add(shoulder, across, -SHOULDER_HALF * u)]
         hips = [add(root, across, HIP_HALF * u), add(root, across, -HIP_HALF * u)]
     down = direction(torso + 180)
-    arm_specs = [a or Limb(angles=(torso + 180 + (6 if view == "side" else 8 * (1 - 2 * i)),
-                                   torso + 180))
+    # Hanging arms: a little forward in profile, a little out from the body from the front.
+    arm_specs = [a or Limb(angles=(torso + 180 + (6 if view == "side" else -8 * (1 - 2 * i)),
+                                   torso + 180 + (0 if view == "side" else -3 * (1 - 2 * i))))
                  for i, a in enumerate(arms)]
     leg_specs = [l or Limb(angles=(torso + 180, torso + 180), end_angle=90 + torso)
                  for l in legs]
