@@ -499,17 +499,30 @@ def chest_side(ctx, x0, x1, y, rise=0.0):
                     SHIRT)
 
 
+PRESS_U = 14.0  # head radius of the rescuer whose arms press in the close-ups
+
+
+def pressing_arms(ctx, x, hands_y, top_y, lean=0.0):
+    """Straight arms coming down from above the picture to stacked hands whose heel is at
+    (x, hands_y); lean moves the shoulders sideways (leaning on the chest)."""
+    u = PRESS_U
+    outfit = _outfit(RESCUER)
+    figure.hand(ctx, (x - 0.7 * u, hands_y - 0.2 * u), 90, u, style.SKIN, "flat")
+    figure.hand(ctx, (x - 0.6 * u, hands_y - 0.6 * u), 90, u, style.darker(style.SKIN, 0.06),
+                "flat")
+    figure.forearm(ctx, u, (x - 0.6 * u + lean, top_y), (x - 0.6 * u, hands_y - 0.7 * u),
+                   outfit, hand_kind=None)
+
+
 def q10_lean(ctx):
     chest_side(ctx, 20, 122, 62)
-    style.stacked_hands(ctx, 71, 62, 30)
-    style.limb(ctx, [(71, 52), (66, 12)], 9, style.darker(RESCUER, 0.1))
+    pressing_arms(ctx, 71, 64, -4, lean=-6)
     style.arrow(ctx, 104, 20, 104, 54, 3.5, style.RED)
 
 
 def q10_lift_high(ctx):
     chest_side(ctx, 20, 122, 66)
-    style.stacked_hands(ctx, 71, 34, 30)
-    style.limb(ctx, [(71, 24), (68, 2)], 9, style.darker(RESCUER, 0.1))
+    pressing_arms(ctx, 71, 34, -12)
     ctx.set_dash([3, 3])
     style.limb(ctx, [(71, 38), (71, 64)], 1.2, style.INK)
     ctx.set_dash([])
@@ -525,10 +538,24 @@ def q10_pause(ctx):
 
 def q10_recoil(ctx):
     chest_side(ctx, 20, 122, 62, rise=6)
-    style.stacked_hands(ctx, 71, 56, 30)
-    style.limb(ctx, [(71, 46), (68, 8)], 9, style.darker(RESCUER, 0.1))
+    pressing_arms(ctx, 71, 58, -8)
     style.arrow(ctx, 104, 64, 104, 36, 3.5, style.GREEN)
     style.arrow(ctx, 38, 64, 38, 36, 3.5, style.GREEN)
+
+
+def face_up_head(ctx, cx, cy, r):
+    """The figure model's head of someone lying on the back: crown to the right, face up."""
+    ctx.save()
+    ctx.translate(cx, cy)
+    ctx.scale(-1, 1)
+    figure.head(ctx, (0, 0), -90, r, _outfit(SHIRT), "side", eyes="closed")
+    ctx.restore()
+
+
+def rescuer_hand(ctx, at, angle, sleeve_from, u=PRESS_U, kind="open"):
+    """A rescuer's hand at `at` pointing along `angle`, its forearm coming from sleeve_from."""
+    figure.forearm(ctx, u, sleeve_from, at, _outfit(RESCUER), hand_kind=None)
+    figure.hand(ctx, at, angle, u, style.SKIN, kind)
 
 
 def head_profile_scene(ctx, tilt, chin_down=False):
@@ -540,8 +567,8 @@ def head_profile_scene(ctx, tilt, chin_down=False):
     ctx.translate(cx - 8, cy + 14)
     ctx.rotate(math.radians(tilt))
     ctx.translate(-(cx - 8), -(cy + 14))
-    style.limb(ctx, [(70, 76), (cx - 6, cy + 8)], 14, style.SKIN)
-    style.head(ctx, cx, cy, r, facing="up")
+    figure.segment(ctx, (70, 76), (cx - 6, cy + 8), (0.4, 0.4), style.SKIN, r)
+    face_up_head(ctx, cx, cy, r)
     ctx.restore()
     return cx, cy, r
 
@@ -570,10 +597,9 @@ def q13_mask(ctx):
 
 def q13_tilt_lift(ctx):
     cx, cy, r = head_profile_scene(ctx, 20)
-    style.hand(ctx, cx + 10, cy - r * 0.95, 8, angle=180)
-    style.limb(ctx, [(cx + 28, cy - r * 1.0), (cx + 40, cy - r * 1.8)], 5, RESCUER)
-    style.hand(ctx, cx - r * 0.95, cy + 4, 6, angle=-120)
-    style.limb(ctx, [(cx - r * 1.3, cy + 10), (cx - r * 2.1, cy + 2)], 5, RESCUER)
+    # One hand on the forehead tilts the head back, two fingers lift the chin.
+    rescuer_hand(ctx, (cx + 16, cy - r * 0.85), -100, (cx + 40, cy - r * 1.9), u=9)
+    rescuer_hand(ctx, (cx - r * 1.15, cy + 2), -70, (cx - r * 2.3, cy + 4), u=8, kind="fist")
     ctx.new_path()
     ctx.arc(cx + 2, cy + 6, r * 1.7, math.radians(200), math.radians(250))
     style.set_colour(ctx, style.GREEN)
@@ -584,8 +610,7 @@ def q13_tilt_lift(ctx):
 
 def q13_chin_down(ctx):
     cx, cy, r = head_profile_scene(ctx, -30)
-    style.hand(ctx, cx - 8, cy - 16, 8, angle=120)
-    style.limb(ctx, [(cx - 14, cy - 26), (cx - 30, cy - 44)], 5, RESCUER)
+    rescuer_hand(ctx, (cx - 12, cy - 22), 140, (cx - 30, cy - 46), u=9)
     style.arrow(ctx, cx - 30, cy - 28, cx - 44, cy - 10, 2.5, style.RED)
 
 
