@@ -220,7 +220,8 @@ def head(ctx, centre, angle, u, outfit, view="side", eyes="open", mouth="closed"
     skin, hair = outfit.skin, outfit.hair
     if view == "side":
         if outfit.hair_style == "long":
-            _outlined(ctx, lambda c: _smooth_closed(c, [(-0.2 * u, -1.05 * u), (-1.15 * u, -0.4 * u),
+            _outlined(ctx, lambda c: _smooth_closed(c, [(-0.2 * u, -1.05 * u),
+                                                        (-1.15 * u, -0.4 * u),
                                                         (-1.2 * u, 0.9 * u), (-0.4 * u, 1.0 * u),
                                                         (-0.3 * u, 0.0)]), hair, u)
         face = [(0.0, -1.0 * u), (0.72 * u, -0.74 * u), (0.98 * u, -0.2 * u), (1.2 * u, 0.18 * u),

@@ -71,21 +71,6 @@ def head_profile(ctx, x, y, r, facing, skin=style.SKIN, hair=style.HAIR, eyes_cl
     ctx.restore()
 
 
-def head_front(ctx, x, y, r, skin=style.SKIN, hair=style.HAIR, eyes_closed=False,
-               mouth_open=False):
-    figure.head(ctx, (x, y), 0, r, figure.Outfit(skin=skin, hair=hair), "front",
-                "closed" if eyes_closed else "open", "open" if mouth_open else "smile")
-
-
-def torso(ctx, top, bottom, width, color):
-    """A rounded torso between the centre of the shoulders and of the hips."""
-    style.limb(ctx, [top, bottom], width, color)
-
-
-def hand(ctx, x, y, r, skin=style.SKIN):
-    style.fill_circle(ctx, x, y, r, skin)
-
-
 # Every person is the app's one figure model; these place it the way the guide's scenes do.
 KNEEL_U = 12.5  # head radius of a kneeling rescuer in a 300-unit frame
 STAND_U = 13.0  # head radius of a standing adult at height 1 (about 178 units tall)

@@ -881,17 +881,14 @@ def recovery_position(ctx, x, floor_y, u):
     un = u * RECOVERY_SCALE
     outfit = _outfit(SHIRT)
     hip = (x, floor_y - (figure.HIP_HALF + 0.75) * un)
-    upper_hip_y = hip[1] - figure.HIP_HALF * un
     legs = (figure.Limb(angles=(-90, -92), end_angle=-100),  # lower leg, along the floor
             figure.Limb(to=(x - 1.2 * un, floor_y - 0.45 * un), bend=1, end_angle=-100))
-    shoulder_y = hip[1]
     sx = x + figure.TORSO * un
     cheek = (sx + figure.NECK * un * 0.75, floor_y - 0.55 * un)
     arms = (figure.Limb(angles=(175, 92), end_angle=90),  # lower arm forward on the floor
             figure.Limb(to=cheek, bend=1, end_angle=60))
     figure.person(ctx, un, hip, 90, outfit, 1, "front", head_tilt=-18, head_view="side",
                   eyes="closed", arms=arms, legs=legs)
-    del upper_hip_y, shoulder_y
 
 
 def q26_recovery(ctx):
