@@ -197,7 +197,7 @@ def aed_box(ctx, x, y, w, h, open_lid=False, lit=False):
                  style.WHITE, 0.95)
     style.simple_heart(ctx, x, y - h * 0.06, w * 0.42, style.RED)
     style.bolt(ctx, x, y - h * 0.06, w * 0.26, style.WHITE)
-    style.label(ctx, "AED", x, y + h * 0.28, w * 0.18, style.GREEN)
+    style.label(ctx, "AED", x, y + h * 0.28, w * 0.18, style.darken_to(style.GREEN, style.WHITE))
     style.limb(ctx, [(x - w * 0.2, y - h / 2 - 4), (x + w * 0.2, y - h / 2 - 4)], 7, style.INK)
 
 
@@ -609,8 +609,9 @@ def draw_compress_depth_pop(ctx, i):
     for k in range(9):
         ln = 12 if k % 2 == 0 else 7
         style.line(ctx, [(34, 40 + k * 10), (34 + ln, 40 + k * 10)], 2, style.INK)
-    style.fill_rounded(ctx, 62, 80, 58, 22, 8, style.RED)
-    style.label(ctx, "5-6 cm", 91, 91, 13, style.WHITE)
+    tag = style.darken_to(style.RED, style.WHITE)
+    style.fill_rounded(ctx, 62, 80, 58, 22, 8, tag)
+    style.label(ctx, "5-6 cm", 91, 91, 13, style.text_on(tag))
     style.line(ctx, [(60, 60), (120, 60)], 2.5, style.INK, 0.6, dash=[4, 4])
     style.arrow_shape(ctx, 104, 62, 104, 78, 4, 8, style.RED)
 
@@ -1081,7 +1082,7 @@ def step_arrow(number):
                            style.SHADOW_ALPHA)
         pts = [(4, 6), (30, 6), (44, 22), (30, 38), (4, 38)]
         style.rounded_polygon(ctx, pts, 6, style.AMBER)
-        style.label(ctx, str(number), 21, 22, 22, style.WHITE)
+        style.label(ctx, str(number), 21, 22, 22, style.text_on(style.AMBER))
     return draw
 
 

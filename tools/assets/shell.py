@@ -134,13 +134,17 @@ def guide_window(out):
     _window(out, "windowBg.png", 1280, 600)
 
 
+WINDOW_TOP = style.darker(style.BLUE, 0.1)
+
+
 def _window(out, name, w, h):
     surf, ctx = style.canvas(w, h)
     m = 16
     path = lambda c: style.rounded_rect_path(c, m, m, w - 2 * m, h - 2 * m, 48)
     style.soft_shadow(ctx, path, dy=6, spread=8)
-    style.gradient_fill(ctx, path, style.mix(style.BLUE, style.LIGHT_BLUE, 0.25), style.BLUE_DARK,
-                        m, h - m)
+    # Deep enough at the top that white text on it keeps 4.5:1 even at the menu's 0.7 opacity
+    # over the light background.
+    style.gradient_fill(ctx, path, WINDOW_TOP, style.BLUE_DARK, m, h - m)
     style.stroke_path(ctx, lambda c: style.rounded_rect_path(c, m + 5, m + 5, w - 2 * m - 10,
                                                      h - 2 * m - 10, 44),
                   style.with_alpha(style.WHITE, 0.45), 3)
@@ -153,7 +157,7 @@ def menu_title(out):
     _heart_badge(ctx, 78, 82, 120)
     style.text(ctx, "CPR", 158, 64, 74, style.WHITE, bold=True, align="left")
     size = style.fit_text_size(ctx, "TRAINING", 40, w - 166, bold=True)
-    style.text(ctx, "TRAINING", 160, 122, size, style.with_alpha(style.WHITE, 0.85), bold=True,
+    style.text(ctx, "TRAINING", 160, 122, size, style.WHITE, bold=True,
                align="left")
     style.save_png(surf, os.path.join(out, COMMON, "cpr_title.png"))
 
@@ -212,7 +216,7 @@ def icon_quest(out):
             style.tick_mark(ctx, x + 32, ry, 22, style.WHITE, 4.5)
         style.limb(ctx, [(x + 56, ry), (x + 100, ry)], 7, style.GREY_DARK if i != 1 else style.INK)
     style.fill_path(ctx, lambda c: style.circle_path(c, 176, 66, 26), style.AMBER)
-    style.text(ctx, "?", 176, 66, 36, style.WHITE, bold=True)
+    style.text(ctx, "?", 176, 66, 36, style.text_on(style.AMBER), bold=True)
     style.save_png(surf, os.path.join(out, COMMON, "cpr_MC.png"))
 
 
@@ -424,7 +428,7 @@ def _icon_warning(ctx, cx, cy):
     ctx.set_line_width(10)
     ctx.fill_preserve()
     ctx.stroke()
-    style.text(ctx, "!", cx, cy + 8, 50, style.WHITE, bold=True)
+    style.text(ctx, "!", cx, cy + 8, 50, style.text_on(style.AMBER), bold=True)
 
 
 def _icon_shoulder(ctx, cx, cy):
