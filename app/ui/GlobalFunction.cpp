@@ -72,6 +72,7 @@ GlowTextPtr GlobalFunction::newText(const NewTextOptions& options) {
     textOptions.width = options.width.value_or(0.0);
     textOptions.height = options.height.value_or(0.0);
     textOptions.align = options.align.value_or(plat::TextAlign::Left);
+    textOptions.minFontSize = options.minFontSize;
 
     plat::DisplayPtr glow = makeGlow(textOptions, plat::Color::fromList(options.glowColor));
     auto sharp = plat::Text::create(platform_, textOptions);

@@ -69,6 +69,8 @@ struct NewTextOptions {
     std::optional<double> height{};
     std::optional<plat::TextAlign> align{};
     plat::Group* parent = nullptr;
+    // How far a boxed text may shrink to fit its box (plat::TextOptions); 0: the legible floor.
+    double minFontSize = 0.0;
 };
 
 class GlobalFunction {

@@ -52,7 +52,7 @@ struct AppRun {
     cpr::SaveData& store() { return app->require<cpr::SaveData>(); }
     plat::Value storedLog() {
         auto loaded = store().load(cpr::kDefaultErrorLogPath, plat::Directory::Temporary);
-        return loaded ? loaded.record : plat::Value();
+        return loaded.value_or(plat::Value());
     }
     std::size_t storedCount() {
         plat::Value log = storedLog();
@@ -170,7 +170,13 @@ TEST(ErrorReport, OnlyAStateBeginningWithOneConfirms) {
         cpr::NetworkAnswer answer;
         answer.response = body;
         event.answers = {answer};
-        EXPECT_EQ(ErrorReport::confirms(event), confirms) << body;
+        cpr::Result<void> confirmed = ErrorReport::confirms(event);
+        EXPECT_EQ(confirmed.ok(), confirms) << body;
+        if (!confirms) {
+            const bool record = body[0] == '{';
+            EXPECT_EQ(confirmed.fault(), record ? cpr::Fault::Refused : cpr::Fault::Invalid)
+                << body;
+        }
     }
     cpr::NetworkEvent failed;
     cpr::NetworkAnswer answer;
@@ -178,7 +184,8 @@ TEST(ErrorReport, OnlyAStateBeginningWithOneConfirms) {
     answer.isError = true;
     failed.answers = {answer};
     failed.isError = true;
-    EXPECT_FALSE(ErrorReport::confirms(failed));
+    EXPECT_EQ(ErrorReport::confirms(failed).fault(), cpr::Fault::NoAnswer);
+    EXPECT_EQ(ErrorReport::confirms({}).fault(), cpr::Fault::NoAnswer);
 }
 
 class UnhandledErrorTest : public ::testing::Test {
