@@ -999,11 +999,11 @@ _SPOTS = {
     "left_ribs": (0.31, 0.41),
     "chest_centre": (0.24, 0.31),  # lower half of the breastbone
     "pad_right": (0.19, 0.255),  # below the right collarbone
-    "pad_left": (0.35, 0.375),  # left side, below the armpit
+    "pad_left": (0.328, 0.365),  # left side, below the armpit
     "left_arm": (0.44, 0.235),
     "upper_left_chest": (0.3, 0.255),
     "right_collarbone": (0.16, 0.2),
-    "left_hand": (0.54, 0.262),
+    "left_hand": (0.59, 0.1),
     "belly_left": (0.28, 0.45),
 }
 SPOTS = {name: (x + BODY_SHIFT, y) for name, (x, y) in _SPOTS.items()}
@@ -1091,37 +1091,31 @@ def marker_picture(centre, spot, height, kind, chosen):
     return surface
 
 
+VICTIM_U = 0.072  # head radius of the person on the mat, fraction of C
+
+
 def victim_picture():
+    """The person on the back seen from above (the figure model from the front), the right
+    arm along the body, the left one raised clear of the side so both pad places show."""
     w, h = VICTIM_W, VICTIM_W * VICTIM_ASPECT
     surface, ctx = _surface(w, h)
-    u = w  # spots are fractions of the width
-    mat = lambda c: style.rounded_rect_path(c, 0.01 * u, 0.02 * u, 0.62 * u, h - 0.03 * u, 18)
+    mat = lambda c: style.rounded_rect_path(c, 0.01 * w, 0.02 * w, 0.62 * w, h - 0.03 * w, 18)
     style.fill_path(ctx, mat, style.with_alpha(style.FLOOR, 0.8))
-    ctx.translate(BODY_SHIFT * u, 0)
-    bx = (BODY_X - BODY_SHIFT) * u
-    trousers = style.INK
-    # Arms: the right one (viewer's left) along the body, the left one stretched out.
-    for pts in ([(0.125, 0.2), (0.06, 0.33), (0.05, 0.49)], [(0.355, 0.2), (0.45, 0.235),
-                                                             (0.54, 0.255)]):
-        style.limb(ctx, [(p[0] * u, p[1] * u) for p in pts], 0.062 * u,
-                   style.darker(SHIRT, 0.06))
-    style.circle(ctx, 0.05 * u, 0.505 * u, 0.026 * u, style.SKIN)
-    style.circle(ctx, 0.555 * u, 0.258 * u, 0.026 * u, style.SKIN)
-    # Legs leave the picture at the bottom.
-    for dx in (-0.05, 0.05):
-        style.limb(ctx, [(bx + dx * u, 0.5 * u), (bx + dx * 1.1 * u, h + 10)], 0.075 * u, trousers)
-    torso = lambda c: style.rounded_rect_path(c, bx - 0.13 * u, 0.165 * u, 0.26 * u, 0.38 * u,
-                                              0.06 * u)
-    style.soft_shadow(ctx, torso, dy=2, spread=4)
-    style.fill_path(ctx, torso, SHIRT)
-    # Collarbones and breastbone, faint, so the spots read against them.
+    u = VICTIM_U * w
+    bx = BODY_X * w
+    shoulder_y = _SPOTS["right_shoulder"][1] * w
+    hip = (bx, shoulder_y + figure.TORSO * u)
+    outfit = figure.Outfit(SHIRT, trousers=style.INK, sleeves="short")
+    ctx.save()
+    ctx.new_path()
+    ctx.rectangle(0, 0, w, h)
+    ctx.clip()
+    figure.person(ctx, u, hip, 0.0, outfit, 1, "front", eyes="closed",
+                  arms=(figure.Limb(angles=(115, 20)), figure.Limb(angles=(200, 186))))
+    # The breastbone, faint, so the spot on its lower half reads against it.
     shade = style.darker(SHIRT, 0.12)
-    for s in (-1, 1):
-        style.limb(ctx, [(bx + s * 0.015 * u, 0.205 * u), (bx + s * 0.085 * u, 0.195 * u)], 1.2,
-                   shade)
-    style.limb(ctx, [(bx, 0.215 * u), (bx, 0.355 * u)], 1.2, shade)
-    style.limb(ctx, [(bx, 0.12 * u), (bx, 0.18 * u)], 0.05 * u, style.SKIN)
-    style.head(ctx, bx, 0.085 * u, 0.06 * u, mouth="neutral")
+    style.limb(ctx, [(bx, shoulder_y + 0.3 * u), (bx, shoulder_y + 1.9 * u)], 1.2, shade)
+    ctx.restore()
     return surface
 
 
