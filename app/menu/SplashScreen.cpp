@@ -7,7 +7,7 @@
 
 namespace cpr {
 
-splashScreen::splashScreen(App& app)
+SplashScreen::SplashScreen(App& app)
     : app_(app), scene_(std::make_shared<SceneObject>(kIdentifier)) {
     info_.NAME = "splashScreen";
     info_.RES_DIR = "Images/Splash/";
@@ -21,7 +21,7 @@ splashScreen::splashScreen(App& app)
                                            makeSceneKeyCallback(info_.NAME, nullptr));
 }
 
-void splashScreen::create(plat::Group& view) {
+void SplashScreen::create(plat::Group& view) {
     plat::Platform& platform = app_.platform();
     const double w = platform.content().width, h = platform.content().height;
     plat::Rectangle::create(&view, w / 2, h / 2, w, h)->setFillColor(plat::Color(1, 1, 1));
@@ -30,7 +30,8 @@ void splashScreen::create(plat::Group& view) {
     pictures->alpha = 0;
     auto& images = app_.require<DisplayUtility>();
     for (const char* file : {"splashScreenBg.png", "splashScreenText.png"}) {
-        auto image = images.loadImageWithWidth(pictures, info_.RES_DIR + file, w);
+        auto image = images.loadImageWithWidth(
+            {.parent = pictures.get(), .path = info_.RES_DIR + file, .side = w});
         if (!image) continue;
         image->x = w / 2;
         image->y = h / 2;

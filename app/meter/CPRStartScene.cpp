@@ -62,7 +62,7 @@ plat::Rect placeMeterPanel(App& app, plat::Group& view) {
     const double width = METER_PANEL_WIDTH * area.width, height = METER_PANEL_HEIGHT * area.height;
     const double x = area.width / 2, y = area.height / 2 + METER_PANEL_DROP;
     if (auto panel = app.require<DisplayUtility>().loadImageWithWidth(
-            &view, std::string(kImages) + "bg.png", width)) {
+            {.parent = &view, .path = std::string(kImages) + "bg.png", .side = width})) {
         panel->setSize(width, height);
         panel->x = x;
         panel->y = y;
@@ -198,8 +198,8 @@ void CPRStartScene::buildFrame(plat::Group& view) {
     auto& images = app_.require<DisplayUtility>();
     panel_ = placeMeterPanel(app_, view);
     const double panelTop = panel_.yMin;
-    if (auto title =
-            images.loadImageWithWidth(&view, image("start_title_bg.png"), kTitleWidth * w)) {
+    if (auto title = images.loadImageWithWidth(
+            {.parent = &view, .path = image("start_title_bg.png"), .side = kTitleWidth * w})) {
         title->x = w / 2;
         title->y = panelTop + title->height() / 2 - 2;
         NewTextOptions o;
@@ -210,7 +210,8 @@ void CPRStartScene::buildFrame(plat::Group& view) {
         o.font = plat::Font::systemBold();
         view.insert(text_.newText(o));
     }
-    if (auto home = images.loadImageWithHeight(&view, image("home.png"), kHomeSize)) {
+    if (auto home = images.loadImageWithHeight(
+            {.parent = &view, .path = image("home.png"), .side = kHomeSize})) {
         home->x = w - kHomeSize / 2 - 14;
         home->y = kHomeSize / 2 + 10;
         home->name = "home";
@@ -230,18 +231,21 @@ void CPRStartScene::buildStartPage(plat::Group& view) {
     constexpr double kNurseAspect = 420.0 / 560.0;
     const double nurseWidth = std::min(kNurseHeight * h * kNurseAspect, kNurseWidth * w);
     const double nurseLeft = panel_.xMin + 0.02 * w;
-    if (auto nurse = images.loadImageWithWidth(startPage_, image("start_nurse.png"), nurseWidth)) {
+    if (auto nurse = images.loadImageWithWidth(
+            {.parent = startPage_.get(), .path = image("start_nurse.png"), .side = nurseWidth})) {
         nurse->x = nurseLeft + nurse->width() / 2;
         nurse->y = panel_.yMax - 4 - nurse->height() / 2;
     }
     const double iconX = nurseLeft + nurseWidth + kPushIconSize / 2;
     const double iconY = 0.52 * h;
-    if (auto icon = images.loadImageWithWidth(startPage_, image("push_icon.png"), kPushIconSize)) {
+    if (auto icon = images.loadImageWithWidth(
+            {.parent = startPage_.get(), .path = image("push_icon.png"), .side = kPushIconSize})) {
         icon->x = iconX;
         icon->y = iconY;
     }
-    if (auto hand =
-            images.loadImageWithWidth(startPage_, image("start_push_hand.png"), kPushHandSize)) {
+    if (auto hand = images.loadImageWithWidth({.parent = startPage_.get(),
+                                               .path = image("start_push_hand.png"),
+                                               .side = kPushHandSize})) {
         hand->x = iconX;
         hand->y = iconY + kPushIconSize * 0.22;
         pulseForever(app_, hand, METER_HAND_PULSE_SCALE, METER_HAND_PULSE_TIME, handPulse_);
@@ -297,14 +301,15 @@ void CPRStartScene::buildMeasuringPage() {
     const double centreY = 0.53 * h;
 
     for (const char* name : {"play_char.png", "play_push_hand.png"}) {
-        if (auto picture = images.loadImageWithHeight(measuringPage_, image(name), side)) {
+        if (auto picture = images.loadImageWithHeight(
+                {.parent = measuringPage_.get(), .path = image(name), .side = side})) {
             picture->x = left + charWidth / 2;
             picture->y = centreY;
         }
     }
     const double gridLeft = left + charWidth + gap;
-    if (auto grid =
-            images.loadImageWithHeight(measuringPage_, image("play_grid_group.png"), side)) {
+    if (auto grid = images.loadImageWithHeight(
+            {.parent = measuringPage_.get(), .path = image("play_grid_group.png"), .side = side})) {
         grid->x = gridLeft + gridWidth / 2;
         grid->y = centreY;
     }
@@ -317,7 +322,8 @@ void CPRStartScene::buildMeasuringPage() {
     segments_.assign(static_cast<std::size_t>(traceLength_ / METER_TRACE_STEP) + 2, nullptr);
     highPassData_.reserve(kHighPassReserve);
 
-    clockIcon_ = images.loadImageWithWidth(measuringPage_, image("clock.png"), kClockIconSize);
+    clockIcon_ = images.loadImageWithWidth(
+        {.parent = measuringPage_.get(), .path = image("clock.png"), .side = kClockIconSize});
     if (clockIcon_) {
         clockIcon_->x = left + kClockIconSize / 2;
         clockIcon_->y = centreY - side / 2 - kClockIconSize / 2 - 6;
