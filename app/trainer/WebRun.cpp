@@ -92,8 +92,8 @@ int startWebTrainer(const Options& o) {
     }
     run->app = std::make_unique<App>(platform);
     GeneralSetting& settings = run->app->settings();
-    if (!settings.loadedFromFile()) {
-        platform.console().line("cpr-trainer: " + settings.loadError());
+    if (Result<void> loaded = settings.fileLoad(); !loaded) {
+        platform.console().line("cpr-trainer: " + loaded.error().message);
         return 2;
     }
     startUp(*run->app);
