@@ -735,14 +735,13 @@ def draw_jaw_thrust(ctx, i):
     floor(ctx, FLOOR_Y)
     lift = 0.0 if i == 0 else 0.14
     # rescuer kneeling beyond the top of the head; the arms pass behind the head
-    style.limb(ctx, [(300, 70), (262, 112)], 60, style.TEAL)
-    head_profile(ctx, 266, 70, 28, -1)
-    style.limb(ctx, [(246, 124), (170, 196)], 20, style.TEAL)
+    j = figure.bust(ctx, 24, (266, 70), torso=55, outfit=_outfit(style.TEAL), facing=-1,
+                    head_tilt=-25)
     pts = head_closeup(ctx, 150, FLOOR_Y, lift, jaw_lift=i == 1)
     jw = pts["jaw"]
-    # fingers hooked behind the angle of the jaw, pushing it forward
-    style.fill_circle(ctx, jw[0] + 6, jw[1] + 4, 11, style.SKIN)
-    style.limb(ctx, [(jw[0] + 6, jw[1] + 4), (jw[0] - 12, jw[1] - 2)], 9, style.SKIN)
+    # the arm passes behind the head; the fingers hook behind the angle of the jaw
+    figure.arm(ctx, 24, j["shoulder"], (jw[0] + 8, jw[1] + 2), _outfit(style.TEAL),
+               bend=1, hand_kind="fist", hand_angle=-120)
     if i == 1:
         style.arrow_shape(ctx, jw[0] - 26, jw[1] - 10, jw[0] - 26, jw[1] - 48, 6, 12, style.GREEN)
 
@@ -806,12 +805,8 @@ def draw_pinch_nose(ctx, i):
               finger_to=(n[0] + 2, n[1] - 4))
     # the rescuer's mouth over the mouth
     hy = m[1] - (46 if i == 0 else 30)
-    style.limb(ctx, [(40, hy - 40), (m[0] - 40, hy - 10)], 44, style.TEAL)
-    ctx.save()
-    ctx.translate(m[0] - 8, hy)
-    ctx.rotate(0.9)
-    head_profile(ctx, 0, 0, 28, 1, mouth_open=True)
-    ctx.restore()
+    figure.bust(ctx, 26, (m[0] - 8, hy), torso=105, outfit=_outfit(style.TEAL), facing=1,
+                head_tilt=-35, mouth="open")
     if i == 1:
         style.arrow_shape(ctx, m[0] + 6, m[1] - 26, m[0] + 8, m[1] - 4, 4, 8, style.LIGHT_BLUE)
 
@@ -825,9 +820,8 @@ def draw_watch_chest_rise(ctx, i):
     m = pts["mouth"]
     pocket_mask_shape(ctx, m[0] + 2, m[1] - 6, 58, angle=0.35)
     # rescuer blowing into the valve, eyes turned to the chest
-    style.limb(ctx, [(300, 70), (262, 100)], 50, style.TEAL)
-    style.limb(ctx, [(254, 96), (m[0] + 30, m[1] - 50)], 18, style.SKIN)
-    head_profile(ctx, m[0] + 26, m[1] - 58, 24, -1, mouth_open=True)
+    figure.bust(ctx, 22, (m[0] + 26, m[1] - 58), torso=60, outfit=_outfit(style.TEAL),
+                facing=-1, head_tilt=-20, mouth="open")
     style.line(ctx, [(m[0] + 12, m[1] - 60), (100, top - 8)], 3, style.INK, 0.45, dash=[5, 6])
     if i == 1:
         style.arrow_shape(ctx, 40, top + 4, 40, top - 30, 6, 12, style.GREEN)
