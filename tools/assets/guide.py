@@ -418,9 +418,8 @@ def draw_observe_chest(ctx, i):
     rise = 0 if i == 0 else 14
     top = chest_section(ctx, 120, FLOOR_Y, 200, rise)
     # the rescuer's eye, low at the side, watching the chest
-    style.limb(ctx, [(40, 20), (70, 60)], 50, style.TEAL)
-    style.limb(ctx, [(74, 76), (86, 72)], 18, style.SKIN)
-    head_profile(ctx, 96, 72, 30, 1)
+    figure.bust(ctx, 26, (96, 72), torso=75, outfit=_outfit(style.TEAL), facing=1,
+                head_tilt=-15)
     style.line(ctx, [(118, 76), (140, top - 6)], 3, style.INK, 0.45, dash=[5, 6])
     if i == 1:
         style.arrow_shape(ctx, 60, top + 2, 60, top - 34, 6, 12, style.GREEN)
@@ -442,13 +441,8 @@ def draw_observe_breath(ctx, i):
     floor(ctx, FLOOR_Y)
     chest_section(ctx, 70, FLOOR_Y, 150, 4 if i == 1 else 0)
     # rescuer's head turned, ear and cheek just above the mouth
-    style.limb(ctx, [(290, 40), (250, 70)], 56, style.TEAL)
-    ctx.save()
-    ctx.translate(200, 118)
-    ctx.rotate(0.5)
-    style.limb(ctx, [(10, -10), (40, -26)], 20, style.SKIN)
-    head_profile(ctx, 0, 0, 32, -1)
-    ctx.restore()
+    figure.bust(ctx, 28, (200, 118), torso=75, outfit=_outfit(style.TEAL), facing=-1,
+                head_tilt=-30)
     if i == 1:
         for k in range(3):
             style.fill_ellipse(ctx, 168 + k * 6, 176 - k * 16, 7 + k * 3, 5 + k * 2,
@@ -912,8 +906,7 @@ def draw_exterior3(ctx, i):
     style.ground_shadow(ctx, 150, 252, 80 - lift * 0.6, 8)
     aed_box(ctx, 150, 190 - lift, 120, 100)
     grip = (150, 136 - lift)
-    style.limb(ctx, [(190, 0), (grip[0] + 10, grip[1] - 10)], 22, style.TEAL)
-    style.fill_circle(ctx, grip[0], grip[1], 13, style.SKIN)
+    reach_arm(ctx, (190, 0), (grip[0] + 8, grip[1] - 14), grip)
     if i == 1:
         style.arrow_shape(ctx, 240, 170, 240, 120, 6, 12, style.GREEN)
 
@@ -924,8 +917,7 @@ def draw_interior1(ctx, i):
     if i == 0:
         style.ground_shadow(ctx, 150, 252, 90, 8)
         aed_box(ctx, 150, 170, 150, 120)
-        style.fill_circle(ctx, 150, 104, 14, style.SKIN)
-        style.limb(ctx, [(210, 20), (158, 96)], 20, style.TEAL)
+        reach_arm(ctx, (236, -24), (156, 92), (150, 104))
         style.arrow_shape(ctx, 240, 160, 240, 110, 6, 12, style.GREEN)
     else:
         # lid swung open behind the unit
@@ -960,9 +952,8 @@ def draw_switch_on(ctx, i):
     aed_unit(ctx, 150, 160, 200, 170, power_lit=i == 1, screen=i == 1)
     px, py = 150 + 200 * 0.24, 160 - 170 * 0.23
     press = 0 if i == 1 else -16
-    style.limb(ctx, [(300, 0), (px + 28, py - 28 + press)], 24, style.TEAL)
-    style.fill_circle(ctx, px + 18, py - 18 + press, 14, style.SKIN)
-    style.limb(ctx, [(px + 18, py - 18 + press), (px + 3, py - 3 + press)], 9, style.SKIN)
+    reach_arm(ctx, (300, 0), (px + 30, py - 30 + press), (px + 16, py - 16 + press),
+              finger_to=(px + 3, py - 3 + press))
     if i == 1:
         sound_waves(ctx, 54, 84, -1, count=2, color=style.BLUE, size=0.9)
 
@@ -1041,10 +1032,8 @@ def draw_press_shock(ctx, i):
     aed_unit(ctx, 150, 150, 200, 170, power_lit=True, screen=True, shock_lit=True)
     bx, by = 150, 150 + 170 * 0.18
     press = 0 if i == 1 else -18
-    style.limb(ctx, [(300, 300), (bx + 30, by + 30 - press)], 24, style.TEAL)
-    style.fill_circle(ctx, bx + 20, by + 20 - press * 0.5, 14, style.SKIN)
-    style.limb(ctx, [(bx + 20, by + 20 - press * 0.5), (bx + 4, by + 4 - press * 0.5)], 9,
-               style.SKIN)
+    reach_arm(ctx, (300, 300), (bx + 32, by + 32 - press * 0.5),
+              (bx + 18, by + 18 - press * 0.5), finger_to=(bx + 4, by + 4 - press * 0.5))
     if i == 1:
         for a in range(6):
             ang = a * math.pi / 3
