@@ -425,12 +425,9 @@ def q1_wait(ctx):
 
 
 def face_closeup(ctx, x, y, r):
-    style.head(ctx, x, y, r, mouth="neutral")
-    style.limb(ctx, [(x - r * 0.5, y + r * 0.05), (x - r * 0.18, y + r * 0.05)], r * 0.07,
-               style.INK)
-    style.limb(ctx, [(x + r * 0.18, y + r * 0.05), (x + r * 0.5, y + r * 0.05)], r * 0.07,
-               style.INK)
-    style.fill_path(ctx, lambda c: c.rectangle(x - r * 0.7, y + r * 0.95, r * 1.4, r * 0.6), SHIRT)
+    """The figure model's head and shoulders from the front, eyes closed."""
+    figure.person(ctx, r, (x, y + r * (figure.NECK + figure.TORSO)), 0.0, _outfit(SHIRT), 1,
+                  "front", eyes="closed", layer="body", legs_hidden=True)
 
 
 def q2_splash(ctx):
@@ -451,19 +448,20 @@ def drop(ctx, x, y, s):
 
 def q2_tap_shout(ctx):
     # Seen from above the person's head: two hands on the shoulders.
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 26, 62, 90, 48, 20), SHIRT)
-    style.head(ctx, 71, 52, 17, mouth="open")
-    for x in (34, 108):
-        style.hand(ctx, x, 68, 8, angle=90)
+    figure.person(ctx, 17, (71, 52 + 17 * (figure.NECK + figure.TORSO)), 0.0, _outfit(SHIRT), 1,
+                  "front", mouth="open", layer="body", legs_hidden=True)
+    for x, a in ((38, 200), (104, 160)):
+        rescuer_hand(ctx, (x, 66), a, (x + (x - 71) * 0.4, 2), u=10)
     bubble(ctx, 112, 22, 36, 22)
     exclaim(ctx, 104, 22, 14)
     exclaim(ctx, 118, 22, 14)
 
 
 def q2_shake_head(ctx):
-    style.head(ctx, 71, 54, 22, mouth="open")
-    style.hand(ctx, 46, 58, 9, angle=70)
-    style.hand(ctx, 96, 58, 9, angle=110)
+    figure.person(ctx, 22, (71, 54 + 22 * (figure.NECK + figure.TORSO)), 0.0, _outfit(SHIRT), 1,
+                  "front", mouth="open", layer="body", legs_hidden=True)
+    figure.hand(ctx, (44, 84), 20, 12, style.SKIN, "open")
+    figure.hand(ctx, (98, 84), -20, 12, style.SKIN, "open")
     for s in (-1, 1):
         for i in range(3):
             x = 71 + s * (38 + i * 5)
