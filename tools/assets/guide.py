@@ -958,36 +958,39 @@ def draw_switch_on(ctx, i):
         sound_waves(ctx, 54, 84, -1, count=2, color=style.BLUE, size=0.9)
 
 
-def bare_chest_front(ctx, cx, top, w, h, skin=style.SKIN):
-    """The front of a bare upper body lying down, seen from above."""
-    style.fill_rounded(ctx, cx - w / 2, top + 4, w, h, w * 0.3, (0, 0, 0), style.SHADOW_ALPHA)
-    style.fill_rounded(ctx, cx - w / 2, top, w, h, w * 0.3, skin)
-    style.fill_circle(ctx, cx, top - 26, 30, skin)
-    ctx.save()
-    ctx.new_sub_path()
-    ctx.arc(cx, top - 26, 31, 0, 2 * math.pi)
-    ctx.clip()
-    style.fill_ellipse(ctx, cx, top - 50, 34, 18, style.HAIR)
-    ctx.restore()
-    for s in (-1, 1):
-        style.line(ctx, [(cx + s * 10 - 4, top - 24), (cx + s * 10 + 4, top - 24)], 2.5, style.INK)
-        style.fill_circle(ctx, cx + s * w * 0.22, top + h * 0.36, 3, style.SKIN_DARK)
-    style.line(ctx, [(cx, top + h * 0.2), (cx, top + h * 0.55)], 2, style.SKIN_DARK, 0.7)
+PAD_CHEST_U = 30.0  # head radius of the bare chest the pads go on
+
+
+def bare_chest_front(ctx, cx, shoulder_y, skin=style.SKIN):
+    """The figure model's bare upper body lying down, seen from above, the arms a little away
+    from the body; answers the middle of the shoulders."""
+    u = PAD_CHEST_U
+    bare = figure.Outfit(skin, trousers=style.BLUE, skin=skin, sleeves="short")
+    arms = (figure.Limb(angles=(150, 172)), figure.Limb(angles=(210, 188)))
+    figure.person(ctx, u, (cx, shoulder_y + figure.TORSO * u), 0.0, bare, 1, "front",
+                  eyes="closed", legs_hidden=True, arms=arms)
+    shade = style.darker(skin, 0.14)
+    for side in (-1, 1):
+        style.line(ctx, [(cx + side * 0.2 * u, shoulder_y + 0.3 * u),
+                         (cx + side * 1.2 * u, shoulder_y + 0.15 * u)], 2, shade)
+    style.line(ctx, [(cx, shoulder_y + 0.45 * u), (cx, shoulder_y + 2.2 * u)], 2, shade, 0.7)
+    return (cx, shoulder_y)
 
 
 def draw_pad(ctx, i):
     card(ctx)
     floor(ctx, 262)
-    cx, top, w, h = 150, 88, 150, 170
-    bare_chest_front(ctx, cx, top, w, h)
-    # pads: the person's upper right chest (viewer's left) and lower left side
+    u = PAD_CHEST_U
+    cx, sy = bare_chest_front(ctx, 150, 110)
+    # Pads: below the person's right collarbone (the viewer's left) and on the left side
+    # below the armpit (the viewer's right).
+    pad(ctx, cx - 0.85 * u, sy + 1.05 * u, 40, 52, 0.0)
     if i == 0:
-        pad(ctx, cx - 34, top + 36, 40, 52, 0.0)
-        pad(ctx, 248, top + 80, 40, 52, 0.3)
-        style.arrow_shape(ctx, 252, top + 60, cx + 58, top + 108, 5, 10, style.GREEN)
+        pad(ctx, 256, sy + 1.2 * u, 40, 52, 0.3)
+        style.arrow_shape(ctx, 252, sy + 2.0 * u, cx + 1.1 * u, sy + 2.45 * u, 5, 10,
+                          style.GREEN)
     else:
-        pad(ctx, cx - 34, top + 36, 40, 52, 0.0)
-        pad(ctx, cx + 52, top + 112, 40, 52, 0.35)
+        pad(ctx, cx + 1.15 * u, sy + 2.6 * u, 40, 52, -0.5)
         check_badge(ctx, 252, 66, 18)
 
 
