@@ -303,7 +303,7 @@ def draw_ask_bystander(ctx, i):
     floor(ctx, FLOOR_Y)
     kneeling_rescuer(ctx, 115, FLOOR_Y, 1, (120, 146), [], mouth_open=(i == 0), part="body")
     victim_supine(ctx, 120, FLOOR_Y + 14, facing=-1, scale=0.7)
-    point = (172, 118) if i == 0 else (160, 160)
+    point = (178, 132) if i == 0 else (160, 168)
     rescuer_arms(ctx, (120, 146), [point])
     by = standing_person(ctx, 232, FLOOR_Y, -1, BYSTANDER, skin=style.SKIN_DARK,
                          arm_left=(214, 76) if i == 1 else None, hair_style="long")
