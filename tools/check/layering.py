@@ -133,7 +133,7 @@ def main():
 
 def print_graph(graph, folders):
     """Libraries by depth (what links nothing of ours first), each with its direct links."""
-    folder_of = {lib: folder for folder, lib in library_of_folder.items()}
+    folder_of = {lib: folder for folder, libs in folders.items() for lib in libs}
     depth = {}
 
     def depth_of(lib):
