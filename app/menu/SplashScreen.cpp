@@ -1,6 +1,8 @@
 #include "app/menu/SplashScreen.hpp"
 
 #include "app/core/GlobalData.hpp"
+#include "app/l10n/Localization.hpp"
+#include "app/menu/LocalisedPicture.hpp"
 #include "app/shell/SceneHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"
 #include "platform/core/Platform.hpp"
@@ -29,7 +31,9 @@ void SplashScreen::create(plat::Group& view) {
     auto pictures = plat::Group::create(&view);
     pictures->alpha = 0;
     auto& images = app_.require<DisplayUtility>();
-    for (const char* file : {"splashScreenBg.png", "splashScreenText.png"}) {
+    const std::string title =
+        localisedPicture("splashScreenText.png", app_.require<Localization>().getLocale());
+    for (const std::string& file : {std::string("splashScreenBg.png"), title}) {
         auto image = images.loadImageWithWidth(
             {.parent = pictures.get(), .path = info_.RES_DIR + file, .side = w});
         if (!image) continue;
