@@ -42,10 +42,14 @@ constexpr double kArrowWidth = 0.12;       // W
 constexpr double kRowGap = 40.0;           // content units from the window's bottom
 constexpr double kLabelOffset = 5.0;       // content units right of the arrow's centre
 constexpr double kLabelSize = 10.0;
-constexpr double kLabelSizeLong = 8.0;  // "Compressions"
-constexpr double kBarLift = 3.0;        // content units between the bar and the arrows
-constexpr double kSlideForward = 1.5;   // viewport widths left of the viewport's x
-constexpr double kSlideBack = 1.0;      // viewport widths
+constexpr double kLabelSizeLong = 8.0;   // "Compressions"
+constexpr double kLabelWidth = 0.68;     // of an arrow's width
+constexpr double kLabelLines = 1.3;      // label heights: one line
+constexpr double kLabelMinSize = 6.0;    // the row is small on a 4:3 screen, which is a tablet's
+constexpr double kTitleClearance = 9.0;  // content units kept free below the viewport's top
+constexpr double kBarLift = 3.0;         // content units between the bar and the arrows
+constexpr double kSlideForward = 1.5;    // viewport widths left of the viewport's x
+constexpr double kSlideBack = 1.0;       // viewport widths
 
 const std::vector<double> kWhite{1.0};
 
@@ -88,7 +92,8 @@ void CPRGuideScene::createScene(plat::Group& view) {
     view_ = std::static_pointer_cast<plat::Group>(view.shared_from_this());
 
     const double windowY = kWindowCentre * H + kWindowDrop;
-    if (auto window = images_.loadImageWithHeight(&view, kWindowImage, kWindowHeight * H)) {
+    if (auto window = images_.loadImageWithHeight(
+            {.parent = &view, .path = kWindowImage, .side = kWindowHeight * H})) {
         window->setSize(kWindowWidth * W, kWindowHeight * H);
         window->alpha = kWindowAlpha;
         window->x = W / 2;
@@ -122,7 +127,8 @@ void CPRGuideScene::createScene(plat::Group& view) {
 void CPRGuideScene::buildControls(plat::Group& view) {
     const double W = platform_.content().width;
     const double H = platform_.content().height;
-    home_ = images_.loadImageWithHeight(&view, kHomeImage, kHomeHeight * W);
+    home_ =
+        images_.loadImageWithHeight({.parent = &view, .path = kHomeImage, .side = kHomeHeight * W});
     if (home_) {
         home_->x = kHomeX * W;
         home_->y = kTitleY * H;
@@ -131,7 +137,8 @@ void CPRGuideScene::buildControls(plat::Group& view) {
             return true;
         };
     }
-    back_ = images_.loadImageWithWidth(&view, kBackImage, kPageIconWidth * W);
+    back_ = images_.loadImageWithWidth(
+        {.parent = &view, .path = kBackImage, .side = kPageIconWidth * W});
     if (back_) {
         back_->x = back_->width() / 2;
         back_->y = kPageIconY * H;
@@ -140,7 +147,8 @@ void CPRGuideScene::buildControls(plat::Group& view) {
             return true;
         };
     }
-    next_ = images_.loadImageWithWidth(&view, kNextImage, kPageIconWidth * W);
+    next_ = images_.loadImageWithWidth(
+        {.parent = &view, .path = kNextImage, .side = kPageIconWidth * W});
     if (next_) {
         next_->x = W - next_->width() / 2;
         next_->y = kPageIconY * H;
@@ -162,8 +170,10 @@ void CPRGuideScene::buildProgressRow(plat::Group& view, double windowBottom) {
         const double x = (group - 1) * kArrowOverlap * width;
         arrow.group = group;
         arrow.left = x - width / 2;
-        arrow.image = images_.loadImageWithWidth(row.get(), kArrowImage, width);
-        arrow.selected = images_.loadImageWithWidth(row.get(), kSelectedImage, width);
+        arrow.image =
+            images_.loadImageWithWidth({.parent = row.get(), .path = kArrowImage, .side = width});
+        arrow.selected = images_.loadImageWithWidth(
+            {.parent = row.get(), .path = kSelectedImage, .side = width});
         for (const auto& image : {arrow.image, arrow.selected}) {
             if (!image) continue;
             image->x = x;
@@ -181,6 +191,10 @@ void CPRGuideScene::buildProgressRow(plat::Group& view, double windowBottom) {
         label.font = plat::Font::system();
         label.fontSize = group == 5 ? kLabelSizeLong : kLabelSize;
         label.align = plat::TextAlign::Center;
+        // The label keeps to the part of its arrow that the next one leaves free.
+        label.width = kLabelWidth * width;
+        label.height = kLabelLines * (group == 5 ? kLabelSizeLong : kLabelSize);
+        label.minFontSize = kLabelMinSize;
         label.x = x + kLabelOffset;
         label.parent = row.get();
         arrow.label = text_.newText(label);
@@ -269,7 +283,32 @@ void CPRGuideScene::showContent() {
     if (!content_) return;
     content_->x = viewport_->width() / 2;
     content_->y = kContentY * viewport_->height();
+    fitContent();
     viewport_->insert(content_);
+}
+
+// Steps are drawn at their pictures' own sizes: on a narrow screen, or with captions that wrap
+// to more lines, a step can be larger than the room between the page icons and below the
+// title. It then shrinks as a whole, and moves just enough to stay inside.
+void CPRGuideScene::fitContent() {
+    const plat::Rect b = content_->localBounds();
+    if (b.width() <= 0.0 || b.height() <= 0.0) return;
+    const double W = platform_.content().width;
+    const double viewW = viewport_->width(), viewH = viewport_->height();
+    const double sideGap =
+        (viewW - (GuideDetails::kUsableWidth * W - 2 * GuideDetails::kUsableGap)) / 2;
+    const double left = sideGap, right = viewW - sideGap;
+    const double top = kTitleClearance, bottom = viewH - GuideDetails::kUsableGap;
+    const double scale = std::min({1.0, (right - left) / b.width(), (bottom - top) / b.height()});
+    content_->xScale = content_->yScale = scale;
+    auto keepInside = [](double& at, double low, double high, double from, double to) {
+        if (at + low < from)
+            at = from - low;
+        else if (at + high > to)
+            at = to - high;
+    };
+    keepInside(content_->x, scale * b.xMin, scale * b.xMax, left, right);
+    keepInside(content_->y, scale * b.yMin, scale * b.yMax, top, bottom);
 }
 
 void CPRGuideScene::moveBar(double left, std::optional<double> width) {

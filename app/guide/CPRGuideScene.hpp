@@ -72,6 +72,7 @@ class CPRGuideScene {
     void changeStep(int step, bool forward);
     void slideOut(bool forward);
     void showContent();
+    void fitContent();
     void applyButtonVisibility();
     void highlight();
     void moveBar(double left, std::optional<double> width);

@@ -42,6 +42,8 @@ constexpr double kIndicatorWidth = 50.0;    // the moving arrow between pictures
 constexpr double kDownArrowWidth = 25.0;    // the moving arrow inside a scenario panel
 constexpr double kNumberArrowWidth = 15.0;  // leads each line of the numbered list
 constexpr double kListSpacing = 37.5;       // between the lines of the numbered list
+constexpr double kListBox = 0.85;           // of the spacing: the most one list text may fill
+constexpr double kSituationShare = 0.4;     // of a scenario panel's inner height, at most
 constexpr double kRuleHeight = 2.0;
 constexpr double kRuleSpacing = 1.1;  // text heights from the upper to the lower rule
 constexpr double kCaptionGap = 4.0;   // between a picture and the text under it
@@ -61,6 +63,7 @@ constexpr double kListColumn = -0.15;       // of the width: left edge of the li
 constexpr double kStepArrowWidth = 0.1;     // of the width
 constexpr double kRowArrowWidth = 0.05;     // of the width
 constexpr double kSoundButtonWidth = 0.08;  // of the width
+constexpr double kWideScreen = 16.0 / 9.0;  // the shape the layout shares were set for
 
 double centred(std::size_t i, std::size_t n, double spacing) {
     return (static_cast<double>(i) - (static_cast<double>(n) - 1.0) / 2.0) * spacing;
@@ -148,25 +151,30 @@ std::shared_ptr<plat::Sprite> GuideDetails::picture(plat::Group& parent, const G
     return sprite;
 }
 
+double GuideDetails::usableWidth() const {
+    return kUsableWidth * platform_.content().width - 2 * kUsableGap;
+}
+
 double GuideDetails::pictureRow(plat::Group& parent, const std::vector<GuidePicture>& pictures,
-                                double scale) {
+                                double scale, double gap) {
     double bottom = 0.0;
     const std::size_t n = pictures.size();
     for (std::size_t i = 0; i < n; ++i) {
         const GuidePicture& record = pictures[i];
-        picture(parent, record, scale, centred(i, n, record.width * scale), 0.0);
+        picture(parent, record, scale, centred(i, n, record.width * scale + gap), 0.0);
         bottom = std::max(bottom, record.height * scale / 2);
     }
     return bottom;
 }
 
 std::shared_ptr<GlowText> GuideDetails::caption(plat::Group& parent, const std::string& text,
-                                                double size, double x, double top) {
+                                                double size, double x, double top, double wrap) {
     if (text.empty()) return nullptr;
     NewTextOptions options;
     options.text = text;
     options.fontSize = size;
     options.align = plat::TextAlign::Center;
+    options.width = wrap > 0.0 ? wrap : usableWidth();
     options.parent = &parent;
     auto glow = text_.newText(options);
     glow->x = x;
@@ -175,13 +183,14 @@ std::shared_ptr<GlowText> GuideDetails::caption(plat::Group& parent, const std::
 }
 
 plat::DisplayPtr GuideDetails::leftText(plat::Group& parent, const std::string& text, double size,
-                                        double left, double y, double wrap) {
+                                        double left, double y, double wrap, double box) {
     if (text.empty()) return nullptr;
     NewTextOptions options;
     options.text = text;
     options.fontSize = size;
     options.align = plat::TextAlign::Left;
     if (wrap > 0.0) options.width = wrap;
+    if (wrap > 0.0 && box > 0.0) options.height = box;
     options.parent = &parent;
     auto glow = text_.newText(options);
     glow->x = left + glow->width() / 2.0;
@@ -207,7 +216,7 @@ void GuideDetails::headingWithRules(plat::Group& parent, const std::string& text
 
 plat::DisplayPtr GuideDetails::indicatorImage(plat::Group& parent, const std::string& path,
                                               double width, double x, double y) {
-    auto image = images_.loadImageWithWidth(&parent, path, width);
+    auto image = images_.loadImageWithWidth({.parent = &parent, .path = path, .side = width});
     if (!image) return nullptr;
     image->x = x;
     image->y = y;
@@ -257,7 +266,9 @@ plat::GroupPtr GuideDetails::renderIndicator(const GuideRenderInput& in) {
         const double x = centred(i, n, (callAndTap ? 1.5 : 2.0) * w);
         xs.push_back(x);
         picture(*group, record, kScaleIndicator, x, 0.0);
-        if (auto text = caption(*group, record.imageDesc, kCaptionSize, x, h / 2 + kCaptionGap)) {
+        const double column = n > 1 ? (callAndTap ? 1.5 : 2.0) * w - 2 * kUsableGap : 0.0;
+        if (auto text =
+                caption(*group, record.imageDesc, kCaptionSize, x, h / 2 + kCaptionGap, column)) {
             // Step 2 sets its captions one caption line lower.
             if (callAndTap) text->y += text->sharp()->lineHeight();
         }
@@ -281,10 +292,12 @@ plat::GroupPtr GuideDetails::renderImage(const GuideRenderInput& in) {
         const double x = centred(i, n, 1.25 * w);
         const double y = in.guideIndex == 3 ? 0.0 : -0.05 * h;
         picture(*group, record, scale, x, y);
-        caption(*group, record.imageDesc, kCaptionSize, x, y + h / 2 + kCaptionGap);
+        caption(*group, record.imageDesc, kCaptionSize, x, y + h / 2 + kCaptionGap,
+                n > 1 ? 1.25 * w - 2 * kUsableGap : 0.0);
     }
     if (!in.guideCondition.empty()) {
         NewTextOptions options;
+        options.width = usableWidth();
         options.text = in.guideCondition;
         options.fontSize = kSizeCondition;
         options.align = plat::TextAlign::Center;
@@ -313,7 +326,8 @@ plat::GroupPtr GuideDetails::renderSpreadSheet(const GuideRenderInput& in) {
         }
         const double y = -0.1 * h;
         picture(*group, record, scale, x, y);
-        caption(*group, record.imageDesc, kCaptionSize, captionX, y + h / 2 + kCaptionGap);
+        caption(*group, record.imageDesc, kCaptionSize, captionX, y + h / 2 + kCaptionGap,
+                pair ? 1.7 * w : 0.0);
         previousX = x;
     }
     return group;
@@ -325,17 +339,21 @@ plat::GroupPtr GuideDetails::renderScenarios(const GuideRenderInput& in) {
     const double H = platform_.content().height;
     const double headingY = -kHeadingRise * H;
     const double bodyY = kPanelsDrop * H;
-    const bool numberedList = !in.guideScenriosBg.empty();
+    const bool numberedList = !in.guideScenariosBg.empty();
 
     if (!numberedList) {
         headingWithRules(*group, in.guideScenariosTitle, kSizeScenarioHeading, 2.0, headingY);
-        const double panelW = kPanelWidth * W;
+        // On a narrow screen the panels take a third of the usable width, or as much as they
+        // have at 16:9, whichever is less: their texts would not fit a quarter of 4:3.
+        const double panelW =
+            std::max(kPanelWidth * W, std::min(usableWidth() / 3, kPanelWidth * kWideScreen * H));
         const double panelH = kPanelHeight * H;
         const std::size_t n = in.guideScenariosText.size();
         for (std::size_t i = 0; i < n; ++i) {
             const GuideScenario& scenario = in.guideScenariosText[i];
             const double x = centred(i, n, panelW);
-            if (auto panel = images_.loadImageWithWidth(group.get(), scenario.background, panelW)) {
+            if (auto panel = images_.loadImageWithWidth(
+                    {.parent = group.get(), .path = scenario.background, .side = panelW})) {
                 panel->setSize(panelW, panelH);
                 panel->x = x;
                 panel->y = bodyY;
@@ -348,14 +366,36 @@ plat::GroupPtr GuideDetails::renderScenarios(const GuideRenderInput& in) {
             options.parent = group.get();
             options.text = scenario.text;
             auto situation = text_.newText(options);
+            const double situationRoom = kSituationShare * (panelH - 2 * kPanelPadding);
+            if (situation->height() > situationRoom) {
+                situation->removeSelf();
+                options.height = situationRoom;
+                situation = text_.newText(options);
+                options.height.reset();
+            }
             const double top = bodyY - panelH / 2 + kPanelPadding;
             const double lineH = situation->height();
             situation->x = x;
             situation->y = top + lineH / 2;
             options.text = scenario.result;
             auto result = text_.newText(options);
+            // Two and a half text heights down, or higher where that leaves the result too
+            // little room, though never over the arrow's path.
+            const double panelBottom = bodyY + panelH / 2 - kPanelPadding;
+            const double arrowPath = 2.0 * kDownArrowWidth;
+            const double resultTop =
+                std::max(top + lineH + arrowPath,
+                         std::min(top + 2.5 * lineH, panelBottom - result->height()));
+            const double room = panelBottom - resultTop;
+            if (result->height() > room && room > 0.0) {
+                // Too long for what is left of the panel: the same text in a box that fits.
+                result->removeSelf();
+                options.height = room;
+                result = text_.newText(options);
+                options.height.reset();
+            }
             result->x = x;
-            result->y = top + 2.5 * lineH + result->height() / 2;
+            result->y = resultTop + result->height() / 2;
             auto arrow =
                 indicatorImage(*group, firstOr(in.guideIndicator), kDownArrowWidth, x, 0.0);
             if (arrow) {
@@ -366,23 +406,29 @@ plat::GroupPtr GuideDetails::renderScenarios(const GuideRenderInput& in) {
         return group;
     }
 
-    if (auto bg = images_.loadImageWithWidth(group.get(), in.guideScenriosBg, kListBgWidth * W)) {
+    if (auto bg = images_.loadImageWithWidth(
+            {.parent = group.get(), .path = in.guideScenariosBg, .side = kListBgWidth * W})) {
         bg->setSize(kListBgWidth * W, kListBgHeight * H);
         bg->y = bodyY;
     }
     headingWithRules(*group, in.guideScenariosTitle, kSizeListHeading, 1.5, headingY);
-    leftText(*group, in.guideScenariosStartText, kSizeListLead,
-             -kListBgWidth * W / 2 + kListLeadInset * W, bodyY);
-    const std::size_t n = in.guideScenariosText.size();
     const double column = kListColumn * W;
+    const double leadLeft = -kListBgWidth * W / 2 + kListLeadInset * W;
+    const double textLeft = column + kNumberArrowWidth + 8.0;
+    // The lead-in ends before the numbered column, and the list inside the background.
+    leftText(*group, in.guideScenariosStartText, kSizeListLead, leadLeft, bodyY,
+             column - kPanelPadding - leadLeft);
+    const double listWrap =
+        std::min(kListWrap * W, kListBgWidth * W / 2 - kPanelPadding - textLeft);
+    const std::size_t n = in.guideScenariosText.size();
     for (std::size_t k = 0; k < n; ++k) {
         const double y = bodyY + centred(k, n, kListSpacing);
         if (k < in.guideIndicator.size()) {
             indicatorImage(*group, in.guideIndicator[k], kNumberArrowWidth,
                            column + kNumberArrowWidth / 2, y);
         }
-        leftText(*group, in.guideScenariosText[k].text, kCaptionSize,
-                 column + kNumberArrowWidth + 8.0, y, kListWrap * W);
+        leftText(*group, in.guideScenariosText[k].text, kCaptionSize, textLeft, y, listWrap,
+                 kListBox * kListSpacing);
     }
     return group;
 }
@@ -427,7 +473,8 @@ plat::GroupPtr GuideDetails::renderSound(const GuideRenderInput& in) {
         const double w = record.width * kScaleSound;
         h = record.height * kScaleSound;
         picture(*group, record, kScaleSound, -w / 2, 0.0);
-        leftText(*group, record.imageDesc, kCaptionSize, kPanelPadding, -0.2 * h);
+        leftText(*group, record.imageDesc, kCaptionSize, kPanelPadding, -0.2 * h,
+                 usableWidth() / 2 - kPanelPadding);
     }
     if (in.guideSound.empty()) return group;
     const GuideSoundButton& button = in.guideSound.front();
@@ -436,7 +483,9 @@ plat::GroupPtr GuideDetails::renderSound(const GuideRenderInput& in) {
     const double buttonY = 0.2 * h;
     auto play = indicatorImage(*group, button.imagePath, size, buttonX, buttonY);
     auto stop = indicatorImage(*group, button.imageStop, size, buttonX, buttonY);
-    leftText(*group, button.imageDesc, kCaptionSize, buttonX + size / 2 + kPanelPadding, buttonY);
+    const double descLeft = buttonX + size / 2 + kPanelPadding;
+    leftText(*group, button.imageDesc, kCaptionSize, descLeft, buttonY,
+             usableWidth() / 2 - descLeft);
     if (!play || !stop) return group;
     stop->isVisible = false;
 
@@ -498,13 +547,16 @@ plat::GroupPtr GuideDetails::renderDuplicate(const GuideRenderInput& in) {
 
 plat::GroupPtr GuideDetails::renderOptional(const GuideRenderInput& in) {
     auto group = plat::Group::create();
-    const double bottom = pictureRow(*group, in.guideImage, kScaleOptional);
     NewTextOptions options;
     options.text = in.guideOptional;
     options.fontSize = kSizeOptional;
     options.align = plat::TextAlign::Center;
     options.parent = group.get();
-    text_.newText(options);
+    auto between = text_.newText(options);
+    // Pictures one width apart touch: the text between them gets a gap of its own width.
+    const double gap = between->width() + 2 * kPanelPadding;
+    const double bottom = pictureRow(*group, in.guideImage, kScaleOptional, gap);
+    between->toFront();
     caption(*group, firstOr(in.guideText), kCaptionSize, 0.0, bottom + kCaptionGap);
     return group;
 }
@@ -512,11 +564,17 @@ plat::GroupPtr GuideDetails::renderOptional(const GuideRenderInput& in) {
 plat::GroupPtr GuideDetails::renderIndicatorOptional(const GuideRenderInput& in) {
     auto group = plat::Group::create();
     const double W = platform_.content().width;
+    // Pictures one width apart touch: each gap gets room for what stands in it.
+    NewTextOptions measure;
+    measure.text = in.guideOptional;
+    measure.fontSize = kSizeOptional;
+    const double gapWidth =
+        std::max(kRowArrowWidth * W, text_.newText(measure)->width()) + 2 * kPanelPadding;
     double w = 0.0, bottom = 0.0;
     const std::size_t n = in.guideImage.size();
     for (std::size_t i = 0; i < n; ++i) {
         const GuidePicture& record = in.guideImage[i];
-        w = record.width * kScaleIndicatorOptional;
+        w = record.width * kScaleIndicatorOptional + gapWidth;
         picture(*group, record, kScaleIndicatorOptional, centred(i, n, w), 0.0);
         bottom = std::max(bottom, record.height * kScaleIndicatorOptional / 2);
     }
@@ -565,7 +623,7 @@ GuideRenderInput GuideRenderInput::fromStep(const GuideStep& step) {
     in.guideScenariosStartText = step.scenariosStartText;
     in.guideIndex = step.guideIndex;
     in.guideSound = step.soundImage;
-    in.guideScenriosBg = step.stepBg;
+    in.guideScenariosBg = step.stepBg;
     in.guideSoundFile = step.soundFile;
     return in;
 }

@@ -84,7 +84,7 @@ struct GuideRenderInput {
     std::string guideScenariosStartText;
     int guideIndex = 0;
     std::vector<GuideSoundButton> guideSound;
-    std::string guideScenriosBg;
+    std::string guideScenariosBg;
     std::string guideSoundFile;
 
     static GuideRenderInput fromStep(const GuideStep& step);
@@ -99,6 +99,10 @@ class GuideDetails {
     static constexpr double kCaptionSize = 16.0;
     static constexpr double kArrowCycle = 1000.0;     // ms per pass of a moving arrow
     static constexpr double kRightArrowTravel = 1.6;  // arrow widths per pass
+    // The part of the content area a step may fill sideways: between the page icons (a tenth
+    // of the width each) with a small gap.
+    static constexpr double kUsableWidth = 0.8;  // of the content width
+    static constexpr double kUsableGap = 4.0;    // content units each side
 
     // The title as one centred glow text on the group's origin.
     plat::GroupPtr createTitleGroup(const std::string& title);
@@ -129,11 +133,16 @@ class GuideDetails {
                                           double scale, double x, double y);
     // The pictures side by side, centred on the origin, each `scale` times its size and spaced
     // by its own width; how far the row reaches below the origin.
-    double pictureRow(plat::Group& parent, const std::vector<GuidePicture>& pictures, double scale);
+    // `gap` widens the spacing by as much, leaving room between the pictures.
+    double pictureRow(plat::Group& parent, const std::vector<GuidePicture>& pictures, double scale,
+                      double gap = 0.0);
+    // A centred text whose top is at `top`, wrapped at `wrap` (0: the usable width).
     std::shared_ptr<GlowText> caption(plat::Group& parent, const std::string& text, double size,
-                                      double x, double top);
+                                      double x, double top, double wrap = 0.0);
+    // The width a step may fill.
+    double usableWidth() const;
     plat::DisplayPtr leftText(plat::Group& parent, const std::string& text, double size,
-                              double left, double y, double wrap = 0.0);
+                              double left, double y, double wrap = 0.0, double box = 0.0);
     void headingWithRules(plat::Group& parent, const std::string& text, double size,
                           double rulesFactor, double y);
     plat::DisplayPtr indicatorImage(plat::Group& parent, const std::string& path, double width,

@@ -4,12 +4,45 @@
 
 namespace cpr {
 
+namespace {
+
+constexpr double kMsPerTenth = 100.0;  // ms
+constexpr long long kTenthsPerMinute = 600;
+constexpr long long kPercent = 100;
+constexpr double kLargestMs = 1e15;  // ms: far beyond any run, well inside a long long
+
+// num / den to the nearest whole number, halves upward (den > 0).
+long long divideHalfUp(long long num, long long den) {
+    const long long twice = 2 * num + den;
+    const long long q = twice / (2 * den);
+    return (twice % (2 * den) < 0) ? q - 1 : q;
+}
+
+// Seconds that hold whole tenths back to those tenths.
+long long tenthsIn(double seconds) {
+    return std::llround(seconds * 10.0);
+}
+
+}  // namespace
+
 double roundHalfUp(double value) {
     return std::floor(value + 0.5);
 }
 
+long long tenthsOfSecond(double ms) {
+    if (!(std::abs(ms) < kLargestMs)) return 0;
+    // ms / 100 is rounded in the division; the guesses are checked against the exact halves
+    // (multiples of 50 ms, which a double holds exactly).
+    auto tenths = static_cast<long long>(std::floor(ms / kMsPerTenth + 0.5));
+    while (static_cast<double>(tenths) * kMsPerTenth - kMsPerTenth / 2 > ms)
+        --tenths;
+    while (static_cast<double>(tenths) * kMsPerTenth + kMsPerTenth / 2 <= ms)
+        ++tenths;
+    return tenths;
+}
+
 double roundToTenths(double ms) {
-    return roundHalfUp(ms / 100.0) / 10.0;
+    return static_cast<double>(tenthsOfSecond(ms)) / 10.0;
 }
 
 ResultSceneParams makeResultSceneParams(const DetailResult& d, std::vector<double> highPassData) {
@@ -29,24 +62,26 @@ ResultSceneParams makeResultSceneParams(const DetailResult& d, std::vector<doubl
 
 ResultFigures resultFigures(const ResultSceneParams& p) {
     ResultFigures f;
-    if (p.second > 0) {
-        f.rate = roundHalfUp(p.totalCompressCount / p.second * 60);
-        f.pause = roundHalfUp(p.totalPauseTime / p.second * 100);
+    const long long span = tenthsIn(p.second);
+    if (span > 0) {
+        f.rate = static_cast<double>(
+            divideHalfUp(static_cast<long long>(p.totalCompressCount) * kTenthsPerMinute, span));
+        f.pause = static_cast<double>(divideHalfUp(tenthsIn(p.totalPauseTime) * kPercent, span));
     }
     if (p.totalCompressCount > 0) {
-        const double count = p.totalCompressCount;
-        f.recoil = roundHalfUp(p.recoilPass / count * 100);
-        f.depth = roundHalfUp(p.passPeak / count * 100);
+        const long long count = p.totalCompressCount;
+        f.recoil = static_cast<double>(divideHalfUp(p.recoilPass * kPercent, count));
+        f.depth = static_cast<double>(divideHalfUp(p.passPeak * kPercent, count));
     }
     return f;
 }
 
 ResultVerdict judge(const ResultFigures& f) {
     ResultVerdict v;
-    v.rate = f.rate && *f.rate > RESULT_RATE_MIN && *f.rate < RESULT_RATE_MAX;
-    v.pause = f.pause && *f.pause < RESULT_PAUSE_MAX;
-    v.recoil = f.recoil && *f.recoil >= RESULT_RECOIL_MIN;
-    v.depth = f.depth && *f.depth >= RESULT_DEPTH_MIN;
+    v.rate = f.rate && *f.rate > kRateMinPerMinute && *f.rate < kRateMaxPerMinute;
+    v.pause = f.pause && *f.pause < kPauseMaxPercent;
+    v.recoil = f.recoil && *f.recoil >= kRecoilMinPercent;
+    v.depth = f.depth && *f.depth >= kDepthMinPercent;
     v.overall = v.rate && v.pause && v.recoil && v.depth;
     return v;
 }

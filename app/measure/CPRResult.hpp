@@ -1,20 +1,24 @@
 // From a run's summary to what the result screen shows: the scene parameters (times rounded
 // to tenths of a second), the four figures rounded to whole numbers (halves upward), and the
 // verdicts on the rounded figures. Shared by the meter screens and cpr-meter.
+//
+// The rounding is exact: times are rounded as the real number of tenths, and the figures are
+// worked out on whole tenths and counts, so that an exact half always rounds up (in binary
+// floating point 11.7 / 60 * 100 comes out just below 19.5).
 #pragma once
 
 #include <optional>
 #include <vector>
 
-#include "app/measure/CPRDataHandler.hpp"
+#include "app/measure/Analyser.hpp"
 
 namespace cpr {
 
-constexpr double RESULT_RATE_MIN = 100;   // per minute, exclusive
-constexpr double RESULT_RATE_MAX = 120;   // per minute, exclusive
-constexpr double RESULT_PAUSE_MAX = 20;   // %, exclusive
-constexpr double RESULT_RECOIL_MIN = 80;  // %, inclusive
-constexpr double RESULT_DEPTH_MIN = 80;   // %, inclusive
+constexpr double kRateMinPerMinute = 100;  // per minute, exclusive
+constexpr double kRateMaxPerMinute = 120;  // per minute, exclusive
+constexpr double kPauseMaxPercent = 20;    // %, exclusive
+constexpr double kRecoilMinPercent = 80;   // %, inclusive
+constexpr double kDepthMinPercent = 80;    // %, inclusive
 
 struct ResultSceneParams {
     std::vector<double> highPassData;  // content units, one per graph tick
@@ -44,6 +48,8 @@ struct ResultVerdict {
 
 // Milliseconds to seconds with one decimal, halves upward.
 double roundToTenths(double ms);
+// Milliseconds to whole tenths of a second, halves upward.
+long long tenthsOfSecond(double ms);
 // The nearest whole number, halves upward.
 double roundHalfUp(double value);
 

@@ -1,21 +1,15 @@
 #include "app/measure/Recording.hpp"
 
 #include <fast_float/fast_float.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <bit>
+#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
-#include <filesystem>
-#include <iostream>
-#include <iterator>
-#include <sstream>
-#include <thread>
+#include <cstdio>
+
+#include "app/measure/SignalChain.hpp"
 
 namespace cpr {
 
@@ -25,16 +19,12 @@ namespace {
 constexpr double kNoGravityBelow = 0.3;                // g or m/s²: gravity has been taken out
 constexpr double kGMin = 0.5, kGMax = 2.0;             // g
 constexpr double kMetresMin = 5.0, kMetresMax = 20.0;  // m/s²
+constexpr double kSecondsPerDay = 86400;               // s
+constexpr double kMidnightJump =
+    kSecondsPerDay / 2;  // s: a clock going back this far passed midnight
+constexpr std::size_t kMaxColumns = 16;
 
-enum class Format { Native, Phyphox, SensorLogger, PhysicsToolbox };
-
-struct Layout {
-    Format format;
-    char separator;
-    bool decimalComma;
-    std::array<std::size_t, 4> columns;  // t, x, y, z
-    bool clockTime;                      // Physics Toolbox hh:mm:ss:SSS
-};
+enum Format { kNative, kPhyphox, kSensorLogger, kPhysicsToolbox };
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {
@@ -54,14 +44,19 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-// Splits a line into at most `max` fields (the rest are ignored); returns the count.
+// Splits a line into at most N fields (the rest are left out of `out`); returns the count of
+// all fields.
 template <std::size_t N>
 std::size_t split(std::string_view line, char separator, std::array<std::string_view, N>& out) {
     std::size_t count = 0;
     std::size_t begin = 0;
-    while (count < N) {
+    while (true) {
         std::size_t end = line.find(separator, begin);
-        out[count++] = trim(line.substr(begin, end == std::string_view::npos ? end : end - begin));
+        if (count < N) {
+            out[count] =
+                trim(line.substr(begin, end == std::string_view::npos ? end : end - begin));
+        }
+        ++count;
         if (end == std::string_view::npos) break;
         begin = end + 1;
     }
@@ -90,53 +85,15 @@ std::optional<std::size_t> column(const std::vector<std::string>& names,
     return std::nullopt;
 }
 
-std::optional<Layout> recognise(std::string_view header) {
-    char separator = ',';
-    if (header.find('\t') != std::string_view::npos) {
-        separator = '\t';
-    } else if (header.find(';') != std::string_view::npos) {
-        separator = ';';
-    }
-    const auto names = headerNames(header, separator);
-    const bool decimalComma = separator == ';';
-    auto make = [&](Format f, std::optional<std::size_t> t, std::optional<std::size_t> x,
-                    std::optional<std::size_t> y, std::optional<std::size_t> z,
-                    bool clock = false) -> std::optional<Layout> {
-        if (!t || !x || !y || !z) return std::nullopt;
-        return Layout{f, separator, decimalComma, {*t, *x, *y, *z}, clock};
-    };
-    if (names.size() == 4 && names[0] == "t" && names[1] == "x" && names[2] == "y" &&
-        names[3] == "z") {
-        return make(Format::Native, 0, 1, 2, 3);
-    }
-    if (!names.empty() && names[0] == "time (s)") {
-        return make(
-            Format::Phyphox, 0,
-            column(names, {"acceleration x (m/s^2)", "x (m/s^2)", "linear acceleration x (m/s^2)"}),
-            column(names, {"acceleration y (m/s^2)", "y (m/s^2)", "linear acceleration y (m/s^2)"}),
-            column(names,
-                   {"acceleration z (m/s^2)", "z (m/s^2)", "linear acceleration z (m/s^2)"}));
-    }
-    if (column(names, {"seconds_elapsed"})) {
-        return make(Format::SensorLogger, column(names, {"seconds_elapsed"}), column(names, {"x"}),
-                    column(names, {"y"}), column(names, {"z"}));
-    }
-    if (!names.empty() && names[0] == "time" && column(names, {"gfx"})) {
-        return make(Format::PhysicsToolbox, 0, column(names, {"gfx"}), column(names, {"gfy"}),
-                    column(names, {"gfz"}), true);
-    }
-    return std::nullopt;
-}
-
-const char* formatName(Format f) {
+const char* formatName(int f) {
     switch (f) {
-        case Format::Native:
+        case kNative:
             return "native";
-        case Format::Phyphox:
+        case kPhyphox:
             return "phyphox";
-        case Format::SensorLogger:
+        case kSensorLogger:
             return "sensor-logger";
-        case Format::PhysicsToolbox:
+        case kPhysicsToolbox:
             return "physics-toolbox";
     }
     return "";
@@ -157,12 +114,12 @@ const char* scanDecimal(const char* p, const char* end, double& out) {
     std::uint64_t mantissa = 0;
     int digits = 0, exponent = 0;
     const char* intStart = p;
-    for (; digit(p); ++p, ++digits)
+    for (; digit(p) && digits <= 19; ++p, ++digits)
         mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
     bool any = p > intStart;
     if (p < end && *p == '.') {
         const char* fracStart = ++p;
-        for (; digit(p); ++p, ++digits) {
+        for (; digit(p) && digits <= 19; ++p, ++digits) {
             mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
         }
         exponent -= static_cast<int>(p - fracStart);
@@ -194,36 +151,6 @@ std::optional<double> fastDecimal(std::string_view s) {
     return value;
 }
 
-// A row of bare numbers, read in one pass; false sends it to the general path (quotes,
-// blanks, decimal commas, clock times, numbers the fast scan does not take, short rows).
-bool fastRow(std::string_view line, const Layout& layout, std::size_t needed,
-             std::array<double, 4>& v) {
-    if (layout.decimalComma) return false;
-    const char* p = line.data();
-    const char* end = p + line.size();
-    double fields[16];
-    for (std::size_t column = 0; column < needed; ++column) {
-        if (column > 0) {
-            if (p >= end || *p != layout.separator) return false;
-            ++p;
-        }
-        const char* next = scanDecimal(p, end, fields[column]);
-        if (!next) {
-            // A column the meter does not read may hold anything.
-            if (std::find(layout.columns.begin(), layout.columns.end(), column) !=
-                layout.columns.end()) {
-                return false;
-            }
-            next = std::find(p, end, layout.separator);
-        }
-        p = next;
-    }
-    if (p < end && *p != layout.separator) return false;
-    for (std::size_t i = 0; i < 4; ++i)
-        v[i] = fields[layout.columns[i]];
-    return true;
-}
-
 std::optional<double> number(std::string_view field, bool decimalComma) {
     char buffer[64];
     if (decimalComma) {
@@ -231,7 +158,11 @@ std::optional<double> number(std::string_view field, bool decimalComma) {
         std::replace_copy(field.begin(), field.end(), buffer, ',', '.');
         field = std::string_view(buffer, field.size());
     }
-    if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+    if (!field.empty() && field.front() == '+') {
+        field.remove_prefix(1);
+        // One sign only: "+-1" is not a number.
+        if (!field.empty() && (field.front() == '-' || field.front() == '+')) return std::nullopt;
+    }
     if (auto fast = fastDecimal(field)) return fast;
     double value = 0;
     auto [end, error] = fast_float::from_chars(field.data(), field.data() + field.size(), value);
@@ -242,243 +173,327 @@ std::optional<double> number(std::string_view field, bool decimalComma) {
 }
 
 // Physics Toolbox writes either seconds or the time of day as hh:mm:ss:SSS.
-std::optional<double> clockSeconds(std::string_view field) {
-    if (field.find(':') == std::string_view::npos) return number(field, false);
+std::optional<double> clockSeconds(std::string_view field, bool& timeOfDay) {
+    timeOfDay = field.find(':') != std::string_view::npos;
+    if (!timeOfDay) return number(field, false);
     std::array<std::string_view, 4> parts;
     if (split(field, ':', parts) != 4) return std::nullopt;
     double seconds = 0;
     const double scale[4] = {3600, 60, 1, 0.001};
-    for (int i = 0; i < 4; ++i) {
-        auto v = number(parts[static_cast<std::size_t>(i)], false);
+    for (std::size_t i = 0; i < 4; ++i) {
+        auto v = number(parts[i], false);
         if (!v) return std::nullopt;
         seconds += *v * scale[i];
     }
+    if (!std::isfinite(seconds)) return std::nullopt;
     return seconds;
 }
 
-std::string at(std::string_view source, std::size_t line, std::string_view what) {
-    return std::string(source) + ":" + std::to_string(line) + ": " + std::string(what);
-}
-
-double median(std::vector<double> values) {
-    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
-// Units and direction from the data, then conversion to the meter's.
-std::optional<std::string> normalise(Recording& rec, std::string_view source) {
-    if (rec.readings.empty()) return std::nullopt;
-    std::vector<double> values;
-    values.reserve(rec.readings.size());
-    for (const auto& r : rec.readings)
-        values.push_back(std::sqrt(r.x * r.x + r.y * r.y + r.z * r.z));
-    const double magnitude = median(values);
-    double scale = 1.0;
-    if (magnitude < kNoGravityBelow) {
-        return std::string(source) +
-               ": holds acceleration without gravity (median magnitude near 0); record the "
-               "accelerometer with gravity included";
-    } else if (magnitude >= kGMin && magnitude <= kGMax) {
-        scale = 1.0;
-    } else if (magnitude >= kMetresMin && magnitude <= kMetresMax) {
-        scale = 1.0 / STANDARD_GRAVITY;
-        rec.metresPerSecondSquared = true;
-    } else {
-        return std::string(source) + ": cannot tell the unit (median magnitude " +
-               std::to_string(magnitude) + " is neither near 1 g nor near 9.8 m/s^2)";
-    }
-    values.clear();
-    for (const auto& r : rec.readings)
-        values.push_back(r.z);
-    if (median(values) > 0) {
-        scale = -scale;
-        rec.turnedRound = true;
-    }
-    if (scale != 1.0) {
-        for (auto& r : rec.readings) {
-            r.x *= scale;
-            r.y *= scale;
-            r.z *= scale;
-        }
-    }
-    return std::nullopt;
-}
-
-// The data rows of one stretch of the file. Lines are counted from 1 within the stretch;
-// time order is checked within it (the seams between stretches are checked after).
-struct Rows {
-    std::vector<RecordedReading> readings;
-    std::size_t lines = 0;
-    std::size_t errorLine = 0;  // 0: none
-    std::string error;
-    std::size_t firstReadingLine = 0;
-};
-
-void parseRows(std::string_view text, const Layout& layout, std::size_t needed, Rows& out) {
-    std::array<std::string_view, 16> fields;
-    std::size_t pos = 0;
-    auto fail = [&](std::string what) {
-        out.errorLine = out.lines;
-        out.error = std::move(what);
-    };
-    auto add = [&](const std::array<double, 4>& v) {
-        if (!out.readings.empty() && v[0] < out.readings.back().t) {
-            fail("malformed row: time goes backwards");
-            return false;
-        }
-        if (out.readings.empty()) out.firstReadingLine = out.lines;
-        out.readings.push_back({v[0], v[1], v[2], v[3]});
-        return true;
-    };
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++out.lines;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        std::array<double, 4> v{};
-        if (fastRow(line, layout, needed, v)) {
-            if (!add(v)) return;
-            continue;
-        }
-        if (trim(line).empty()) continue;
-        if (split(line, layout.separator, fields) < needed) {
-            return fail("malformed row: too few fields");
-        }
-        for (std::size_t i = 0; i < 4; ++i) {
-            std::string_view field = fields[layout.columns[i]];
-            auto value = (i == 0 && layout.clockTime) ? clockSeconds(field)
-                                                      : number(field, layout.decimalComma);
-            if (!value) return fail("malformed row: not a number: \"" + std::string(field) + "\"");
-            v[i] = *value;
-        }
-        if (!add(v)) return;
-    }
-}
-
-// Long recordings are parsed in stretches on several threads, joined before returning; the
-// readings and every message are the same as from one pass.
-constexpr std::size_t kParallelFrom = 1 << 20;  // bytes
-constexpr std::size_t kMaxStretches = 8;
-
-std::vector<std::string_view> stretches(std::string_view text) {
-    std::size_t count = 1;
-    if (text.size() >= kParallelFrom) {
-        count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxStretches);
-    }
-    std::vector<std::string_view> out;
-    std::size_t begin = 0;
-    for (std::size_t i = 1; i <= count && begin < text.size(); ++i) {
-        std::size_t end = i == count ? text.size() : text.size() * i / count;
-        if (end < text.size()) {
-            end = text.find('\n', std::max(end, begin));
-            end = end == std::string_view::npos ? text.size() : end + 1;
-        }
-        out.push_back(text.substr(begin, end - begin));
-        begin = end;
+// A field as a message shows it: at most kQuotedFieldBytes, control bytes as '?'.
+std::string quoted(std::string_view field) {
+    std::string out = "\"";
+    for (char c : field.substr(0, kQuotedFieldBytes))
+        out += std::iscntrl(static_cast<unsigned char>(c)) ? '?' : c;
+    out += '"';
+    if (field.size() > kQuotedFieldBytes) {
+        out += " (cut, " + std::to_string(field.size()) + " bytes)";
     }
     return out;
+}
+
+// The start of an overlong line, the same however much of it has been read.
+std::string opening(std::string_view line) {
+    return quoted(line.substr(0, kQuotedFieldBytes)) + "...";
+}
+
+double magnitude(double x, double y, double z) {
+    return std::sqrt(x * x + y * y + z * z);
 }
 
 }  // namespace
 
-RecordingResult parseRecording(std::string_view text, std::string_view source) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    std::size_t lineNo = 0;
-    std::size_t pos = 0;
+RecordingReader::RecordingReader(std::string_view source) : source_(source), learning_(true) {
+    bins_.assign(kBins, 0);
+}
+
+RecordingReader::RecordingReader(std::string_view source, RecordingUnits units, Sink sink)
+    : source_(source), learning_(false), sink_(std::move(sink)), units_(std::move(units)) {}
+
+bool RecordingReader::fail(std::string what) {
+    error_ = source_ + ":" + std::to_string(line_) + ": " + what;
+    failed_ = true;
+    return false;
+}
+
+bool RecordingReader::failWhole(std::string what) {
+    error_ = source_ + ": " + what;
+    failed_ = true;
+    return false;
+}
+
+bool RecordingReader::tooLong(std::string_view rest) {
+    std::string start = partial_.substr(0, kQuotedFieldBytes);
+    start.append(rest.substr(0, kQuotedFieldBytes - start.size()));
+    ++line_;
+    return fail("malformed row: longer than " + std::to_string(kMaxLineBytes) +
+                " bytes, starting " + opening(start));
+}
+
+bool RecordingReader::feed(std::string_view bytes) {
+    if (failed_) return false;
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        const std::string_view text = bytes.substr(0, end);
+        if (partial_.size() + text.size() > kMaxLineBytes) return tooLong(text);
+        if (end == std::string_view::npos) {
+            partial_.append(text);
+            return true;
+        }
+        bytes.remove_prefix(end + 1);
+        if (partial_.empty()) {
+            if (!line(text)) return false;
+        } else {
+            partial_.append(text);
+            const bool ok = line(partial_);
+            partial_.clear();
+            if (!ok) return false;
+        }
+    }
+    return true;
+}
+
+bool RecordingReader::finish() {
+    if (failed_) return false;
+    if (!partial_.empty()) {
+        const std::string last = std::move(partial_);
+        partial_.clear();
+        if (!line(last)) return false;
+    }
+    if (!layout_) return failWhole("empty file, no header");
+    if (readings_ == 0) return failWhole("no readings");
+    if (!learning_) return true;
+
+    units_.format = formatName(layout_->format);
+    const std::uint64_t half = readings_ / 2;  // the median is the reading of this rank
+    auto medianBelow = [&](std::uint64_t count) { return count > half; };
+    double scale = 1.0;
+    if (medianBelow(below0_3_)) {
+        return failWhole(
+            "holds acceleration without gravity (median magnitude near 0); record the "
+            "accelerometer with gravity included");
+    } else if (!medianBelow(below0_5_) && medianBelow(atMost2_)) {
+        scale = 1.0;
+        if (beyondIfG_) {
+            line_ = beyondIfG_;
+            return fail("malformed row: beyond any phone's sensor (more than 100 g)");
+        }
+    } else if (!medianBelow(below5_) && medianBelow(atMost20_)) {
+        scale = 1.0 / STANDARD_GRAVITY;
+        units_.metresPerSecondSquared = true;
+    } else {
+        return failWhole("cannot tell the unit (median magnitude " + medianText() +
+                         " is neither near 1 g nor near 9.8 m/s^2)");
+    }
+    if (!medianBelow(zAtMost0_)) {
+        scale = -scale;
+        units_.turnedRound = true;
+    }
+    units_.scale = scale;
+    return true;
+}
+
+std::string RecordingReader::medianText() const {
+    const std::uint64_t rank = readings_ / 2;
+    std::uint64_t seen = binsBelow_;
+    if (rank < seen) return "below 0.1";
+    for (std::size_t i = 0; i < bins_.size(); ++i) {
+        seen += bins_[i];
+        if (rank < seen) {
+            // The middle of the bin: within a part in two thousand.
+            const int exponent = kLowExponent + static_cast<int>(i >> kBinBits);
+            const double fraction =
+                1.0 + (static_cast<double>(i & ((1u << kBinBits) - 1)) + 0.5) / (1 << kBinBits);
+            char text[32];
+            std::snprintf(text, sizeof text, "about %.3g", std::ldexp(fraction, exponent));
+            return text;
+        }
+    }
+    return "above 1e6";
+}
+
+void RecordingReader::count(const std::array<double, 4>& v) {
+    const double m = magnitude(v[1], v[2], v[3]);
+    below0_3_ += m < kNoGravityBelow;
+    below0_5_ += m < kGMin;
+    atMost2_ += m <= kGMax;
+    below5_ += m < kMetresMin;
+    atMost20_ += m <= kMetresMax;
+    zAtMost0_ += v[3] <= 0;
+    if (m > kMaxPlausibleG && beyondIfG_ == 0) beyondIfG_ = line_;
+    int exponent = 0;
+    const double fraction = std::frexp(m, &exponent);  // m = fraction * 2^exponent, [0.5, 1)
+    --exponent;                                        // m = (2 * fraction) * 2^exponent
+    if (m == 0 || exponent < kLowExponent) {
+        ++binsBelow_;
+    } else if (exponent >= kHighExponent) {
+        ++binsAbove_;
+    } else {
+        const auto sub = static_cast<std::size_t>((2 * fraction - 1) * (1 << kBinBits));
+        ++bins_[(static_cast<std::size_t>(exponent - kLowExponent) << kBinBits) + sub];
+    }
+}
+
+bool RecordingReader::line(std::string_view text) {
+    ++line_;
+    if (line_ == 1 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (!layout_) return header(text);
+    return row(text);
+}
+
+bool RecordingReader::header(std::string_view text) {
+    if (trim(text).empty()) return true;
+    char separator = ',';
+    if (text.find('\t') != std::string_view::npos) {
+        separator = '\t';
+    } else if (text.find(';') != std::string_view::npos) {
+        separator = ';';
+    }
+    const auto names = headerNames(text, separator);
+    const bool decimalComma = separator == ';';
     std::optional<Layout> layout;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNo;
-        if (trim(line).empty()) continue;
-        layout = recognise(line);
-        if (!layout) return {std::nullopt, at(source, lineNo, "unknown recording format")};
-        break;
-    }
-    if (!layout) return {std::nullopt, std::string(source) + ": empty file, no header"};
-    const std::size_t needed =
-        *std::max_element(layout->columns.begin(), layout->columns.end()) + 1;
-    if (needed > 16) return {std::nullopt, at(source, lineNo, "too many columns")};
-
-    const auto parts = stretches(text.substr(std::min(pos, text.size())));
-    std::vector<Rows> rows(parts.size());
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        rows[i].readings.reserve(parts[i].size() / 24);
-    {
-        std::vector<std::jthread> workers;
-        for (std::size_t i = 1; i < parts.size(); ++i) {
-            workers.emplace_back([&, i] { parseRows(parts[i], *layout, needed, rows[i]); });
+    auto make = [&](int f, std::optional<std::size_t> t, std::optional<std::size_t> x,
+                    std::optional<std::size_t> y, std::optional<std::size_t> z,
+                    bool clock = false) {
+        if (t && x && y && z) {
+            layout = Layout{f, separator, decimalComma, {*t, *x, *y, *z}, clock, 0, f == kNative};
         }
-        if (!parts.empty()) parseRows(parts[0], *layout, needed, rows[0]);
+    };
+    if (names.size() == 4 && names[0] == "t" && names[1] == "x" && names[2] == "y" &&
+        names[3] == "z") {
+        make(kNative, 0, 1, 2, 3);
+    } else if (!names.empty() && names[0] == "time (s)") {
+        make(
+            kPhyphox, 0,
+            column(names, {"acceleration x (m/s^2)", "x (m/s^2)", "linear acceleration x (m/s^2)"}),
+            column(names, {"acceleration y (m/s^2)", "y (m/s^2)", "linear acceleration y (m/s^2)"}),
+            column(names,
+                   {"acceleration z (m/s^2)", "z (m/s^2)", "linear acceleration z (m/s^2)"}));
+    } else if (column(names, {"seconds_elapsed"})) {
+        make(kSensorLogger, column(names, {"seconds_elapsed"}), column(names, {"x"}),
+             column(names, {"y"}), column(names, {"z"}));
+    } else if (!names.empty() && names[0] == "time" && column(names, {"gfx"})) {
+        make(kPhysicsToolbox, 0, column(names, {"gfx"}), column(names, {"gfy"}),
+             column(names, {"gfz"}), true);
     }
+    if (!layout) return fail("unknown recording format");
+    layout->needed = *std::max_element(layout->columns.begin(), layout->columns.end()) + 1;
+    if (layout->needed > kMaxColumns) return fail("too many columns");
+    layout_ = layout;
+    return true;
+}
 
+bool RecordingReader::row(std::string_view text) {
+    const Layout& layout = *layout_;
+    std::array<double, 4> v{};
+    bool parsed = false;
+    // A row of bare numbers, read in one pass; anything else (quotes, blanks, decimal commas,
+    // clock times, numbers the fast scan does not take, rows of the wrong length) takes the
+    // general path below.
+    if (!layout.decimalComma) {
+        const char* p = text.data();
+        const char* end = p + text.size();
+        double fields[kMaxColumns];
+        bool ok = true;
+        for (std::size_t col = 0; ok && col < layout.needed; ++col) {
+            if (col > 0) {
+                if (p >= end || *p != layout.separator) {
+                    ok = false;
+                    break;
+                }
+                ++p;
+            }
+            const char* next = scanDecimal(p, end, fields[col]);
+            if (!next) {
+                // A column the meter does not read may hold anything.
+                if (std::find(layout.columns.begin(), layout.columns.end(), col) !=
+                    layout.columns.end()) {
+                    ok = false;
+                    break;
+                }
+                next = std::find(p, end, layout.separator);
+            }
+            p = next;
+        }
+        if (ok && (p == end || (!layout.exact && *p == layout.separator))) {
+            for (std::size_t i = 0; i < 4; ++i)
+                v[i] = fields[layout.columns[i]];
+            parsed = true;
+        }
+    }
+    bool timeOfDay = false;
+    if (!parsed) {
+        if (trim(text).empty()) return true;
+        std::array<std::string_view, kMaxColumns> fields;
+        const std::size_t count = split(text, layout.separator, fields);
+        if (count < layout.needed) return fail("malformed row: too few fields");
+        if (layout.exact && count > layout.needed) {
+            return fail("malformed row: " + std::to_string(count) +
+                        " fields where the format has " + std::to_string(layout.needed));
+        }
+        for (std::size_t i = 0; i < 4; ++i) {
+            std::string_view field = fields[layout.columns[i]];
+            auto value = (i == 0 && layout.clockTime) ? clockSeconds(field, timeOfDay)
+                                                      : number(field, layout.decimalComma);
+            if (!value) return fail("malformed row: not a number: " + quoted(field));
+            v[i] = *value;
+        }
+    }
+    if (!std::all_of(v.begin(), v.end(), [](double d) { return std::isfinite(d); })) {
+        return fail("malformed row: a number that is not finite");
+    }
+    // Beyond the sensor in either unit; a reading that is so only in g waits for the units.
+    if (!(magnitude(v[1], v[2], v[3]) <= kMaxPlausibleG * STANDARD_GRAVITY)) {
+        return fail("malformed row: beyond any phone's sensor (more than 100 g)");
+    }
+    double t = v[0] + dayOffset_;
+    if (readings_ > 0 && t < previousTime_) {
+        if (timeOfDay && previousTime_ - t > kMidnightJump) {
+            dayOffset_ += kSecondsPerDay;
+            t += kSecondsPerDay;
+        } else {
+            return fail("malformed row: time goes backwards");
+        }
+    }
+    previousTime_ = t;
+    ++readings_;
+    if (learning_) {
+        count(v);
+        return true;
+    }
+    RecordedReading r{t, v[1], v[2], v[3]};
+    if (units_.scale != 1.0) {
+        r.x *= units_.scale;
+        r.y *= units_.scale;
+        r.z *= units_.scale;
+    }
+    if (sink_) sink_(r, line_);
+    return true;
+}
+
+RecordingResult parseRecording(std::string_view text, std::string_view source) {
+    RecordingReader first(source);
+    if (!first.feed(text) || !first.finish()) return {std::nullopt, first.error()};
     Recording rec;
-    rec.format = formatName(layout->format);
-    std::size_t total = 0;
-    for (const Rows& r : rows)
-        total += r.readings.size();
-    rec.readings.reserve(total);
-    for (const Rows& r : rows) {
-        if (!r.readings.empty() && !rec.readings.empty() &&
-            r.readings.front().t < rec.readings.back().t) {
-            return {std::nullopt,
-                    at(source, lineNo + r.firstReadingLine, "malformed row: time goes backwards")};
-        }
-        if (r.errorLine) return {std::nullopt, at(source, lineNo + r.errorLine, r.error)};
-        rec.readings.insert(rec.readings.end(), r.readings.begin(), r.readings.end());
-        lineNo += r.lines;
-    }
-    if (auto error = normalise(rec, source)) return {std::nullopt, *error};
+    rec.format = first.units().format;
+    rec.metresPerSecondSquared = first.units().metresPerSecondSquared;
+    rec.turnedRound = first.units().turnedRound;
+    rec.readings.reserve(first.readings());
+    RecordingReader second(source, first.units(), [&rec](const RecordedReading& r, std::size_t) {
+        rec.readings.push_back(r);
+    });
+    if (!second.feed(text) || !second.finish()) return {std::nullopt, second.error()};
     return {std::move(rec), {}};
-}
-
-RecordingResult readRecording(const std::string& path) {
-    if (path == "-") {
-        std::string text(std::istreambuf_iterator<char>(std::cin), {});
-        return parseRecording(text, "<stdin>");
-    }
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        return {std::nullopt, path + ": is a directory"};
-    // Mapped rather than read: an hour's recording is tens of megabytes, and copying it costs
-    // as much as parsing it.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-        if (fd >= 0) ::close(fd);
-        return {std::nullopt, path + ": cannot read the file"};
-    }
-    const auto size = static_cast<std::size_t>(info.st_size);
-    if (size == 0) {
-        ::close(fd);
-        return parseRecording({}, path);
-    }
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (mapped == MAP_FAILED) return {std::nullopt, path + ": cannot read the file"};
-    ::madvise(mapped, size, MADV_SEQUENTIAL);
-    RecordingResult result =
-        parseRecording(std::string_view(static_cast<const char*>(mapped), size), path);
-    ::munmap(mapped, size);
-    return result;
-}
-
-std::vector<plat::AccelReading> toReadings(const Recording& recording, double rate,
-                                           double startMs) {
-    std::vector<plat::AccelReading> out;
-    out.reserve(recording.readings.size());
-    const auto& rows = recording.readings;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const double interval = i == 0 ? 1.0 / rate : rows[i].t - rows[i - 1].t;
-        out.push_back({rows[i].x, rows[i].y, rows[i].z, interval,
-                       startMs + (rows[i].t - rows.front().t) * 1000.0});
-    }
-    return out;
 }
 
 }  // namespace cpr

@@ -1,25 +1,36 @@
 // Accelerometer recordings made with sensor-logging apps, read into the meter's terms: time in
 // seconds, axes in g, z near -1 g with the phone lying screen-up at rest.
 //
-// Formats, told apart by the header: the native CSV "t,x,y,z"; phyphox ("Time (s)",
-// "Acceleration x (m/s^2)"... or "Time (s)","X (m/s^2)"...; comma, tab or semicolon separated,
-// decimal comma with semicolons); Sensor Logger ("time,seconds_elapsed,z,y,x", seconds_elapsed
-// is used); Physics Toolbox ("time,gFx,gFy,gFz,...", time in seconds or as hh:mm:ss:SSS).
-// Units and direction are read from the data: a median magnitude near 9.8 means m/s², near 1
-// means g; a positive median z means the axes point the other way and are turned round. A
-// recording whose magnitude is near 0 holds acceleration without gravity and is refused.
+// Formats, told apart by the header: the native CSV "t,x,y,z" (exactly four columns);
+// phyphox ("Time (s)", "Acceleration x (m/s^2)"... or "Time (s)","X (m/s^2)"...; comma, tab
+// or semicolon separated, decimal comma with semicolons); Sensor Logger
+// ("time,seconds_elapsed,z,y,x", seconds_elapsed is used); Physics Toolbox
+// ("time,gFx,gFy,gFz,...", time in seconds or as the time of day hh:mm:ss:SSS, which may pass
+// midnight). Units and direction are read from the data: a median magnitude near 9.8 means
+// m/s², near 1 means g; a positive median z means the axes point the other way and are turned
+// round. A recording whose magnitude is near 0 holds acceleration without gravity and is
+// refused. A number that is not finite, a reading beyond any phone's sensor (kMaxPlausibleG)
+// and a time that goes backwards are malformed rows.
+//
+// The reader takes the file in pieces of any size and keeps only the line being read, so a
+// recording of any length is read in fixed memory. As the units are known only at the end, a
+// recording is read twice: once to check it and learn its units, once to deliver its readings.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/core/Sensor.hpp"
-
 namespace cpr {
 
-constexpr double STANDARD_GRAVITY = 9.80665;  // m/s² per g
+constexpr double STANDARD_GRAVITY = 9.80665;      // m/s² per g
+constexpr std::size_t kMaxLineBytes = 64 * 1024;  // bytes: far beyond any app's row
+constexpr std::size_t kQuotedFieldBytes = 40;     // bytes of a bad field shown in a message
 
 struct RecordedReading {
     double t;        // s
@@ -38,14 +49,82 @@ struct RecordingResult {
     std::string error;  // "FILE:LINE: what" (or "FILE: what" for the whole file)
 };
 
-// `source` names the file in messages.
-RecordingResult parseRecording(std::string_view text, std::string_view source);
-// Reads the file ("-" is standard input) and parses it.
-RecordingResult readRecording(const std::string& path);
+// What the first reading learnt of the file.
+struct RecordingUnits {
+    std::string format;
+    bool metresPerSecondSquared = false;
+    bool turnedRound = false;
+    double scale = 1.0;  // file units to g, negative when turned round
+};
 
-// The recording as sensor readings arriving from `startMs` on the loop clock: each reading's
-// arrival is its time in ms after the first row's, its interval the time since the row
-// before (the first row's is 1 / rate). For feeding the accelerometer (--motion).
-std::vector<plat::AccelReading> toReadings(const Recording& recording, double rate, double startMs);
+class RecordingReader {
+  public:
+    // (reading in the meter's terms, its line in the file from 1)
+    using Sink = std::function<void(const RecordedReading&, std::size_t)>;
+
+    // The first reading: checks every row and learns the units. `source` names the file in
+    // messages.
+    explicit RecordingReader(std::string_view source);
+    // The second reading of the same bytes: each reading, converted, goes to `sink`.
+    RecordingReader(std::string_view source, RecordingUnits units, Sink sink);
+
+    // The next bytes; false once the input is refused (error() says why).
+    bool feed(std::string_view bytes);
+    // The end of the input; false when refused. Then units() holds what was learnt.
+    bool finish();
+
+    const std::string& error() const { return error_; }
+    const RecordingUnits& units() const { return units_; }
+    std::size_t readings() const { return readings_; }
+
+  private:
+    struct Layout {
+        int format;
+        char separator;
+        bool decimalComma;
+        std::array<std::size_t, 4> columns;  // t, x, y, z
+        bool clockTime;
+        std::size_t needed;  // fields a row must have at least
+        bool exact;          // ... and at most
+    };
+    // Magnitudes binned by the top bits of the double, for the median in a message.
+    static constexpr int kBinBits = 10;
+    static constexpr int kLowExponent = -4, kHighExponent = 21;
+    static constexpr std::size_t kBins = static_cast<std::size_t>(kHighExponent - kLowExponent)
+                                         << kBinBits;
+
+    bool line(std::string_view text);
+    bool tooLong(std::string_view rest);
+    bool header(std::string_view text);
+    bool row(std::string_view text);
+    bool fail(std::string what);
+    bool failWhole(std::string what);
+    void count(const std::array<double, 4>& v);
+    std::string medianText() const;
+
+    std::string source_;
+    bool learning_;
+    Sink sink_;
+    RecordingUnits units_;
+    std::optional<Layout> layout_;
+    std::string partial_;  // the line read so far, when a piece ended inside it
+    std::size_t line_ = 0;
+    std::size_t readings_ = 0;
+    std::string error_;
+    bool failed_ = false;
+    double previousTime_ = 0;  // s
+    double dayOffset_ = 0;     // s added to clock times after midnight
+    // First lines of readings beyond the sensor if the file is in g (only then).
+    std::size_t beyondIfG_ = 0;
+    // Counts that decide the units exactly: the median lies below a bound when more than
+    // half the readings do.
+    std::uint64_t below0_3_ = 0, below0_5_ = 0, atMost2_ = 0, below5_ = 0, atMost20_ = 0;
+    std::uint64_t zAtMost0_ = 0;
+    std::vector<std::uint32_t> bins_;
+    std::uint64_t binsBelow_ = 0, binsAbove_ = 0;
+};
+
+// A whole recording in memory, read twice.
+RecordingResult parseRecording(std::string_view text, std::string_view source);
 
 }  // namespace cpr

@@ -1,9 +1,12 @@
 #include "app/menu/MainScene.hpp"
 
+#include <iterator>
+
 #include "app/core/GeneralSetting.hpp"
 #include "app/core/GlobalData.hpp"
 #include "app/l10n/Localization.hpp"
 #include "app/menu/DoctorFigure.hpp"
+#include "app/menu/LocalisedPicture.hpp"
 #include "app/shell/SceneHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"
 #include "app/ui/GlobalFunction.hpp"
@@ -65,20 +68,22 @@ void MainScene::create(plat::Group& view) {
     const double w = platform.content().width, h = platform.content().height;
     auto& images = app_.require<DisplayUtility>();
 
-    if (auto bg = images.loadImageWithWidth(&view, info_.RES_DIR + "mainSceneBg.png", w)) {
+    if (auto bg = images.loadImageWithWidth(
+            {.parent = &view, .path = info_.RES_DIR + "mainSceneBg.png", .side = w})) {
         bg->x = w / 2;
         bg->y = h / 2;
         bg->setSize(w, h);
     }
-    if (auto panel = images.loadImageWithHeight(&view, info_.RES_DIR + "mainPageWindow.png",
-                                                kPanelShare * h)) {
+    if (auto panel = images.loadImageWithHeight({.parent = &view,
+                                                 .path = info_.RES_DIR + "mainPageWindow.png",
+                                                 .side = kPanelShare * h})) {
         panel->x = w / 2;
         panel->y = h / 2;
         panel->setSize(kPanelShare * w, kPanelShare * h);
         panel->alpha = kPanelAlpha;
     }
-    if (auto title =
-            images.loadImageWithWidth(&view, info_.RES_DIR + "cpr_title.png", kTitleWidth * w)) {
+    if (auto title = images.loadImageWithWidth(
+            {.parent = &view, .path = info_.RES_DIR + "cpr_title.png", .side = kTitleWidth * w})) {
         title->x = kTitleX * w;
         title->y = kTitleY * h;
     }
@@ -108,7 +113,8 @@ void MainScene::placeActivities(plat::Group& view) {
     double x = kFirstActivityX * w;
     for (std::size_t i = 0; i < std::size(activities); ++i) {
         const Activity& a = activities[i];
-        auto icon = images.loadImageWithWidth(&view, info_.RES_DIR + a.image, kActivityWidth * w);
+        auto icon = images.loadImageWithWidth(
+            {.parent = &view, .path = info_.RES_DIR + a.image, .side = kActivityWidth * w});
         if (i == 0 && icon) {
             // Spacing and labels follow the guide icon.
             step = kActivityStep * icon->width();
@@ -139,7 +145,8 @@ void MainScene::placeSmallIcons(plat::Group& view) {
     auto& images = app_.require<DisplayUtility>();
     const char* files[] = {"flow_chart.png", "video.png", "tnc.png"};
     for (int i = 0; i < 3; ++i) {
-        auto icon = images.loadImageWithWidth(&view, info_.RES_DIR + files[i], kSmallWidth * w);
+        auto icon = images.loadImageWithWidth(
+            {.parent = &view, .path = info_.RES_DIR + files[i], .side = kSmallWidth * w});
         if (!icon) continue;
         icon->x = kSmallX * w + kActivityStep * icon->width() * i;
         icon->y = kSmallY * h;
@@ -165,13 +172,10 @@ void MainScene::go(const char* identifier) {
 
 void MainScene::openFlowChart(const plat::DisplayObject& icon) {
     auto& viewer = app_.require<ImageViewer>();
-    auto entry = plat::Table::object({{"path", info_.RES_DIR + "flowchart.jpg"}});
-    auto options = plat::Table::object({
-        {"imageToDisplayIdx", 1},
-        {"imageData", plat::Table::array({plat::Value(entry)})},
-        {"imagePos", viewer.getImagePosForImageViewer(&icon)},
-    });
-    viewer.openImageViewer(plat::Value(options));
+    const std::string chart =
+        localisedPicture("flowchart.jpg", app_.require<Localization>().getLocale());
+    viewer.openImageViewer({.imageData = {{.path = info_.RES_DIR + chart}},
+                            .imagePos = viewer.getImagePosForImageViewer(&icon)});
 }
 
 void MainScene::openVideoPopUp() {
@@ -188,7 +192,8 @@ void MainScene::openVideoPopUp() {
     shade->alpha = kShadeAlpha;
     onRelease(*shade, [popUp] { popUp->alpha = 0; });
 
-    auto panel = images.loadImageWithWidth(popUp_, info_.RES_DIR + "popupBg.png", kPopUpWidth * w);
+    auto panel = images.loadImageWithWidth(
+        {.parent = popUp_.get(), .path = info_.RES_DIR + "popupBg.png", .side = kPopUpWidth * w});
     double panelH = panel ? panel->height() : 0.5 * h;
     if (panel) {
         panel->x = w / 2;
@@ -207,31 +212,33 @@ void MainScene::openVideoPopUp() {
         text.newText(o);
     };
     const double panelTop = h / 2 - panelH / 2;
-    if (auto title = images.loadImageWithWidth(popUp_, info_.RES_DIR + "popupTitle.png",
-                                               kPopUpTitleWidth * w)) {
+    if (auto title = images.loadImageWithWidth({.parent = popUp_.get(),
+                                                .path = info_.RES_DIR + "popupTitle.png",
+                                                .side = kPopUpTitleWidth * w})) {
         title->x = w / 2;
         title->y = panelTop;
     }
     whiteText(loc.text("video_popUp_title"), panelTop, kPopUpTitleSize);
 
     double y = h / 2 - kFirstChoiceAbove * panelH;
-    for (int choice = 1; choice <= 2; ++choice) {
-        auto button =
-            images.loadImageWithWidth(popUp_, info_.RES_DIR + "popupRect.png", kChoiceWidth * w);
+    for (std::size_t choice = 0; choice < std::size(kVideoSettings); ++choice) {
+        auto button = images.loadImageWithWidth({.parent = popUp_.get(),
+                                                 .path = info_.RES_DIR + "popupRect.png",
+                                                 .side = kChoiceWidth * w});
         if (!button) continue;
         button->x = w / 2;
         button->y = y;
         onRelease(*button, [this, choice] { playVideo(choice); });
-        whiteText(loc.text(choice == 1 ? "video_choose_1" : "video_choose_2"), y, kChoiceSize);
+        whiteText(loc.text(kVideoLabels[choice]), y, kChoiceSize);
         y += button->height();
     }
 }
 
-void MainScene::playVideo(int choice) {
+void MainScene::playVideo(std::size_t choice) {
     plat::Platform& platform = app_.platform();
     const double w = platform.content().width, h = platform.content().height;
     webView_ = platform.get<plat::WebViews>().create(w / 2, h / 2, kVideoWidth * w, h);
-    webView_->request(app_.settings().text(kVideoSettings[choice - 1]));
+    webView_->request(app_.settings().text(kVideoSettings[choice]));
 
     auto shade = plat::Rectangle::create(popUp_.get(), w / 2, h / 2, w, h);
     shade->setFillColor(plat::Color(0, 0, 0));
@@ -240,7 +247,7 @@ void MainScene::playVideo(int choice) {
     videoShade_ = shade;
 
     auto cross = app_.require<DisplayUtility>().loadImageWithWidth(
-        popUp_, info_.RES_DIR + "cancelBtn.png", kCrossWidth * w);
+        {.parent = popUp_.get(), .path = info_.RES_DIR + "cancelBtn.png", .side = kCrossWidth * w});
     if (cross) {
         cross->x = kCrossX * w;
         cross->y = kCrossY * cross->height();

@@ -1,13 +1,15 @@
 #include "app/menu/SplashScreen.hpp"
 
 #include "app/core/GlobalData.hpp"
+#include "app/l10n/Localization.hpp"
+#include "app/menu/LocalisedPicture.hpp"
 #include "app/shell/SceneHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"
 #include "platform/core/Platform.hpp"
 
 namespace cpr {
 
-splashScreen::splashScreen(App& app)
+SplashScreen::SplashScreen(App& app)
     : app_(app), scene_(std::make_shared<SceneObject>(kIdentifier)) {
     info_.NAME = "splashScreen";
     info_.RES_DIR = "Images/Splash/";
@@ -21,7 +23,7 @@ splashScreen::splashScreen(App& app)
                                            makeSceneKeyCallback(info_.NAME, nullptr));
 }
 
-void splashScreen::create(plat::Group& view) {
+void SplashScreen::create(plat::Group& view) {
     plat::Platform& platform = app_.platform();
     const double w = platform.content().width, h = platform.content().height;
     plat::Rectangle::create(&view, w / 2, h / 2, w, h)->setFillColor(plat::Color(1, 1, 1));
@@ -29,8 +31,11 @@ void splashScreen::create(plat::Group& view) {
     auto pictures = plat::Group::create(&view);
     pictures->alpha = 0;
     auto& images = app_.require<DisplayUtility>();
-    for (const char* file : {"splashScreenBg.png", "splashScreenText.png"}) {
-        auto image = images.loadImageWithWidth(pictures, info_.RES_DIR + file, w);
+    const std::string title =
+        localisedPicture("splashScreenText.png", app_.require<Localization>().getLocale());
+    for (const std::string& file : {std::string("splashScreenBg.png"), title}) {
+        auto image = images.loadImageWithWidth(
+            {.parent = pictures.get(), .path = info_.RES_DIR + file, .side = w});
         if (!image) continue;
         image->x = w / 2;
         image->y = h / 2;

@@ -7,13 +7,13 @@
 
 namespace cpr {
 
-class splashScreen {
+class SplashScreen {
   public:
     static constexpr const char* kModuleName = "Scene/splashScreen";
     static constexpr const char* kIdentifier = "Scene.splashScreen";
     static constexpr double kFadeInTime = 1500.0;  // ms
 
-    explicit splashScreen(App& app);
+    explicit SplashScreen(App& app);
     const SceneObjectPtr& scene() const { return scene_; }
 
   private:

@@ -46,8 +46,9 @@ void TncScene::create(plat::Group& view) {
     auto& loc = app_.require<Localization>();
     auto& text = app_.require<GlobalFunction>();
 
-    if (auto panel = images.loadImageWithHeight(&view, info_.RES_DIR + "mainPageWindow.png",
-                                                kPanelHeight * h)) {
+    if (auto panel = images.loadImageWithHeight({.parent = &view,
+                                                 .path = info_.RES_DIR + "mainPageWindow.png",
+                                                 .side = kPanelHeight * h})) {
         panel->x = w / 2;
         panel->y = h / 2;
         panel->setSize(kPanelWidth * w, kPanelHeight * h);
@@ -86,8 +87,8 @@ void TncScene::create(plat::Group& view) {
 
     figureTimer_ = app_.require<DoctorFigure>().place(view, info_.RES_DIR + "doctor.png").timer;
 
-    if (auto home =
-            images.loadImageWithHeight(&view, info_.RES_DIR + "home.png", kHomeHeight * w)) {
+    if (auto home = images.loadImageWithHeight(
+            {.parent = &view, .path = info_.RES_DIR + "home.png", .side = kHomeHeight * w})) {
         home->x = kHomeX * w;
         home->y = kHomeY * h;
         home->onTouch = [this](const plat::TouchEvent& e) {

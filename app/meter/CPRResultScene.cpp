@@ -6,7 +6,6 @@
 
 #include "app/core/GlobalData.hpp"
 #include "app/l10n/Localization.hpp"
-#include "app/meter/CPRStartScene.hpp"
 #include "app/shell/SceneHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"
 #include "app/ui/KivSolanButtonObject.hpp"
@@ -58,44 +57,6 @@ plat::TouchHandler onTouchEnd(std::function<void()> action) {
 
 }  // namespace
 
-plat::Value resultParamsToValue(const ResultSceneParams& p) {
-    auto trace = plat::Table::make();
-    trace->items().reserve(p.highPassData.size());
-    for (double v : p.highPassData)
-        trace->push(v);
-    return plat::Table::object({{"highPassData", plat::Value(trace)},
-                                {"averagePulseRate", p.averagePulseRate},
-                                {"second", p.second},
-                                {"totalCompressCount", p.totalCompressCount},
-                                {"totalPauseTime", p.totalPauseTime},
-                                {"passPeak", p.passPeak},
-                                {"recoilPass", p.recoilPass},
-                                {"tooDeepCount", p.tooDeepCount},
-                                {"tooNCount", p.tooNCount},
-                                {"averageDepth", p.averageDepth}});
-}
-
-ResultSceneParams resultParamsFromValue(const plat::Value& v) {
-    ResultSceneParams p;
-    const plat::Value traceValue = v["highPassData"];
-    if (const plat::TablePtr& trace = traceValue.asTable()) {
-        p.highPassData.reserve(trace->length());
-        for (const plat::Value& item : trace->items())
-            p.highPassData.push_back(item.asNumber());
-    }
-    auto count = [&v](const char* key) { return static_cast<int>(v[key].asNumber()); };
-    p.averagePulseRate = v["averagePulseRate"].asNumber();
-    p.second = v["second"].asNumber();
-    p.totalCompressCount = count("totalCompressCount");
-    p.totalPauseTime = v["totalPauseTime"].asNumber();
-    p.passPeak = count("passPeak");
-    p.recoilPass = count("recoilPass");
-    p.tooDeepCount = count("tooDeepCount");
-    p.tooNCount = count("tooNCount");
-    p.averageDepth = v["averageDepth"].asNumber();
-    return p;
-}
-
 CPRResultScene::CPRResultScene(App& app)
     : app_(app), platform_(app.platform()), text_(app.require<GlobalFunction>()) {
     app.require<Localization>();
@@ -138,18 +99,21 @@ void CPRResultScene::buildHeader(plat::Group& view) {
     const double switchX = panel.xMax - 20 - kSwitchWidth / 2;
     const double scoreWidth =
         std::min(kScoreWidth * w, 2 * (switchX - kSwitchWidth / 2 - 8 - w / 2));
-    if (auto score = images.loadImageWithWidth(&view, image("score_bg.png"), scoreWidth)) {
+    if (auto score = images.loadImageWithWidth(
+            {.parent = &view, .path = image("score_bg.png"), .side = scoreWidth})) {
         score->x = w / 2;
         score->y = rowY;
         const char* verdict = verdict_.overall ? "total_result_pass.png" : "total_result_fail.png";
-        if (auto total = images.loadImageWithHeight(&view, image(verdict), score->height() * 0.8)) {
+        if (auto total = images.loadImageWithHeight(
+                {.parent = &view, .path = image(verdict), .side = score->height() * 0.8})) {
             total->x = score->x;
             total->y = score->y;
             total->name = "verdict";
         }
     }
 
-    if (auto clock = images.loadImageWithWidth(&view, image("clock.png"), kClockIconSize)) {
+    if (auto clock = images.loadImageWithWidth(
+            {.parent = &view, .path = image("clock.png"), .side = kClockIconSize})) {
         clock->x = panelLeft + 30 + kClockIconSize / 2;
         clock->y = rowY;
         NewTextOptions o;
@@ -165,7 +129,8 @@ void CPRResultScene::buildHeader(plat::Group& view) {
 
     buildToggles(view, switchX, rowY);
 
-    if (auto home = images.loadImageWithHeight(&view, image("home.png"), kHomeSize)) {
+    if (auto home = images.loadImageWithHeight(
+            {.parent = &view, .path = image("home.png"), .side = kHomeSize})) {
         home->x = w - kHomeSize / 2 - 14;
         home->y = kHomeSize / 2 + 10;
         home->name = "home";
@@ -175,7 +140,8 @@ void CPRResultScene::buildHeader(plat::Group& view) {
 
 void CPRResultScene::buildToggles(plat::Group& view, double x, double y) {
     auto& images = app_.require<DisplayUtility>();
-    if (auto bg = images.loadImageWithWidth(&view, image("segment_btn_bg.png"), kSwitchWidth)) {
+    if (auto bg = images.loadImageWithWidth(
+            {.parent = &view, .path = image("segment_btn_bg.png"), .side = kSwitchWidth})) {
         bg->x = x;
         bg->y = y;
     }
@@ -189,8 +155,10 @@ void CPRResultScene::buildToggles(plat::Group& view, double x, double y) {
     for (const ToggleLook& s :
          {ToggleLook{&detailToggle_, "detail_off.png", "detail_on.png", -1, Panel::Detail},
           ToggleLook{&chartToggle_, "chart_off.png", "chart_on.png", 1, Panel::Chart}}) {
-        s.toggle->off = images.loadImageWithWidth(&view, image(s.off), kToggleWidth);
-        s.toggle->on = images.loadImageWithWidth(&view, image(s.on), kToggleWidth);
+        s.toggle->off = images.loadImageWithWidth(
+            {.parent = &view, .path = image(s.off), .side = kToggleWidth});
+        s.toggle->on =
+            images.loadImageWithWidth({.parent = &view, .path = image(s.on), .side = kToggleWidth});
         for (const plat::DisplayPtr& state : {s.toggle->off, s.toggle->on}) {
             if (!state) continue;
             state->x = x + s.dx * kSwitchWidth / 4;
@@ -220,7 +188,7 @@ void CPRResultScene::buildRestart(plat::Group& view) {
     o.listener = [this](const plat::TouchEvent& event) {
         if (event.phase != plat::TouchPhase::Ended) return;
         platform_.get<plat::SceneManager>().gotoScene(
-            CPRStartScene::kIdentifier, plat::Value(app_.require<GlobalData>().CROSS_FADE));
+            METER_START_SCENE, plat::Value(app_.require<GlobalData>().CROSS_FADE));
     };
     auto restart = app_.require<KivSolanButtonObject>().create(std::move(o));
     restart->x = platform_.content().width / 2;
@@ -266,7 +234,8 @@ void CPRResultScene::buildBadge(plat::Group& panel, double x, double y, double r
     badge->x = x;
     badge->y = y;
     badge->name = labelKey;
-    if (auto circle = images.loadImageWithWidth(badge, image("score_circle.png"), ring)) {
+    if (auto circle = images.loadImageWithWidth(
+            {.parent = badge.get(), .path = image("score_circle.png"), .side = ring})) {
         circle->x = 0;
         circle->y = 0;
     }
@@ -294,12 +263,14 @@ void CPRResultScene::buildBadge(plat::Group& panel, double x, double y, double r
     auto dot = plat::Circle::create(badge.get(), corner, -corner, RESULT_BADGE_DOT_RADIUS);
     dot->fillColor = pass ? RESULT_PASS_COLOR : RESULT_FAIL_COLOR;
     dot->name = pass ? "pass" : "fail";
-    if (auto iconImage = images.loadImageWithWidth(badge, image(icon), kBadgeIconSize)) {
+    if (auto iconImage = images.loadImageWithWidth(
+            {.parent = badge.get(), .path = image(icon), .side = kBadgeIconSize})) {
         iconImage->x = corner;
         iconImage->y = -corner;
     }
-    if (auto mark =
-            images.loadImageWithWidth(badge, image(pass ? "tick.png" : "close.png"), kMarkSize)) {
+    if (auto mark = images.loadImageWithWidth({.parent = badge.get(),
+                                               .path = image(pass ? "tick.png" : "close.png"),
+                                               .side = kMarkSize})) {
         mark->x = corner;
         mark->y = corner;
     }
@@ -317,8 +288,9 @@ void CPRResultScene::buildBadge(plat::Group& panel, double x, double y, double r
 void CPRResultScene::buildChart(plat::Group& panel) {
     const double w = platform_.content().width;
     auto& images = app_.require<DisplayUtility>();
-    auto chart =
-        images.loadImageWithWidth(&panel, image("result_grid_map_bg.png"), RESULT_CHART_WIDTH * w);
+    auto chart = images.loadImageWithWidth({.parent = &panel,
+                                            .path = image("result_grid_map_bg.png"),
+                                            .side = RESULT_CHART_WIDTH * w});
     if (!chart) return;
     const double height = std::min(chart->height(), panelBottom_ - panelTop_ - 150);
     chart->setSize(chart->width(), height);
@@ -340,8 +312,9 @@ void CPRResultScene::buildChart(plat::Group& panel) {
         const double centre = height / 2;
         points.push_back({0, centre});
         for (std::size_t i = 0; i < params_.highPassData.size(); ++i) {
-            // As in the live trace, a push draws upward.
-            points.push_back({static_cast<double>(i + 1), centre - params_.highPassData[i]});
+            // The values are the live trace's, drawn the same way: a push (a negative value)
+            // draws upward.
+            points.push_back({static_cast<double>(i + 1), centre + params_.highPassData[i]});
         }
         auto trace = plat::Line::create(&scroller->content(), points);
         trace->strokeColor = kTraceColor;

@@ -5,12 +5,10 @@
 
 #include "app/core/GlobalData.hpp"
 #include "app/l10n/Localization.hpp"
-#include "app/measure/CPRDataHandler.hpp"
 #include "app/measure/CPRResult.hpp"
-#include "app/meter/CPRResultScene.hpp"
+#include "app/meter/CPRDataHandler.hpp"
 #include "app/shell/SceneHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"
-#include "platform/media/Alerts.hpp"
 #include "platform/media/Snapshot.hpp"
 #include "platform/media/Text.hpp"
 
@@ -42,69 +40,6 @@ std::string image(const char* name) {
 }
 
 }  // namespace
-
-long long tenthsOf(double ms) {
-    return static_cast<long long>(std::floor(ms / 100.0 + 0.5));
-}
-
-std::string secondsText(long long tenths) {
-    const char* sign = tenths < 0 ? "-" : "";
-    long long magnitude = tenths < 0 ? -tenths : tenths;
-    std::string whole = sign + std::to_string(magnitude / 10);
-    if (magnitude % 10 == 0) return whole;
-    return whole + "." + std::to_string(magnitude % 10);
-}
-
-plat::Rect placeMeterPanel(App& app, plat::Group& view) {
-    const plat::ContentArea& area = app.platform().content();
-    // Stretched to the screen's shape: on narrow screens the picture's own aspect would leave
-    // the panel too low for its content.
-    const double width = METER_PANEL_WIDTH * area.width, height = METER_PANEL_HEIGHT * area.height;
-    const double x = area.width / 2, y = area.height / 2 + METER_PANEL_DROP;
-    if (auto panel = app.require<DisplayUtility>().loadImageWithWidth(
-            &view, std::string(kImages) + "bg.png", width)) {
-        panel->setSize(width, height);
-        panel->x = x;
-        panel->y = y;
-    }
-    return {x - width / 2, y - height / 2, x + width / 2, y + height / 2};
-}
-
-void confirmGoHome(App& app) {
-    plat::Platform& platform = app.platform();
-    platform.get<plat::Alerts>().show("Warning", "Are you sure go to home page?", {"Yes", "No"},
-                                      [&app, &platform](const plat::AlertEvent& event) {
-                                          if (event.cancelled || event.index != 1) return;
-                                          platform.get<plat::SceneManager>().gotoScene(
-                                              "Scene.MainScene",
-                                              plat::Value(app.require<GlobalData>().SLIDE_RIGHT));
-                                      });
-}
-
-void pulseForever(App& app, const plat::DisplayPtr& object, double scale, double time,
-                  std::shared_ptr<plat::TweenId> running) {
-    plat::Tweens& tweens = app.platform().tweens();
-    std::weak_ptr<plat::DisplayObject> weak = object;
-    plat::TweenParams out;
-    out.time = time;
-    out.xScale = scale;
-    out.yScale = scale;
-    out.onComplete = [&app, weak, scale, time, running](plat::DisplayObject&) {
-        plat::DisplayPtr target = weak.lock();
-        if (!target) return;
-        plat::TweenParams back;
-        back.time = time;
-        back.xScale = 1.0;
-        back.yScale = 1.0;
-        back.onComplete = [&app, weak, scale, time, running](plat::DisplayObject&) {
-            if (plat::DisplayPtr again = weak.lock()) {
-                pulseForever(app, again, scale, time, running);
-            }
-        };
-        *running = app.platform().tweens().to(target, std::move(back));
-    };
-    *running = tweens.to(object, std::move(out));
-}
 
 CPRStartScene::CPRStartScene(App& app)
     : app_(app),
@@ -167,6 +102,7 @@ void CPRStartScene::resetRunState() {
     firstDetection_.reset();
     elapsedTenths_ = 0;
     announced_ = 0;
+    lastMilestone_ = 0;
     milestonePlaying_ = false;
     reminderBusy_ = false;
     endShown_ = false;
@@ -198,8 +134,8 @@ void CPRStartScene::buildFrame(plat::Group& view) {
     auto& images = app_.require<DisplayUtility>();
     panel_ = placeMeterPanel(app_, view);
     const double panelTop = panel_.yMin;
-    if (auto title =
-            images.loadImageWithWidth(&view, image("start_title_bg.png"), kTitleWidth * w)) {
+    if (auto title = images.loadImageWithWidth(
+            {.parent = &view, .path = image("start_title_bg.png"), .side = kTitleWidth * w})) {
         title->x = w / 2;
         title->y = panelTop + title->height() / 2 - 2;
         NewTextOptions o;
@@ -210,7 +146,8 @@ void CPRStartScene::buildFrame(plat::Group& view) {
         o.font = plat::Font::systemBold();
         view.insert(text_.newText(o));
     }
-    if (auto home = images.loadImageWithHeight(&view, image("home.png"), kHomeSize)) {
+    if (auto home = images.loadImageWithHeight(
+            {.parent = &view, .path = image("home.png"), .side = kHomeSize})) {
         home->x = w - kHomeSize / 2 - 14;
         home->y = kHomeSize / 2 + 10;
         home->name = "home";
@@ -230,18 +167,21 @@ void CPRStartScene::buildStartPage(plat::Group& view) {
     constexpr double kNurseAspect = 420.0 / 560.0;
     const double nurseWidth = std::min(kNurseHeight * h * kNurseAspect, kNurseWidth * w);
     const double nurseLeft = panel_.xMin + 0.02 * w;
-    if (auto nurse = images.loadImageWithWidth(startPage_, image("start_nurse.png"), nurseWidth)) {
+    if (auto nurse = images.loadImageWithWidth(
+            {.parent = startPage_.get(), .path = image("start_nurse.png"), .side = nurseWidth})) {
         nurse->x = nurseLeft + nurse->width() / 2;
         nurse->y = panel_.yMax - 4 - nurse->height() / 2;
     }
     const double iconX = nurseLeft + nurseWidth + kPushIconSize / 2;
     const double iconY = 0.52 * h;
-    if (auto icon = images.loadImageWithWidth(startPage_, image("push_icon.png"), kPushIconSize)) {
+    if (auto icon = images.loadImageWithWidth(
+            {.parent = startPage_.get(), .path = image("push_icon.png"), .side = kPushIconSize})) {
         icon->x = iconX;
         icon->y = iconY;
     }
-    if (auto hand =
-            images.loadImageWithWidth(startPage_, image("start_push_hand.png"), kPushHandSize)) {
+    if (auto hand = images.loadImageWithWidth({.parent = startPage_.get(),
+                                               .path = image("start_push_hand.png"),
+                                               .side = kPushHandSize})) {
         hand->x = iconX;
         hand->y = iconY + kPushIconSize * 0.22;
         pulseForever(app_, hand, METER_HAND_PULSE_SCALE, METER_HAND_PULSE_TIME, handPulse_);
@@ -297,14 +237,15 @@ void CPRStartScene::buildMeasuringPage() {
     const double centreY = 0.53 * h;
 
     for (const char* name : {"play_char.png", "play_push_hand.png"}) {
-        if (auto picture = images.loadImageWithHeight(measuringPage_, image(name), side)) {
+        if (auto picture = images.loadImageWithHeight(
+                {.parent = measuringPage_.get(), .path = image(name), .side = side})) {
             picture->x = left + charWidth / 2;
             picture->y = centreY;
         }
     }
     const double gridLeft = left + charWidth + gap;
-    if (auto grid =
-            images.loadImageWithHeight(measuringPage_, image("play_grid_group.png"), side)) {
+    if (auto grid = images.loadImageWithHeight(
+            {.parent = measuringPage_.get(), .path = image("play_grid_group.png"), .side = side})) {
         grid->x = gridLeft + gridWidth / 2;
         grid->y = centreY;
     }
@@ -317,7 +258,8 @@ void CPRStartScene::buildMeasuringPage() {
     segments_.assign(static_cast<std::size_t>(traceLength_ / METER_TRACE_STEP) + 2, nullptr);
     highPassData_.reserve(kHighPassReserve);
 
-    clockIcon_ = images.loadImageWithWidth(measuringPage_, image("clock.png"), kClockIconSize);
+    clockIcon_ = images.loadImageWithWidth(
+        {.parent = measuringPage_.get(), .path = image("clock.png"), .side = kClockIconSize});
     if (clockIcon_) {
         clockIcon_->x = left + kClockIconSize / 2;
         clockIcon_->y = centreY - side / 2 - kClockIconSize / 2 - 6;
@@ -389,7 +331,7 @@ void CPRStartScene::endPressed() {
     ResultSceneParams params = makeResultSceneParams(detail, highPassData_);
     plat::Value transition = plat::deepCopy(plat::Value(app_.require<GlobalData>().SLIDE_LEFT));
     transition.asTable()->set("params", resultParamsToValue(params));
-    platform_.get<plat::SceneManager>().gotoScene(CPRResultScene::kIdentifier, transition);
+    platform_.get<plat::SceneManager>().gotoScene(METER_RESULT_SCENE, transition);
 }
 
 // ---- Ticks ------------------------------------------------------------------------------
@@ -398,7 +340,8 @@ void CPRStartScene::graphTick() {
     auto& analyser = app_.require<CPRDataHandler>();
     const double value =
         std::clamp(METER_TRACE_GAIN * latest_.value_or(0.0), -gridHalfHeight_, gridHalfHeight_);
-    // A push (positive value) draws upward, against the display's y axis. Once the trace is
+    // A downward push (positive displacement) makes the latest value negative, and the value is
+    // drawn as it is on the display's downward y axis: the push draws upward. Once the trace is
     // full, the oldest segment would go as this one comes: it is reshaped into the new one, so
     // a steady run makes no display objects.
     const double penAfter = pen_ - METER_TRACE_STEP;
@@ -408,10 +351,10 @@ void CPRStartScene::graphTick() {
         segmentHead_ = (segmentHead_ + 1) % segments_.size();
         --segmentCount_;
         segment->x = pen_;
-        segment->y = -previous_;
-        segment->setPoint(1, {-METER_TRACE_STEP, previous_ - value});
+        segment->y = previous_;
+        segment->setPoint(1, {-METER_TRACE_STEP, value - previous_});
     } else {
-        segment = plat::Line::create(trace_.get(), {{pen_, -previous_}, {penAfter, -value}});
+        segment = plat::Line::create(trace_.get(), {{pen_, previous_}, {penAfter, value}});
         segment->strokeColor = kTraceColor;
         segment->strokeWidth = kTraceWidth;
     }
@@ -419,8 +362,8 @@ void CPRStartScene::graphTick() {
     ++segmentCount_;
     highPassData_.push_back(previous_);
 
-    const RateCheck rate = analyser.getLastestPulseRate();
-    const bool depthOut = analyser.isLatestdepthInRange();
+    const RateCheck rate = analyser.latestRate();
+    const bool depthOut = analyser.latestDepthOutOfBand();
 
     pen_ = penAfter;
     previous_ = value;
@@ -433,14 +376,16 @@ void CPRStartScene::graphTick() {
     }
     if (firstDetection_) elapsedTenths_ = tenthsOf(now - *firstDetection_);
 
+    const long long milestone = elapsedTenths_ / METER_MILESTONE_INTERVAL;
     if (elapsedTenths_ % METER_MILESTONE_INTERVAL <= METER_MILESTONE_WINDOW &&
         elapsedTenths_ > METER_MILESTONE_WINDOW && announced_ < METER_MAX_ANNOUNCEMENTS &&
-        !milestonePlaying_) {
+        !milestonePlaying_ && milestone != lastMilestone_) {
+        lastMilestone_ = milestone;
         playMilestone();
     }
 
     if (!reminderBusy_) {
-        if (rate.code == 1 || rate.code == -1) {
+        if (rate.verdict != RateVerdict::InRange) {
             if (!remind(rateReminder_)) return;
         } else if (depthOut) {
             if (!remind(depthReminder_)) return;
@@ -472,12 +417,20 @@ void CPRStartScene::playMilestone() {
         reminderBusy_ = true;
     }
     const unsigned run = run_;
-    audio_.play(milestones_[announced_ - 1],
-                {GlobalData::TIME_PASS_SOUND_CHANNEL, 0, 0.0, [this, run](const plat::SoundEnded&) {
-                     if (run != run_) return;
-                     milestonePlaying_ = false;
-                     reminderBusy_ = false;
-                 }});
+    const int channel = audio_.play(
+        milestones_[announced_ - 1],
+        {GlobalData::TIME_PASS_SOUND_CHANNEL, 0, 0.0, [this, run](const plat::SoundEnded&) {
+             if (run != run_) return;
+             milestonePlaying_ = false;
+             reminderBusy_ = false;
+         }});
+    // An announcement that cannot play (a missing or undecodable file) sends no notice: it
+    // counts as made, and neither it nor the reminder it cut off may hold the reminders, the
+    // clock or the End button back.
+    if (channel == 0) {
+        milestonePlaying_ = false;
+        reminderBusy_ = false;
+    }
 }
 
 bool CPRStartScene::remind(const plat::Sound& sound) {

@@ -14,7 +14,7 @@ constexpr const char* kHome = "Images/Common/home.png";
 constexpr const char* kWindow = "mcWindow.png";
 constexpr const char* kConfirmInert = "unselectedBtn.png";
 constexpr const char* kConfirm = "selectedBtn.png";
-constexpr double CONFIRM_WIDTH = 0.3;  // of the content width
+constexpr double kConfirmWidth = 0.3;  // of the content width
 constexpr const char* kPassScene = "Scene.showPassScene";
 
 std::string questImage(const char* name) {
@@ -42,18 +42,20 @@ QuestFrame buildQuestFrame(App& app, plat::Group& view) {
     frame.window = plat::Group::create(&view);
     frame.window->x = cx;
     frame.window->y = 0.8 * cy + 20.0;
-    if (auto picture =
-            images.loadImageWithHeight(frame.window, questImage(kWindow), QUEST_WINDOW_SIZE * H)) {
-        picture->setSize(QUEST_WINDOW_SIZE * W, picture->height());
-        picture->alpha = QUEST_WINDOW_ALPHA;
-        picture->y = QUEST_WINDOW_DROP;
+    if (auto picture = images.loadImageWithHeight({.parent = frame.window.get(),
+                                                   .path = questImage(kWindow),
+                                                   .side = kQuestWindowSize * H})) {
+        picture->setSize(kQuestWindowSize * W, picture->height());
+        picture->alpha = kQuestWindowAlpha;
+        picture->y = kQuestWindowDrop;
     }
 
     frame.titleContainer = plat::Group::create(&view);
     frame.titleContainer->x = cx;
-    frame.titleContainer->y = QUEST_TITLE_Y * H;
+    frame.titleContainer->y = kQuestTitleY * H;
 
-    frame.home = images.loadImageWithHeight(&view, kHome, QUEST_HOME_SIZE * W);
+    frame.home =
+        images.loadImageWithHeight({.parent = &view, .path = kHome, .side = kQuestHomeSize * W});
     if (frame.home) {
         frame.home->x = 0.95 * W;
         frame.home->y = 0.15 * H;
@@ -111,11 +113,11 @@ void CPRQuestionScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent
     auto& images = app_.require<DisplayUtility>();
     const double W = app_.platform().content().width, H = app_.platform().content().height;
     for (const char* file : {kConfirmInert, kConfirm}) {
-        plat::DisplayPtr button =
-            images.loadImageWithWidth(&view, questImage(file), CONFIRM_WIDTH * W);
+        plat::DisplayPtr button = images.loadImageWithWidth(
+            {.parent = &view, .path = questImage(file), .side = kConfirmWidth * W});
         if (!button) continue;
         button->x = W / 2.0;
-        button->y = QUEST_BUTTON_Y * H;
+        button->y = kQuestButtonY * H;
         button->name = file;
         // The plain picture does nothing, but keeps taps from reaching what lies under it.
         button->onTouch = [](const plat::TouchEvent&) { return true; };

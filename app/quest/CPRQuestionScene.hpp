@@ -20,12 +20,12 @@
 
 namespace cpr {
 
-constexpr double QUEST_WINDOW_SIZE = 0.9;  // of the content width and height
-constexpr double QUEST_WINDOW_ALPHA = 0.7;
-constexpr double QUEST_WINDOW_DROP = 20.0;  // units, the picture below its group's origin
-constexpr double QUEST_TITLE_Y = 0.12;      // of the content height
-constexpr double QUEST_HOME_SIZE = 0.1;     // of the content width (the picture's height)
-constexpr double QUEST_BUTTON_Y = 0.85;     // of the content height
+constexpr double kQuestWindowSize = 0.9;   // of the content width and height
+constexpr double kQuestWindowAlpha = 0.7;  // opacity
+constexpr double kQuestWindowDrop = 20.0;  // units, the picture below its group's origin
+constexpr double kQuestTitleY = 0.12;      // of the content height
+constexpr double kQuestHomeSize = 0.1;     // of the content width (the picture's height)
+constexpr double kQuestButtonY = 0.85;     // of the content height
 
 struct QuestFrame {
     plat::GroupPtr window;          // the window group

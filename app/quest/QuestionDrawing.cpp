@@ -13,41 +13,48 @@ namespace cpr {
 
 namespace {
 
-// Layout constants, fractions of the content width W or height H unless a unit is named.
-constexpr double QUESTION_Y = -0.2;            // H
-constexpr double OPTIONAL_QUESTION_Y = -0.25;  // H
-constexpr double QUESTION_SIZE = 18.0;
-constexpr double OPTION_TEXT_SIZE = 16.0;
-constexpr double PICTURE_WIDTH = 0.2;        // W, "imageText" options
-constexpr double PICTURE_TEXT_BELOW = 0.65;  // picture heights below the picture's centre
-constexpr double LINE_HEIGHT = 1.25;         // font sizes, one line of an option text
-constexpr double CHARACTER_WIDTH = 355.5;    // units, the picture under the body spots
-constexpr double SPOT_WIDTH = 0.3;           // of the character's width
-constexpr double SPOT_STEP_EXTRA = 30.0;     // units added to half a spot picture's width
-constexpr double DESC_GAP = 10.0;            // units under the question text
-constexpr double WIDE_TEXT = 0.7;            // W
-constexpr double SITUATION_WIDTH = 0.22;     // W
-constexpr double CAPTION_GAP = 20.0;         // units under the situation picture
-constexpr double ARROW_WIDTH = 0.03;         // W
-constexpr double INDICATE_BOX_WIDTH = 0.05;  // W
-constexpr double INDICATE_ROW_GAP = 10.0;    // units between option rows
-constexpr double MULTIPLE_BOX_WIDTH = 0.07;  // W
-constexpr double MULTIPLE_TEXT_SIZE = 18.0;
-constexpr double CORRECT_MARK_WIDTH = 0.4;  // of the option picture's width
-constexpr double REVIEW_GREY = 0.5;
-constexpr double SPREAD_SCALE = 0.4;
-constexpr double RESULT_ICON_WIDTH = 60.0;      // units
-constexpr double RESULT_PICTURE_WIDTH = 200.0;  // units
-constexpr double RESULT_COUNT_SIZE = 48.0;
+// Layout constants: fractions of the content width W or height H, or content units (text
+// sizes are font sizes in content units). The per-question nudges stay where they are used.
+constexpr double kQuestionY = -0.2;               // H, the question text below the view's origin
+constexpr double kOptionalQuestionY = -0.25;      // H, the same for "optional"
+constexpr double kQuestionSize = 18.0;            // units
+constexpr double kOptionTextSize = 16.0;          // units
+constexpr double kSmallOptionTextSize = 14.0;     // units, questions 15, 20, 22, 23
+constexpr double kSmallestOptionTextSize = 12.0;  // units, questions 21, 24, 25, 26
+constexpr double kPictureWidth = 0.2;             // W, "imageText" options
+constexpr double kPictureTextBelow = 0.65;        // picture heights below the picture's centre
+constexpr double kLineHeight = 1.25;              // font sizes, one line of an option text
+constexpr double kCharacterWidth = 355.5;         // units, the picture under the body spots
+constexpr double kSpotWidth = 0.3;                // of the character's width
+constexpr double kSpotStepExtra = 30.0;           // units added to half a spot picture's width
+constexpr double kDescGap = 10.0;                 // units under the question text
+constexpr double kWideText = 0.7;                 // W
+constexpr double kSituationWidth = 0.22;          // W
+constexpr double kCaptionGap = 20.0;              // units under the situation picture
+constexpr double kArrowWidth = 0.03;              // W
+constexpr double kIndicateBoxWidth = 0.05;        // W
+constexpr double kIndicateRowGap = 10.0;          // units between option rows
+constexpr double kMultipleBoxWidth = 0.07;        // W
+constexpr double kMultipleTextSize = 18.0;        // units
+constexpr double kCorrectMarkWidth = 0.4;         // of the option picture's width
+constexpr double kReviewGrey = 0.5;               // grey level of the options that were not correct
+constexpr double kSpreadScale = 0.4;              // of the frames' natural size
+constexpr double kSpreadTextSize = 14.0;          // units (12 for question 24)
+constexpr double kSpreadCycleTime = 1000.0;       // ms, when an option names none
+constexpr double kResultIconWidth = 60.0;         // units
+constexpr double kResultIconY = -30.0;            // units, the correct icon; the wrong one lower
+constexpr double kResultPictureWidth = 200.0;     // units
+constexpr double kResultPictureY = 20.0;          // units
+constexpr double kResultCountSize = 48.0;         // units
 
 bool contains(const std::vector<int>& list, int value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
 double imageTextSize(int n) {
-    if (n == 21 || n == 24 || n == 25 || n == 26) return 12.0;
-    if (n == 15 || n == 20 || n == 22 || n == 23) return 14.0;
-    return OPTION_TEXT_SIZE;
+    if (n == 21 || n == 24 || n == 25 || n == 26) return kSmallestOptionTextSize;
+    if (n == 15 || n == 20 || n == 22 || n == 23) return kSmallOptionTextSize;
+    return kOptionTextSize;
 }
 
 }  // namespace
@@ -64,8 +71,8 @@ QuestionDrawing::QuestionDrawing(plat::Platform& platform, GlobalFunction& globa
 void QuestionDrawing::draw(QuestionView& view, Layout& layout, int correctCount, int wrongCount) {
     const QuestionCard& s = view.card_;
     if (s.questionType != "result") {
-        double y = (s.questionType == "optional" ? OPTIONAL_QUESTION_Y : QUESTION_Y) * layout.H;
-        layout.questionText = text(&view, s.question, 0.0, y, QUESTION_SIZE, layout.W, true);
+        double y = (s.questionType == "optional" ? kOptionalQuestionY : kQuestionY) * layout.H;
+        layout.questionText = text(&view, s.question, 0.0, y, kQuestionSize, layout.W, true);
     }
     if (s.questionType == "imageText") {
         drawImageText(view, layout);
@@ -92,7 +99,8 @@ void QuestionDrawing::finishOption(QuestionView& view, Layout& layout, const Opt
 plat::DisplayPtr QuestionDrawing::image(plat::Group* parent, const std::string& file,
                                         double width) {
     if (file.empty()) return nullptr;
-    return displayUtility_.loadImageWithWidth(parent, std::string(kQuestionImageDir) + file, width);
+    return displayUtility_.loadImageWithWidth(
+        {.parent = parent, .path = std::string(kQuestionImageDir) + file, .side = width});
 }
 
 plat::DisplayPtr QuestionDrawing::text(plat::Group* parent, const std::string& s, double x,
@@ -131,14 +139,14 @@ void QuestionDrawing::addCorrectMark(QuestionView& view, OptionView& option, boo
     plat::DisplayPtr picture = option.answerImage;
     if (answer.imageCorrect.empty()) {
         if (view.card_.questionType == "spread") return;
-        plat::Color grey(REVIEW_GREY, REVIEW_GREY, REVIEW_GREY);
+        plat::Color grey(kReviewGrey, kReviewGrey, kReviewGrey);
         if (option.answerImage) option.answerImage->tint = grey;
         if (option.choosingImage) option.choosingImage->tint = grey;
         return;
     }
     if (!picture) return;
     option.correctingImage =
-        image(&option, answer.imageCorrect, CORRECT_MARK_WIDTH * picture->width());
+        image(&option, answer.imageCorrect, kCorrectMarkWidth * picture->width());
     if (!option.correctingImage) return;
     option.correctingImage->isVisible = false;
     option.correctingImage->x = picture->x + (onPicture ? 0.0 : 0.25 * picture->width());
@@ -160,7 +168,7 @@ void QuestionDrawing::showReviewState(QuestionView& view) {
 void QuestionDrawing::drawImageText(QuestionView& view, Layout& layout) {
     const QuestionCard& s = view.card_;
     const int n = s.questionIndex;
-    const double pictureWidth = PICTURE_WIDTH * layout.W;
+    const double pictureWidth = kPictureWidth * layout.W;
     double x = 0.0, previousWidth = 0.0;
     for (std::size_t i = 0; i < s.answer.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
@@ -168,9 +176,9 @@ void QuestionDrawing::drawImageText(QuestionView& view, Layout& layout) {
         double pictureHeight = option->answerImage ? option->answerImage->height() : 0.0;
         const double size = imageTextSize(n);
         plat::DisplayPtr label = text(option.get(), s.answer[i].imageDesc.value_or(""), 0.0,
-                                      PICTURE_TEXT_BELOW * pictureHeight, size, pictureWidth, true);
+                                      kPictureTextBelow * pictureHeight, size, pictureWidth, true);
         // A text that wraps grows downwards: its first line keeps the place of a single line.
-        label->y += std::max(0.0, label->height() - size * LINE_HEIGHT) / 2.0;
+        label->y += std::max(0.0, label->height() - size * kLineHeight) / 2.0;
         if (n == 21 && number == 3) label->x += 0.05 * label->width();
         if (n == 23 && number == 4) label->y += 0.2 * label->height();
         if (i == 0) {
@@ -190,15 +198,15 @@ void QuestionDrawing::drawOptional(QuestionView& view, Layout& layout) {
     const QuestionCard& s = view.card_;
     const int n = s.questionIndex;
     if (s.questionDesc && layout.questionText) {
-        double y = layout.questionText->y + layout.questionText->height() / 2.0 + DESC_GAP;
-        text(&view, *s.questionDesc, 0.0, y, OPTION_TEXT_SIZE, WIDE_TEXT * layout.W, true);
+        double y = layout.questionText->y + layout.questionText->height() / 2.0 + kDescGap;
+        text(&view, *s.questionDesc, 0.0, y, kOptionTextSize, kWideText * layout.W, true);
     }
-    const double C = CHARACTER_WIDTH;
+    const double C = kCharacterWidth;
     plat::DisplayPtr character = image(&view, s.characterImage, C);
     const double Hc = character ? character->height() : 0.0;
     if (character) character->y = 0.25 * Hc;
 
-    const double pictureWidth = SPOT_WIDTH * C;
+    const double pictureWidth = kSpotWidth * C;
     double cx = -0.55 * C, cy = 0.25 * Hc;
     for (std::size_t i = 0; i < s.answer.size(); ++i) {
         const int k = static_cast<int>(i) + 1;
@@ -244,7 +252,7 @@ void QuestionDrawing::drawOptional(QuestionView& view, Layout& layout) {
             picture->x = px;
             picture->y = py;
         }
-        cx += pictureWidth / 2.0 + SPOT_STEP_EXTRA;
+        cx += pictureWidth / 2.0 + kSpotStepExtra;
         finishOption(view, layout, option, false);
     }
 }
@@ -257,7 +265,7 @@ void QuestionDrawing::drawIndicate(QuestionView& view, Layout& layout) {
     if (!s.questionImage.empty()) {
         const QuestionImage& shown = s.questionImage.front();
         plat::DisplayPtr picture =
-            image(situation.get(), shown.imagePath, SITUATION_WIDTH * layout.W);
+            image(situation.get(), shown.imagePath, kSituationWidth * layout.W);
         if (picture) {
             picture->x = -1.25 * picture->width();
             pictureHeight = picture->height();
@@ -265,26 +273,26 @@ void QuestionDrawing::drawIndicate(QuestionView& view, Layout& layout) {
             caption.parent = situation.get();
             caption.text = shown.imageDesc;
             caption.x = picture->x;
-            caption.y = pictureHeight / 2.0 + CAPTION_GAP;
-            caption.fontSize = OPTION_TEXT_SIZE;
-            caption.width = WIDE_TEXT * layout.W;
+            caption.y = pictureHeight / 2.0 + kCaptionGap;
+            caption.fontSize = kOptionTextSize;
+            caption.width = kWideText * layout.W;
             caption.align = plat::TextAlign::Center;
             caption.glowColor = {1.0, 0.0, 0.0};
             globalFunction_.newText(caption)->setFillColor(plat::Color(1.0f, 0.0f, 0.0f));
-            plat::DisplayPtr arrow = image(situation.get(), s.indicate, ARROW_WIDTH * layout.W);
+            plat::DisplayPtr arrow = image(situation.get(), s.indicate, kArrowWidth * layout.W);
             if (arrow) arrow->x = picture->x + 0.75 * picture->width();
         }
     }
     double y = -0.25 * pictureHeight;
-    const double boxWidth = INDICATE_BOX_WIDTH * layout.W;
+    const double boxWidth = kIndicateBoxWidth * layout.W;
     for (std::size_t i = 0; i < s.answer.size(); ++i) {
         OptionViewPtr option =
             makeOption(view, s.answer[i], static_cast<int>(i) + 1, boxWidth, view);
         plat::DisplayPtr label = text(option.get(), s.answer[i].imageDesc.value_or(""), 0.0, 0.0,
-                                      OPTION_TEXT_SIZE, WIDE_TEXT * layout.W, false);
+                                      kOptionTextSize, kWideText * layout.W, false);
         label->x = 0.75 * boxWidth + label->width() / 2.0;
         option->y = y;
-        y += (option->answerImage ? option->answerImage->height() : 0.0) + INDICATE_ROW_GAP;
+        y += (option->answerImage ? option->answerImage->height() : 0.0) + kIndicateRowGap;
         if (n == 7 || n == 8) option->x += 0.08 * option->width();
         finishOption(view, layout, option, true);
     }
@@ -296,14 +304,14 @@ void QuestionDrawing::drawIndicate(QuestionView& view, Layout& layout) {
 
 void QuestionDrawing::drawMultiple(QuestionView& view, Layout& layout) {
     const QuestionCard& s = view.card_;
-    const double boxWidth = MULTIPLE_BOX_WIDTH * layout.W;
+    const double boxWidth = kMultipleBoxWidth * layout.W;
     const bool twoRows = s.answer.size() == 8;
     double x = 0.0, row = 0.0;
     for (std::size_t i = 0; i < s.answer.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         OptionViewPtr option = makeOption(view, s.answer[i], number, boxWidth, view);
         plat::DisplayPtr label = text(option.get(), s.answer[i].imageDesc.value_or(""), boxWidth,
-                                      0.0, MULTIPLE_TEXT_SIZE, std::nullopt, true);
+                                      0.0, kMultipleTextSize, std::nullopt, true);
         if (twoRows) {
             if (number == 1 || number == 5) {
                 x = -2.0 * option->width();
@@ -340,10 +348,10 @@ void QuestionDrawing::drawSpread(QuestionView& view, Layout& layout) {
                                                   sheetOptions);
             plat::SpriteSequence sequence;
             sequence.count = std::max(1, answer.numFrames);
-            sequence.time = answer.time > 0.0 ? answer.time : 1000.0;
+            sequence.time = answer.time > 0.0 ? answer.time : kSpreadCycleTime;
             auto sprite = plat::Sprite::create(platform_, sheet, {sequence}, option.get());
             if (!sprite) return nullptr;
-            sprite->xScale = sprite->yScale = SPREAD_SCALE;
+            sprite->xScale = sprite->yScale = kSpreadScale;
             if (n == 24) sprite->y -= 10.0;
             sprite->play();
             return sprite;
@@ -356,11 +364,11 @@ void QuestionDrawing::drawSpread(QuestionView& view, Layout& layout) {
             option->orgHeight = option->choosingImage->height();
         }
         view.options_.push_back(option);
-        double shownWidth = option->answerImage ? option->answerImage->width() * SPREAD_SCALE : 0.0;
+        double shownWidth = option->answerImage ? option->answerImage->width() * kSpreadScale : 0.0;
         double shownHeight =
-            option->answerImage ? option->answerImage->height() * SPREAD_SCALE : 0.0;
+            option->answerImage ? option->answerImage->height() * kSpreadScale : 0.0;
         text(option.get(), answer.imageDesc.value_or(""), 0.0, 0.4 * shownHeight,
-             n == 24 ? 12.0 : 14.0, shownWidth, true);
+             n == 24 ? kSmallestOptionTextSize : kSpreadTextSize, shownWidth, true);
         double optionWidth = option->width();
         if (count == 2) {
             option->x = (i == 0 ? -0.5 : 0.5) * optionWidth;
@@ -372,7 +380,7 @@ void QuestionDrawing::drawSpread(QuestionView& view, Layout& layout) {
             layout.attachTaps(view, option);
         } else if (!answer.imageCorrect.empty() && option->answerImage) {
             option->correctingImage =
-                image(option.get(), answer.imageCorrect, CORRECT_MARK_WIDTH * shownWidth);
+                image(option.get(), answer.imageCorrect, kCorrectMarkWidth * shownWidth);
             if (option->correctingImage) {
                 option->correctingImage->isVisible = false;
                 option->correctingImage->x = 0.25 * shownWidth;
@@ -385,10 +393,10 @@ void QuestionDrawing::drawSpread(QuestionView& view, Layout& layout) {
 void QuestionDrawing::drawResult(QuestionView& view, int correctCount, int wrongCount) {
     const QuestionCard& s = view.card_;
     const double centreX = platform_.content().width / 2.0;
-    plat::DisplayPtr right = image(&view, s.correctResult, RESULT_ICON_WIDTH);
-    plat::DisplayPtr wrong = image(&view, s.wrongResult, RESULT_ICON_WIDTH);
+    plat::DisplayPtr right = image(&view, s.correctResult, kResultIconWidth);
+    plat::DisplayPtr wrong = image(&view, s.wrongResult, kResultIconWidth);
     const double iconX = 0.2 * centreX;
-    const double iconHeight = right ? right->height() : RESULT_ICON_WIDTH;
+    const double iconHeight = right ? right->height() : kResultIconWidth;
     if (right) {
         right->x = iconX;
         right->y = -30.0;
@@ -397,16 +405,16 @@ void QuestionDrawing::drawResult(QuestionView& view, int correctCount, int wrong
         wrong->x = iconX;
         wrong->y = -30.0 + 1.5 * iconHeight;
     }
-    text(&view, std::to_string(correctCount), iconX + RESULT_ICON_WIDTH, -30.0, RESULT_COUNT_SIZE,
-         std::nullopt, true);
-    text(&view, std::to_string(wrongCount), iconX + RESULT_ICON_WIDTH, -30.0 + 1.5 * iconHeight,
-         RESULT_COUNT_SIZE, std::nullopt, true);
+    text(&view, std::to_string(correctCount), iconX + kResultIconWidth, kResultIconY,
+         kResultCountSize, std::nullopt, true);
+    text(&view, std::to_string(wrongCount), iconX + kResultIconWidth,
+         kResultIconY + 1.5 * iconHeight, kResultCountSize, std::nullopt, true);
     plat::DisplayPtr picture =
         image(&view, correctCount >= kPassMark ? s.resultCorrectImage : s.resultWrongImage,
-              RESULT_PICTURE_WIDTH);
+              kResultPictureWidth);
     if (picture) {
-        picture->x = iconX - 2.0 * RESULT_ICON_WIDTH;
-        picture->y = 20.0;
+        picture->x = iconX - 2.0 * kResultIconWidth;
+        picture->y = kResultPictureY;
     }
 }
 

@@ -10,14 +10,14 @@
 
 namespace cpr {
 
-class showPassScene {
+class ShowPassScene {
   public:
     static constexpr const char* kModuleName = "Scene/showPassScene";
     static constexpr const char* kIdentifier = "Scene.showPassScene";
     static constexpr const char* kName = "showPassScene";
     static constexpr const char* kTitle = "TOTAL SCORE";
 
-    explicit showPassScene(App& app);
+    explicit ShowPassScene(App& app);
     void createSceneFnc(plat::Scene& scene, const plat::SceneEvent& event);
     const SceneObjectPtr& scene() const { return scene_; }
 

@@ -15,12 +15,12 @@ namespace cpr {
 void registerScenes(App& app) {
     (void)app;
     // One line a scene module, in the order of the scene table.
-    registerSceneModule<splashScreen>(app, splashScreen::kIdentifier);
+    registerSceneModule<SplashScreen>(app, SplashScreen::kIdentifier);
     registerSceneModule<MainScene>(app, MainScene::kIdentifier);
     registerSceneModule<TncScene>(app, TncScene::kIdentifier);
     registerSceneModule<CPRGuideScene>(app, CPRGuideScene::kIdentifier);
     registerSceneModule<CPRQuestionScene>(app, CPRQuestionScene::kIdentifier);
-    registerSceneModule<showPassScene>(app, showPassScene::kIdentifier);
+    registerSceneModule<ShowPassScene>(app, ShowPassScene::kIdentifier);
     registerSceneModule<ReviewAnswerScene>(app, ReviewAnswerScene::kIdentifier);
     registerSceneModule<CPRStartScene>(app, CPRStartScene::kIdentifier);
     registerSceneModule<CPRResultScene>(app, CPRResultScene::kIdentifier);

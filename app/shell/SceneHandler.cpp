@@ -28,8 +28,8 @@ void SceneHandler::resetPath() {
     params_.clear();
 }
 
-void SceneHandler::initBackFuc(const std::string& rootScene, const plat::Value& defaultOptions,
-                               bool resetAtRoot) {
+void SceneHandler::initBackFunc(const std::string& rootScene, const plat::Value& defaultOptions,
+                                bool resetAtRoot) {
     rootScene_ = rootScene;
     defaultOptions_ = defaultOptions;
     resetAtRoot_ = resetAtRoot;

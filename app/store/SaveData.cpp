@@ -20,10 +20,30 @@ bool looksPlain(std::string_view content) {
 
 const std::string kNoKey;
 
+// A cipher is usable when it round-trips texts of every short length (a record is at least
+// "{}") under key material of the digest's length. Legacy ciphers that the library names but
+// does not run, key-wrap modes that take only whole 8-byte blocks and XTS (which wants longer
+// keys, or at least a block of text) fail here rather than at every save.
+bool roundTrips(const plat::Cipher& cipher) {
+    const std::string key = plat::sha256("trial");
+    std::string text;
+    for (int length = 1; length <= 48; ++length) {
+        text += static_cast<char>('a' + length % 26);
+        std::optional<std::string> sealed = cipher.encrypt(text, key);
+        if (!sealed) return false;
+        std::optional<std::string> opened = cipher.decrypt(*sealed, key);
+        if (!opened || *opened != text) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 SaveData::SaveData(App& app) : files_(app.platform().files()), loop_(app.platform().loop()) {
     GeneralSetting& settings = app.settings();
+    // A save cut off by a crash or power loss leaves its temporary file beside the record.
+    files_.removeStaleTemporaries(plat::Directory::Document);
+    files_.removeStaleTemporaries(plat::Directory::Temporary);
     if (app.require<ModuleUtility>().checkModuleExist(ModuleUtility::kCipherPlugin)) {
         cipherAvailable_ = true;
     } else {
@@ -82,30 +102,32 @@ std::optional<plat::Value> SaveData::decipher(std::string_view content,
     return plat::fromJson(*plain);
 }
 
-bool SaveData::save(std::string_view name, plat::Directory base, const plat::Value& record,
-                    const Key& key) {
-    if (!record.isTable()) return false;
+Result<void> SaveData::save(std::string_view name, plat::Directory base, const plat::Value& record,
+                            const Key& key) {
+    if (!record.isTable()) return Result<void>::failure(Fault::Refused, "the record is no table");
     const std::string& useKey = effectiveKey(key);
     // The base directory must be one the store can enter and write in; the process's own
     // working directory is left alone (tests and tools run several apps side by side).
     std::error_code error;
     if (base == plat::Directory::Resource ||
         !std::filesystem::is_directory(files_.root(base), error)) {
-        return false;
+        return Result<void>::failure(Fault::Refused, "no directory to store in");
     }
     for (std::size_t slash = name.find('/'); slash != std::string_view::npos;
          slash = name.find('/', slash + 1)) {
         files_.makeDirectory(name.substr(0, slash), base);
     }
     std::optional<std::string> content = encode(record, useKey);
-    if (!content) return false;
-    return files_.write(name, base, *content).ok;
+    if (!content) return Result<void>::failure(Fault::Invalid, "the record cannot be encoded");
+    plat::FileResult written = files_.write(name, base, *content);
+    if (!written.ok) return Result<void>::failure(Fault::WriteFailed, written.message);
+    return Result<void>::success();
 }
 
 SaveData::LoadResult SaveData::load(std::string_view name, plat::Directory base, const Key& key) {
     const std::string& useKey = effectiveKey(key);
     std::optional<std::string> content = files_.read(name, base);
-    if (!content) return {LoadStatus::Missing, {}};
+    if (!content) return LoadResult::failure(Fault::NotFound, "cannot open " + std::string(name));
     const bool writesEnciphered = enciphers(useKey, false);
 
     std::optional<plat::Value> record;
@@ -116,32 +138,41 @@ SaveData::LoadResult SaveData::load(std::string_view name, plat::Directory base,
         record = decipher(*content, useKey);
         if (record && record->isTable() && !writesEnciphered) save(name, base, *record, kNoKey);
     }
-    if (!record || !record->isTable()) return {LoadStatus::NoRecord, {}};
-    return {LoadStatus::Loaded, std::move(*record)};
+    if (!record || !record->isTable()) {
+        return LoadResult::failure(Fault::Invalid, std::string(name) + " holds no record");
+    }
+    return std::move(*record);
 }
 
-plat::FileResult SaveData::remove(std::string_view name, plat::Directory base) {
-    return files_.remove(name, base);
+Result<void> SaveData::remove(std::string_view name, plat::Directory base) {
+    plat::FileResult removed = files_.remove(name, base);
+    if (!removed.ok) return Result<void>::failure(Fault::WriteFailed, removed.message);
+    return Result<void>::success();
 }
 
-bool SaveData::setCurEncryption(const Key& key, const Key& cipherName) {
-    if (!cipherAvailable_) return false;
+Result<void> SaveData::setCurEncryption(const Key& key, const Key& cipherName) {
+    if (!cipherAvailable_) return Result<void>::failure(Fault::Refused, "no cipher plug-in");
     if (!key || key->empty()) {
         currentKey_.reset();
-        return true;
+        return Result<void>::success();
     }
+    const std::string wanted = cipherName.value_or(kDefaultCipherName);
     if (!cipherName) {
-        if (!cipher_ && !useCipher(kDefaultCipherName)) return false;
+        if (!cipher_ && !useCipher(kDefaultCipherName)) {
+            return Result<void>::failure(Fault::NotFound, "no cipher " + wanted);
+        }
     } else if (!cipher_ || !cipherName_ || *cipherName != *cipherName_) {
-        if (!useCipher(*cipherName)) return false;
+        if (!useCipher(*cipherName)) {
+            return Result<void>::failure(Fault::NotFound, "no cipher " + wanted);
+        }
     }
     currentKey_ = key;
-    return true;
+    return Result<void>::success();
 }
 
 bool SaveData::useCipher(const std::string& name) {
     std::optional<plat::Cipher> made = plat::Cipher::byName(name);
-    if (!made) return false;
+    if (!made || !roundTrips(*made)) return false;
     cipherName_ = name;
     cipher_ = std::move(made);
     return true;
@@ -152,13 +183,10 @@ void SaveData::cancelSwitchTimer() {
     switchTimer_.reset();
 }
 
-void SaveData::forceSetNoEncryptionFlag(std::span<const plat::Value> args) {
-    if (args.size() < kEncryptionSwitchArgument) return;
-    const plat::Value& flag = args[kEncryptionSwitchArgument - 1];
-    if (!flag.isBool()) return;
+void SaveData::forceSetNoEncryptionFlag(bool flag) {
     if (!pendingSwitch_) {
         cancelSwitchTimer();
-        pendingSwitch_ = flag.asBool();
+        pendingSwitch_ = flag;
         switchTimer_ =
             loop_.performWithDelay(kEncryptionSwitchWindow, [this](const plat::TimerEvent&) {
                 pendingSwitch_.reset();
@@ -166,7 +194,7 @@ void SaveData::forceSetNoEncryptionFlag(std::span<const plat::Value> args) {
             });
         return;
     }
-    if (*pendingSwitch_ == flag.asBool()) noEncryption_ = flag.asBool();
+    if (*pendingSwitch_ == flag) noEncryption_ = flag;
     cancelSwitchTimer();
     pendingSwitch_.reset();
 }

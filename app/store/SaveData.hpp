@@ -5,20 +5,24 @@
 // JSON text, keyed by SHA-256 of the key text. Reading decides the form by the first character.
 // A plain file read while a key enciphers is rewritten enciphered; an enciphered file read
 // while the no-encryption flag is set is rewritten plain. Every write replaces the file
-// atomically, so an interrupted write leaves the previous file whole.
+// atomically, so an interrupted write leaves the previous file whole; the temporary files
+// that such writes leave behind are removed when the store starts.
+//
+// A cipher name is taken only when a trial encryption under the store's key material round
+// trips; a configured one that does not is refused at start like an unknown name.
 //
 // A key argument given (the empty text included) overrides the current key; an absent one
-// leaves the current key in force. Failures are result values: save answers false, load
-// answers Missing for a file that cannot be opened and NoRecord for one that yields no record.
+// leaves the current key in force. Failures are result values (app/core/Result.hpp): load
+// answers NotFound for a file that cannot be opened and Invalid for one that yields no record;
+// save and remove say why they did not write.
 #pragma once
 
-#include <initializer_list>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "app/core/App.hpp"
+#include "app/core/Result.hpp"
 #include "platform/core/EventLoop.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Value.hpp"
@@ -27,45 +31,37 @@
 namespace cpr {
 
 constexpr const char* kDefaultCipherName = "aes-256-cbc";
-constexpr double kEncryptionSwitchWindow = 200.0;     // ms between the two calls of the switch
-constexpr std::size_t kEncryptionSwitchArgument = 6;  // position of the flag among the arguments
+constexpr double kEncryptionSwitchWindow = 200.0;  // ms between the two calls of the switch
 
 class SaveData {
   public:
     static constexpr const char* kModuleName = "System/SaveData";
     using Key = std::optional<std::string>;
 
-    enum class LoadStatus { Loaded, Missing, NoRecord };
-    struct LoadResult {
-        LoadStatus status = LoadStatus::Missing;
-        plat::Value record;  // the table when Loaded
-        explicit operator bool() const { return status == LoadStatus::Loaded; }
-    };
+    using LoadResult = Result<plat::Value>;  // the record, a table
 
     explicit SaveData(App& app);
     ~SaveData();
     SaveData(const SaveData&) = delete;
     SaveData& operator=(const SaveData&) = delete;
 
-    bool save(std::string_view name, plat::Directory base, const plat::Value& record,
-              const Key& key = std::nullopt);
-    bool save(std::string_view name, const plat::Value& record, const Key& key = std::nullopt) {
+    Result<void> save(std::string_view name, plat::Directory base, const plat::Value& record,
+                      const Key& key = std::nullopt);
+    Result<void> save(std::string_view name, const plat::Value& record,
+                      const Key& key = std::nullopt) {
         return save(name, plat::Directory::Document, record, key);
     }
     LoadResult load(std::string_view name, plat::Directory base = plat::Directory::Document,
                     const Key& key = std::nullopt);
-    // Removes the file; not ok, with the system's message, when it cannot be removed.
-    plat::FileResult remove(std::string_view name,
-                            plat::Directory base = plat::Directory::Document);
+    // Removes the file; WriteFailed, with the system's message, when it cannot be removed.
+    Result<void> remove(std::string_view name, plat::Directory base = plat::Directory::Document);
 
     bool canEncrypt() const { return cipherAvailable_; }
-    bool setCurEncryption(const Key& key, const Key& cipherName = std::nullopt);
-    // Two calls within kEncryptionSwitchWindow carrying the same boolean in sixth place set
-    // the no-encryption flag to it; any other argument is ignored.
-    void forceSetNoEncryptionFlag(std::span<const plat::Value> args);
-    void forceSetNoEncryptionFlag(std::initializer_list<plat::Value> args) {
-        forceSetNoEncryptionFlag(std::span<const plat::Value>(args.begin(), args.size()));
-    }
+    // Refused without the cipher plug-in; NotFound for a cipher name the store cannot use.
+    Result<void> setCurEncryption(const Key& key, const Key& cipherName = std::nullopt);
+    // Two calls within kEncryptionSwitchWindow carrying the same flag set the no-encryption
+    // flag to it; a call with the other flag only disarms the switch.
+    void forceSetNoEncryptionFlag(bool flag);
 
     bool noEncryption() const { return noEncryption_; }
     const Key& currentKey() const { return currentKey_; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/backends/sdl/MotionFeed.hpp"
 #include "platform/backends/sdl/Renderer.hpp"
 #include "platform/backends/sdl/SdlBackend.hpp"
+#include "platform/core/Files.hpp"
 #include "platform/script/Script.hpp"
 
 namespace cpr {
@@ -36,7 +38,15 @@ constexpr double kDefaultHeadlessRun = 5000.0;  // ms of virtual time without a 
 
 // --motion: the recording as sensor readings, times from its first reading.
 bool readMotion(const std::string& file, std::vector<plat::AccelReading>& out) {
-    RecordingResult result = readRecording(file);
+    RecordingResult result;
+    if (file == "-") {
+        std::string text(std::istreambuf_iterator<char>(std::cin), {});
+        result = parseRecording(text, "<stdin>");
+    } else if (auto text = plat::Files::readWhole(file)) {
+        result = parseRecording(*text, file);
+    } else {
+        result.error = file + ": cannot read the file";
+    }
     if (!result.recording || result.recording->readings.empty()) {
         std::string why = result.error.empty() ? file + ": no readings" : result.error;
         std::cerr << "cpr-trainer: " << why << "\n";
@@ -111,8 +121,8 @@ int runTrainer(const Options& o) {
     App app(platform, appOptions);
 
     GeneralSetting& settings = app.settings();
-    if (!settings.loadedFromFile()) {
-        std::cerr << "cpr-trainer: " << settings.loadError() << "\n";
+    if (Result<void> loaded = settings.fileLoad(); !loaded) {
+        std::cerr << "cpr-trainer: " << loaded.error().message << "\n";
         return 2;
     }
     if (o.version) {

@@ -43,35 +43,9 @@ void GlowText::setFillColor(plat::Color color) {
     sharp_->alpha = GlobalFunction::kSharpAlpha;
 }
 
-// --- positional arguments ---
+// --- TextContent ---
 
-NewTextOptions readTextArgs(const std::vector<TextArg>& args) {
-    using Kind = TextArg::Kind;
-    NewTextOptions options;
-    std::size_t cursor = 0;
-    // Offers the argument under the cursor to a field; an absent argument is never taken.
-    auto take = [&](std::initializer_list<Kind> kinds) -> const TextArg* {
-        if (cursor >= args.size()) return nullptr;
-        const TextArg& arg = args[cursor];
-        if (arg.kind() == Kind::Absent) return nullptr;
-        if (std::find(kinds.begin(), kinds.end(), arg.kind()) == kinds.end()) return nullptr;
-        ++cursor;
-        return &arg;
-    };
-    if (const TextArg* a = take({Kind::Parent})) options.parent = a->group();
-    if (const TextArg* a = take({Kind::Text, Kind::Number})) {
-        options.text = a->kind() == Kind::Text ? plat::Value(a->text()) : plat::Value(a->number());
-    }
-    if (const TextArg* a = take({Kind::Number})) options.x = a->number();
-    if (const TextArg* a = take({Kind::Number})) options.y = a->number();
-    if (const TextArg* a = take({Kind::Number})) options.width = a->number();
-    if (const TextArg* a = take({Kind::Number})) options.height = a->number();
-    if (const TextArg* a = take({Kind::Text, Kind::Font})) {
-        options.font = a->kind() == Kind::Font ? a->font() : plat::Font{a->text(), false};
-    }
-    if (const TextArg* a = take({Kind::Number})) options.fontSize = a->number();
-    return options;
-}
+TextContent::TextContent(double number) : text_(plat::Value(number).toString()) {}
 
 // --- GlobalFunction ---
 
@@ -90,19 +64,15 @@ std::string GlobalFunction::glowFolderName(int folder) {
     return kGlowFolder + std::to_string(folder);
 }
 
-GlowTextPtr GlobalFunction::newText(const std::vector<TextArg>& positional) {
-    return newText(readTextArgs(positional));
-}
-
 GlowTextPtr GlobalFunction::newText(const NewTextOptions& options) {
     plat::TextOptions textOptions;
-    textOptions.text = options.text.isString() || options.text.isNumber() ? options.text.toString()
-                                                                          : std::string();
+    textOptions.text = options.text.str();
     textOptions.font = options.font;
     textOptions.fontSize = options.fontSize;
     textOptions.width = options.width.value_or(0.0);
     textOptions.height = options.height.value_or(0.0);
     textOptions.align = options.align.value_or(plat::TextAlign::Left);
+    textOptions.minFontSize = options.minFontSize;
 
     plat::DisplayPtr glow = makeGlow(textOptions, plat::Color::fromList(options.glowColor));
     auto sharp = plat::Text::create(platform_, textOptions);

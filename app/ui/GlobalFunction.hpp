@@ -1,9 +1,8 @@
 // globalFunction: the shared display and utility operations every screen uses.
 //
 // newText is the one way text reaches the screen: a group holding a blurred glow of the text
-// in the glow colour behind the sharp text in white at opacity 0.9. It takes an options record
-// or positional arguments (parent, text, x, y, width, height, font, fontSize), each taken when
-// the argument under the cursor has the field's type; an absent argument ends the reading. On
+// in the glow colour behind the sharp text in white at opacity 0.9, built from an options
+// record whose unset fields keep their defaults. On
 // Android the glow is rendered once into a PNG in the temporary directory ("glowText1/" or
 // "glowText2/", a running number per run) and shown as an image; elsewhere the glow is a
 // snapshot whose blur is rendered once, when first drawn. swapGlowTextDirAndClearOldText
@@ -45,49 +44,34 @@ class GlowText : public plat::Group {
 
 using GlowTextPtr = std::shared_ptr<GlowText>;
 
+// What a glowing text shows: a text, or a number in its decimal form.
+class TextContent {
+  public:
+    TextContent() = default;
+    TextContent(std::string text) : text_(std::move(text)) {}
+    TextContent(const char* text) : text_(text) {}
+    TextContent(double number);
+    TextContent(int number) : TextContent(static_cast<double>(number)) {}
+    const std::string& str() const { return text_; }
+
+  private:
+    std::string text_;
+};
+
 // The options record of newText; unset fields keep their defaults.
 struct NewTextOptions {
-    plat::Value text = "";  // a number shows in its decimal form
+    TextContent text;
     double x = 0.0, y = 0.0;
     double fontSize = 14.0;
     plat::Font font;
     std::vector<double> glowColor{0.0, 0.5, 1.0};
-    std::optional<double> width;
-    std::optional<double> height;
-    std::optional<plat::TextAlign> align;
+    std::optional<double> width{};
+    std::optional<double> height{};
+    std::optional<plat::TextAlign> align{};
     plat::Group* parent = nullptr;
+    // How far a boxed text may shrink to fit its box (plat::TextOptions); 0: the legible floor.
+    double minFontSize = 0.0;
 };
-
-// One positional argument of newText.
-class TextArg {
-  public:
-    enum class Kind { Absent, Parent, Text, Number, Font };
-    TextArg() = default;
-    TextArg(std::nullptr_t) {}
-    TextArg(plat::Group* group) : kind_(group ? Kind::Parent : Kind::Absent), group_(group) {}
-    TextArg(const plat::GroupPtr& group) : TextArg(group.get()) {}
-    TextArg(const char* text) : kind_(Kind::Text), text_(text) {}
-    TextArg(std::string text) : kind_(Kind::Text), text_(std::move(text)) {}
-    TextArg(double n) : kind_(Kind::Number), number_(n) {}
-    TextArg(int n) : kind_(Kind::Number), number_(n) {}
-    TextArg(plat::Font font) : kind_(Kind::Font), font_(std::move(font)) {}
-
-    Kind kind() const { return kind_; }
-    plat::Group* group() const { return group_; }
-    const std::string& text() const { return text_; }
-    double number() const { return number_; }
-    const plat::Font& font() const { return font_; }
-
-  private:
-    Kind kind_ = Kind::Absent;
-    plat::Group* group_ = nullptr;
-    std::string text_;
-    double number_ = 0.0;
-    plat::Font font_;
-};
-
-// The positional reading of newText, as an options record.
-NewTextOptions readTextArgs(const std::vector<TextArg>& args);
 
 class GlobalFunction {
   public:
@@ -100,13 +84,6 @@ class GlobalFunction {
     static constexpr const char* kGlowFolder = "glowText";  // + 1 or 2, in the temporary dir
 
     GlowTextPtr newText(const NewTextOptions& options);
-    GlowTextPtr newText(const std::vector<TextArg>& positional);
-    template <class A, class B, class... Rest>
-    GlowTextPtr newText(A&& a, B&& b, Rest&&... rest) {
-        return newText(std::vector<TextArg>{TextArg(std::forward<A>(a)),
-                                            TextArg(std::forward<B>(b)),
-                                            TextArg(std::forward<Rest>(rest))...});
-    }
 
     void swapGlowTextDirAndClearOldText();
     void playBgMusic();

@@ -18,10 +18,9 @@ constexpr double kCloseButtonShare = 0.15;     // of the smaller screen side
 constexpr double kCloseCrossReach = 0.2;       // of the button side, from the centre
 constexpr double kCloseStrokeDivisor = 320.0;  // stroke width = screen width / this
 constexpr double kCloseButtonX = 0.9;          // of the screen width
-
-plat::Value record(std::initializer_list<plat::Table::Entry> entries) {
-    return plat::Value(plat::Table::object(entries));
-}
+constexpr double kCloseDiscShare = 0.34;       // disc radius, of the button side
+constexpr double kCloseDiscAlpha = 0.62;       // the disc's darkness
+constexpr double kCloseRimAlpha = 0.85;        // its thin white rim
 
 }  // namespace
 
@@ -77,28 +76,19 @@ plat::DisplayObject* ImageViewer::currentImage() const {
 
 // ---- Opening and building --------------------------------------------------------------------
 
-plat::Value ImageViewer::entry(int index) const {
-    return entries_ ? entries_->at(static_cast<std::size_t>(index)) : plat::Value();
-}
-
 bool ImageViewer::hidesBackground(int index) const {
-    plat::Value own = entry(index)["isHideImageBg"];
-    if (own.isBool()) return own.asBool();
-    return options_["isHideImageBg"].asBool();
+    return options_.imageData[static_cast<std::size_t>(index)].isHideImageBg.value_or(
+        options_.isHideImageBg);
 }
 
 std::unique_ptr<ImageViewer::Shown> ImageViewer::buildImage(int index, bool applyFit) {
     auto shown = std::make_unique<Shown>();
     shown->index = index;
     shown->group = plat::Group::create(&platform_.stage());
-    plat::Value e = entry(index);
-    std::string path = e["path"].asString();
-    plat::Value baseDir = e["baseDir"];
-    if (baseDir.isString() &&
-        (baseDir.asString() == "document" || baseDir.asString() == "temporary")) {
-        auto dir = baseDir.asString() == "document" ? plat::Directory::Document
-                                                    : plat::Directory::Temporary;
-        path = platform_.files().pathFor(path, dir).string();
+    const ViewerImage& e = options_.imageData[static_cast<std::size_t>(index)];
+    std::string path = e.path;
+    if (e.baseDir != plat::Directory::Resource && !path.empty()) {
+        path = platform_.files().pathFor(path, e.baseDir).string();
     }
     std::shared_ptr<plat::Image> image =
         path.empty() ? nullptr : plat::Image::create(platform_, path);
@@ -144,10 +134,9 @@ void ImageViewer::removeShown(std::unique_ptr<Shown>& shown) {
 void ImageViewer::buildCloseButton() {
     controls_ = plat::Group::create(&platform_.stage());
     double top = platform_.get<plat::StatusBar>().height();
-    plat::Value customImage = options_["cancelButtonImage"];
     plat::DisplayPtr button;
-    if (customImage.isString()) {
-        auto image = plat::Image::create(platform_, customImage.asString(), controls_.get());
+    if (options_.cancelButtonImage) {
+        auto image = plat::Image::create(platform_, *options_.cancelButtonImage, controls_.get());
         if (image) {
             image->x = kCloseButtonX * screenW();
             image->y = top + image->height() / 2.0;
@@ -160,6 +149,13 @@ void ImageViewer::buildCloseButton() {
         auto square = plat::Rectangle::create(controls_.get(), cx, cy, side, side);
         square->isVisible = false;
         square->isHitTestable = true;
+        // A dark disc under the cross, so the control reads on a white chart and a black
+        // backdrop alike.
+        auto disc = plat::Circle::create(controls_.get(), cx, cy, kCloseDiscShare * side);
+        disc->setFillColor(plat::Color(0, 0, 0, kCloseDiscAlpha));
+        disc->strokeWidth = screenW() / kCloseStrokeDivisor;
+        disc->setStrokeColor(plat::Color(1, 1, 1, kCloseRimAlpha));
+        disc->name = "viewerCloseDisc";
         double reach = kCloseCrossReach * side;
         for (double dir : {1.0, -1.0}) {
             auto stroke = plat::Line::create(
@@ -173,13 +169,10 @@ void ImageViewer::buildCloseButton() {
     button->onTouch = [this](const plat::TouchEvent& e) { return onCloseTouch(e); };
 }
 
-bool ImageViewer::openImageViewer(const plat::Value& options, Listener listener) {
-    if (!options.isTable() || isOpen()) return false;
-    plat::Value list = options["imageData"];
-    if (!list.isTable() || list.asTable()->length() == 0) return false;
+bool ImageViewer::openImageViewer(ImageViewerOptions options, Listener listener) {
+    if (isOpen() || options.imageData.empty()) return false;
 
-    options_ = options;
-    entries_ = list.asTable();
+    options_ = std::move(options);
     listener_ = std::move(listener);
     auto& input = platform_.get<plat::Input>();
     input.setMultitouch(true);
@@ -194,16 +187,15 @@ bool ImageViewer::openImageViewer(const plat::Value& options, Listener listener)
     backdrop_->onTap = [this](const plat::TapEvent& e) { return onBackdropTap(e); };
     mode_ = Mode::FadeIn;
 
-    int count = static_cast<int>(entries_->length());
-    index_ = std::clamp(static_cast<int>(options["imageToDisplayIdx"].asNumber()), 1, count);
+    int count = static_cast<int>(options_.imageData.size());
+    index_ = std::clamp(options_.imageToDisplayIdx, 0, count - 1);
 
     cur_ = buildImage(index_, false);
-    plat::Value pos = options["imagePos"];
-    if (pos.isTable()) {
-        cur_->group->x = pos["centerX"].asNumber();
-        cur_->group->y = pos["centerY"].asNumber();
-        cur_->group->xScale = pos["width"].asNumber() / cur_->naturalWidth;
-        cur_->group->yScale = pos["height"].asNumber() / cur_->naturalHeight;
+    if (const std::optional<ViewerRect>& pos = options_.imagePos) {
+        cur_->group->x = pos->centerX;
+        cur_->group->y = pos->centerY;
+        cur_->group->xScale = pos->width / cur_->naturalWidth;
+        cur_->group->yScale = pos->height / cur_->naturalHeight;
     } else {
         cur_->group->x = screenW() / 2;
         cur_->group->y = screenH() / 2;
@@ -213,12 +205,12 @@ bool ImageViewer::openImageViewer(const plat::Value& options, Listener listener)
     cur_->curX = screenW() / 2;
     cur_->curY = screenH() / 2;
 
-    if (index_ > 1) {
+    if (index_ > 0) {
         prev_ = buildImage(index_ - 1, true);
         prev_->group->x = prev_->curX = -0.5 * screenW();
         prev_->group->y = prev_->curY = screenH() / 2;
     }
-    if (index_ < count) {
+    if (index_ < count - 1) {
         next_ = buildImage(index_ + 1, true);
         next_->group->x = next_->curX = 1.5 * screenW();
         next_->group->y = next_->curY = screenH() / 2;
@@ -251,14 +243,12 @@ bool ImageViewer::openImageViewer(const plat::Value& options, Listener listener)
     return true;
 }
 
-plat::Value ImageViewer::getImagePosForImageViewer(const plat::DisplayObject* object) const {
-    if (!object) return {};
+std::optional<ViewerRect> ImageViewer::getImagePosForImageViewer(
+    const plat::DisplayObject* object) const {
+    if (!object) return std::nullopt;
     plat::Point centre = object->localToContent({0, 0});
     plat::Rect bounds = object->contentBounds();
-    return record({{"centerX", centre.x},
-                   {"centerY", centre.y},
-                   {"width", bounds.width()},
-                   {"height", bounds.height()}});
+    return ViewerRect{centre.x, centre.y, bounds.width(), bounds.height()};
 }
 
 void ImageViewer::reloadImage() {
@@ -306,7 +296,7 @@ void ImageViewer::fadeControls(double to, double time) {
     controlsFade_ = platform_.tweens().to(controls_, fade);
 }
 
-void ImageViewer::notify(plat::Value event) const {
+void ImageViewer::notify(const ImageViewerEvent& event) const {
     if (listener_) listener_(event);
 }
 
@@ -447,13 +437,15 @@ void ImageViewer::switchImage(int direction) {
         next_ = std::move(cur_);
         cur_ = std::move(prev_);
         index_ -= 1;
-        if (index_ > 1) prev_ = buildImage(index_ - 1, true);
+        if (index_ > 0) prev_ = buildImage(index_ - 1, true);
     } else {
         removeShown(prev_);
         prev_ = std::move(cur_);
         cur_ = std::move(next_);
         index_ += 1;
-        if (index_ < static_cast<int>(entries_->length())) next_ = buildImage(index_ + 1, true);
+        if (index_ + 1 < static_cast<int>(options_.imageData.size())) {
+            next_ = buildImage(index_ + 1, true);
+        }
     }
     for (Shown* s : {prev_.get(), next_.get()}) {
         if (!s) continue;
@@ -463,10 +455,7 @@ void ImageViewer::switchImage(int direction) {
     cur_->curX = cur_->group->x;
     cur_->curY = cur_->group->y;
     placeNeighbours();
-    notify(record({{"phase", "changePic"},
-                   {"prevIndex", previousIndex},
-                   {"index", index_},
-                   {"canLoadImage", cur_->isRealImg}}));
+    notify({ImageViewerEvent::Phase::ChangePic, index_, previousIndex, cur_->isRealImg});
 }
 
 void ImageViewer::releaseFinger(std::uint64_t id) {
@@ -671,8 +660,8 @@ bool ImageViewer::onKey(const plat::KeyEvent& event) {
 }
 
 void ImageViewer::close(const std::string& direction) {
-    plat::Value answer;
-    if (listener_) answer = listener_(record({{"phase", "startExit"}, {"index", index_}}));
+    std::optional<ViewerRect> rect;
+    if (listener_) rect = listener_({ImageViewerEvent::Phase::StartExit, index_});
     fadeControls(0.0, controls_->alpha * kOpenCloseTime);
     mode_ = Mode::FadeOut;
     cancelImageAnimations();
@@ -680,13 +669,12 @@ void ImageViewer::close(const std::string& direction) {
     Shown& c = *cur_;
     plat::TweenParams out;
     out.time = kOpenCloseTime;
-    plat::Value rect = answer["imgPos"];
-    if (rect.isTable()) {
+    if (rect) {
         out.easing = plat::Easing::OutSine;
-        out.x = rect["centerX"].asNumber();
-        out.y = rect["centerY"].asNumber();
-        out.xScale = rect["width"].asNumber() / c.naturalWidth;
-        out.yScale = rect["height"].asNumber() / c.naturalHeight;
+        out.x = rect->centerX;
+        out.y = rect->centerY;
+        out.xScale = rect->width / c.naturalWidth;
+        out.yScale = rect->height / c.naturalHeight;
     } else {
         out.y = c.group->y + (direction == "up" ? -screenH() : screenH());
         out.alpha = 0.0;
@@ -727,14 +715,13 @@ void ImageViewer::cleanUp() {
     controls_->removeSelf();
     controls_.reset();
     int index = index_;
-    entries_.reset();
-    options_ = plat::Value();
+    options_ = {};
     fingers_.resetCentroid();
     closePressed_ = false;
     mode_ = Mode::None;
     Listener listener = std::move(listener_);
     listener_ = {};
-    if (listener) listener(record({{"phase", "endExit"}, {"index", index}}));
+    if (listener) listener({ImageViewerEvent::Phase::EndExit, index});
 }
 
 }  // namespace cpr

@@ -4,25 +4,52 @@
 // close button or the back key dismisses it. Opening and closing are animated; given the
 // rectangle of a thumbnail, the image grows out of it. One viewer is open at a time.
 //
-// Options (a table): imageData (list of entries {path, baseDir?, isHideImageBg?}, at least
-// one), imageToDisplayIdx (clamped into the list), imagePos {centerX, centerY, width, height}
-// (optional), isHideImageBg, cancelButtonImage (optional). The listener receives records with
-// `phase` "changePic" (prevIndex, index, canLoadImage), "startExit" (index; it may answer a
-// record with imgPos to fly the image back into) and "endExit" (index).
+// Images are counted from 0. The listener hears of a swipe to another image (ChangePic), the
+// start of closing (StartExit; it may answer a rectangle for the image to fly back into) and
+// the end of closing (EndExit).
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/core/App.hpp"
 #include "app/ui/ImageViewerGesture.hpp"
-#include "platform/core/Value.hpp"
+#include "platform/core/Files.hpp"
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/display/Input.hpp"
 
 namespace cpr {
+
+// A rectangle on screen by its centre, in content coordinates.
+struct ViewerRect {
+    double centerX = 0.0, centerY = 0.0;
+    double width = 0.0, height = 0.0;
+};
+
+struct ViewerImage {
+    std::string path;  // relative to baseDir
+    plat::Directory baseDir = plat::Directory::Resource;
+    std::optional<bool> isHideImageBg{};  // unset: the viewer's own setting
+};
+
+struct ImageViewerOptions {
+    std::vector<ViewerImage> imageData;              // at least one
+    int imageToDisplayIdx = 0;                       // clamped into the list
+    std::optional<ViewerRect> imagePos{};            // the thumbnail the image grows out of
+    bool isHideImageBg = false;                      // no black rectangle behind loaded images
+    std::optional<std::string> cancelButtonImage{};  // unset: a drawn X
+};
+
+struct ImageViewerEvent {
+    enum class Phase { ChangePic, StartExit, EndExit };
+    Phase phase = Phase::ChangePic;
+    int index = 0;
+    int prevIndex = 0;          // ChangePic only
+    bool canLoadImage = false;  // ChangePic only: whether the new current image loaded
+};
 
 class ImageViewer {
   public:
@@ -34,14 +61,16 @@ class ImageViewer {
 
     using Mode = ViewerMode;
 
-    using Listener = std::function<plat::Value(const plat::Value& event)>;
+    // Answers, to StartExit only, the rectangle the image flies back into, if any.
+    using Listener = std::function<std::optional<ViewerRect>(const ImageViewerEvent& event)>;
 
     explicit ImageViewer(App& app);
     ~ImageViewer();
 
-    bool openImageViewer(const plat::Value& options, Listener listener = {});
-    // {centerX, centerY, width, height} of an object on screen; nothing for no object.
-    plat::Value getImagePosForImageViewer(const plat::DisplayObject* object) const;
+    // False, showing nothing, for an empty image list or while a viewer is open.
+    bool openImageViewer(ImageViewerOptions options, Listener listener = {});
+    // Where an object lies on screen; nothing for no object.
+    std::optional<ViewerRect> getImagePosForImageViewer(const plat::DisplayObject* object) const;
     void reloadImage();
     void forceExit();
 
@@ -70,7 +99,6 @@ class ImageViewer {
     std::unique_ptr<Shown> buildImage(int index, bool applyFit);
     void removeShown(std::unique_ptr<Shown>& shown);
     void buildCloseButton();
-    plat::Value entry(int index) const;
     bool hidesBackground(int index) const;
 
     // Geometry.
@@ -109,15 +137,14 @@ class ImageViewer {
     void fadeControls(double to, double time);
     void close(const std::string& direction);
     void cleanUp();
-    void notify(plat::Value event) const;
+    void notify(const ImageViewerEvent& event) const;
 
     App& app_;
     plat::Platform& platform_;
     std::shared_ptr<plat::Rectangle> backdrop_;
     std::unique_ptr<Shown> prev_, cur_, next_;
     int index_ = 0;
-    plat::TablePtr entries_;
-    plat::Value options_;
+    ImageViewerOptions options_;
     FingerTracker fingers_;
     Mode mode_ = Mode::None;
     plat::GroupPtr controls_;

@@ -11,22 +11,6 @@ namespace cpr {
 KivSolanButton::KivSolanButton(plat::Platform& platform, KivButtonOptions options)
     : platform_(platform), options_(std::move(options)) {}
 
-void KivSolanButton::setTouchAlphaAnimation(const plat::Value& alpha) {
-    if (alpha.isNumber()) pressedAlpha_ = alpha.asNumber();
-}
-
-void KivSolanButton::setTouchColorAnimation(const plat::Value& color) {
-    if (!color.isTable()) return;
-    std::vector<double> fractions;
-    for (const plat::Value& item : color.asTable()->items())
-        fractions.push_back(item.asNumber());
-    pressedColor_ = std::move(fractions);
-}
-
-void KivSolanButton::setTouchColorAnimation(const std::vector<double>& color) {
-    pressedColor_ = color;
-}
-
 void KivSolanButton::removeListener() {
     onTouch = nullptr;
     active_ = false;
@@ -102,8 +86,11 @@ KivSolanButtonPtr KivSolanButtonObject::create(KivButtonOptions options) {
         self->button = shape;
     } else {
         auto loadSized = [&](const std::string& path) -> plat::DisplayPtr {
-            return o.buttonHeight ? images.loadImageWithHeight(self.get(), path, *o.buttonHeight)
-                                  : images.loadImageWithWidth(self.get(), path, o.buttonWidth);
+            return o.buttonHeight
+                       ? images.loadImageWithHeight(
+                             {.parent = self.get(), .path = path, .side = *o.buttonHeight})
+                       : images.loadImageWithWidth(
+                             {.parent = self.get(), .path = path, .side = o.buttonWidth});
         };
         self->button = loadSized(*o.buttonImage);
         if (o.overButtonImage) {

@@ -55,10 +55,9 @@ class KivSolanButton : public plat::Group {
     plat::DisplayPtr overButton;
     std::shared_ptr<GlowText> label;
 
-    // A value that is not a number (a list for the colour) is ignored.
-    void setTouchAlphaAnimation(const plat::Value& alpha);
-    void setTouchColorAnimation(const plat::Value& color);
-    void setTouchColorAnimation(const std::vector<double>& color);
+    // The pressed opacity, and the pressed colour (a colour list).
+    void setTouchAlphaAnimation(double alpha) { pressedAlpha_ = alpha; }
+    void setTouchColorAnimation(const std::vector<double>& color) { pressedColor_ = color; }
     void setButtonActive(bool active) { active_ = active; }
     void setScrollViewFocusXY(double distance) { dragThreshold_ = distance; }
     std::optional<double> getTouchAlphaAnimation() const { return pressedAlpha_; }

@@ -11,9 +11,9 @@
 #include "AllocationCount.hpp"
 #include "TestPlatform.hpp"
 #include "app/core/App.hpp"
-#include "app/measure/CPRDataHandler.hpp"
-#include "app/measure/CPRDetect.hpp"
-#include "app/measure/SimData.hpp"
+#include "app/meter/CPRDataHandler.hpp"
+#include "app/meter/CPRDetect.hpp"
+#include "app/meter/SimData.hpp"
 
 namespace {
 
@@ -123,7 +123,7 @@ void BM_RateCheck(benchmark::State& state) {
     m.compress(static_cast<double>(state.range(0)));
     AllocationCounter count{state};
     for (auto _ : state)
-        benchmark::DoNotOptimize(m.handler->getLastestPulseRate());
+        benchmark::DoNotOptimize(m.handler->latestRate());
     state.counters["pulses"] = static_cast<double>(m.handler->summarise().totalPulse);
 }
 BENCHMARK(BM_RateCheck)->Arg(1)->Arg(60)->ArgName("minutes");
@@ -133,7 +133,7 @@ void BM_DepthCheck(benchmark::State& state) {
     m.compress(static_cast<double>(state.range(0)));
     AllocationCounter count{state};
     for (auto _ : state)
-        benchmark::DoNotOptimize(m.handler->isLatestdepthInRange());
+        benchmark::DoNotOptimize(m.handler->latestDepthOutOfBand());
 }
 BENCHMARK(BM_DepthCheck)->Arg(1)->Arg(60)->ArgName("minutes");
 

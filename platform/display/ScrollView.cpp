@@ -61,10 +61,13 @@ void ScrollView::insert(std::size_t index, const DisplayPtr& child) {
     content_->insert(index, child);
 }
 
+// A set scroll size narrows the range but never widens it past the content: scrolling stops
+// when the content's far edge reaches the viewport's, so the content cannot leave the view.
 Size ScrollView::scrollSize() const {
     Rect extent = content_->localBounds();
-    double w = options_.scrollWidth > 0 ? options_.scrollWidth : std::max(0.0, extent.xMax);
-    double h = options_.scrollHeight > 0 ? options_.scrollHeight : std::max(0.0, extent.yMax);
+    double contentW = std::max(0.0, extent.xMax), contentH = std::max(0.0, extent.yMax);
+    double w = options_.scrollWidth > 0 ? std::min(options_.scrollWidth, contentW) : contentW;
+    double h = options_.scrollHeight > 0 ? std::min(options_.scrollHeight, contentH) : contentH;
     return {w, h};
 }
 

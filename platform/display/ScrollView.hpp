@@ -15,7 +15,7 @@ class Platform;
 struct ScrollViewOptions {
     double x = 0.0, y = 0.0;  // placed by its anchor, like any object
     double width = 100.0, height = 100.0;
-    double scrollWidth = 0.0, scrollHeight = 0.0;  // 0: the extent of the content
+    double scrollWidth = 0.0, scrollHeight = 0.0;  // at most; 0: the extent of the content
     bool horizontalScrollDisabled = false;
     bool verticalScrollDisabled = false;
     bool hideBackground = false;
@@ -62,7 +62,8 @@ class ScrollView : public Group {
     void scrollToTop(double time = 0.0) { scrollToPosition(offset_.x, 0.0, time); }
     void setScrollWidth(double w) { options_.scrollWidth = w; }
     void setScrollHeight(double h) { options_.scrollHeight = h; }
-    // Size of what scrolls: the set scroll size, or the extent of the content from (0, 0).
+    // Size of what scrolls: the extent of the content from (0, 0), or the set scroll size where
+    // that is smaller.
     Size scrollSize() const;
     bool isDragging() const { return dragging_; }
     bool isMoving() const { return dragging_ || velocity_.x != 0.0 || velocity_.y != 0.0; }

@@ -5,13 +5,12 @@
 
 #include "platform/core/Platform.hpp"
 #include "platform/media/FontFaces.hpp"
+#include "platform/media/LineBreaks.hpp"
 #include "platform/media/Snapshot.hpp"
 
 namespace plat {
 
 namespace {
-
-constexpr char32_t kFirstCjk = 0x2E80;  // characters from here on break anywhere
 
 // Decodes one UTF-8 character at `i`, advancing it; malformed bytes count as themselves.
 char32_t nextCodePoint(const std::string& s, std::size_t& i) {
@@ -28,105 +27,11 @@ char32_t nextCodePoint(const std::string& s, std::size_t& i) {
 
 using Face = FontFaces::Face;
 
-// The pieces a line may break between: words, single spaces, single Chinese characters.
-// Chinese line-breaking rules: closing punctuation never starts a line and opening brackets
-// never end one, so they travel with the character beside them.
-bool closesLine(const std::string& token) {
-    static const char* const kClosing[] = {"。", "，", "、", "；", "：", "！", "？", "）",
-                                           "」", "』", "》", "〉", "…",  "％", "．", ")",
-                                           ",",  ".",  ";",  ":",  "!",  "?",  "%"};
-    for (const char* c : kClosing) {
-        if (token == c) return true;
-    }
-    return false;
-}
-
-bool opensLine(const std::string& token) {
-    static const char* const kOpening[] = {"（", "「", "『", "《", "〈", "("};
-    for (const char* c : kOpening) {
-        if (token == c) return true;
-    }
-    return false;
-}
-
-std::vector<std::string> keepPunctuationAttached(std::vector<std::string> pieces) {
-    std::vector<std::string> out;
-    bool afterOpening = false;
-    for (std::string& piece : pieces) {
-        const bool opening = opensLine(piece);
-        const bool glue = !out.empty() && out.back() != " " && piece != " " &&
-                          (afterOpening || closesLine(piece));
-        if (glue) {
-            out.back() += piece;
-        } else {
-            out.push_back(std::move(piece));
-        }
-        afterOpening = opening;
-    }
-    return out;
-}
-
-std::vector<std::string> tokens(const std::string& paragraph) {
-    std::vector<std::string> out;
-    std::string word;
-    for (std::size_t i = 0; i < paragraph.size();) {
-        std::size_t start = i;
-        char32_t cp = nextCodePoint(paragraph, i);
-        std::string ch = paragraph.substr(start, i - start);
-        if (cp == U' ' || cp >= kFirstCjk) {
-            if (!word.empty()) out.push_back(std::move(word));
-            word.clear();
-            out.push_back(ch);
-        } else {
-            word += ch;
-        }
-    }
-    if (!word.empty()) out.push_back(std::move(word));
-    return keepPunctuationAttached(std::move(out));
-}
-
-void trimTrailingSpaces(std::string& line) {
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-}
-
-// Greedy wrapping: as many pieces on a line as fit; a piece wider than the line is cut
-// between characters.
+// Greedy wrapping at the places where lines may break (LineBreaks.hpp).
 std::vector<std::string> wrap(FontFaces& faces, Face* face, const std::string& paragraph,
-                              double width) {
-    std::vector<std::string> lines;
-    std::string line;
-    auto fits = [&](const std::string& s) { return faces.advance(face, s) <= width; };
-    for (const std::string& token : tokens(paragraph)) {
-        if (line.empty() && token == " ") continue;
-        if (fits(line + token)) {
-            line += token;
-            continue;
-        }
-        if (!line.empty()) {
-            trimTrailingSpaces(line);
-            lines.push_back(std::move(line));
-            line.clear();
-            if (token == " ") continue;
-        }
-        if (fits(token)) {
-            line = token;
-            continue;
-        }
-        for (std::size_t i = 0; i < token.size();) {
-            std::size_t start = i;
-            nextCodePoint(token, i);
-            std::string ch = token.substr(start, i - start);
-            if (!line.empty() && !fits(line + ch)) {
-                lines.push_back(std::move(line));
-                line.clear();
-            }
-            line += ch;
-        }
-    }
-    trimTrailingSpaces(line);
-    lines.push_back(std::move(line));
-    return lines;
+                              double width, bool& cut) {
+    return wrapParagraph(
+        paragraph, width, [&](const std::string& s) { return faces.advance(face, s); }, &cut);
 }
 
 std::vector<std::string> paragraphs(const std::string& text) {
@@ -180,26 +85,42 @@ void Text::setText(std::string text) {
 void Text::layOut() {
     lines_.clear();
     lineWidths_.clear();
+    size_ = options_.fontSize;
     fontFile_ = faces_->fileFor(options_.font);
-    Face* face = faces_->face(fontFile_, options_.fontSize);
+    Face* face = faces_->face(fontFile_, size_);
     if (face && lacksGlyph(*faces_, face, options_.text) && !faces_->chineseFile().empty()) {
         fontFile_ = faces_->chineseFile();
-        face = faces_->face(fontFile_, options_.fontSize);
+        face = faces_->face(fontFile_, size_);
     }
     if (!face) {
         fontFile_.clear();
         width_ = height_ = lineHeight_ = 0.0;
         return;
     }
-    lineHeight_ = faces_->lineSkip(face);
-    for (const std::string& paragraph : paragraphs(options_.text)) {
-        if (options_.width > 0.0) {
-            for (std::string& line : wrap(*faces_, face, paragraph, options_.width)) {
-                lines_.push_back(std::move(line));
+    const double floor = options_.minFontSize > 0.0 ? std::min(options_.minFontSize, size_)
+                                                    : std::min(kLegibleSize, size_);
+    const std::vector<std::string> texts = paragraphs(options_.text);
+    while (true) {
+        lines_.clear();
+        lineHeight_ = faces_->lineSkip(face);
+        bool cut = false;
+        for (const std::string& paragraph : texts) {
+            if (options_.width > 0.0) {
+                for (std::string& line : wrap(*faces_, face, paragraph, options_.width, cut)) {
+                    lines_.push_back(std::move(line));
+                }
+            } else {
+                lines_.push_back(paragraph);
             }
-        } else {
-            lines_.push_back(paragraph);
         }
+        const bool overflows =
+            options_.height > 0.0 &&
+            lineHeight_ * static_cast<double>(lines_.size()) > options_.height + 0.5;
+        if (options_.width <= 0.0 || !(cut || overflows) || size_ - 0.5 < floor - 1e-9) break;
+        Face* smaller = faces_->face(fontFile_, size_ - 0.5);
+        if (!smaller) break;
+        size_ -= 0.5;
+        face = smaller;
     }
     double widest = 0.0;
     for (const std::string& line : lines_) {
@@ -211,11 +132,26 @@ void Text::layOut() {
         options_.height > 0.0 ? options_.height : lineHeight_ * static_cast<double>(lines_.size());
 }
 
+std::vector<Rect> Text::lineBounds() const {
+    std::vector<Rect> out;
+    const Rect box = localBounds();
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].empty()) continue;
+        const double w = lineWidths_[i];
+        const double left = options_.align == TextAlign::Center  ? box.xMin + (width_ - w) / 2.0
+                            : options_.align == TextAlign::Right ? box.xMax - w
+                                                                 : box.xMin;
+        const double top = box.yMin + lineHeight_ * static_cast<double>(i);
+        out.push_back({left, top, left + w, top + lineHeight_});
+    }
+    return out;
+}
+
 double Text::overrun(double scale) const {
     if (scale == overrunScale_) return overrun_;
     overrunScale_ = scale;
     overrun_ = 0.0;
-    Face* face = faces_->face(fontFile_, options_.fontSize * scale);
+    Face* face = faces_->face(fontFile_, size_ * scale);
     if (!face) return overrun_;
     for (const std::string& line : lines_) {
         if (line.empty()) continue;
@@ -228,7 +164,7 @@ double Text::overrun(double scale) const {
 }
 
 void Text::drawInto(Raster& target, double left, double top, double scale, double opacity) const {
-    Face* face = faces_->face(fontFile_, options_.fontSize * scale);
+    Face* face = faces_->face(fontFile_, size_ * scale);
     if (!face) return;
     Color color(fill_.r * tint.r, fill_.g * tint.g, fill_.b * tint.b,
                 static_cast<float>(fill_.a * tint.a * opacity));

@@ -5,7 +5,7 @@
 // Micro Hei instead. Metrics come from the font itself (SDL2_ttf, which needs no window), in
 // content units: a text's width is its wrap width when it has one, else its widest line; its
 // height is the box height when one above 0 is given, else its lines times the line height.
-// Lines break at spaces, or between any two Chinese characters, and at "\n".
+// Lines break at "\n" and where LineBreaks.hpp allows: after spaces, and between Chinese words.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,15 @@ struct TextOptions {
     double width = 0.0;      // wrap width; 0: one line per paragraph, as wide as it runs
     double height = 0.0;     // box height; 0: grows with the lines
     TextAlign align = TextAlign::Left;
+    // A text with a wrap width shrinks when it does not fit its box (more lines than the box
+    // height holds, or a word wider than the width), in steps of half a unit, down to this
+    // size: 0 means the legible floor, kLegibleSize (or fontSize when that is smaller).
+    double minFontSize = 0.0;
 };
+
+// The smallest size a text shrinks to by itself: still legible on a phone held at arm's
+// length (about 18 pixels on a 720-pixel-high screen).
+inline constexpr double kLegibleSize = 10.0;
 
 // The fonts of one platform: resolves families to files and keeps the opened faces.
 class FontLibrary {
@@ -62,6 +70,12 @@ class Text : public DisplayObject {
     void setText(std::string text);
     const TextOptions& options() const { return options_; }
     const std::vector<std::string>& lines() const { return lines_; }
+    // The size the text is set in: options().fontSize, or smaller when it shrank to fit.
+    double fontSize() const { return size_; }
+    // Where each line that holds anything is drawn, in local coordinates (those of
+    // localBounds()): its measured width placed by the alignment, one line height a line from
+    // the top of the box.
+    std::vector<Rect> lineBounds() const;
     double lineHeight() const { return lineHeight_; }
     // The font file the text is set in (the Chinese font when the Latin one lacks a glyph).
     const std::string& fontFile() const { return fontFile_; }
@@ -92,6 +106,7 @@ class Text : public DisplayObject {
     std::vector<double> lineWidths_;
     std::string fontFile_;
     double lineHeight_ = 0.0;
+    double size_ = 0.0;
     Color fill_;
     mutable double overrunScale_ = -1.0;
     mutable double overrun_ = 0.0;

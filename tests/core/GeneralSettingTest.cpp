@@ -92,15 +92,20 @@ TEST(GeneralSetting, ExactApiBaseNameWinsOverTheThreeLetterKey) {
 
 TEST(GeneralSetting, UnreadableOrMalformedFileIsReportedNotGuessed) {
     testing_support::TestPlatform p;
-    for (const char* content : {"", "[1,2]", "{\"APP_VERSION\": "}) {
+    const std::string deep = std::string(40000, '[') + std::string(40000, ']');
+    for (const std::string& content :
+         {std::string(), std::string("[1,2]"), std::string("[]"), std::string("\"text\""),
+          std::string("{\"APP_VERSION\": "), deep}) {
         auto file = p.data.path() / "settings.json";
         plat::Files::writeAtomically(file, content);
         cpr::App app(*p, cpr::AppOptions{file, nullptr});
-        EXPECT_FALSE(app.settings().loadedFromFile()) << content;
-        EXPECT_FALSE(app.settings().loadError().empty());
+        cpr::Result<void> loaded = app.settings().fileLoad();
+        EXPECT_EQ(loaded.fault(), cpr::Fault::Invalid) << content.substr(0, 20);
+        EXPECT_NE(loaded.error().message.find(file.string()), std::string::npos);
+        EXPECT_LT(loaded.error().message.size(), file.string().size() + 300);
     }
     cpr::App missing(*p, cpr::AppOptions{p.data.path() / "absent.json", nullptr});
-    EXPECT_FALSE(missing.settings().loadedFromFile());
+    EXPECT_EQ(missing.settings().fileLoad().fault(), cpr::Fault::NotFound);
 }
 
 TEST(GlobalData, TransitionsAreSharedRecordsOfEffectAndTime) {

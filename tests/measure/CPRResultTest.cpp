@@ -60,6 +60,14 @@ TEST(CPRResult, FiguresAndVerdictsOnTheRoundedFigures) {
         {run(60, 110, 12, 110, 110), 110, 20, 100, 100, true, false, true, true},
         {run(109.1, 200, 0, 159, 159), 110, 0, 80, 80, true, true, true, true},
         {run(60, 110, 0, 87, 88), 110, 0, 79, 80, true, true, false, true},
+        // Exact halves, which binary floating point puts just below .5, round up: 11.7 s of
+        // 60 s is 19.5 %, shown as 20 %, and fails.
+        {run(60, 110, 11.7, 110, 110), 110, 20, 100, 100, true, false, true, true},
+        {run(60, 110, 8.1, 110, 110), 110, 14, 100, 100, true, true, true, true},
+        {run(70.4, 132, 0, 132, 132), 113, 0, 100, 100, true, true, true, true},
+        {run(60, 40, 0, 23, 23), 40, 0, 58, 58, false, true, false, false},
+        {run(60, 200, 0, 115, 113), 200, 0, 58, 57, false, true, false, false},
+        {run(60.3, 101, 0, 101, 101), 100, 0, 100, 100, false, true, true, true},
     };
     for (const Case& c : cases) {
         auto f = resultFigures(c.params);
@@ -83,4 +91,16 @@ TEST(CPRResult, NoCompressionsLeaveRecoilAndDepthWithoutValueAndFail) {
     EXPECT_FALSE(f.depth.has_value());
     EXPECT_FALSE(judge(f).overall);
     EXPECT_FALSE(resultFigures(run(0, 0, 0, 0, 0)).rate.has_value());
+}
+
+TEST(CPRResult, TimesRoundToTenthsExactlyHalfUp) {
+    struct Case {
+        double ms;
+        double seconds;
+    };
+    for (const Case& c :
+         {Case{1150, 1.2}, Case{1149.9999999999998, 1.1}, Case{1049.99, 1.0}, Case{50, 0.1},
+          Case{49.999999, 0.0}, Case{60049.9, 60.0}, Case{60050, 60.1}, Case{0, 0.0}}) {
+        EXPECT_EQ(cpr::roundToTenths(c.ms), c.seconds) << c.ms;
+    }
 }

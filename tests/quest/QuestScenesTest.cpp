@@ -11,7 +11,7 @@
 
 using cpr::CPRQuestionScene;
 using cpr::ReviewAnswerScene;
-using cpr::showPassScene;
+using cpr::ShowPassScene;
 
 namespace {
 
@@ -24,7 +24,7 @@ struct Quest : ::testing::Test, QuestFixture {
     Quest() {
         app->require<cpr::SystemLayer>();
         cpr::registerSceneModule<CPRQuestionScene>(*app, CPRQuestionScene::kIdentifier);
-        cpr::registerSceneModule<showPassScene>(*app, showPassScene::kIdentifier);
+        cpr::registerSceneModule<ShowPassScene>(*app, ShowPassScene::kIdentifier);
         cpr::registerSceneModule<ReviewAnswerScene>(*app, ReviewAnswerScene::kIdentifier);
         // The main menu's stand-in goes through the scene frame, which removes hidden views.
         auto menu = std::make_shared<cpr::SceneObject>("Scene.MainScene");
@@ -39,7 +39,7 @@ struct Quest : ::testing::Test, QuestFixture {
         p->advance(kSettle);
     }
     CPRQuestionScene& quest() { return app->require<CPRQuestionScene>(); }
-    showPassScene& pass() { return app->require<showPassScene>(); }
+    ShowPassScene& pass() { return app->require<ShowPassScene>(); }
     ReviewAnswerScene& review() { return app->require<ReviewAnswerScene>(); }
 
     std::vector<int> correctChoice() {
@@ -94,7 +94,7 @@ struct Quest : ::testing::Test, QuestFixture {
 TEST_F(Quest, APerfectQuestShowsThePassPictureAndNoReview) {
     EXPECT_EQ(scenes.currentSceneId(), CPRQuestionScene::kIdentifier);
     play();
-    EXPECT_EQ(scenes.currentSceneId(), showPassScene::kIdentifier);
+    EXPECT_EQ(scenes.currentSceneId(), ShowPassScene::kIdentifier);
     EXPECT_EQ(pass().result().correct, 26);
     EXPECT_EQ(pass().result().wrong, 0);
     EXPECT_TRUE(pass().result().wrongAnswers.empty());
@@ -108,7 +108,7 @@ TEST_F(Quest, APerfectQuestShowsThePassPictureAndNoReview) {
 
 TEST_F(Quest, WrongAnswersArePagedThroughAndTheScoreStaysTheSame) {
     play({3, 12, 20});
-    ASSERT_EQ(scenes.currentSceneId(), showPassScene::kIdentifier);
+    ASSERT_EQ(scenes.currentSceneId(), ShowPassScene::kIdentifier);
     EXPECT_EQ(pass().result().correct, 23);
     EXPECT_EQ(pass().result().wrong, 3);
     ASSERT_EQ(pass().result().wrongAnswers.size(), 3u);
@@ -118,13 +118,13 @@ TEST_F(Quest, WrongAnswersArePagedThroughAndTheScoreStaysTheSame) {
     tap(*pass().reviewButton());
     p->advance(kSettle);
     ASSERT_EQ(scenes.currentSceneId(), ReviewAnswerScene::kIdentifier);
-    EXPECT_EQ(review().page(), 1);
+    EXPECT_EQ(review().page(), 0u);
     EXPECT_EQ(review().currentView()->card().questionIndex, 3);
     EXPECT_FALSE(review().backButton()->isVisible);
 
     tap(*review().nextButton());
     tap(*review().nextButton());
-    EXPECT_EQ(review().page(), 3);
+    EXPECT_EQ(review().page(), 2u);
     EXPECT_EQ(review().currentView()->card().questionIndex, 20);
     EXPECT_TRUE(review().backButton()->isVisible);
     EXPECT_GT(review().nextButton()->x, p->content().width / 2);
@@ -132,21 +132,21 @@ TEST_F(Quest, WrongAnswersArePagedThroughAndTheScoreStaysTheSame) {
     tap(*review().backButton());
     EXPECT_EQ(review().currentView()->card().questionIndex, 12);
     tap(*review().backButton());
-    EXPECT_EQ(review().page(), 1);
+    EXPECT_EQ(review().page(), 0u);
     EXPECT_FALSE(review().backButton()->isVisible);
     EXPECT_DOUBLE_EQ(review().nextButton()->x, p->content().width / 2);
 
     for (int i = 0; i < 3; ++i)
         tap(*review().nextButton());
     p->advance(kSettle);
-    ASSERT_EQ(scenes.currentSceneId(), showPassScene::kIdentifier);
+    ASSERT_EQ(scenes.currentSceneId(), ShowPassScene::kIdentifier);
     EXPECT_EQ(pass().result().correct, 23);
     EXPECT_EQ(pass().result().wrong, 3);
     EXPECT_EQ(pass().result().wrongAnswers.size(), 3u);
 
     tap(*pass().reviewButton());
     p->advance(kSettle);
-    EXPECT_EQ(review().page(), 1);
+    EXPECT_EQ(review().page(), 0u);
 }
 
 TEST_F(Quest, ThePassMarkIsThirteen) {
@@ -173,7 +173,7 @@ TEST_F(Quest, OneWrongAnswerReturnsFromTheFirstReviewPage) {
     EXPECT_FALSE(review().backButton()->isVisible);
     tap(*review().nextButton());
     p->advance(kSettle);
-    EXPECT_EQ(scenes.currentSceneId(), showPassScene::kIdentifier);
+    EXPECT_EQ(scenes.currentSceneId(), ShowPassScene::kIdentifier);
 }
 
 TEST_F(Quest, CancelInTheLeaveAlertKeepsTheQuestionAndItsChoice) {
@@ -220,14 +220,14 @@ TEST_F(Quest, ReviewAndPassScreensKeepTheirLeaveAlert) {
     tap(*pass().reviewButton());
     p->advance(kSettle);
     tap(*review().nextButton());
-    ASSERT_EQ(review().page(), 2);
+    ASSERT_EQ(review().page(), 1u);
     auto homes = plat::findShowing(p->stage(), "Images/Common/home.png", p->content().width,
                                    p->content().height);
     ASSERT_EQ(homes.size(), 1u);
     tap(*homes[0]);
     alerts.answerOldest(2);
     p->advance(kSettle);
-    EXPECT_EQ(review().page(), 2);
+    EXPECT_EQ(review().page(), 1u);
     tap(*homes[0]);
     alerts.answerOldest(1);
     p->advance(kSettle);

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         layer.systemBgLayer->insert(bg);
     }
     cpr::registerSceneModule<cpr::CPRQuestionScene>(app, cpr::CPRQuestionScene::kIdentifier);
-    cpr::registerSceneModule<cpr::showPassScene>(app, cpr::showPassScene::kIdentifier);
+    cpr::registerSceneModule<cpr::ShowPassScene>(app, cpr::ShowPassScene::kIdentifier);
     cpr::registerSceneModule<cpr::ReviewAnswerScene>(app, cpr::ReviewAnswerScene::kIdentifier);
     auto& scenes = p->get<plat::SceneManager>();
     std::uint64_t id = 0;
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     }
     p->advance(kSettle);
     shot("pass.png");
-    tap(*p, *app.require<cpr::showPassScene>().reviewButton(), ++id);
+    tap(*p, *app.require<cpr::ShowPassScene>().reviewButton(), ++id);
     p->advance(kSettle);
     auto& review = app.require<cpr::ReviewAnswerScene>();
     for (int n = 1; n <= cpr::kQuestionCount; ++n) {

@@ -57,7 +57,7 @@ TEST(SaveData, DeviceWritesEncipheredUnderTheShippedKeyAndReadsItBack) {
     EXPECT_GE(bytes->size(), 32u);
     auto loaded = store.load("rawData.txt");
     ASSERT_TRUE(loaded);
-    EXPECT_TRUE(sameRecord(loaded.record, sampleRecord()));
+    EXPECT_TRUE(sameRecord((*loaded), sampleRecord()));
     // A fresh IV for every write.
     store.save("rawData.txt", sampleRecord());
     EXPECT_NE(fileText(f, "rawData.txt"), text);
@@ -71,11 +71,11 @@ TEST(SaveData, ReadsAFileThatTheOpensslToolWrote) {
     f.p->files().write("fromTool.dat", Directory::Document, *fixture);
     auto loaded = f.get<SaveData>().load("fromTool.dat");
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded.record["name"].asString(), "from the openssl tool");
-    EXPECT_EQ(loaded.record["values"][3].asString(), "three");
+    EXPECT_EQ((*loaded)["name"].asString(), "from the openssl tool");
+    EXPECT_EQ((*loaded)["values"][3].asString(), "three");
     // Read with a wrong key it yields no record and stays as it was.
-    EXPECT_EQ(f.get<SaveData>().load("fromTool.dat", Directory::Document, "other").status,
-              SaveData::LoadStatus::NoRecord);
+    EXPECT_EQ(f.get<SaveData>().load("fromTool.dat", Directory::Document, "other").fault(),
+              cpr::Fault::Invalid);
     EXPECT_EQ(fileText(f, "fromTool.dat"), *fixture);
 }
 
@@ -92,7 +92,7 @@ TEST(SaveData, FilesFromAnotherRunOfTheStoreReadBack) {
     auto& store = second.require<SaveData>();
     auto log = store.load("system/errorLog.dat", Directory::Temporary);
     ASSERT_TRUE(log);
-    EXPECT_TRUE(sameRecord(log.record, sampleRecord()));
+    EXPECT_TRUE(sameRecord((*log), sampleRecord()));
     EXPECT_TRUE(store.load("rawData.txt"));
 }
 
@@ -109,11 +109,11 @@ TEST(SaveData, PlainFileIsRewrittenEncipheredWhenAKeyEnciphers) {
     auto& store = f.get<SaveData>();
     auto first = store.load("old.json");
     ASSERT_TRUE(first);
-    EXPECT_EQ(first.record["a"].asNumber(), 1);
+    EXPECT_EQ((*first)["a"].asNumber(), 1);
     EXPECT_NE(fileText(f, "old.json").front(), '{');
     auto second = store.load("old.json");
     ASSERT_TRUE(second);
-    EXPECT_TRUE(sameRecord(first.record, second.record));
+    EXPECT_TRUE(sameRecord((*first), (*second)));
 }
 
 TEST(SaveData, SimulatorWritesPlainAndRewritesEncipheredFilesPlain) {
@@ -140,8 +140,7 @@ TEST(SaveData, EmptyKeyWritesPlainAndReadsPlainOnly) {
     EXPECT_TRUE(store.load("plain.txt", Directory::Document, ""));
     EXPECT_EQ(fileText(f, "plain.txt").front(), '{');  // not rewritten
     store.save("sealed.txt", sampleRecord());
-    EXPECT_EQ(store.load("sealed.txt", Directory::Document, "").status,
-              SaveData::LoadStatus::NoRecord);
+    EXPECT_EQ(store.load("sealed.txt", Directory::Document, "").fault(), cpr::Fault::Invalid);
 }
 
 TEST(SaveData, RefusalsAndMissingFiles) {
@@ -152,18 +151,20 @@ TEST(SaveData, RefusalsAndMissingFiles) {
     EXPECT_FALSE(store.save("keep.txt", Value("not a table")));
     EXPECT_FALSE(store.save("keep.txt", Value(3)));
     EXPECT_EQ(fileText(f, "keep.txt"), before);
-    EXPECT_FALSE(store.save("x.txt", Directory::Resource, sampleRecord()));
+    EXPECT_EQ(store.save("x.txt", Directory::Resource, sampleRecord()).fault(),
+              cpr::Fault::Refused);
 
-    EXPECT_EQ(store.load("absent.txt").status, SaveData::LoadStatus::Missing);
+    EXPECT_EQ(store.load("absent.txt").fault(), cpr::Fault::NotFound);
     for (const char* content : {"", "not base64 at all!", "QUJD", "{broken json"}) {
         f.p->files().write("bad.txt", Directory::Document, content);
-        EXPECT_EQ(store.load("bad.txt").status, SaveData::LoadStatus::NoRecord) << content;
+        EXPECT_EQ(store.load("bad.txt").fault(), cpr::Fault::Invalid) << content;
         EXPECT_EQ(fileText(f, "bad.txt"), content);  // never rewritten
     }
-    EXPECT_TRUE(store.remove("bad.txt").ok);
+    EXPECT_TRUE(store.remove("bad.txt"));
     auto again = store.remove("bad.txt");
-    EXPECT_FALSE(again.ok);
-    EXPECT_FALSE(again.message.empty());
+    EXPECT_FALSE(again);
+    EXPECT_EQ(again.fault(), cpr::Fault::WriteFailed);
+    EXPECT_FALSE(again.error().message.empty());
 }
 
 TEST(SaveData, SaveInterruptedMidWriteLeavesTheOldFile) {
@@ -196,7 +197,12 @@ TEST(SaveData, SaveInterruptedMidWriteLeavesTheOldFile) {
     EXPECT_EQ(fileText(f, "rawData.txt"), before);
     auto loaded = store.load("rawData.txt");
     ASSERT_TRUE(loaded);
-    EXPECT_TRUE(sameRecord(loaded.record, sampleRecord()));
+    EXPECT_TRUE(sameRecord((*loaded), sampleRecord()));
+    // The dead write's temporary file stays until the store next starts.
+    EXPECT_EQ(f.p->files().list(Directory::Document).size(), 2u);
+    cpr::App next(*f.p, cpr::AppOptions{{}, shippedSettings()});
+    next.require<SaveData>();
+    EXPECT_EQ(f.p->files().list(Directory::Document), std::vector<std::string>{"rawData.txt"});
 }
 
 TEST(SaveData, MissingCipherPluginWritesPlainAndLeavesEncipheredFilesAlone) {
@@ -213,18 +219,80 @@ TEST(SaveData, MissingCipherPluginWritesPlainAndLeavesEncipheredFilesAlone) {
     store.save("plain.txt", sampleRecord());
     EXPECT_EQ(fileText(f, "plain.txt").front(), '{');
     f.p->files().write("sealed.txt", Directory::Document, sealed);
-    EXPECT_EQ(store.load("sealed.txt").status, SaveData::LoadStatus::NoRecord);
+    EXPECT_EQ(store.load("sealed.txt").fault(), cpr::Fault::Invalid);
     EXPECT_EQ(fileText(f, "sealed.txt"), sealed);
 }
 
 TEST(SaveData, UnusableConfiguredCipherFallsBackWithAWarning) {
-    auto settings = shippedSettings();
-    settings->set("SAVE_DATA_DEFAULT_CIPHER", "no-such-cipher");
-    AppFixture f(device("device"), settings);
-    auto& store = f.get<SaveData>();
-    EXPECT_TRUE(hasLine(f, "WARNING: General setting cannot use. Use default setting instead."));
-    EXPECT_EQ(store.currentCipherName(), std::string("aes-256-cbc"));
-    EXPECT_EQ(store.currentKey(), std::string("9B1F6A2C5E07"));
+    // Known to the library or not, none of these runs a record with the store's key material.
+    for (const char* name : {"no-such-cipher", "des-cbc", "bf-cbc", "rc4", "aes-256-xts",
+                             "aes-128-xts", "id-aes256-wrap"}) {
+        auto settings = shippedSettings();
+        settings->set("SAVE_DATA_DEFAULT_CIPHER", name);
+        AppFixture f(device("device"), settings);
+        auto& store = f.get<SaveData>();
+        EXPECT_TRUE(hasLine(f, "WARNING: General setting cannot use. Use default setting instead."))
+            << name;
+        EXPECT_EQ(store.currentCipherName(), std::string("aes-256-cbc")) << name;
+        EXPECT_EQ(store.currentKey(), std::string("9B1F6A2C5E07"));
+        ASSERT_TRUE(store.save("system/errorLog.dat", Directory::Temporary, sampleRecord()))
+            << name;
+        auto loaded = store.load("system/errorLog.dat", Directory::Temporary);
+        ASSERT_TRUE(loaded) << name;
+        EXPECT_TRUE(sameRecord((*loaded), sampleRecord()));
+    }
+}
+
+TEST(SaveData, UsableCiphersAreKeptAndRoundTripEveryRecordLength) {
+    // The key-wrap mode with padding writes more than a block beyond its input.
+    for (const char* name : {"aes-128-cbc", "id-aes256-wrap-pad", "chacha20"}) {
+        auto settings = shippedSettings();
+        settings->set("SAVE_DATA_DEFAULT_CIPHER", name);
+        AppFixture f(device("device"), settings);
+        auto& store = f.get<SaveData>();
+        EXPECT_FALSE(
+            hasLine(f, "WARNING: General setting cannot use. Use default setting instead."))
+            << name;
+        EXPECT_EQ(store.currentCipherName(), std::string(name));
+        for (std::size_t length : {0, 1, 2, 7, 8, 9, 15, 16, 17, 31, 33}) {
+            const std::string text(length, 'x');
+            const Value record = Table::object({{"t", text}});
+            ASSERT_TRUE(store.save("r.dat", record)) << name << " " << length;
+            EXPECT_NE(fileText(f, "r.dat").front(), '{');
+            auto loaded = store.load("r.dat");
+            ASSERT_TRUE(loaded) << name << " " << length;
+            EXPECT_EQ((*loaded)["t"], Value(text));
+        }
+    }
+}
+
+TEST(SaveData, TemporaryFilesOfInterruptedSavesAreRemovedAtStart) {
+    AppFixture f;
+    f.get<SaveData>();
+    const plat::Files& files = f.p->files();
+    const auto now = std::filesystem::file_time_type::clock::now();
+    auto place = [&](const std::string& name, Directory dir, std::chrono::minutes age) {
+        files.makeDirectory("system", dir);
+        ASSERT_TRUE(files.write(name, dir, "partial").ok);
+        std::filesystem::last_write_time(files.pathFor(name, dir), now - age);
+    };
+    const std::string live = std::to_string(::getppid());
+    const std::string mine = std::to_string(::getpid());
+    using std::chrono::minutes;
+    place("rawData.txt.tmp-999999999-0", Directory::Document, minutes(0));  // no such process
+    place("system/errorLog.dat.tmp-999999998-7", Directory::Temporary, minutes(0));
+    place("rawData.txt.tmp-" + mine + "-3", Directory::Document, minutes(5));  // before this run
+    place("old.txt.tmp-" + live + "-1", Directory::Document, minutes(61));
+    place("writing.txt.tmp-" + live + "-2", Directory::Document, minutes(1));  // may be running
+    place("notes.tmp-draft", Directory::Document, minutes(600));               // not a write's
+    place("keep.txt", Directory::Document, minutes(600));
+
+    cpr::App next(*f.p, cpr::AppOptions{{}, shippedSettings()});
+    next.require<SaveData>();
+    EXPECT_EQ(files.list(Directory::Document),
+              (std::vector<std::string>{"keep.txt", "notes.tmp-draft", "system",
+                                        "writing.txt.tmp-" + live + "-2"}));
+    EXPECT_EQ(files.list(Directory::Temporary, "system"), std::vector<std::string>{});
 }
 
 TEST(SaveData, SetCurEncryptionKeepsOrChangesTheCipher) {
@@ -247,7 +315,7 @@ TEST(SaveData, SetCurEncryptionKeepsOrChangesTheCipher) {
 TEST(SaveData, NoEncryptionSwitchNeedsTwoMatchingCallsWithin200ms) {
     AppFixture f;
     auto& store = f.get<SaveData>();
-    auto call = [&](Value flag) { store.forceSetNoEncryptionFlag({1, 2, 3, 4, 5, flag}); };
+    auto call = [&](bool flag) { store.forceSetNoEncryptionFlag(flag); };
     call(true);
     f.p->advance(250);
     call(true);  // too late: only arms the switch again
@@ -255,8 +323,6 @@ TEST(SaveData, NoEncryptionSwitchNeedsTwoMatchingCallsWithin200ms) {
     f.p->advance(100);
     call(false);  // the other boolean disarms it
     EXPECT_FALSE(store.noEncryption());
-    call("text");                            // not a boolean: nothing
-    store.forceSetNoEncryptionFlag({true});  // no sixth argument: nothing
     call(true);
     f.p->advance(100);
     call(true);

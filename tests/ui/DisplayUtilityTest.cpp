@@ -15,14 +15,16 @@ struct DisplayUtilityTest : UiFixture, ::testing::Test {
 
 TEST_F(DisplayUtilityTest, SidesFollowTheAspectRatio) {
     auto group = plat::Group::create();
-    auto byWidth = du.loadImageWithWidth(group, "wide.png", Directory::Temporary, 50);
+    auto byWidth = du.loadImageWithWidth(
+        {.parent = group.get(), .path = "wide.png", .baseDir = Directory::Temporary, .side = 50});
     ASSERT_TRUE(byWidth);
     EXPECT_DOUBLE_EQ(byWidth->width(), 50);
     EXPECT_DOUBLE_EQ(byWidth->height(), 25);
     EXPECT_EQ(byWidth->parent(), group.get());
     EXPECT_DOUBLE_EQ(byWidth->x, 0);
 
-    auto byHeight = du.loadImageWithHeight("wide.png", Directory::Temporary, 40);
+    auto byHeight =
+        du.loadImageWithHeight({.path = "wide.png", .baseDir = Directory::Temporary, .side = 40});
     ASSERT_TRUE(byHeight);
     EXPECT_DOUBLE_EQ(byHeight->width(), 80);
     EXPECT_DOUBLE_EQ(byHeight->height(), 40);
@@ -30,11 +32,11 @@ TEST_F(DisplayUtilityTest, SidesFollowTheAspectRatio) {
 }
 
 TEST_F(DisplayUtilityTest, GivenSideDefaultsToTheContentArea) {
-    auto wide = du.loadImageWithWidth("wide.png", Directory::Temporary);
+    auto wide = du.loadImageWithWidth({.path = "wide.png", .baseDir = Directory::Temporary});
     ASSERT_TRUE(wide);
     EXPECT_DOUBLE_EQ(wide->width(), p->content().width);
     EXPECT_DOUBLE_EQ(wide->height(), p->content().width / 2);
-    auto tall = du.loadImageWithHeight("wide.png", Directory::Temporary);
+    auto tall = du.loadImageWithHeight({.path = "wide.png", .baseDir = Directory::Temporary});
     ASSERT_TRUE(tall);
     EXPECT_DOUBLE_EQ(tall->height(), p->content().height);
 }
@@ -43,7 +45,7 @@ TEST_F(DisplayUtilityTest, ResourceImagesWithoutABaseDirectory) {
     std::optional<plat::Size> natural =
         p->get<plat::ImageSizes>().naturalSize("Images/Common/home.png");
     ASSERT_TRUE(natural);
-    auto home = du.loadImageWithWidth("Images/Common/home.png", 64);
+    auto home = du.loadImageWithWidth({.path = "Images/Common/home.png", .side = 64});
     ASSERT_TRUE(home);
     EXPECT_DOUBLE_EQ(home->width(), 64);
     EXPECT_DOUBLE_EQ(home->height(), natural->height * 64 / natural->width);
@@ -52,8 +54,11 @@ TEST_F(DisplayUtilityTest, ResourceImagesWithoutABaseDirectory) {
 
 TEST_F(DisplayUtilityTest, MissingFileYieldsNothing) {
     auto group = plat::Group::create();
-    EXPECT_EQ(du.loadImageWithWidth(group, "Images/none.png", 50), nullptr);
-    EXPECT_EQ(du.loadImageWithHeight("none.png", Directory::Temporary, 40), nullptr);
+    EXPECT_EQ(du.loadImageWithWidth({.parent = group.get(), .path = "Images/none.png", .side = 50}),
+              nullptr);
+    EXPECT_EQ(
+        du.loadImageWithHeight({.path = "none.png", .baseDir = Directory::Temporary, .side = 40}),
+        nullptr);
     EXPECT_EQ(group->numChildren(), 0u);
 }
 

@@ -56,50 +56,24 @@ TEST_F(GlobalFunctionTest, GreyGlowColourOfOneIsWhite) {
     EXPECT_EQ(glowFill(*gf->newText(o)), plat::Color(1, 1, 1));
 }
 
-TEST_F(GlobalFunctionTest, PositionalAndRecordFormsAgree) {
-    NewTextOptions o;
-    o.text = "Push";
-    o.x = 10;
-    o.y = 20;
-    o.font = plat::Font::systemBold();
-    o.fontSize = 14;
-    auto record = gf->newText(o);
-    auto positional = gf->newText("Push", 10, 20, plat::Font::systemBold(), 14);
-    EXPECT_EQ(positional->sharp()->options().font, record->sharp()->options().font);
-    EXPECT_DOUBLE_EQ(positional->sharp()->width(), record->sharp()->width());
-    EXPECT_DOUBLE_EQ(positional->x, record->x);
-    EXPECT_DOUBLE_EQ(positional->y, record->y);
-    EXPECT_EQ(positional->sharp()->options().width, 0.0);
-}
+TEST_F(GlobalFunctionTest, UnsetFieldsKeepTheirDefaults) {
+    auto bare = gf->newText(NewTextOptions{});
+    EXPECT_EQ(bare->sharp()->text(), "");
+    EXPECT_DOUBLE_EQ(bare->x, 0);
+    EXPECT_DOUBLE_EQ(bare->y, 0);
+    EXPECT_DOUBLE_EQ(bare->sharp()->options().fontSize, 14);
+    EXPECT_EQ(bare->parent(), nullptr);
 
-TEST(ReadTextArgs, TakesEachFieldByTypeInOrder) {
-    auto group = plat::Group::create();
-    struct Case {
-        const char* name;
-        std::vector<cpr::TextArg> args;
-        std::string text;
-        double x, y, fontSize;
-        std::optional<double> width, height;
-        bool hasParent;
-    };
-    std::vector<Case> cases = {
-        {"text x y font size", {"a", 1, 2, plat::Font::system(), 18}, "a", 1, 2, 18, {}, {}, false},
-        {"all eight", {group, "b", 1, 2, 30, 40, "DejaVu Sans", 9}, "b", 1, 2, 9, 30, 40, true},
-        {"absent first", {nullptr, "c", 5, 6}, "", 0, 0, 14, {}, {}, false},
-        {"absent after x", {"d", 7, nullptr, 8}, "d", 7, 0, 14, {}, {}, false},
-        {"number as text", {42, 3, 4}, "42", 3, 4, 14, {}, {}, false},
-        {"text then size via font", {"e", plat::Font::system(), 12}, "e", 0, 0, 12, {}, {}, false},
-    };
-    for (const Case& c : cases) {
-        cpr::NewTextOptions o = cpr::readTextArgs(c.args);
-        EXPECT_EQ(o.text.isNil() ? "" : o.text.toString(), c.text) << c.name;
-        EXPECT_DOUBLE_EQ(o.x, c.x) << c.name;
-        EXPECT_DOUBLE_EQ(o.y, c.y) << c.name;
-        EXPECT_DOUBLE_EQ(o.fontSize, c.fontSize) << c.name;
-        EXPECT_EQ(o.width, c.width) << c.name;
-        EXPECT_EQ(o.height, c.height) << c.name;
-        EXPECT_EQ(o.parent != nullptr, c.hasParent) << c.name;
-    }
+    // Text, place, font and size given: no wrap width and no box height come with them.
+    auto given = gf->newText(
+        {.text = "Push", .x = 10, .y = 20, .fontSize = 18, .font = plat::Font::systemBold()});
+    EXPECT_EQ(given->sharp()->text(), "Push");
+    EXPECT_DOUBLE_EQ(given->x, 10);
+    EXPECT_DOUBLE_EQ(given->y, 20);
+    EXPECT_DOUBLE_EQ(given->sharp()->options().fontSize, 18);
+    EXPECT_EQ(given->sharp()->options().font, plat::Font::systemBold());
+    EXPECT_EQ(given->sharp()->options().width, 0.0);
+    EXPECT_EQ(given->sharp()->options().height, 0.0);
 }
 
 TEST_F(GlobalFunctionTest, NumberTextShowsInDecimal) {

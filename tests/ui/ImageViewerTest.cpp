@@ -2,24 +2,40 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "TestPlatform.hpp"
 #include "platform/display/Input.hpp"
 #include "platform/media/SystemUi.hpp"
 
 using cpr::ImageViewer;
-using plat::Table;
+using cpr::ImageViewerEvent;
+using cpr::ImageViewerOptions;
 using plat::TouchPhase;
-using plat::Value;
 
 namespace {
 
 constexpr const char* kChart = "Images/Common/flowchart.jpg";
 
-Value options(std::vector<std::string> paths, int index = 1) {
-    auto list = Table::make();
+ImageViewerOptions options(std::vector<std::string> paths, int index = 0) {
+    ImageViewerOptions o;
     for (auto& p : paths)
-        list->push(Value(Table::object({{"path", p}})));
-    return Value(Table::object({{"imageData", list}, {"imageToDisplayIdx", index}}));
+        o.imageData.push_back({.path = p});
+    o.imageToDisplayIdx = index;
+    return o;
+}
+
+const char* phaseName(ImageViewerEvent::Phase phase) {
+    switch (phase) {
+        case ImageViewerEvent::Phase::ChangePic:
+            return "changePic";
+        case ImageViewerEvent::Phase::StartExit:
+            return "startExit";
+        case ImageViewerEvent::Phase::EndExit:
+            return "endExit";
+    }
+    return "";
 }
 
 struct Viewer : ::testing::Test {
@@ -31,12 +47,12 @@ struct Viewer : ::testing::Test {
     double w = p->content().width, h = p->content().height;
 
     ImageViewer::Listener recorder() {
-        return [this](const Value& e) {
-            events.push_back(e["phase"].asString());
-            return Value();
+        return [this](const ImageViewerEvent& e) -> std::optional<cpr::ViewerRect> {
+            events.push_back(phaseName(e.phase));
+            return std::nullopt;
         };
     }
-    void openSettled(Value o) {
+    void openSettled(ImageViewerOptions o) {
         ASSERT_TRUE(viewer.openImageViewer(o, recorder()));
         p->advance(250);
         ASSERT_EQ(viewer.mode(), ImageViewer::Mode::None);
@@ -65,26 +81,23 @@ struct Viewer : ::testing::Test {
 }  // namespace
 
 TEST_F(Viewer, RefusesOptionsWithoutImagesAndShowsNothing) {
-    EXPECT_FALSE(viewer.openImageViewer(Value(3)));
-    EXPECT_FALSE(viewer.openImageViewer(Value(Table::make())));
+    EXPECT_FALSE(viewer.openImageViewer(ImageViewerOptions{}));
     EXPECT_FALSE(viewer.openImageViewer(options({})));
     EXPECT_FALSE(viewer.isOpen());
     EXPECT_EQ(p->stage().numChildren(), 0u);
 }
 
 TEST_F(Viewer, StartIndexIsClampedIntoTheList) {
-    ASSERT_TRUE(viewer.openImageViewer(options({kChart, kChart, kChart}, 0)));
-    EXPECT_EQ(viewer.currentIndex(), 1);
+    ASSERT_TRUE(viewer.openImageViewer(options({kChart, kChart, kChart}, -1)));
+    EXPECT_EQ(viewer.currentIndex(), 0);
     viewer.forceExit();
     ASSERT_TRUE(viewer.openImageViewer(options({kChart, kChart, kChart}, 9)));
-    EXPECT_EQ(viewer.currentIndex(), 3);
+    EXPECT_EQ(viewer.currentIndex(), 2);
 }
 
 TEST_F(Viewer, OpensFittedAndGrowsOutOfTheGivenRectangle) {
-    Value o = options({kChart});
-    o.asTable()->set(
-        "imagePos",
-        Value(Table::object({{"centerX", 100}, {"centerY", 300}, {"width", 40}, {"height", 25}})));
+    ImageViewerOptions o = options({kChart});
+    o.imagePos = cpr::ViewerRect{100, 300, 40, 25};
     ASSERT_TRUE(viewer.openImageViewer(o));
     auto* image = viewer.currentImage();
     EXPECT_NEAR(image->contentBounds().width(), 40, 1e-6);
@@ -152,11 +165,11 @@ TEST_F(Viewer, SwipeAndFlingChangeToTheNeighbours) {
     openSettled(options({kChart, kChart}));
     drag(600, 200, 150, 200, 10);  // far past the centre line
     p->advance(300);
-    EXPECT_EQ(viewer.currentIndex(), 2);
+    EXPECT_EQ(viewer.currentIndex(), 1);
     ASSERT_EQ(events, std::vector<std::string>{"changePic"});
     drag(200, 200, 260, 200, 2);  // short and fast: a fling back
     p->advance(300);
-    EXPECT_EQ(viewer.currentIndex(), 1);
+    EXPECT_EQ(viewer.currentIndex(), 0);
     EXPECT_NEAR(viewer.currentImage()->x, w / 2, 1e-6);
 }
 
@@ -246,17 +259,42 @@ TEST_F(Viewer, CloseButtonClosesWhenItsTouchEnds) {
     EXPECT_FALSE(viewer.isOpen());
 }
 
+// The drawn close control stands out on any picture: a dark disc under the white cross,
+// centred on the button and wide enough to hold the cross.
+TEST_F(Viewer, DrawnCloseControlHasADarkDiscUnderItsCross) {
+    openSettled(options({kChart}));
+    std::function<plat::DisplayObject*(plat::DisplayObject&)> findDisc =
+        [&](plat::DisplayObject& o) -> plat::DisplayObject* {
+        if (o.name == "viewerCloseDisc") return &o;
+        if (auto* g = dynamic_cast<plat::Group*>(&o))
+            for (std::size_t i = 0; i < g->numChildren(); ++i)
+                if (auto* found = findDisc(*g->childAt(i))) return found;
+        return nullptr;
+    };
+    auto* disc = dynamic_cast<plat::Circle*>(findDisc(p->stage()));
+    ASSERT_NE(disc, nullptr);
+    const double side = std::min(0.15 * w, 0.15 * h);
+    const double top = p->get<plat::StatusBar>().height();
+    auto b = disc->contentBounds();
+    EXPECT_NEAR((b.xMin + b.xMax) / 2, 0.9 * w, 1e-6);
+    EXPECT_NEAR((b.yMin + b.yMax) / 2, top + side / 2, 1e-6);
+    EXPECT_GT(disc->radius(), 0.2 * side * std::sqrt(2.0));  // the cross's arms lie inside
+    EXPECT_LT(disc->fillColor.r + disc->fillColor.g + disc->fillColor.b, 0.3);
+    EXPECT_GE(disc->fillColor.a, 0.5);
+}
+
 TEST_F(Viewer, ImagePosOfAnObjectIsItsCentreAndDisplayedSize) {
     auto group = plat::Group::create(&p->stage());
     group->x = 50;
     group->xScale = group->yScale = 2;
     auto r = plat::Rectangle::create(group.get(), 10, 20, 30, 40);
-    Value pos = viewer.getImagePosForImageViewer(r.get());
-    EXPECT_DOUBLE_EQ(pos["centerX"].asNumber(), 70);
-    EXPECT_DOUBLE_EQ(pos["centerY"].asNumber(), 40);
-    EXPECT_DOUBLE_EQ(pos["width"].asNumber(), 60);
-    EXPECT_DOUBLE_EQ(pos["height"].asNumber(), 80);
-    EXPECT_TRUE(viewer.getImagePosForImageViewer(nullptr).isNil());
+    std::optional<cpr::ViewerRect> pos = viewer.getImagePosForImageViewer(r.get());
+    ASSERT_TRUE(pos);
+    EXPECT_DOUBLE_EQ(pos->centerX, 70);
+    EXPECT_DOUBLE_EQ(pos->centerY, 40);
+    EXPECT_DOUBLE_EQ(pos->width, 60);
+    EXPECT_DOUBLE_EQ(pos->height, 80);
+    EXPECT_FALSE(viewer.getImagePosForImageViewer(nullptr));
 }
 
 TEST_F(Viewer, SwipingAndReloadingKeepTheViewerAboveTheSceneAndTheCloseButtonOnTop) {
@@ -272,9 +310,41 @@ TEST_F(Viewer, SwipingAndReloadingKeepTheViewerAboveTheSceneAndTheCloseButtonOnT
     const plat::DisplayObject* controls = p->stage().children().back().get();
     drag(600, 200, 150, 200, 10);
     p->advance(300);
-    ASSERT_EQ(viewer.currentIndex(), 2);
+    ASSERT_EQ(viewer.currentIndex(), 1);
     viewer.reloadImage();
     EXPECT_LT(order(scene.get()), order(viewer.backdrop()));
     EXPECT_LT(order(viewer.backdrop()), order(viewer.currentImage()));
     EXPECT_EQ(p->stage().children().back().get(), controls);
+}
+
+TEST_F(Viewer, EventsCarryTheIndicesAndTheListenerCanAnswerARectangleToFlyInto) {
+    std::vector<ImageViewerEvent> heard;
+    auto listener = [&](const ImageViewerEvent& e) -> std::optional<cpr::ViewerRect> {
+        heard.push_back(e);
+        if (e.phase != ImageViewerEvent::Phase::StartExit) return std::nullopt;
+        return cpr::ViewerRect{100, 300, 40, 25};
+    };
+    ASSERT_TRUE(
+        viewer.openImageViewer(options({kChart, "Images/Common/nothing-here.png"}), listener));
+    p->advance(250);
+    drag(600, 200, 150, 200, 10);
+    p->advance(300);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].phase, ImageViewerEvent::Phase::ChangePic);
+    EXPECT_EQ(heard[0].prevIndex, 0);
+    EXPECT_EQ(heard[0].index, 1);
+    EXPECT_FALSE(heard[0].canLoadImage);
+
+    input.dispatchKey({"back", plat::KeyPhase::Up});
+    p->frame();
+    const plat::DisplayObject* image = viewer.currentImage();
+    p->advance(150);  // nearly there: the image shrinks towards the rectangle
+    EXPECT_LT(image->contentBounds().width(), w / 2);
+    EXPECT_NEAR(image->x, 100, 40);
+    p->advance(100);
+    EXPECT_FALSE(viewer.isOpen());
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[1].phase, ImageViewerEvent::Phase::StartExit);
+    EXPECT_EQ(heard[2].phase, ImageViewerEvent::Phase::EndExit);
+    EXPECT_EQ(heard[2].index, 1);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "UiFixture.hpp"
 #include "platform/display/Input.hpp"
 #include "platform/script/Script.hpp"
@@ -148,13 +150,17 @@ TEST_F(ButtonTest, PressedColourAndPressedImage) {
     EXPECT_DOUBLE_EQ(b->button->alpha, 1.0);
 }
 
-TEST_F(ButtonTest, SettersIgnoreValuesOfTheWrongType) {
+// A text for the opacity or a number for the colour does not get past the compiler.
+static_assert(!std::is_invocable_v<decltype(&cpr::KivSolanButton::setTouchAlphaAnimation),
+                                   cpr::KivSolanButton&, std::string>);
+static_assert(!std::is_invocable_v<decltype(&cpr::KivSolanButton::setTouchColorAnimation),
+                                   cpr::KivSolanButton&, double>);
+
+TEST_F(ButtonTest, SettersStartUnsetAndKeepWhatTheyAreGiven) {
     auto b = place(rect());
-    b->setTouchAlphaAnimation(plat::Value("0.5"));
-    b->setTouchColorAnimation(plat::Value(1));
     EXPECT_FALSE(b->getTouchAlphaAnimation());
     EXPECT_FALSE(b->getTouchColorAnimation());
-    b->setTouchColorAnimation(plat::Value(plat::Table::array({0.5, 0.5, 0.5})));
+    b->setTouchColorAnimation({0.5, 0.5, 0.5});
     EXPECT_EQ(b->getTouchColorAnimation(), (std::vector<double>{0.5, 0.5, 0.5}));
     EXPECT_TRUE(b->getButtonActive());
 }

@@ -1,123 +1,116 @@
 #include "Meter.hpp"
 
-#include <filesystem>
-
-#include "app/core/App.hpp"
-#include "app/measure/CPRDetect.hpp"
-#include "platform/backends/headless/HeadlessBackend.hpp"
-#include "platform/core/Platform.hpp"
+#include "app/measure/SimRecording.hpp"
 
 namespace cpr::meter {
 
 namespace {
 
-// A platform that writes nothing: the tool only reads.
-plat::PlatformOptions toolPlatform(const MeterOptions& options, const char* environment) {
-    plat::PlatformOptions p;
-    p.resourceDir = CPR_ASSETS_DIR;
-    p.documentDir = std::filesystem::temp_directory_path();
-    p.temporaryDir = std::filesystem::temp_directory_path();
-    p.device.platform = options.platform;
-    p.device.environment = environment;
-    return p;
+// The desktop simulator's display frames, on which its replay timer is served.
+constexpr double kFramesPerSecond = 60.0;
+
+DevicePlatform platformOf(const MeterOptions& options) {
+    return options.platform == "ios" ? DevicePlatform::Ios : DevicePlatform::Other;
 }
-
-AppOptions toolApp() {
-    AppOptions o;
-    o.settings = plat::Table::make();
-    return o;
-}
-
-void collect(MeterRun& run, CPRDataHandler& handler) {
-    run.detail = handler.summarise();
-    run.anyValid = handler.getCPRStartStopTime().first.has_value();
-    run.result = makeResultSceneParams(run.detail);
-    run.figures = resultFigures(run.result);
-    run.passes = judge(run.figures);
-    auto waves = handler.getWaveResult();
-    run.halfWaveSums = waves.sums;
-    run.halfWaves = waves.records;
-    run.pulseMinDepth = handler.pulseMinDepth();
-    run.pulseMaxDepth = PULSE_MAX_DEPTH;
-}
-
-// The consumer of the analyser: counts accepted readings, takes the live checks and keeps
-// the trace when asked.
-struct Consumer {
-    MeterRun& run;
-    CPRDataHandler& handler;
-    const MeterOptions& options;
-    const double& now;
-    const std::size_t& readingIndex;
-
-    void operator()(double displacement, std::optional<double>) const {
-        ++run.accepted;
-        if (options.keepTrace) run.trace.push_back({now, displacement});
-        if (options.checkInterval > 0 &&
-            run.accepted % static_cast<std::size_t>(options.checkInterval) == 0) {
-            run.checks.push_back(
-                {readingIndex, handler.getLastestPulseRate(), handler.isLatestdepthInRange()});
-        }
-    }
-};
 
 }  // namespace
 
-MeterRun analyse(const Recording& recording, const MeterOptions& options) {
-    plat::Platform platform(std::make_unique<plat::HeadlessBackend>(),
-                            toolPlatform(options, "device"));
-    App app(platform, toolApp());
-    MeterRun run;
-    run.format = recording.format;
-    run.metresPerSecondSquared = recording.metresPerSecondSquared;
-    run.turnedRound = recording.turnedRound;
-    run.readings = recording.readings.size();
+MeterSession::MeterSession(const MeterOptions& options)
+    : options_(options), analyser_(platformOf(options)) {
+    chain_.setRate(options.rate);
+    chain_.start();
+    analyser_.reset();
+}
 
-    auto& detect = app.require<CPRDetect>();
-    detect.setFreq(options.rate);
-    auto& handler = app.require<CPRDataHandler>();
-    double now = 0;
-    std::size_t readingIndex = 0;
-    handler.setClock([&now] { return now; });
-    if (options.checkInterval > 0)
-        run.checks.reserve(
-            recording.readings.size() / static_cast<std::size_t>(options.checkInterval) + 1);
-    if (options.keepTrace) run.trace.reserve(recording.readings.size());
-    handler.startCPR(Consumer{run, handler, options, now, readingIndex});
-
-    const auto& rows = recording.readings;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const double interval = i == 0 ? 1.0 / detect.freq() : rows[i].t - rows[i - 1].t;
-        now = rows[i].t * 1000.0;
-        readingIndex = i + 1;
-        detect.feed({rows[i].x, rows[i].y, rows[i].z, interval, now});
+void MeterSession::accepted(double displacement, double nowMs, std::size_t readingIndex) {
+    analyser_.add(displacement, nowMs);
+    ++run_.accepted;
+    if (options_.keepTrace) run_.trace.push_back({nowMs, displacement});
+    if (options_.checkInterval > 0 &&
+        run_.accepted % static_cast<std::size_t>(options_.checkInterval) == 0) {
+        run_.checks.push_back(
+            {readingIndex, analyser_.latestRate(), analyser_.latestDepthOutOfBand()});
     }
-    handler.stopCPR();
-    collect(run, handler);
+}
+
+void MeterSession::reading(const RecordedReading& r) {
+    const double interval = run_.readings == 0 ? 1.0 / chain_.rate() : r.t - previousT_;
+    previousT_ = r.t;
+    ++run_.readings;
+    const double now = r.t * 1000.0;
+    if (auto displacement = chain_.step(r.x, r.y, r.z, interval)) {
+        accepted(*displacement, now, run_.readings);
+    }
+}
+
+MeterRun MeterSession::collect() {
+    MeterRun run = std::move(run_);
+    run.detail = analyser_.summarise();
+    run.anyValid = analyser_.startTime().has_value();
+    run.result = makeResultSceneParams(run.detail);
+    run.figures = resultFigures(run.result);
+    run.passes = judge(run.figures);
+    run.halfWaveCount = analyser_.halfWaveSums().size();
+    if (options_.keepHalfWaves) {
+        const auto sums = analyser_.halfWaveSums();
+        const auto records = analyser_.halfWaves();
+        run.halfWaveSums.assign(sums.begin(), sums.end());
+        run.halfWaves.assign(records.begin(), records.end());
+    }
+    run.pulseMinDepth = analyser_.minDepth();
+    run.pulseMaxDepth = analyser_.maxDepth();
     return run;
 }
 
+MeterRun MeterSession::finish(const RecordingUnits& units) {
+    MeterRun run = collect();
+    run.format = units.format;
+    run.metresPerSecondSquared = units.metresPerSecondSquared;
+    run.turnedRound = units.turnedRound;
+    return run;
+}
+
+MeterRun analyse(const Recording& recording, const MeterOptions& options) {
+    MeterSession session(options);
+    for (const RecordedReading& r : recording.readings)
+        session.reading(r);
+    RecordingUnits units;
+    units.format = recording.format;
+    units.metresPerSecondSquared = recording.metresPerSecondSquared;
+    units.turnedRound = recording.turnedRound;
+    return session.finish(units);
+}
+
 MeterRun simulate(double seconds, const MeterOptions& options) {
-    plat::Platform platform(std::make_unique<plat::HeadlessBackend>(),
-                            toolPlatform(options, "simulator"));
-    App app(platform, toolApp());
-    MeterRun run;
+    // The replay as the simulator runs it: a repeating timer of one period, served at most
+    // once per display frame, each tick running every sample due by the frame's time.
+    MeterSession session(options);
+    const SimRecording recording = passRecording();
+    ReplaySchedule schedule;
+    schedule.start(0.0, session.chain_.rate());
+    const double dt = 1.0 / session.chain_.rate();
+    const double end = seconds * 1000.0;  // ms
+    double now = 0;                       // ms
+    double timerDue = schedule.period();  // ms
+    std::uint64_t frames = 0;
+    while (now < end) {
+        ++frames;
+        now = std::max(now, static_cast<double>(frames) * 1000.0 / kFramesPerSecond);
+        if (timerDue > now) continue;
+        timerDue += schedule.period();
+        for (std::uint64_t due = schedule.pending(now); due > 0; --due) {
+            const auto position = static_cast<std::size_t>(session.chain_.writeSlot());
+            if (position >= recording.size()) break;
+            schedule.take();
+            const SimSample& s = recording[position];
+            if (auto d = session.chain_.step(s.x, s.y, s.z, dt)) {
+                ++session.run_.readings;
+                session.accepted(*d, now, session.run_.readings);
+            }
+        }
+    }
+    MeterRun run = session.collect();
     run.format = "simulator";
-    auto& detect = app.require<CPRDetect>();
-    detect.setFreq(options.rate);
-    auto& handler = app.require<CPRDataHandler>();
-    double now = 0;
-    std::size_t readingIndex = 0;
-    handler.setClock([&platform, &now, &readingIndex] {
-        now = platform.now();
-        ++readingIndex;
-        return now;
-    });
-    handler.startCPR(Consumer{run, handler, options, now, readingIndex});
-    platform.advance(seconds * 1000.0);
-    handler.stopCPR();
-    run.readings = readingIndex;
-    collect(run, handler);
     return run;
 }
 

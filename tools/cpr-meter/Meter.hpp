@@ -1,15 +1,18 @@
-// Runs the meter's measurement code over a recording, or over the simulator's sequence, and
+// Runs the meter's measurement over a recording, or over the simulator's sequence, and
 // collects what the reports show. Readings pass the signal chain's step (with its interval
 // guard) and the analyser exactly as on a device; the analyser's clock is each reading's time.
+// A recording streams through a MeterSession reading by reading, so its length costs no
+// memory beyond the analyser's half-waves (and the trace, when a chart is asked for).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/measure/CPRDataHandler.hpp"
+#include "app/measure/Analyser.hpp"
 #include "app/measure/CPRResult.hpp"
 #include "app/measure/Recording.hpp"
+#include "app/measure/SignalChain.hpp"
 
 namespace cpr::meter {
 
@@ -18,6 +21,7 @@ struct MeterOptions {
     double rate = 100;                 // readings per second
     long checkInterval = 0;            // live checks after every N-th accepted reading; 0: none
     bool keepTrace = false;            // keep the displacement trace (for the chart)
+    bool keepHalfWaves = true;         // copy the half-waves into the run
 };
 
 struct LiveCheck {
@@ -43,11 +47,32 @@ struct MeterRun {
     ResultSceneParams result;
     ResultFigures figures;
     ResultVerdict passes;
-    std::vector<double> halfWaveSums;
-    std::vector<HalfWave> halfWaves;
+    std::size_t halfWaveCount = 0;
+    std::vector<double> halfWaveSums;  // with keepHalfWaves
+    std::vector<HalfWave> halfWaves;   // with keepHalfWaves
     double pulseMinDepth = 0, pulseMaxDepth = 0;
     std::vector<LiveCheck> checks;
     std::vector<TracePoint> trace;
+};
+
+// One recording's readings, one at a time, in file order.
+class MeterSession {
+  public:
+    explicit MeterSession(const MeterOptions& options);
+    void reading(const RecordedReading& r);
+    // The run, summed up; `units` describes the file.
+    MeterRun finish(const RecordingUnits& units);
+
+  private:
+    friend MeterRun simulate(double seconds, const MeterOptions& options);
+    void accepted(double displacement, double nowMs, std::size_t readingIndex);
+    MeterRun collect();
+
+    MeterOptions options_;
+    SignalChain chain_;
+    Analyser analyser_;
+    MeterRun run_;
+    double previousT_ = 0;
 };
 
 MeterRun analyse(const Recording& recording, const MeterOptions& options);

@@ -96,11 +96,12 @@ std::string jsonReport(const MeterRun& run, bool withChecks) {
                      {"recoil", run.passes.recoil},
                      {"depth", run.passes.depth},
                      {"overall", run.passes.overall}};
-    out["halfWaves"] = run.halfWaveSums.size();
+    out["halfWaves"] = run.halfWaveCount;
     if (withChecks) {
         Json checks = Json::array();
         for (const LiveCheck& c : run.checks) {
-            checks.push_back({c.readingIndex, c.rate.code, orNull(c.rate.period), c.depth});
+            checks.push_back(
+                {c.readingIndex, rateCode(c.rate.verdict), orNull(c.rate.period), c.depth});
         }
         out["checks"] = std::move(checks);
     }

@@ -1,14 +1,16 @@
 // cpr-meter: the CPR meter's figures and verdict for recorded accelerometer files.
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Input.hpp"
 #include "Meter.hpp"
 #include "Report.hpp"
-#include "platform/core/Files.hpp"
 
 namespace {
 
@@ -21,7 +23,8 @@ const char* kUsage =
     "       cpr-meter simulate --seconds N [--json] [--platform android|ios]\n"
     "                          [--check-interval N] [--chart FILE.svg]\n"
     "\n"
-    "FILE is a recording (\"-\" reads standard input): the native CSV t,x,y,z (s, g), or the\n"
+    "FILE is a recording (\"-\" reads standard input; pipes are read as streams): the native CSV "
+    "t,x,y,z (s, g), or the\n"
     "accelerometer export of phyphox, Sensor Logger or Physics Toolbox; units and axis\n"
     "direction are read from the data. simulate replays the simulator's recorded sequence.\n"
     "--json prints one object (detail, result, figures, passes, halfWaves and, with\n"
@@ -29,7 +32,8 @@ const char* kUsage =
     "N-th accepted reading; readingIndex counts the recording's readings from 1).\n"
     "--platform picks the depth constants (default android); --rate the sampling rate the\n"
     "chain expects (default 100), which sets its interval guard.\n"
-    "Exit status: 0 analysed, 1 no compressions found, 2 bad usage or unreadable input.\n";
+    "Exit status: 0 analysed, 1 no compressions found, 2 bad usage or unreadable input\n"
+    "(a malformed row, a number that is not finite, a reading beyond 100 g, no readings).\n";
 
 struct Args {
     std::string command;
@@ -137,6 +141,31 @@ std::optional<Args> parse(const std::vector<std::string>& argv, std::string& err
     return a;
 }
 
+// The chart replaces FILE whole or not at all: written beside it, then renamed over it.
+bool writeAtomically(const std::string& path, const std::string& text, std::string& error) {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            error = "cannot write the file";
+            return false;
+        }
+    }
+    std::error_code renamed;
+    std::filesystem::rename(temporary, path, renamed);
+    if (renamed) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        error = "cannot write the file";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,12 +181,16 @@ int main(int argc, char** argv) {
 
     cpr::meter::MeterRun run;
     if (a->command == "analyse") {
-        cpr::RecordingResult parsed = cpr::readRecording(a->file);
-        if (!parsed.recording) {
-            std::cerr << "cpr-meter: " << parsed.error << "\n";
+        a->meter.keepHalfWaves = !a->chart.empty();
+        cpr::meter::MeterSession session(a->meter);
+        cpr::meter::StreamedRecording streamed = cpr::meter::streamRecording(
+            a->file,
+            [&session](const cpr::RecordedReading& r, std::size_t) { session.reading(r); });
+        if (!streamed.ok) {
+            std::cerr << "cpr-meter: " << streamed.error << "\n";
             return kExitUsage;
         }
-        run = cpr::meter::analyse(*parsed.recording, a->meter);
+        run = session.finish(streamed.units);
         run.source = a->file == "-" ? "<stdin>" : a->file;
     } else {
         run = cpr::meter::simulate(*a->seconds, a->meter);
@@ -171,10 +204,9 @@ int main(int argc, char** argv) {
                                  : cpr::meter::textReport(run);
     std::fwrite(report.data(), 1, report.size(), stdout);
     if (!a->chart.empty()) {
-        plat::FileResult written =
-            plat::Files::writeAtomically(a->chart, cpr::meter::svgChart(run));
-        if (!written.ok) {
-            std::cerr << "cpr-meter: " << a->chart << ": " << written.message << "\n";
+        std::string why;
+        if (!writeAtomically(a->chart, cpr::meter::svgChart(run), why)) {
+            std::cerr << "cpr-meter: " << a->chart << ": " << why << "\n";
             return kExitUsage;
         }
     }

@@ -1,5 +1,7 @@
 #include "platform/backends/sdl/EventTranslator.hpp"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "platform/backends/sdl/PlatformViews.hpp"
@@ -115,13 +117,22 @@ void EventTranslator::mouseMotion(const SDL_MouseMotionEvent& e) {
     Point at = toContent(e.x, e.y);
     if (at.x == lastMouse_.x && at.y == lastMouse_.y) return;
     lastMouse_ = at;
-    touch(TouchPhase::Moved, kMouseTouch, at);
-    if (!pinching_) return;
+    if (!pinching_) {
+        touch(TouchPhase::Moved, kMouseTouch, at);
+        return;
+    }
     Point mirror{2 * pinchCentre_.x - at.x, 2 * pinchCentre_.y - at.y};
-    // The second finger goes down only once the two are apart, so a pinch never starts with
-    // both fingers on one point.
-    touch(mirrorDown_ ? TouchPhase::Moved : TouchPhase::Began, kMirrorTouch, mirror);
-    mirrorDown_ = true;
+    if (!mirrorDown_) {
+        // The second finger goes down once the two are as far apart as two fingertips, so a
+        // pinch never starts with both on one spot; until then the first holds still, as a
+        // finger waiting for the second would, and no one-finger gesture begins.
+        if (std::hypot(at.x - mirror.x, at.y - mirror.y) < kMirrorSeparation) return;
+        touch(TouchPhase::Began, kMirrorTouch, mirror);
+        mirrorDown_ = true;
+        return;
+    }
+    touch(TouchPhase::Moved, kMouseTouch, at);
+    touch(TouchPhase::Moved, kMirrorTouch, mirror);
 }
 
 void EventTranslator::wheel(const SDL_MouseWheelEvent& e) {

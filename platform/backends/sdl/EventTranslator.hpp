@@ -30,6 +30,10 @@ class EventTranslator {
     static constexpr std::uint64_t kMirrorTouch = 2;
     static constexpr std::uint64_t kFirstFingerTouch = 100;
     static constexpr double kWheelStep = 40.0;  // content units a wheel notch scrolls
+    // How far apart the two fingers of a Ctrl+drag pinch are when the mirrored one goes down,
+    // content units: two real fingertips never land closer, and an app that tracks each finger
+    // by what lies under it must not take the second for the first.
+    static constexpr double kMirrorSeparation = 60.0;
 
     explicit EventTranslator(Platform& platform);
 

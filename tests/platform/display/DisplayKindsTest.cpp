@@ -293,6 +293,30 @@ TEST(ScrollView, OverdragSnapsBackAndScrollToClamps) {
     EXPECT_GT(bar.height(), 0);
 }
 
+// The terms give a scroll size of 800 for a text that may be shorter: however far it is
+// pushed, the end of the content stays at the bottom of the view, never above it.
+TEST(ScrollView, ASetScrollSizeNeverScrollsTheContentOutOfView) {
+    struct Case {
+        double setHeight, contentHeight, lowest;
+    };
+    for (Case c :
+         {Case{800, 300, -100}, Case{800, 1000, -600}, Case{800, 150, 0}, Case{0, 1000, -800}}) {
+        TestPlatform p;
+        ScrollViewOptions o;
+        o.width = o.height = 200;
+        o.x = o.y = 100;
+        o.scrollHeight = c.setHeight;
+        o.horizontalScrollDisabled = true;
+        auto view = ScrollView::create(*p, o, &p->stage());
+        Rectangle::create(view.get(), 100, c.contentHeight / 2, 200, c.contentHeight);
+        view->scrollToPosition(0, -1e6);
+        EXPECT_DOUBLE_EQ(view->contentOffset().y, c.lowest)
+            << c.setHeight << " " << c.contentHeight;
+        Rect shown = view->content().contentBounds();
+        EXPECT_GE(shown.yMax, std::min(200.0, c.contentHeight));
+    }
+}
+
 TEST(ScrollView, TakeFocusHandsAButtonsTouchToTheView) {
     ScrollFixture f;
     auto button = Rectangle::create(f.view.get(), 100, 100, 50, 50);

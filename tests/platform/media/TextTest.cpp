@@ -142,3 +142,44 @@ TEST(Text, ChinesePunctuationNeverStartsALineAndOpeningBracketsNeverEndOne) {
         }
     }
 }
+
+TEST(Text, ABoxedTextShrinksToFitItsBoxButNotBelowTheLegibleFloor) {
+    testing_support::TestPlatform p;
+    const std::string words = "CPR\nTEACHING\nGUIDE";
+    // Fits at its size: stays as it is.
+    auto roomy = Text::create(*p, opts(words, 16, 130, 100));
+    EXPECT_DOUBLE_EQ(roomy->fontSize(), 16);
+    // Three lines of 16 need about 56 units: in 40 it shrinks until they fit.
+    auto tight = Text::create(*p, opts(words, 16, 130, 40));
+    EXPECT_LT(tight->fontSize(), 16);
+    EXPECT_GE(tight->fontSize(), plat::kLegibleSize);
+    EXPECT_LE(tight->lineHeight() * tight->lines().size(), 40.5);
+    // A word wider than the line shrinks it rather than being cut.
+    auto narrow = Text::create(*p, opts("Compressions", 16, 90));
+    EXPECT_LT(narrow->fontSize(), 16);
+    EXPECT_EQ(narrow->lines().size(), 1u);
+    // No box can make it smaller than the floor.
+    auto tiny = Text::create(*p, opts(words, 16, 130, 10));
+    EXPECT_DOUBLE_EQ(tiny->fontSize(), plat::kLegibleSize);
+    TextOptions floored = opts(words, 16, 130, 10);
+    floored.minFontSize = 13;
+    EXPECT_DOUBLE_EQ(Text::create(*p, floored)->fontSize(), 13);
+    // Without a wrap width there is no box to fit.
+    EXPECT_DOUBLE_EQ(Text::create(*p, opts(words, 16, 0, 10))->fontSize(), 16);
+}
+
+TEST(Text, LineBoundsFollowTheAlignment) {
+    testing_support::TestPlatform p;
+    TextOptions o = opts("a\nlonger line", 14, 200);
+    o.align = plat::TextAlign::Center;
+    auto text = Text::create(*p, o);
+    auto lines = text->lineBounds();
+    ASSERT_EQ(lines.size(), 2u);
+    const plat::Rect box = text->localBounds();
+    EXPECT_NEAR((lines[0].xMin + lines[0].xMax) / 2, (box.xMin + box.xMax) / 2, 0.01);
+    EXPECT_LT(lines[0].width(), lines[1].width());
+    EXPECT_DOUBLE_EQ(lines[0].yMin, box.yMin);
+    EXPECT_DOUBLE_EQ(lines[1].yMin, box.yMin + text->lineHeight());
+    o.align = plat::TextAlign::Right;
+    EXPECT_DOUBLE_EQ(Text::create(*p, o)->lineBounds()[0].xMax, box.xMax);
+}

@@ -103,22 +103,26 @@ TEST(SdlInput, CtrlDragPinchesWithAMirroredSecondFinger) {
     f.p().get<Input>().setMultitouch(true);
     SDL_SetModState(KMOD_LCTRL);
     f.mouse(SDL_MOUSEBUTTONDOWN, 360, 360);  // (200, 200)
-    f.mouse(SDL_MOUSEMOTION, 396, 360);      // (220, 200)
-    f.mouse(SDL_MOUSEMOTION, 432, 396);      // (240, 220)
-    f.mouse(SDL_MOUSEBUTTONUP, 432, 396);
+    f.mouse(SDL_MOUSEMOTION, 396, 360);      // (220, 200): the mirror would be 40 away
+    f.mouse(SDL_MOUSEMOTION, 432, 396);      // (240, 220): 89 away, it goes down
+    f.mouse(SDL_MOUSEMOTION, 468, 396);      // (260, 220): both move
+    f.mouse(SDL_MOUSEBUTTONUP, 468, 396);
     SDL_SetModState(KMOD_NONE);
     f.serve();
-    std::vector<Seen> second;
-    for (const Seen& s : f.seen) {
-        if (s.id == EventTranslator::kMirrorTouch) second.push_back(s);
-    }
+    std::vector<Seen> first, second;
+    for (const Seen& s : f.seen)
+        (s.id == EventTranslator::kMirrorTouch ? second : first).push_back(s);
     ASSERT_EQ(second.size(), 3u);
     EXPECT_EQ(second[0].phase, TouchPhase::Began);
-    EXPECT_NEAR(second[0].x, 180, 1e-9);
-    EXPECT_NEAR(second[1].x, 160, 1e-9);
-    EXPECT_NEAR(second[1].y, 180, 1e-9);
+    EXPECT_NEAR(second[0].x, 160, 1e-9);
+    EXPECT_NEAR(second[0].y, 180, 1e-9);
+    EXPECT_NEAR(second[1].x, 140, 1e-9);
     EXPECT_EQ(second[2].phase, TouchPhase::Ended);
-    EXPECT_EQ(f.seen.size(), 7u);  // and the mouse's own finger: began, two moves, ended
+    // The first finger held still until the second was down: began, one move, ended.
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[1].phase, TouchPhase::Moved);
+    EXPECT_NEAR(first[1].x, 260, 1e-9);
+    EXPECT_EQ(f.seen[1].id, EventTranslator::kMirrorTouch);
 }
 
 TEST(SdlInput, FingersOfATouchScreenAreTouchesOfTheirOwn) {

@@ -1,4 +1,4 @@
-#include "app/measure/CPRDetect.hpp"
+#include "app/meter/CPRDetect.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "MeasureSupport.hpp"
-#include "app/measure/SimData.hpp"
+#include "app/meter/SimData.hpp"
 #include "platform/core/Files.hpp"
 
 using cpr::CPRDetect;
@@ -44,7 +44,7 @@ TEST(CPRDetect, WorkedExampleOfTwoReadingsAndADroppedOne) {
     EXPECT_EQ(c.intervals[1], 0.01);
     c.read(0, 0, -0.5, 0.05);
     EXPECT_EQ(c.out.size(), 2u);
-    EXPECT_EQ(c.detect.writeSlot(), 3);
+    EXPECT_EQ(c.detect.chain().writeSlot(), 2);
 }
 
 TEST(CPRDetect, FirstReadingOfARunDeliversZeroAndARestingPhoneStaysAtZero) {
@@ -93,12 +93,12 @@ TEST(CPRDetect, RingWrapsAfterAThousandReadingsWithoutAFreshStart) {
     c.start();
     for (int i = 0; i < 1000; ++i)
         c.read(0, 0, i % 40 < 20 ? -0.9 : -1.1, 0.01);
-    EXPECT_EQ(c.detect.writeSlot(), 1);
-    EXPECT_EQ(c.detect.previousSlot(), 1000);
+    EXPECT_EQ(c.detect.chain().writeSlot(), 0);
+    EXPECT_EQ(c.detect.chain().previousSlot(), 999);
     c.read(0, 0, -0.9, 0.01);
-    EXPECT_EQ(c.detect.previousSlot(), 1);
+    EXPECT_EQ(c.detect.chain().previousSlot(), 0);
     EXPECT_NE(c.out.back(), 0.0);  // the filters went on; a first reading would give 0
-    EXPECT_EQ(c.detect.highDisplacementAt(1), c.out.back());
+    EXPECT_EQ(c.detect.chain().highDisplacementAt(0), c.out.back());
 }
 
 TEST(CPRDetect, StartWhileRunningKeepsTheFirstCallbackAndStopIsHarmless) {
@@ -162,7 +162,7 @@ TEST(CPRDetect, ANewRunAfterStopStartsFromAFreshFirstReading) {
     c.read(0, 0, -0.5, 0.01);  // no run: the sensor is unsubscribed, but a direct step still runs
     c.out.clear();
     c.start();
-    EXPECT_EQ(c.detect.previousSlot(), 0);
+    EXPECT_EQ(c.detect.chain().previousSlot(), std::nullopt);
     c.read(0, 0, -0.6, 0.01);
     EXPECT_EQ(c.out, std::vector<double>{0.0});
 }

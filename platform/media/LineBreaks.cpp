@@ -1,0 +1,162 @@
+#include "platform/media/LineBreaks.hpp"
+
+#include <memory>
+#include <set>
+
+#if CPR_LINE_BREAKS_ICU
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+#endif
+
+namespace plat {
+
+namespace {
+
+// Decodes one UTF-8 character at `i`, advancing it; malformed bytes count as themselves.
+void skipCodePoint(const std::string& s, std::size_t& i) {
+    auto lead = static_cast<unsigned char>(s[i]);
+    std::size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    if (i + extra >= s.size() + (extra ? 0 : 1)) extra = 0;
+    i += extra + 1;
+}
+
+#if CPR_LINE_BREAKS_ICU
+// Opening the iterators loads ICU's rules and dictionaries: done once per thread, then every
+// paragraph reuses them.
+struct Iterators {
+    std::unique_ptr<icu::BreakIterator> line, word;
+    Iterators() {
+        UErrorCode status = U_ZERO_ERROR;
+        line.reset(icu::BreakIterator::createLineInstance(icu::Locale("zh"), status));
+        if (U_FAILURE(status)) line.reset();
+        status = U_ZERO_ERROR;
+        word.reset(icu::BreakIterator::createWordInstance(icu::Locale("zh"), status));
+        if (U_FAILURE(status)) word.reset();
+    }
+};
+
+Iterators& iterators() {
+    thread_local Iterators its;
+    return its;
+}
+#endif
+
+bool isClosing(const std::string& piece) {
+    static const std::set<std::string> kClosing = {"。", "，", "、", "；", "：", "！", "？", "）",
+                                                   "」", "』", "》", "〉", "…",  "％", "．", ")",
+                                                   ",",  ".",  ";",  ":",  "!",  "?",  "%"};
+    return kClosing.count(piece) > 0;
+}
+
+bool endsOpening(const std::string& piece) {
+    for (const char* mark : {"（", "「", "『", "《", "〈", "("}) {
+        std::string_view m(mark);
+        if (piece.size() >= m.size() && piece.compare(piece.size() - m.size(), m.size(), m) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Between every two characters: what is left without ICU.
+std::vector<std::string> characterPieces(const std::string& paragraph) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < paragraph.size();) {
+        std::size_t start = i;
+        skipCodePoint(paragraph, i);
+        std::string ch = paragraph.substr(start, i - start);
+        if (!out.empty() && (ch == " " || (static_cast<unsigned char>(ch[0]) < 0x80 &&
+                                           static_cast<unsigned char>(out.back().back()) < 0x80 &&
+                                           out.back().back() != ' '))) {
+            out.back() += ch;  // Latin words stay whole
+        } else {
+            out.push_back(std::move(ch));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> lineSegments(const std::string& paragraph) {
+    std::vector<std::string> pieces;
+    if (paragraph.empty()) return pieces;
+#if CPR_LINE_BREAKS_ICU
+    Iterators& its = iterators();
+    if (!its.line || !its.word) {
+        pieces = characterPieces(paragraph);
+    } else {
+        icu::UnicodeString text = icu::UnicodeString::fromUTF8(paragraph);
+        its.line->setText(text);
+        its.word->setText(text);
+        int32_t start = 0;
+        for (int32_t at = its.line->next(); at != icu::BreakIterator::DONE; at = its.line->next()) {
+            // A line break inside a word (between two characters of 呼喚) is no break.
+            if (at < text.length() && !its.word->isBoundary(at)) continue;
+            std::string piece;
+            text.tempSubStringBetween(start, at).toUTF8String(piece);
+            pieces.push_back(std::move(piece));
+            start = at;
+        }
+    }
+#else
+    pieces = characterPieces(paragraph);  // a build without ICU: between any two characters
+#endif
+    // The punctuation rules once more, for marks the rules leave free (a closing mark after
+    // a space, a bracket before a space): a closing mark joins the piece before it, and a piece
+    // that ends in an opening bracket joins the next.
+    std::vector<std::string> out;
+    bool glueNext = false;
+    for (std::string& piece : pieces) {
+        if (!out.empty() && (glueNext || isClosing(piece))) {
+            out.back() += piece;
+        } else {
+            out.push_back(std::move(piece));
+        }
+        glueNext = endsOpening(out.back());
+    }
+    return out;
+}
+
+std::vector<std::string> wrapParagraph(const std::string& paragraph, double width,
+                                       const std::function<double(const std::string&)>& advance,
+                                       bool* cut) {
+    auto trimmed = [](std::string s) {
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+        return s;
+    };
+    auto fits = [&](const std::string& s) { return advance(trimmed(s)) <= width; };
+    std::vector<std::string> lines;
+    std::string line;
+    for (const std::string& piece : lineSegments(paragraph)) {
+        if (fits(line + piece)) {
+            line += piece;
+            continue;
+        }
+        if (!trimmed(line).empty()) {
+            lines.push_back(trimmed(std::move(line)));
+            line.clear();
+            if (fits(piece)) {
+                line = piece;
+                continue;
+            }
+        }
+        // Too wide on its own: cut between characters.
+        if (cut) *cut = true;
+        for (std::size_t i = 0; i < piece.size();) {
+            std::size_t start = i;
+            skipCodePoint(piece, i);
+            std::string ch = piece.substr(start, i - start);
+            if (!trimmed(line).empty() && !fits(line + ch)) {
+                lines.push_back(trimmed(std::move(line)));
+                line.clear();
+            }
+            line += ch;
+        }
+    }
+    lines.push_back(trimmed(std::move(line)));
+    return lines;
+}
+
+}  // namespace plat
