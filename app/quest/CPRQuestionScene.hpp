@@ -26,6 +26,8 @@ constexpr double QUEST_WINDOW_DROP = 20.0;  // units, the picture below its grou
 constexpr double QUEST_TITLE_Y = 0.12;      // of the content height
 constexpr double QUEST_HOME_SIZE = 0.1;     // of the content width (the picture's height)
 constexpr double QUEST_BUTTON_Y = 0.85;     // of the content height
+// Buttons sized by the width grow no further than at 16:9 (width / height).
+constexpr double QUEST_WIDEST_SIZING = 16.0 / 9.0;
 
 struct QuestFrame {
     plat::GroupPtr window;          // the window group

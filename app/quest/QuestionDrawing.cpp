@@ -26,6 +26,15 @@ constexpr double SPOT_WIDTH = 0.3;           // of the character's width
 constexpr double SPOT_STEP_EXTRA = 30.0;     // units added to half a spot picture's width
 constexpr double DESC_GAP = 10.0;            // units under the question text
 constexpr double WIDE_TEXT = 0.7;            // W
+constexpr double QUESTION_WIDTH = 0.8;       // W: inside the window, clear of the home icon
+constexpr double WINDOW_HALF = 0.45;         // W: from the view's origin to the window's side
+constexpr double WINDOW_PADDING = 10.0;      // units kept free inside the window's side
+// Where a question's view and its buttons lie (the screens of the quest): the view's origin
+// at 0.4 H + 20, the buttons' tops a little above 0.85 H.
+constexpr double QUEST_ORIGIN_Y = 0.4;       // H
+constexpr double QUEST_ORIGIN_DROP = 20.0;   // units
+constexpr double QUEST_BUTTONS_TOP = 0.79;   // H
+constexpr double FIGURE_GAP = 6.0;           // units between the figure and texts or buttons
 constexpr double SITUATION_WIDTH = 0.22;     // W
 constexpr double CAPTION_GAP = 20.0;         // units under the situation picture
 constexpr double ARROW_WIDTH = 0.03;         // W
@@ -35,6 +44,7 @@ constexpr double MULTIPLE_BOX_WIDTH = 0.07;  // W
 constexpr double MULTIPLE_TEXT_SIZE = 18.0;
 constexpr double CORRECT_MARK_WIDTH = 0.4;  // of the option picture's width
 constexpr double REVIEW_GREY = 0.5;
+const plat::Color CAUTION_TEXT(1.0f, 0.8f, 0.8f);  // the situation's caption
 constexpr double SPREAD_SCALE = 0.4;
 constexpr double RESULT_ICON_WIDTH = 60.0;      // units
 constexpr double RESULT_PICTURE_WIDTH = 200.0;  // units
@@ -65,7 +75,8 @@ void QuestionDrawing::draw(QuestionView& view, Layout& layout, int correctCount,
     const QuestionCard& s = view.card_;
     if (s.questionType != "result") {
         double y = (s.questionType == "optional" ? OPTIONAL_QUESTION_Y : QUESTION_Y) * layout.H;
-        layout.questionText = text(&view, s.question, 0.0, y, QUESTION_SIZE, layout.W, true);
+        layout.questionText =
+            text(&view, s.question, 0.0, y, QUESTION_SIZE, QUESTION_WIDTH * layout.W, true);
     }
     if (s.questionType == "imageText") {
         drawImageText(view, layout);
@@ -161,7 +172,7 @@ void QuestionDrawing::showReviewState(QuestionView& view) {
 void QuestionDrawing::drawImageText(QuestionView& view, Layout& layout) {
     const QuestionCard& s = view.card_;
     const int n = s.questionIndex;
-    const double pictureWidth = PICTURE_WIDTH * layout.W;
+    const double pictureWidth = PICTURE_WIDTH * layout.sizing();
     double x = 0.0, previousWidth = 0.0;
     for (std::size_t i = 0; i < s.answer.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
@@ -190,17 +201,40 @@ void QuestionDrawing::drawImageText(QuestionView& view, Layout& layout) {
 void QuestionDrawing::drawOptional(QuestionView& view, Layout& layout) {
     const QuestionCard& s = view.card_;
     const int n = s.questionIndex;
+    plat::DisplayPtr desc;
     if (s.questionDesc && layout.questionText) {
+        // The line's top stands DESC_GAP under the question, however many lines either has.
         double y = layout.questionText->y + layout.questionText->height() / 2.0 + DESC_GAP;
-        text(&view, *s.questionDesc, 0.0, y, OPTION_TEXT_SIZE, WIDE_TEXT * layout.W, true);
+        desc = text(&view, *s.questionDesc, 0.0, y, OPTION_TEXT_SIZE, WIDE_TEXT * layout.W, true);
+        desc->y += desc->height() / 2.0;
     }
-    const double C = CHARACTER_WIDTH;
+    double C = CHARACTER_WIDTH;
     plat::DisplayPtr character = image(&view, s.characterImage, C);
-    const double Hc = character ? character->height() : 0.0;
-    if (character) character->y = 0.25 * Hc;
-
+    double Hc = character ? character->height() : 0.0;
+    double figureY = 0.25 * Hc;
+    if (character && Hc > 0.0) {
+        // The figure stands a quarter of its height below the origin. Where that would reach
+        // under the buttons or up into the question's lines, it moves into the room between
+        // them, and shrinks with its spots as a whole when that room is lower than it.
+        const double origin = QUEST_ORIGIN_Y * layout.H + QUEST_ORIGIN_DROP;
+        const double bottom = QUEST_BUTTONS_TOP * layout.H - FIGURE_GAP - origin;
+        double top = -0.25 * Hc;
+        if (layout.questionText) {
+            double textBottom = layout.questionText->y + layout.questionText->height() / 2.0;
+            if (desc) textBottom = desc->y + desc->height() / 2.0;
+            top = std::max(top, textBottom + FIGURE_GAP);
+        }
+        const double fit = std::min(1.0, (bottom - top) / Hc);
+        if (fit > 0.0 && fit < 1.0) {
+            C *= fit;
+            Hc *= fit;
+            character->setSize(C, Hc);
+        }
+        figureY = std::max(top + Hc / 2.0, std::min(0.25 * Hc, bottom - Hc / 2.0));
+        character->y = figureY;
+    }
     const double pictureWidth = SPOT_WIDTH * C;
-    double cx = -0.55 * C, cy = 0.25 * Hc;
+    double cx = -0.55 * C, cy = figureY;
     for (std::size_t i = 0; i < s.answer.size(); ++i) {
         const int k = static_cast<int>(i) + 1;
         OptionViewPtr option = makeOption(view, s.answer[i], k, pictureWidth, view);
@@ -248,6 +282,17 @@ void QuestionDrawing::drawOptional(QuestionView& view, Layout& layout) {
         cx += pictureWidth / 2.0 + SPOT_STEP_EXTRA;
         finishOption(view, layout, option, false);
     }
+    // The spots reach further left than right of the figure: the whole is centred instead.
+    double left = character ? character->x - C / 2.0 : 0.0, right = -left;
+    for (const OptionViewPtr& option : view.options_) {
+        if (!option->answerImage) continue;
+        left = std::min(left, option->answerImage->x - option->answerImage->width() / 2.0);
+        right = std::max(right, option->answerImage->x + option->answerImage->width() / 2.0);
+    }
+    const double shift = -(left + right) / 2.0;
+    if (character) character->x += shift;
+    for (const OptionViewPtr& option : view.options_)
+        option->x += shift;
 }
 
 void QuestionDrawing::drawIndicate(QuestionView& view, Layout& layout) {
@@ -258,7 +303,7 @@ void QuestionDrawing::drawIndicate(QuestionView& view, Layout& layout) {
     if (!s.questionImage.empty()) {
         const QuestionImage& shown = s.questionImage.front();
         plat::DisplayPtr picture =
-            image(situation.get(), shown.imagePath, SITUATION_WIDTH * layout.W);
+            image(situation.get(), shown.imagePath, SITUATION_WIDTH * layout.sizing());
         if (picture) {
             picture->x = -1.25 * picture->width();
             pictureHeight = picture->height();
@@ -268,21 +313,36 @@ void QuestionDrawing::drawIndicate(QuestionView& view, Layout& layout) {
             caption.x = picture->x;
             caption.y = pictureHeight / 2.0 + CAPTION_GAP;
             caption.fontSize = OPTION_TEXT_SIZE;
-            caption.width = WIDE_TEXT * layout.W;
+            // Centred under the picture and inside the window's side.
+            const double windowLeft = -WINDOW_HALF * layout.W + WINDOW_PADDING;
+            caption.width = std::min(WIDE_TEXT * layout.W, 2.0 * (picture->x - windowLeft));
             caption.align = plat::TextAlign::Center;
-            caption.glowColor = {1.0, 0.0, 0.0};
-            globalFunction_.newText(caption)->setFillColor(plat::Color(1.0f, 0.0f, 0.0f));
-            plat::DisplayPtr arrow = image(situation.get(), s.indicate, ARROW_WIDTH * layout.W);
+            // A light red on a dark red glow: pure red on the blue window is barely readable.
+            caption.glowColor = {0.55, 0.0, 0.0};
+            globalFunction_.newText(caption)->setFillColor(CAUTION_TEXT);
+            plat::DisplayPtr arrow =
+                image(situation.get(), s.indicate, ARROW_WIDTH * layout.sizing());
             if (arrow) arrow->x = picture->x + 0.75 * picture->width();
         }
     }
     double y = -0.25 * pictureHeight;
-    const double boxWidth = INDICATE_BOX_WIDTH * layout.W;
+    const double boxWidth = INDICATE_BOX_WIDTH * layout.sizing();
     for (std::size_t i = 0; i < s.answer.size(); ++i) {
         OptionViewPtr option =
             makeOption(view, s.answer[i], static_cast<int>(i) + 1, boxWidth, view);
-        plat::DisplayPtr label = text(option.get(), s.answer[i].imageDesc.value_or(""), 0.0, 0.0,
-                                      OPTION_TEXT_SIZE, WIDE_TEXT * layout.W, false);
+        const double boxHeight = option->answerImage ? option->answerImage->height() : boxWidth;
+        // The text keeps inside the window and to its own row, wrapping and shrinking there.
+        const double shift = n == 7 || n == 8 ? 0.08 * boxWidth : 0.0;
+        const double labelLeft = 0.75 * boxWidth + shift;
+        NewTextOptions labelOptions;
+        labelOptions.parent = option.get();
+        labelOptions.text = s.answer[i].imageDesc.value_or("");
+        labelOptions.fontSize = OPTION_TEXT_SIZE;
+        labelOptions.width =
+            std::min(WIDE_TEXT * layout.W, WINDOW_HALF * layout.W - WINDOW_PADDING - labelLeft);
+        labelOptions.height = boxHeight + INDICATE_ROW_GAP - 2.0;
+        labelOptions.align = plat::TextAlign::Left;
+        plat::DisplayPtr label = globalFunction_.newText(labelOptions);
         label->x = 0.75 * boxWidth + label->width() / 2.0;
         option->y = y;
         y += (option->answerImage ? option->answerImage->height() : 0.0) + INDICATE_ROW_GAP;
@@ -297,14 +357,20 @@ void QuestionDrawing::drawIndicate(QuestionView& view, Layout& layout) {
 
 void QuestionDrawing::drawMultiple(QuestionView& view, Layout& layout) {
     const QuestionCard& s = view.card_;
-    const double boxWidth = MULTIPLE_BOX_WIDTH * layout.W;
+    const double boxWidth = MULTIPLE_BOX_WIDTH * layout.sizing();
     const bool twoRows = s.answer.size() == 8;
     double x = 0.0, row = 0.0;
     for (std::size_t i = 0; i < s.answer.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         OptionViewPtr option = makeOption(view, s.answer[i], number, boxWidth, view);
+        // In the column a text wraps inside the window (its left edge one box width right of
+        // the box's centre, the column at -0.2 W).
+        std::optional<double> wrap;
+        if (!twoRows) {
+            wrap = (WINDOW_HALF + 0.2) * layout.W - WINDOW_PADDING - boxWidth;
+        }
         plat::DisplayPtr label = text(option.get(), s.answer[i].imageDesc.value_or(""), boxWidth,
-                                      0.0, MULTIPLE_TEXT_SIZE, std::nullopt, true);
+                                      0.0, MULTIPLE_TEXT_SIZE, wrap, !twoRows ? false : true);
         if (twoRows) {
             if (number == 1 || number == 5) {
                 x = -2.0 * option->width();

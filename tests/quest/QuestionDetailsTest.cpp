@@ -312,6 +312,7 @@ TEST_F(Renderer, TheResultTypeShowsBothCountsAndThePictureOfThePassMark) {
 
 TEST_F(Renderer, LayoutsPlaceOptionsWhereTheirTypeSays) {
     const double W = p->content().width;
+    const double H = p->content().height;
     // imageText: a row of groups, each starting where the previous one ends.
     QuestionViewPtr row = draw(1, true);
     const auto& o = row->options();
@@ -345,8 +346,21 @@ TEST_F(Renderer, LayoutsPlaceOptionsWhereTheirTypeSays) {
     for (const cpr::OptionViewPtr& option : list->options())
         EXPECT_NEAR(option->x, -0.2 * W, 1e-9);
 
-    // optional: the character picture 355.5 wide, a quarter of its height below the origin.
+    // optional: the character picture 355.5 wide where there is room, about a quarter of its
+    // height below the origin; spots 0.3 of its width, the first 0.55 widths left of it. Figure
+    // and spots move and shrink as a whole to stay above the buttons, centred together.
     QuestionViewPtr body = draw(3);
-    EXPECT_NEAR(body->options()[0]->answerImage->width(), 0.3 * 355.5, 1e-9);
-    EXPECT_NEAR(body->options()[0]->answerImage->x, -0.55 * 355.5, 1e-9);
+    plat::DisplayPtr character;
+    for (const plat::DisplayPtr& child : body->children()) {
+        if (child->shows() == "Images/Question/victim.png") character = child;
+    }
+    ASSERT_NE(character, nullptr);
+    const double C = character->width();
+    EXPECT_LE(C, 355.5);
+    EXPECT_GT(C, 0.8 * 355.5);
+    EXPECT_NEAR(character->y, 0.25 * character->height(), 5.0);
+    EXPECT_LT(body->localToContent({0, character->y + character->height() / 2}).y, 0.79 * H);
+    const auto& spot = *body->options()[0];
+    EXPECT_NEAR(spot.answerImage->width(), 0.3 * C, 1e-9);
+    EXPECT_NEAR(spot.x + spot.answerImage->x - character->x, -0.55 * C, 1e-9);
 }
