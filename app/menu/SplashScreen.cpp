@@ -1,5 +1,7 @@
 #include "app/menu/SplashScreen.hpp"
 
+#include <string>
+
 #include "app/core/GlobalData.hpp"
 #include "app/shell/SceneHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"
@@ -29,13 +31,18 @@ void SplashScreen::create(plat::Group& view) {
     auto pictures = plat::Group::create(&view);
     pictures->alpha = 0;
     auto& images = app_.require<DisplayUtility>();
+    // Both pictures keep their proportions on any screen: the background covers the content
+    // area (its overflow is cut off by the screen), the title fits inside it whole.
     for (const char* file : {"splashScreenBg.png", "splashScreenText.png"}) {
         auto image = images.loadImageWithWidth(
             {.parent = pictures.get(), .path = info_.RES_DIR + file, .side = w});
         if (!image) continue;
         image->x = w / 2;
         image->y = h / 2;
-        image->setSize(w, h);
+        const bool cover = std::string(file) == "splashScreenBg.png";
+        const double aspect = image->width() / image->height();
+        const bool widthRules = (w / h < aspect) != cover;
+        image->setSize(widthRules ? w : h * aspect, widthRules ? w / aspect : h);
     }
 
     plat::TweenParams fadeIn;
