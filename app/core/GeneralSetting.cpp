@@ -101,15 +101,17 @@ void GeneralSetting::loadFile(App& app) {
     if (path.empty())
         path = app.platform().files().pathFor(kSettingsFileName, plat::Directory::Resource);
     std::optional<std::string> content = plat::Files::readWhole(path);
-    std::optional<plat::Value> parsed;
+    plat::JsonDecoded parsed;
     if (!content) {
         loadError_ = "cannot read " + path.string();
-    } else if (!(parsed = plat::fromJson(*content)) || !parsed->isTable() ||
-               !parsed->asTable()->items().empty()) {
+    } else if (parsed = plat::decodeJson(*content); !parsed.value) {
+        loadError_ = path.string() + " is not a JSON object of settings: " + parsed.error;
+    } else if (!parsed.isObject) {
+        // An empty array decodes to the same empty table as an empty object.
         loadError_ = path.string() + " is not a JSON object of settings";
     }
     if (loadError_.empty()) {
-        globals_ = parsed->asTable();
+        globals_ = parsed.value->asTable();
         loadedFromFile_ = true;
     } else {
         globals_ = plat::Table::make();

@@ -20,10 +20,30 @@ bool looksPlain(std::string_view content) {
 
 const std::string kNoKey;
 
+// A cipher is usable when it round-trips texts of every short length (a record is at least
+// "{}") under key material of the digest's length. Legacy ciphers that the library names but
+// does not run, key-wrap modes that take only whole 8-byte blocks and XTS (which wants longer
+// keys, or at least a block of text) fail here rather than at every save.
+bool roundTrips(const plat::Cipher& cipher) {
+    const std::string key = plat::sha256("trial");
+    std::string text;
+    for (int length = 1; length <= 48; ++length) {
+        text += static_cast<char>('a' + length % 26);
+        std::optional<std::string> sealed = cipher.encrypt(text, key);
+        if (!sealed) return false;
+        std::optional<std::string> opened = cipher.decrypt(*sealed, key);
+        if (!opened || *opened != text) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 SaveData::SaveData(App& app) : files_(app.platform().files()), loop_(app.platform().loop()) {
     GeneralSetting& settings = app.settings();
+    // A save cut off by a crash or power loss leaves its temporary file beside the record.
+    files_.removeStaleTemporaries(plat::Directory::Document);
+    files_.removeStaleTemporaries(plat::Directory::Temporary);
     if (app.require<ModuleUtility>().checkModuleExist(ModuleUtility::kCipherPlugin)) {
         cipherAvailable_ = true;
     } else {
@@ -141,7 +161,7 @@ bool SaveData::setCurEncryption(const Key& key, const Key& cipherName) {
 
 bool SaveData::useCipher(const std::string& name) {
     std::optional<plat::Cipher> made = plat::Cipher::byName(name);
-    if (!made) return false;
+    if (!made || !roundTrips(*made)) return false;
     cipherName_ = name;
     cipher_ = std::move(made);
     return true;

@@ -5,7 +5,11 @@
 // JSON text, keyed by SHA-256 of the key text. Reading decides the form by the first character.
 // A plain file read while a key enciphers is rewritten enciphered; an enciphered file read
 // while the no-encryption flag is set is rewritten plain. Every write replaces the file
-// atomically, so an interrupted write leaves the previous file whole.
+// atomically, so an interrupted write leaves the previous file whole; the temporary files
+// that such writes leave behind are removed when the store starts.
+//
+// A cipher name is taken only when a trial encryption under the store's key material round
+// trips; a configured one that does not is refused at start like an unknown name.
 //
 // A key argument given (the empty text included) overrides the current key; an absent one
 // leaves the current key in force. Failures are result values: save answers false, load

@@ -1,6 +1,7 @@
 #include "platform/core/Files.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -37,6 +39,39 @@ FileResult writeAll(int fd, std::string_view content) {
         left -= static_cast<std::size_t>(n);
     }
     return {true, {}};
+}
+
+// Atomic writes name their temporary file "<target>.tmp-<process id>-<counter>".
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+std::string temporaryName(const fs::path& path, unsigned counter) {
+    return path.string() + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" +
+           std::to_string(counter);
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The writing process's id when the file name is that of a write's temporary file.
+std::optional<long> temporaryOwner(const std::string& name) {
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string::npos || mark == 0) return std::nullopt;
+    std::string_view rest = std::string_view(name).substr(mark + kTemporaryMark.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || !allDigits(rest.substr(0, dash)) ||
+        !allDigits(rest.substr(dash + 1)) || dash > 9) {
+        return std::nullopt;
+    }
+    return std::stol(std::string(rest.substr(0, dash)));
+}
+
+// Temporary files of this process's id written before it started are another run's.
+const fs::file_time_type kProcessStart = fs::file_time_type::clock::now();
+
+bool processRuns(long pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
 void syncDirectory(const fs::path& dir) {
@@ -82,8 +117,7 @@ std::optional<std::string> Files::read(std::string_view name, Directory dir) con
 
 FileResult Files::writeAtomically(const fs::path& path, std::string_view content) {
     static std::atomic<unsigned> counter{0};
-    fs::path temp = path;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const fs::path temp = temporaryName(path, counter++);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return failure(errno);
     FileResult result = writeAll(fd, content);
@@ -124,6 +158,29 @@ FileResult Files::makeDirectory(std::string_view name, Directory dir) const {
     if (::mkdir(pathFor(name, dir).c_str(), 0755) != 0) return failure(errno);
     persistFileChanges();
     return {true, {}};
+}
+
+std::size_t Files::removeStaleTemporaries(Directory dir) const {
+    if (dir == Directory::Resource) return 0;
+    std::size_t removed = 0;
+    std::error_code error;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::recursive_directory_iterator
+             it(root(dir), fs::directory_options::skip_permission_denied, error),
+         end;
+         !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (!it->is_regular_file(ignored)) continue;
+        std::optional<long> owner = temporaryOwner(it->path().filename().string());
+        if (!owner) continue;
+        const auto written = it->last_write_time(ignored);
+        if (ignored) continue;
+        const bool running = *owner == static_cast<long>(::getpid()) ? written >= kProcessStart
+                                                                     : processRuns(*owner);
+        if (running && now - written <= kStaleTemporaryAge) continue;
+        if (fs::remove(it->path(), ignored)) ++removed;
+    }
+    return removed;
 }
 
 std::vector<std::string> Files::list(Directory dir, std::string_view subdirectory) const {

@@ -7,6 +7,8 @@
 // written, flushed and renamed over it, so a crash leaves either the old or the new content.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +18,9 @@
 namespace plat {
 
 enum class Directory { Resource, Document, Temporary };
+
+// A write's temporary file older than this belongs to no write that is still running.
+constexpr std::chrono::hours kStaleTemporaryAge{1};
 
 struct FileResult {
     bool ok = false;
@@ -38,6 +43,11 @@ class Files {
     FileResult makeDirectory(std::string_view name, Directory dir) const;
     // File names in a directory (or a sub-directory of it), sorted.
     std::vector<std::string> list(Directory dir, std::string_view subdirectory = "") const;
+
+    // Removes the temporary files that interrupted atomic writes left in a directory and its
+    // sub-directories: those of processes that no longer run, and any older than
+    // kStaleTemporaryAge. Answers how many were removed.
+    std::size_t removeStaleTemporaries(Directory dir) const;
 
     // Atomic whole-file write to any path (used by the above and by tools).
     static FileResult writeAtomically(const std::filesystem::path& path, std::string_view content);

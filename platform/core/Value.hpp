@@ -4,6 +4,10 @@
 // parts: an array part (positions 1..n) and keyed entries kept in insertion order. Records are
 // encoded to and decoded from JSON: a table with only an array part is a JSON array, any other
 // table a JSON object; decoding keeps the order of object members.
+//
+// Outside text is bounded: a JSON text nested deeper than kMaxJsonDepth arrays and objects is
+// refused (never a deep recursion), and member look-up in a table is constant-time whatever
+// its size, so an object of many members decodes in linear time.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -83,12 +88,13 @@ class Table {
     static TablePtr array(std::vector<Value> items);
     static TablePtr object(std::vector<Entry> entries);
 
-    // Keyed entries. Setting nothing removes the key.
+    // Keyed entries, in insertion order. Setting nothing removes the key; a removed key set
+    // again goes to the end.
     Value get(std::string_view key) const;
     bool has(std::string_view key) const;
     void set(std::string_view key, Value value);
     void remove(std::string_view key) { set(key, Value()); }
-    const std::vector<Entry>& entries() const { return entries_; }
+    const std::vector<Entry>& entries() const;
 
     // Array part, positions from 1.
     Value at(std::size_t position) const;
@@ -102,14 +108,45 @@ class Table {
     void clear();
 
   private:
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const {
+            return std::hash<std::string_view>{}(key);
+        }
+    };
+    // Below this many entries a search is cheaper than an index.
+    static constexpr std::size_t kIndexFrom = 8;
+
+    const Entry* find(std::string_view key) const;
+    std::size_t* position(std::string_view key);
+    void compact() const;
+
     std::vector<Value> items_;
-    std::vector<Entry> entries_;
+    // A removed entry stays as a hole (a nil value) until the entries are next read, so that
+    // removing is constant-time too.
+    mutable std::vector<Entry> entries_;
+    mutable std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;
+    mutable std::size_t holes_ = 0;
 };
 
-// JSON text of a value; nothing for values JSON cannot hold (a table that contains itself).
+// The deepest nesting of arrays and objects that JSON decoding and encoding accept.
+constexpr std::size_t kMaxJsonDepth = 256;
+
+struct JsonDecoded {
+    std::optional<Value> value;  // nothing when the text is not JSON (or nested too deep)
+    std::string error;           // why not, a line of readable length
+    bool isObject = false;       // the text is a JSON object (an empty array and an empty
+                                 // object decode to the same empty table)
+};
+
+// JSON text of a value; nothing for values JSON cannot hold (a table that contains itself, or
+// tables nested deeper than kMaxJsonDepth). Text that is not valid UTF-8 is written with
+// replacement characters.
 std::optional<std::string> toJson(const Value& value);
 // The value of a JSON text; nothing when the text is not JSON.
 std::optional<Value> fromJson(std::string_view text);
+// The same, with the reason for a refusal and the kind of the outermost value.
+JsonDecoded decodeJson(std::string_view text);
 
 // A copy of a value with every table copied anew; a table met twice is copied once, so shared
 // tables stay shared in the copy and cycles are kept.

@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,15 @@ bool isBase64Char(char c) {
            c == '/';
 }
 
+// The most that one whole run over `length` bytes can produce: the input and a block of
+// padding, and in the key-wrap modes up to 7 bytes of padding and the 8-byte integrity value
+// besides (which is more than one of their 8-byte blocks).
+std::size_t outputRoom(const EVP_CIPHER* cipher, std::size_t length) {
+    std::size_t room = length + static_cast<std::size_t>(EVP_CIPHER_block_size(cipher));
+    if (EVP_CIPHER_mode(cipher) == EVP_CIPH_WRAP_MODE) room += 16;
+    return room;
+}
+
 // Runs one whole encryption or decryption; nothing on any failure (bad padding included).
 std::optional<std::string> runCipher(const EVP_CIPHER* cipher, bool encrypting,
                                      std::string_view key, std::string_view iv,
@@ -39,8 +49,10 @@ std::optional<std::string> runCipher(const EVP_CIPHER* cipher, bool encrypting,
                           encrypting ? 1 : 0) != 1) {
         return std::nullopt;
     }
-    std::string out(input.size() + static_cast<std::size_t>(EVP_CIPHER_block_size(cipher)) + 1,
-                    '\0');
+    if (input.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) / 2) {
+        return std::nullopt;
+    }
+    std::string out(outputRoom(cipher, input.size()), '\0');
     auto* dst = reinterpret_cast<unsigned char*>(out.data());
     int written = 0;
     if (EVP_CipherUpdate(ctx.get(), dst, &written, bytes(input), static_cast<int>(input.size())) !=

@@ -92,12 +92,16 @@ TEST(GeneralSetting, ExactApiBaseNameWinsOverTheThreeLetterKey) {
 
 TEST(GeneralSetting, UnreadableOrMalformedFileIsReportedNotGuessed) {
     testing_support::TestPlatform p;
-    for (const char* content : {"", "[1,2]", "{\"APP_VERSION\": "}) {
+    const std::string deep = std::string(40000, '[') + std::string(40000, ']');
+    for (const std::string& content :
+         {std::string(), std::string("[1,2]"), std::string("[]"), std::string("\"text\""),
+          std::string("{\"APP_VERSION\": "), deep}) {
         auto file = p.data.path() / "settings.json";
         plat::Files::writeAtomically(file, content);
         cpr::App app(*p, cpr::AppOptions{file, nullptr});
-        EXPECT_FALSE(app.settings().loadedFromFile()) << content;
-        EXPECT_FALSE(app.settings().loadError().empty());
+        EXPECT_FALSE(app.settings().loadedFromFile()) << content.substr(0, 20);
+        EXPECT_NE(app.settings().loadError().find(file.string()), std::string::npos);
+        EXPECT_LT(app.settings().loadError().size(), file.string().size() + 300);
     }
     cpr::App missing(*p, cpr::AppOptions{p.data.path() / "absent.json", nullptr});
     EXPECT_FALSE(missing.settings().loadedFromFile());

@@ -197,6 +197,11 @@ TEST(SaveData, SaveInterruptedMidWriteLeavesTheOldFile) {
     auto loaded = store.load("rawData.txt");
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(sameRecord(loaded.record, sampleRecord()));
+    // The dead write's temporary file stays until the store next starts.
+    EXPECT_EQ(f.p->files().list(Directory::Document).size(), 2u);
+    cpr::App next(*f.p, cpr::AppOptions{{}, shippedSettings()});
+    next.require<SaveData>();
+    EXPECT_EQ(f.p->files().list(Directory::Document), std::vector<std::string>{"rawData.txt"});
 }
 
 TEST(SaveData, MissingCipherPluginWritesPlainAndLeavesEncipheredFilesAlone) {
@@ -218,13 +223,75 @@ TEST(SaveData, MissingCipherPluginWritesPlainAndLeavesEncipheredFilesAlone) {
 }
 
 TEST(SaveData, UnusableConfiguredCipherFallsBackWithAWarning) {
-    auto settings = shippedSettings();
-    settings->set("SAVE_DATA_DEFAULT_CIPHER", "no-such-cipher");
-    AppFixture f(device("device"), settings);
-    auto& store = f.get<SaveData>();
-    EXPECT_TRUE(hasLine(f, "WARNING: General setting cannot use. Use default setting instead."));
-    EXPECT_EQ(store.currentCipherName(), std::string("aes-256-cbc"));
-    EXPECT_EQ(store.currentKey(), std::string("9B1F6A2C5E07"));
+    // Known to the library or not, none of these runs a record with the store's key material.
+    for (const char* name : {"no-such-cipher", "des-cbc", "bf-cbc", "rc4", "aes-256-xts",
+                             "aes-128-xts", "id-aes256-wrap"}) {
+        auto settings = shippedSettings();
+        settings->set("SAVE_DATA_DEFAULT_CIPHER", name);
+        AppFixture f(device("device"), settings);
+        auto& store = f.get<SaveData>();
+        EXPECT_TRUE(hasLine(f, "WARNING: General setting cannot use. Use default setting instead."))
+            << name;
+        EXPECT_EQ(store.currentCipherName(), std::string("aes-256-cbc")) << name;
+        EXPECT_EQ(store.currentKey(), std::string("9B1F6A2C5E07"));
+        ASSERT_TRUE(store.save("system/errorLog.dat", Directory::Temporary, sampleRecord()))
+            << name;
+        auto loaded = store.load("system/errorLog.dat", Directory::Temporary);
+        ASSERT_TRUE(loaded) << name;
+        EXPECT_TRUE(sameRecord(loaded.record, sampleRecord()));
+    }
+}
+
+TEST(SaveData, UsableCiphersAreKeptAndRoundTripEveryRecordLength) {
+    // The key-wrap mode with padding writes more than a block beyond its input.
+    for (const char* name : {"aes-128-cbc", "id-aes256-wrap-pad", "chacha20"}) {
+        auto settings = shippedSettings();
+        settings->set("SAVE_DATA_DEFAULT_CIPHER", name);
+        AppFixture f(device("device"), settings);
+        auto& store = f.get<SaveData>();
+        EXPECT_FALSE(
+            hasLine(f, "WARNING: General setting cannot use. Use default setting instead."))
+            << name;
+        EXPECT_EQ(store.currentCipherName(), std::string(name));
+        for (std::size_t length : {0, 1, 2, 7, 8, 9, 15, 16, 17, 31, 33}) {
+            const std::string text(length, 'x');
+            const Value record = Table::object({{"t", text}});
+            ASSERT_TRUE(store.save("r.dat", record)) << name << " " << length;
+            EXPECT_NE(fileText(f, "r.dat").front(), '{');
+            auto loaded = store.load("r.dat");
+            ASSERT_TRUE(loaded) << name << " " << length;
+            EXPECT_EQ(loaded.record["t"], Value(text));
+        }
+    }
+}
+
+TEST(SaveData, TemporaryFilesOfInterruptedSavesAreRemovedAtStart) {
+    AppFixture f;
+    f.get<SaveData>();
+    const plat::Files& files = f.p->files();
+    const auto now = std::filesystem::file_time_type::clock::now();
+    auto place = [&](const std::string& name, Directory dir, std::chrono::minutes age) {
+        files.makeDirectory("system", dir);
+        ASSERT_TRUE(files.write(name, dir, "partial").ok);
+        std::filesystem::last_write_time(files.pathFor(name, dir), now - age);
+    };
+    const std::string live = std::to_string(::getppid());
+    const std::string mine = std::to_string(::getpid());
+    using std::chrono::minutes;
+    place("rawData.txt.tmp-999999999-0", Directory::Document, minutes(0));  // no such process
+    place("system/errorLog.dat.tmp-999999998-7", Directory::Temporary, minutes(0));
+    place("rawData.txt.tmp-" + mine + "-3", Directory::Document, minutes(5));  // before this run
+    place("old.txt.tmp-" + live + "-1", Directory::Document, minutes(61));
+    place("writing.txt.tmp-" + live + "-2", Directory::Document, minutes(1));  // may be running
+    place("notes.tmp-draft", Directory::Document, minutes(600));               // not a write's
+    place("keep.txt", Directory::Document, minutes(600));
+
+    cpr::App next(*f.p, cpr::AppOptions{{}, shippedSettings()});
+    next.require<SaveData>();
+    EXPECT_EQ(files.list(Directory::Document),
+              (std::vector<std::string>{"keep.txt", "notes.tmp-draft", "system",
+                                        "writing.txt.tmp-" + live + "-2"}));
+    EXPECT_EQ(files.list(Directory::Temporary, "system"), std::vector<std::string>{});
 }
 
 TEST(SaveData, SetCurEncryptionKeepsOrChangesTheCipher) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
+#include <sstream>
 
 #include "TestPlatform.hpp"
 #include "app/core/GeneralSetting.hpp"
@@ -258,4 +260,22 @@ TEST_F(Flow, TermsScrollVerticallyAndHomeSlidesBackToTheMenu) {
     EXPECT_EQ(options["effect"], plat::Value("slideRight"));
     p->advance(600);
     EXPECT_EQ(scenes.currentSceneId(), "Scene.MainScene");
+}
+
+TEST(StartUp, ASettingsFileThatIsNotAnObjectIsRefusedNamingIt) {
+    testing_support::TempDir dir;
+    for (const char* content : {"[]", "[{}]", "null"}) {
+        const auto file = dir.path() / "GeneralSetting.json";
+        plat::Files::writeAtomically(file, content);
+        cpr::Options options;
+        options.headless = true;
+        options.settings = file.string();
+        options.dataDir = (dir.path() / "data").string();
+        std::ostringstream err;
+        std::streambuf* saved = std::cerr.rdbuf(err.rdbuf());
+        const int status = cpr::runTrainer(options);
+        std::cerr.rdbuf(saved);
+        EXPECT_EQ(status, 2) << content;
+        EXPECT_NE(err.str().find(file.string()), std::string::npos) << err.str();
+    }
 }

@@ -44,6 +44,18 @@ export function base64Decode(text) {
   return out;
 }
 
+// One whole AES-CBC pass with PKCS#7 padding under a 16, 24 or 32 byte key and a 16 byte IV,
+// as the C++ side's cipher asks for it; null for another key size, bad data or bad padding.
+export function aesCbc(encrypting, key, iv, data) {
+  if (![16, 24, 32].includes(key.length) || iv.length !== 16) return null;
+  try {
+    const c = cbc(key, iv);
+    return encrypting ? c.encrypt(data) : c.decrypt(data);
+  } catch {
+    return null;
+  }
+}
+
 // Key material must hold at least the key length; longer material is cut, as on the desktop.
 function keyFor(info, key) {
   if (!info || key.length < info.keyLength) return null;
@@ -56,7 +68,7 @@ export function encrypt(name, plain, key) {
   const k = keyFor(info, key);
   if (!k) return null;
   const iv = randomBytes(info.ivLength);
-  const body = cbc(k, iv).encrypt(plain);
+  const body = aesCbc(true, k, iv, plain);
   const out = new Uint8Array(iv.length + body.length);
   out.set(iv, 0);
   out.set(body, iv.length);
@@ -70,9 +82,5 @@ export function decrypt(name, data, key) {
   if (!k || data.length < info.ivLength) return null;
   const iv = data.subarray(0, info.ivLength);
   const body = data.subarray(info.ivLength);
-  try {
-    return cbc(k, iv).decrypt(body);
-  } catch {
-    return null;
-  }
+  return aesCbc(false, k, iv, body);
 }

@@ -1,0 +1,156 @@
+// The screen: one canvas filling the window, kept at the window's size in device pixels
+// (sharp on high-DPI screens); the C++ side draws on it in device pixels through these calls.
+import { css } from './colour.js';
+import { heapDoubles } from './heap.js';
+
+export class Screen {
+  constructor(canvas, images, texts) {
+    this.canvas = canvas;
+    this.images = images;
+    this.texts = texts;
+    this.ctx = canvas.getContext('2d', { alpha: false });
+    this.size = [1, 1, 1];
+    this.fit();
+  }
+
+  // Matches the canvas's pixels to its shown size; true when they changed.
+  fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const rect = this.canvas.getBoundingClientRect();
+    const cssWidth = Math.max(1, rect.width || window.innerWidth);
+    const cssHeight = Math.max(1, rect.height || window.innerHeight);
+    const width = Math.max(1, Math.round(cssWidth * ratio));
+    const height = Math.max(1, Math.round(cssHeight * ratio));
+    const changed = this.canvas.width !== width || this.canvas.height !== height ||
+      this.size[0] !== cssWidth || this.size[1] !== cssHeight || this.size[2] !== ratio;
+    if (this.canvas.width !== width) this.canvas.width = width;
+    if (this.canvas.height !== height) this.canvas.height = height;
+    this.size = [cssWidth, cssHeight, ratio];
+    return changed;
+  }
+
+  canvasSize() {
+    return this.size;
+  }
+
+  beginFrame() {
+    const ctx = this.ctx;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = 'source-over';
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, this.canvas.width, this.canvas.height);
+  }
+
+  endFrame() {}
+
+  save() {
+    this.ctx.save();
+  }
+
+  restore() {
+    this.ctx.restore();
+  }
+
+  setTransform(a, b, c, d, e, f) {
+    this.ctx.setTransform(a, b, c, d, e, f);
+  }
+
+  setAlpha(a) {
+    this.ctx.globalAlpha = a;
+  }
+
+  clipRect(x, y, w, h) {
+    const ctx = this.ctx;
+    ctx.beginPath();
+    ctx.rect(x, y, w, h);
+    ctx.clip();
+  }
+
+  fillRect(x, y, w, h, r, g, b, a) {
+    this.ctx.fillStyle = css(r, g, b, a);
+    this.ctx.fillRect(x, y, w, h);
+  }
+
+  strokeRect(x, y, w, h, lineWidth, r, g, b, a) {
+    const ctx = this.ctx;
+    ctx.lineWidth = lineWidth;
+    ctx.lineJoin = 'miter';
+    ctx.strokeStyle = css(r, g, b, a);
+    ctx.strokeRect(x, y, w, h);
+  }
+
+  roundRectPath(x, y, w, h, radius) {
+    const ctx = this.ctx;
+    const rr = Math.max(0, Math.min(radius, Math.abs(w) / 2, Math.abs(h) / 2));
+    ctx.beginPath();
+    if (ctx.roundRect) {
+      ctx.roundRect(x, y, w, h, rr);
+    } else {
+      ctx.moveTo(x + rr, y);
+      ctx.arcTo(x + w, y, x + w, y + h, rr);
+      ctx.arcTo(x + w, y + h, x, y + h, rr);
+      ctx.arcTo(x, y + h, x, y, rr);
+      ctx.arcTo(x, y, x + w, y, rr);
+      ctx.closePath();
+    }
+  }
+
+  fillRoundRect(x, y, w, h, radius, r, g, b, a) {
+    this.roundRectPath(x, y, w, h, radius);
+    this.ctx.fillStyle = css(r, g, b, a);
+    this.ctx.fill();
+  }
+
+  strokeRoundRect(x, y, w, h, radius, lineWidth, r, g, b, a) {
+    this.roundRectPath(x, y, w, h, radius);
+    this.ctx.lineWidth = lineWidth;
+    this.ctx.strokeStyle = css(r, g, b, a);
+    this.ctx.stroke();
+  }
+
+  fillCircle(cx, cy, radius, r, g, b, a) {
+    const ctx = this.ctx;
+    ctx.beginPath();
+    ctx.arc(cx, cy, Math.max(0, radius), 0, 2 * Math.PI);
+    ctx.fillStyle = css(r, g, b, a);
+    ctx.fill();
+  }
+
+  strokeCircle(cx, cy, radius, lineWidth, r, g, b, a) {
+    const ctx = this.ctx;
+    ctx.beginPath();
+    ctx.arc(cx, cy, Math.max(0, radius), 0, 2 * Math.PI);
+    ctx.lineWidth = lineWidth;
+    ctx.strokeStyle = css(r, g, b, a);
+    ctx.stroke();
+  }
+
+  polyline(pointsPtr, count, lineWidth, r, g, b, a) {
+    if (count < 2) return;
+    const p = heapDoubles(pointsPtr, count * 2);
+    const ctx = this.ctx;
+    ctx.beginPath();
+    ctx.moveTo(p[0], p[1]);
+    for (let i = 2; i < count * 2; i += 2) ctx.lineTo(p[i], p[i + 1]);
+    ctx.lineWidth = lineWidth;
+    ctx.lineJoin = 'round';
+    ctx.lineCap = 'round';
+    ctx.strokeStyle = css(r, g, b, a);
+    ctx.stroke();
+  }
+
+  drawImage(id, sx, sy, sw, sh, dx, dy, dw, dh, r, g, b) {
+    const image = this.images.get(id);
+    if (!image || sw <= 0 || sh <= 0) return;
+    const plain = r >= 1 && g >= 1 && b >= 1;
+    const source = plain ? image.source : this.images.tinted(image, r, g, b);
+    this.ctx.imageSmoothingEnabled = true;
+    this.ctx.imageSmoothingQuality = 'high';
+    this.ctx.drawImage(source, sx, sy, sw, sh, dx, dy, dw, dh);
+  }
+
+  fillText(value, family, bold, size, x, y, r, g, b, a) {
+    this.texts.fillText(this.ctx, value, family, bold, size, x, y, css(r, g, b, a));
+  }
+}

@@ -1,0 +1,107 @@
+// Pictures by the C++ side's ids: decoded by the browser from their address or from bytes,
+// or made from pixels (the glow snapshots). A tinted picture is drawn from a tinted copy,
+// made once per colour and kept with the picture.
+import { heapBytes, tell, text } from './heap.js';
+
+function makeCanvas(width, height) {
+  const c = document.createElement('canvas');
+  c.width = Math.max(1, width);
+  c.height = Math.max(1, height);
+  return c;
+}
+
+export class ImageHost {
+  constructor() {
+    this.images = new Map(); // id -> { source, width, height, tints: Map }
+    this.loading = new Map(); // id -> generation, so that a released id reports nothing
+    this.generation = 0;
+  }
+
+  get(id) {
+    return this.images.get(id);
+  }
+
+  ready(id, source, width, height) {
+    this.images.set(id, { source, width, height, tints: null });
+  }
+
+  finish(id, generation, source) {
+    if (this.loading.get(id) !== generation) return;
+    this.loading.delete(id);
+    if (source) {
+      const width = source.naturalWidth ?? source.width;
+      const height = source.naturalHeight ?? source.height;
+      this.ready(id, source, width, height);
+      tell('_cpr_image_loaded', id, 1, width, height);
+    } else {
+      tell('_cpr_image_loaded', id, 0, 0, 0);
+    }
+  }
+
+  loadImage(id, url) {
+    const generation = ++this.generation;
+    this.loading.set(id, generation);
+    const img = new Image();
+    img.decoding = 'async';
+    img.src = text(url);
+    img.decode().then(() => this.finish(id, generation, img), () => this.finish(id, generation, null));
+  }
+
+  loadImageBytes(id, ptr, length, mime) {
+    const generation = ++this.generation;
+    this.loading.set(id, generation);
+    const blob = new Blob([heapBytes(ptr, length).slice()], { type: text(mime) || 'image/png' });
+    const url = URL.createObjectURL(blob);
+    const img = new Image();
+    img.src = url;
+    const done = (ok) => {
+      URL.revokeObjectURL(url);
+      this.finish(id, generation, ok ? img : null);
+    };
+    img.decode().then(() => done(true), () => done(false));
+  }
+
+  imageFromPixels(id, ptr, width, height) {
+    const c = makeCanvas(width, height);
+    if (width > 0 && height > 0) {
+      const pixels = new ImageData(new Uint8ClampedArray(heapBytes(ptr, width * height * 4)), width, height);
+      c.getContext('2d').putImageData(pixels, 0, 0);
+    }
+    this.loading.delete(id);
+    this.ready(id, c, width, height);
+  }
+
+  releaseImage(id) {
+    this.loading.delete(id);
+    this.images.delete(id);
+  }
+
+  // The picture multiplied by a colour, transparency kept.
+  tinted(image, r, g, b) {
+    const key = (Math.round(r * 255) << 16) | (Math.round(g * 255) << 8) | Math.round(b * 255);
+    image.tints ??= new Map();
+    let copy = image.tints.get(key);
+    if (!copy) {
+      copy = makeCanvas(image.width, image.height);
+      const x = copy.getContext('2d');
+      x.drawImage(image.source, 0, 0);
+      x.globalCompositeOperation = 'multiply';
+      x.fillStyle = `rgb(${(key >> 16) & 255},${(key >> 8) & 255},${key & 255})`;
+      x.fillRect(0, 0, copy.width, copy.height);
+      x.globalCompositeOperation = 'destination-in';
+      x.drawImage(image.source, 0, 0);
+      if (image.tints.size > 8) image.tints.clear();
+      image.tints.set(key, copy);
+    }
+    return copy;
+  }
+
+  // RGBA bytes (straight alpha) as a PNG, in Base64.
+  encodePng(ptr, width, height) {
+    const c = makeCanvas(width, height);
+    const pixels = new ImageData(new Uint8ClampedArray(heapBytes(ptr, width * height * 4)), width, height);
+    c.getContext('2d').putImageData(pixels, 0, 0);
+    const url = c.toDataURL('image/png');
+    return url.slice(url.indexOf(',') + 1);
+  }
+}

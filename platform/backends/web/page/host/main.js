@@ -1,0 +1,195 @@
+// The page's start: the host object that the C++ side calls (see HOST.md beside the web
+// backend), the Emscripten module's settings, and then the trainer's script.
+import { AudioHost } from './audio.js';
+import { Screen } from './canvas.js';
+import { HttpHost } from './http.js';
+import { ImageHost } from './images.js';
+import { InputHost } from './input.js';
+import { MotionHost } from './motion.js';
+import { StoreHost } from './store.js';
+import { chineseScript, TextHost } from './text.js';
+import { WebViewHost } from './webview.js';
+
+const APP_SCRIPT = 'cpr-trainer.js';
+const started = performance.now();
+const params = new URLSearchParams(location.search);
+const param = (name) => params.get(String(name)) ?? '';
+const languages = () => (navigator.languages?.length ? navigator.languages : [navigator.language || 'en']);
+const localeTag = param('locale') || languages()[0];
+
+// The page's own few words, in the app's three languages.
+const WORDS = {
+  en: { turn: 'Turn your phone sideways', close: 'Close', failed: 'The trainer could not start', noWasm: 'This browser cannot run the trainer (WebAssembly is missing).' },
+  hant: { turn: '請把手機轉成橫向', close: '關閉', failed: '訓練程式未能啟動', noWasm: '這個瀏覽器不能執行訓練程式（缺少 WebAssembly）。' },
+  hans: { turn: '请把手机转成横向', close: '关闭', failed: '训练程序未能启动', noWasm: '这个浏览器不能运行训练程序（缺少 WebAssembly）。' },
+};
+const words = /^zh\b/i.test(localeTag) ? WORDS[chineseScript(localeTag)] : WORDS.en;
+
+function isIOS() {
+  const ua = navigator.userAgent || '';
+  return /iPhone|iPad|iPod/.test(ua) || (/Macintosh/.test(ua) && navigator.maxTouchPoints > 1);
+}
+
+function deviceInfo() {
+  const ua = navigator.userAgent || '';
+  const inParens = /\(([^)]*)\)/.exec(ua);
+  return inParens ? inParens[1] : navigator.platform || 'browser';
+}
+
+function notice(message) {
+  const el = document.getElementById('notice');
+  el.textContent = message;
+  el.hidden = false;
+}
+
+const canvas = document.getElementById('screen');
+const texts = new TextHost(localeTag);
+const images = new ImageHost();
+const screenHost = new Screen(canvas, images, texts);
+const audio = new AudioHost();
+const http = new HttpHost();
+const store = new StoreHost();
+const motion = new MotionHost();
+const webviews = new WebViewHost(canvas, words.close);
+const input = new InputHost(canvas, screenHost, {
+  onGesture: () => audio.gesture(),
+  onTap: () => {
+    audio.gesture();
+    motion.tapped();
+  },
+});
+
+let frames = 0;
+let firstFrameAt = null;
+const bind = (object, ...names) => Object.fromEntries(names.map((n) => [n, object[n].bind(object)]));
+
+globalThis.cprHost = {
+  param,
+  languages: () => languages().join(','),
+  isIOS,
+  deviceInfo,
+  consoleLine: (line) => console.log(String(line)),
+  ...bind(webviews, 'openAddress', 'webViewOpen', 'webViewMove', 'webViewClose'),
+  canvasSize: () => screenHost.canvasSize(),
+  beginFrame: () => screenHost.beginFrame(),
+  endFrame: () => {
+    frames += 1;
+    if (firstFrameAt === null) {
+      firstFrameAt = performance.now();
+      performance.mark('cpr-first-frame');
+      document.getElementById('loading')?.remove();
+    }
+  },
+  ...bind(screenHost, 'save', 'restore', 'setTransform', 'setAlpha', 'clipRect', 'fillRect', 'strokeRect',
+    'fillRoundRect', 'strokeRoundRect', 'fillCircle', 'strokeCircle', 'polyline', 'drawImage', 'fillText'),
+  ...bind(texts, 'measureText', 'fontMetrics', 'rasterText'),
+  ...bind(images, 'loadImage', 'loadImageBytes', 'imageFromPixels', 'releaseImage', 'encodePng'),
+  ...bind(audio, 'soundLoad', 'soundPlay', 'soundPause', 'soundResume', 'soundStop', 'soundVolume', 'suspendAudio', 'resumeAudio'),
+  ...bind(http, 'httpStart', 'httpCancel'),
+  ...bind(store, 'persist', 'sha256', 'aesCbcEncrypt', 'aesCbcDecrypt', 'randomBytes', 'base64Encode', 'base64Decode'),
+  ...bind(motion, 'wakeLock', 'motionStart', 'motionStop', 'requestMotionPermission', 'isSecure'),
+};
+
+// What tests and the benchmark page look at.
+globalThis.cprPage = {
+  started,
+  frames: () => frames,
+  firstFrameAt: () => firstFrameAt,
+  flushed: () => store.flushed(),
+  wakeLockHeld: () => motion.wakeLockHeld(),
+  audioUnlocked: () => audio.unlocked,
+  playing: () => [...audio.channels.values()].filter((p) => p.source).map((p) => p.channel),
+};
+
+// Held upright on a phone, the page asks to turn it: the app is laid out landscape.
+function watchUpright() {
+  const turn = document.getElementById('turn');
+  document.getElementById('turn-text').textContent = words.turn;
+  const upright = matchMedia('(orientation: portrait) and (pointer: coarse)');
+  const show = () => {
+    turn.hidden = !upright.matches;
+  };
+  upright.addEventListener?.('change', show);
+  show();
+}
+
+async function scriptText() {
+  const url = param('script');
+  if (!url) return null;
+  try {
+    const response = await fetch(new URL(url, location.href), { cache: 'no-store' });
+    if (!response.ok) throw new Error(`HTTP ${response.status}`);
+    return await response.text();
+  } catch (e) {
+    console.error(`[page] the script ${url} could not be fetched: ${e.message}`);
+    return null;
+  }
+}
+
+function start() {
+  if (typeof WebAssembly !== 'object') {
+    notice(words.noWasm);
+    return;
+  }
+  const script = scriptText();
+  globalThis.Module = {
+    canvas,
+    print: (line) => console.log(line),
+    printErr: (line) => console.error(line),
+    preRun: [() => {
+      const M = globalThis.Module;
+      M.addRunDependency('cpr-page');
+      const FS = M.FS;
+      const IDBFS = FS.filesystems?.IDBFS ?? M.IDBFS ?? globalThis.IDBFS;
+      Promise.all([store.mount(FS, IDBFS), script]).then(([, scriptBody]) => {
+        if (scriptBody !== null) {
+          FS.mkdir('/page');
+          FS.writeFile('/page/script.txt', scriptBody);
+        }
+        M.removeRunDependency('cpr-page');
+      });
+    }],
+    onAbort: (what) => notice(`${words.failed}: ${what}`),
+  };
+  const tag = document.createElement('script');
+  tag.src = APP_SCRIPT;
+  tag.async = true;
+  tag.onerror = () => notice(`${words.failed}: ${APP_SCRIPT}`);
+  document.body.append(tag);
+}
+
+// A newer build that the service worker installed on an earlier visit takes over before the
+// trainer loads (then the page loads afresh from it); the worker is registered once the
+// trainer runs, so that it never slows the start.
+async function takeOverByNewerBuild() {
+  if (!('serviceWorker' in navigator) || !window.isSecureContext) return false;
+  try {
+    const reg = await navigator.serviceWorker.getRegistration();
+    if (!reg?.waiting || !navigator.serviceWorker.controller) return false;
+    const changed = new Promise((resolve) => {
+      navigator.serviceWorker.addEventListener('controllerchange', () => resolve(true), { once: true });
+      setTimeout(() => resolve(false), 3000);
+    });
+    reg.waiting.postMessage('take-over');
+    if (!(await changed)) return false;
+    location.reload();
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+function registerServiceWorker() {
+  if (!('serviceWorker' in navigator) || !window.isSecureContext || param('offline') === 'no') return;
+  navigator.serviceWorker.register('sw.js').catch((e) => console.warn(`[page] no offline copy: ${e.message}`));
+}
+
+input.attach();
+watchUpright();
+takeOverByNewerBuild().then((reloading) => {
+  if (reloading) return;
+  start();
+  const later = () => setTimeout(registerServiceWorker, 1000);
+  if (document.readyState === 'complete') later();
+  else window.addEventListener('load', later, { once: true });
+});

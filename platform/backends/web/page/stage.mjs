@@ -1,0 +1,83 @@
+#!/usr/bin/env node
+// Puts the page into a built site: node platform/backends/web/page/stage.mjs SITE_DIR
+//
+// Run last, when SITE_DIR holds the trainer's .js, .wasm and assets: it copies the page (html,
+// css, the host's modules, the manifest, the service worker) and the noble cipher and hash
+// modules (from node_modules, as npm installed them from the lock file), then writes into the
+// service worker the build's name and every file of the site with its SHA-256 digest.
+import { createHash } from 'node:crypto';
+import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { dirname, join, relative, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const page = dirname(fileURLToPath(import.meta.url));
+const root = join(page, '..', '..', '..', '..');
+const PAGE_FILES = ['index.html', 'page.css', 'manifest.webmanifest'];
+// The noble modules that host/cipher.js imports; the modules they import come along.
+const VENDOR = [['@noble/ciphers', 'noble-ciphers', ['aes.js', 'utils.js']], ['@noble/hashes', 'noble-hashes', ['sha2.js']]];
+// Files of the site that are no part of what the trainer loads.
+const NOT_CACHED = new Set(['sw.js']);
+const NOT_CACHED_DIRS = ['tests/'];
+
+function fail(message) {
+  console.error(`stage: ${message}`);
+  process.exit(1);
+}
+
+function filesBelow(dir, base = dir) {
+  const out = [];
+  for (const name of readdirSync(dir).sort()) {
+    const full = join(dir, name);
+    if (statSync(full).isDirectory()) out.push(...filesBelow(full, base));
+    else out.push(relative(base, full).split(sep).join('/'));
+  }
+  return out;
+}
+
+function copyVendor(site) {
+  for (const [pkg, folder, entries] of VENDOR) {
+    const from = join(root, 'node_modules', pkg);
+    if (!existsSync(join(from, 'package.json'))) fail(`${pkg} is missing: run npm ci in ${root}`);
+    const to = join(site, 'vendor', folder);
+    rmSync(to, { recursive: true, force: true });
+    mkdirSync(to, { recursive: true });
+    cpSync(join(from, 'LICENSE'), join(to, 'LICENSE'));
+    const wanted = [...entries];
+    const copied = new Set();
+    while (wanted.length) {
+      const name = wanted.pop();
+      if (copied.has(name)) continue;
+      copied.add(name);
+      const body = readFileSync(join(from, name), 'utf8');
+      writeFileSync(join(to, name), body);
+      for (const m of body.matchAll(/\bfrom\s+['"]\.\/([\w.-]+\.js)['"]/g)) wanted.push(m[1]);
+    }
+  }
+}
+
+function main() {
+  const site = process.argv[2];
+  if (!site) fail('usage: stage.mjs SITE_DIR');
+  if (!existsSync(site)) fail(`${site} does not exist`);
+  for (const name of PAGE_FILES) cpSync(join(page, name), join(site, name));
+  rmSync(join(site, 'host'), { recursive: true, force: true });
+  cpSync(join(page, 'host'), join(site, 'host'), { recursive: true });
+  copyVendor(site);
+
+  const files = filesBelow(site).filter((f) => !NOT_CACHED.has(f) && !NOT_CACHED_DIRS.some((d) => f.startsWith(d)));
+  const build = createHash('sha256');
+  const entries = files.map((f) => {
+    const body = readFileSync(join(site, f));
+    const digest = createHash('sha256').update(body).digest('base64');
+    build.update(`${f}\0${digest}\0`);
+    return [f, `sha256-${digest}`];
+  });
+  const name = build.digest('hex').slice(0, 16);
+  const worker = readFileSync(join(page, 'sw.js'), 'utf8')
+    .replace("'@BUILD@'", JSON.stringify(name))
+    .replace('/* @FILES@ */ []', JSON.stringify(entries));
+  writeFileSync(join(site, 'sw.js'), worker);
+  console.log(`stage: the page and ${entries.length} files of build ${name} in ${site}`);
+}
+
+main();

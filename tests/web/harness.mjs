@@ -1,0 +1,120 @@
+// The browser tests' harness: Debian's Chromium driven by puppeteer-core (no browser of its
+// own), a static server on 127.0.0.1 for the site, and the page's console collected.
+import { execFileSync } from 'node:child_process';
+import { cpSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { makeHandler } from '../../scripts/web-serve.mjs';
+
+export const root = fileURLToPath(new URL('../../', import.meta.url));
+export const siteDir = process.env.CPR_WEB_SITE || join(root, 'build-web');
+
+export function chromiumPath() {
+  if (process.env.CHROMIUM_PATH) return process.env.CHROMIUM_PATH;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
+    } catch {}
+  }
+  throw new Error('no Chromium found: install Debian\'s chromium or set CHROMIUM_PATH');
+}
+
+// Serves `dir` on 127.0.0.1 at a free port; /tests/ serves this folder (scripts, fixtures)
+// and /bench/ the browser benchmark's.
+export async function serve(dir = siteDir) {
+  const site = makeHandler(dir);
+  const mounts = [['/tests/', makeHandler(join(root, 'tests/web'))], ['/bench/', makeHandler(join(root, 'bench/web'))]];
+  const server = createServer((req, res) => {
+    for (const [prefix, handler] of mounts) {
+      if (req.url.startsWith(prefix)) {
+        req.url = req.url.slice(prefix.length - 1);
+        handler(req, res);
+        return;
+      }
+    }
+    site(req, res);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  return { url, server, close: () => new Promise((resolve) => { server.closeAllConnections?.(); server.close(resolve); }) };
+}
+
+// A site made from the page's sources and the assets, for tests of the host alone.
+export function stagePageOnly() {
+  const dir = mkdtempSync(join(tmpdir(), 'cpr-page-'));
+  cpSync(join(root, 'assets'), join(dir, 'assets'), { recursive: true });
+  execFileSync(process.execPath, [join(root, 'platform/backends/web/page/stage.mjs'), dir], { stdio: 'ignore' });
+  return { dir, remove: () => rmSync(dir, { recursive: true, force: true }) };
+}
+
+export async function launch({ extraArgs = [] } = {}) {
+  const userDataDir = mkdtempSync(join(tmpdir(), 'cpr-chromium-'));
+  const args = [
+    '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${userDataDir}`,
+    '--window-size=1280,720', '--force-device-scale-factor=1',
+    '--autoplay-policy=no-user-gesture-required',
+    ...extraArgs,
+  ];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args,
+    ignoreDefaultArgs: ['--enable-automation'],
+    defaultViewport: null,
+    protocolTimeout: 120000,
+  });
+  return {
+    browser,
+    userDataDir,
+    async close() {
+      await browser.close().catch(() => {});
+      rmSync(userDataDir, { recursive: true, force: true });
+    },
+  };
+}
+
+// A page whose console lines are kept; waitForLine resolves at the first line matching.
+export async function openPage(browser, url, { width = 1280, height = 720, scale = 1, touch = false } = {}) {
+  const page = await browser.newPage();
+  await page.setViewport({ width, height, deviceScaleFactor: scale, hasTouch: touch, isMobile: touch });
+  const lines = [];
+  const waiters = [];
+  const errors = [];
+  page.on('console', (m) => {
+    const line = m.text();
+    lines.push(line);
+    for (const w of [...waiters]) {
+      if (w.match(line)) {
+        waiters.splice(waiters.indexOf(w), 1);
+        w.resolve(line);
+      }
+    }
+  });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  const waitForLine = (pattern, timeout = 30000) => {
+    const match = typeof pattern === 'string' ? (l) => l.includes(pattern) : (l) => pattern.test(l);
+    const seen = lines.find(match);
+    if (seen) return Promise.resolve(seen);
+    return new Promise((resolve, reject) => {
+      const w = { match, resolve };
+      waiters.push(w);
+      setTimeout(() => {
+        if (waiters.includes(w)) {
+          waiters.splice(waiters.indexOf(w), 1);
+          reject(new Error(`no console line ${pattern} within ${timeout} ms; the last lines:\n${lines.slice(-15).join('\n')}${errors.length ? `\npage errors:\n${errors.join('\n')}` : ''}`));
+        }
+      }, timeout);
+    });
+  };
+  if (url) await page.goto(url, { waitUntil: 'load' });
+  return { page, lines, errors, waitForLine };
+}
+
+export function siteBuilt() {
+  return existsSync(join(siteDir, 'cpr-trainer.wasm')) && existsSync(join(siteDir, 'index.html'));
+}
