@@ -43,7 +43,6 @@ constexpr double METER_HAND_PULSE_SCALE = 1.3;  // start-page hand
 constexpr double METER_HAND_PULSE_TIME = 400;   // ms each way
 constexpr double METER_REMIND_PULSE_SCALE = 0.9;
 constexpr double METER_REMIND_PULSE_TIME = 800;  // ms each way
-constexpr double METER_NARROW_SCREEN = 600;      // content units
 constexpr double METER_PANEL_WIDTH = 0.94;       // of the content width
 constexpr double METER_PANEL_HEIGHT = 0.92;      // of the content height
 constexpr double METER_PANEL_DROP = 8;           // content units below the centre
