@@ -42,6 +42,8 @@ constexpr double INDICATE_BOX_WIDTH = 0.05;  // W
 constexpr double INDICATE_ROW_GAP = 10.0;    // units between option rows
 constexpr double MULTIPLE_BOX_WIDTH = 0.07;  // W
 constexpr double MULTIPLE_TEXT_SIZE = 18.0;
+constexpr double GRID_LABEL_GAP = 6.0;      // units from a grid box to its label
+constexpr double GRID_COLUMN_GAP = 14.0;    // units from a grid label to the next box
 constexpr double CORRECT_MARK_WIDTH = 0.4;  // of the option picture's width
 constexpr double REVIEW_GREY = 0.5;
 const plat::Color CAUTION_TEXT(1.0f, 0.8f, 0.8f);  // the situation's caption
@@ -192,7 +194,13 @@ void QuestionDrawing::drawImageText(QuestionView& view, Layout& layout) {
         }
         previousWidth = option->width();
         option->x = x;
-        option->y = 0.1 * option->height();
+        // A tenth of the option's height below the origin, the height it has with one line of
+        // text: a longer text must not move its card.
+        const double oneLine = label->height() > 0.0
+                                   ? pictureHeight / 2.0 + PICTURE_TEXT_BELOW * pictureHeight +
+                                         size * LINE_HEIGHT / 2.0
+                                   : pictureHeight;
+        option->y = 0.1 * std::max(pictureHeight, oneLine);
         finishOption(view, layout, option, false);
     }
     if (n == 19) view.y += 0.1 * view.height();
@@ -359,7 +367,8 @@ void QuestionDrawing::drawMultiple(QuestionView& view, Layout& layout) {
     const QuestionCard& s = view.card_;
     const double boxWidth = MULTIPLE_BOX_WIDTH * layout.sizing();
     const bool twoRows = s.answer.size() == 8;
-    double x = 0.0, row = 0.0;
+    std::vector<OptionViewPtr> grid;
+    double row = 0.0;
     for (std::size_t i = 0; i < s.answer.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         OptionViewPtr option = makeOption(view, s.answer[i], number, boxWidth, view);
@@ -372,20 +381,31 @@ void QuestionDrawing::drawMultiple(QuestionView& view, Layout& layout) {
         plat::DisplayPtr label = text(option.get(), s.answer[i].imageDesc.value_or(""), boxWidth,
                                       0.0, MULTIPLE_TEXT_SIZE, wrap, !twoRows ? false : true);
         if (twoRows) {
-            if (number == 1 || number == 5) {
-                x = -2.0 * option->width();
-            } else {
-                x += option->width();
-            }
-            option->x = x + 0.25 * option->width();
-            option->y = number >= 5 ? option->height() : 0.0;
+            // The label starts just after its own box, so that it reads as that box's.
+            label->x = boxWidth / 2.0 + GRID_LABEL_GAP + label->width() / 2.0;
+            grid.push_back(option);
         } else {
             label->x += label->width() / 2.0;
             if (i > 0) row += option->height();
             option->x = -0.2 * layout.W;
             option->y = row - option->height() / 2.0;
+            finishOption(view, layout, option, true);
         }
-        finishOption(view, layout, option, true);
+    }
+    if (twoRows) {
+        // Two rows of four in shared columns, as wide as the widest option and a gap, so that
+        // the rows line up and each label keeps its distance from the next box.
+        double column = 0.0, height = 0.0;
+        for (const OptionViewPtr& option : grid) {
+            column = std::max(column, option->width() + GRID_COLUMN_GAP);
+            height = std::max(height, option->height());
+        }
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            const double x = (-2.0 + static_cast<double>(i % 4)) * column;
+            grid[i]->x = x + 0.25 * column;
+            grid[i]->y = i >= 4 ? height : 0.0;
+            finishOption(view, layout, grid[i], true);
+        }
     }
     if (s.questionIndex == 12) view.y += 0.2 * view.height();
 }

@@ -321,7 +321,11 @@ TEST_F(Renderer, LayoutsPlaceOptionsWhereTheirTypeSays) {
     for (std::size_t i = 1; i < o.size(); ++i)
         EXPECT_NEAR(o[i]->x, o[i - 1]->x + o[i - 1]->width(), 1e-9);
     EXPECT_NEAR(o[0]->answerImage->width(), 0.2 * W, 1e-9);
-    EXPECT_NEAR(o[0]->y, 0.1 * o[0]->height(), 1e-9);
+    // A tenth of a card's height below the origin, taken with one line of text, so that no
+    // card moves with the length of its text.
+    EXPECT_NEAR(o[0]->y, 0.1 * o[0]->height(), 0.5);
+    for (const cpr::OptionViewPtr& option : o)
+        EXPECT_NEAR(option->y, o[0]->y, 1e-9);
     QuestionViewPtr two = draw(9);
     EXPECT_NEAR(two->options()[0]->x, -0.5 * two->options()[0]->width(), 1e-9);
 
@@ -336,11 +340,25 @@ TEST_F(Renderer, LayoutsPlaceOptionsWhereTheirTypeSays) {
     QuestionViewPtr moved = draw(7);
     EXPECT_NEAR(moved->options()[0]->x, 0.08 * moved->options()[0]->width(), 1e-9);
 
-    // multiple: two rows of four, the second one option height lower; a single column of four.
+    // multiple: two rows of four in shared columns, the second row one option height lower,
+    // each label nearer its own box than the next; a single column of four.
     QuestionViewPtr grid = draw(12);
     const auto& g = grid->options();
     EXPECT_NEAR(g[4]->y - g[0]->y, g[4]->height(), 1e-9);
-    EXPECT_NEAR(g[0]->x, -2 * g[0]->width() + 0.25 * g[0]->width(), 1e-9);
+    const double pitch = g[1]->x - g[0]->x;
+    for (std::size_t k = 0; k < 8; ++k) {
+        EXPECT_NEAR(g[k]->x, (-2.0 + double(k % 4) + 0.25) * pitch, 1e-9) << k;
+        if (k % 4 == 3) continue;
+        const plat::Rect box = g[k]->answerImage->contentBounds();
+        const plat::Rect next = g[k + 1]->answerImage->contentBounds();
+        plat::Rect label{};
+        for (const plat::DisplayPtr& child : g[k]->children()) {
+            if (child != g[k]->answerImage && child != g[k]->choosingImage &&
+                child != g[k]->correctingImage)
+                label = child->contentBounds();
+        }
+        EXPECT_LT(label.xMin - box.xMax, next.xMin - label.xMax) << k;
+    }
     EXPECT_GT(grid->y, 0.0);  // question 12 sits lower
     QuestionViewPtr list = draw(16);
     for (const cpr::OptionViewPtr& option : list->options())
