@@ -21,6 +21,7 @@ constexpr double OPTION_TEXT_SIZE = 16.0;
 constexpr double PICTURE_WIDTH = 0.2;        // W, "imageText" options
 constexpr double PICTURE_TEXT_BELOW = 0.65;  // picture heights below the picture's centre
 constexpr double LINE_HEIGHT = 1.25;         // font sizes, one line of an option text
+constexpr double CAPTION_SIDE_GAP = 3.0;     // units each side: the cards stand edge to edge
 constexpr double CHARACTER_WIDTH = 355.5;    // units, the picture under the body spots
 constexpr double SPOT_WIDTH = 0.3;           // of the character's width
 constexpr double SPOT_STEP_EXTRA = 30.0;     // units added to half a spot picture's width
@@ -54,6 +55,14 @@ constexpr double RESULT_COUNT_SIZE = 48.0;
 
 bool contains(const std::vector<int>& list, int value) {
     return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+std::size_t indexIn(const plat::Group& parent, const plat::DisplayObject& child) {
+    const auto& children = parent.children();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (children[i].get() == &child) return i;
+    }
+    return children.size();
 }
 
 double imageTextSize(int n) {
@@ -182,7 +191,8 @@ void QuestionDrawing::drawImageText(QuestionView& view, Layout& layout) {
         double pictureHeight = option->answerImage ? option->answerImage->height() : 0.0;
         const double size = imageTextSize(n);
         plat::DisplayPtr label = text(option.get(), s.answer[i].imageDesc.value_or(""), 0.0,
-                                      PICTURE_TEXT_BELOW * pictureHeight, size, pictureWidth, true);
+                                      PICTURE_TEXT_BELOW * pictureHeight, size,
+                                      pictureWidth - 2 * CAPTION_SIDE_GAP, true);
         // A text that wraps grows downwards: its first line keeps the place of a single line.
         label->y += std::max(0.0, label->height() - size * LINE_HEIGHT) / 2.0;
         if (n == 21 && number == 3) label->x += 0.05 * label->width();
@@ -335,6 +345,7 @@ void QuestionDrawing::drawIndicate(QuestionView& view, Layout& layout) {
     }
     double y = -0.25 * pictureHeight;
     const double boxWidth = INDICATE_BOX_WIDTH * layout.sizing();
+    std::vector<GlowTextPtr> labels;
     for (std::size_t i = 0; i < s.answer.size(); ++i) {
         OptionViewPtr option =
             makeOption(view, s.answer[i], static_cast<int>(i) + 1, boxWidth, view);
@@ -350,12 +361,35 @@ void QuestionDrawing::drawIndicate(QuestionView& view, Layout& layout) {
             std::min(WIDE_TEXT * layout.W, WINDOW_HALF * layout.W - WINDOW_PADDING - labelLeft);
         labelOptions.height = boxHeight + INDICATE_ROW_GAP - 2.0;
         labelOptions.align = plat::TextAlign::Left;
-        plat::DisplayPtr label = globalFunction_.newText(labelOptions);
+        auto label = globalFunction_.newText(labelOptions);
         label->x = 0.75 * boxWidth + label->width() / 2.0;
+        labels.push_back(label);
         option->y = y;
         y += (option->answerImage ? option->answerImage->height() : 0.0) + INDICATE_ROW_GAP;
         if (n == 7 || n == 8) option->x += 0.08 * option->width();
         finishOption(view, layout, option, true);
+    }
+    // Texts that had to shrink into their rows set the size for all, so that the options read
+    // alike.
+    double smallest = OPTION_TEXT_SIZE;
+    for (const GlowTextPtr& label : labels)
+        smallest = std::min(smallest, label->sharp()->fontSize());
+    for (GlowTextPtr& label : labels) {
+        if (label->sharp()->fontSize() == smallest) continue;
+        plat::TextOptions options = label->sharp()->options();
+        NewTextOptions again;
+        again.text = options.text;
+        again.fontSize = smallest;
+        again.width = options.width;
+        again.height = options.height;
+        again.align = options.align;
+        again.x = label->x;
+        again.y = label->y;
+        plat::Group* parent = label->parent();
+        const std::size_t at = indexIn(*parent, *label);
+        label->removeSelf();
+        auto replaced = globalFunction_.newText(again);
+        parent->insert(at, replaced);
     }
     if (n == 7 || n == 8) {
         situation->x += 0.1 * situation->width();

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "QuestSupport.hpp"
+#include "app/ui/GlobalFunction.hpp"
 #include "platform/display/DisplayObjects.hpp"
 
 using cpr::QuestionCard;
@@ -323,9 +324,15 @@ TEST_F(Renderer, LayoutsPlaceOptionsWhereTheirTypeSays) {
     EXPECT_NEAR(o[0]->answerImage->width(), 0.2 * W, 1e-9);
     // A tenth of a card's height below the origin, taken with one line of text, so that no
     // card moves with the length of its text.
-    EXPECT_NEAR(o[0]->y, 0.1 * o[0]->height(), 0.5);
     for (const cpr::OptionViewPtr& option : o)
         EXPECT_NEAR(option->y, o[0]->y, 1e-9);
+    for (const plat::DisplayPtr& child : o[0]->children()) {
+        auto label = std::dynamic_pointer_cast<cpr::GlowText>(child);
+        if (!label) continue;
+        const double extra =
+            double(label->sharp()->lines().size() - 1) * label->sharp()->lineHeight();
+        EXPECT_NEAR(o[0]->y, 0.1 * (o[0]->height() - extra), 0.5);
+    }
     QuestionViewPtr two = draw(9);
     EXPECT_NEAR(two->options()[0]->x, -0.5 * two->options()[0]->width(), 1e-9);
 

@@ -4,6 +4,7 @@
 // could, on the virtual clock; a state is checked once its animations have ended.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "app/trainer/Startup.hpp"
 #include "app/ui/ImageViewer.hpp"
 #include "platform/backends/sdl/PlatformViews.hpp"
+#include "platform/backends/sdl/Renderer.hpp"
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/display/Input.hpp"
 #include "platform/display/SceneManager.hpp"
@@ -69,6 +71,18 @@ class EveryScreen : public ::testing::TestWithParam<Combination> {
                              GetParam().shape.name + "]: " + fault);
         }
         ++looked;
+        // CPR_LAYOUT_SHOTS=DIR also writes what was looked at, one picture a state, to look at.
+        if (const char* dir = std::getenv("CPR_LAYOUT_SHOTS")) {
+            std::string name = std::string(GetParam().language) + "-" +
+                               std::to_string(GetParam().shape.width) + "-" +
+                               std::to_string(1000 + looked).substr(1) + "-" + screen + "-" + state;
+            for (char& c : name) {
+                if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
+            }
+            std::string error;
+            plat::sdl::writeScreenshot(*p, std::string(dir) + "/" + name + ".png", error,
+                                       GetParam().shape.width, GetParam().shape.height);
+        }
     }
 
     void advance(double ms) { p->advance(ms); }
