@@ -115,7 +115,13 @@ void GeneralSetting::loadFile(App& app) {
         loadedFromFile_ = true;
     } else {
         globals_ = plat::Table::make();
+        loadFault_ = content ? Fault::Invalid : Fault::NotFound;
     }
+}
+
+Result<void> GeneralSetting::fileLoad() const {
+    if (loadedFromFile_) return Result<void>::success();
+    return Result<void>::failure(loadFault_, loadError_);
 }
 
 std::string GeneralSetting::text(std::string_view name, std::string_view fallback) const {

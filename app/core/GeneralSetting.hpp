@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/core/App.hpp"
+#include "app/core/Result.hpp"
 #include "platform/core/Value.hpp"
 
 namespace cpr {
@@ -30,9 +31,9 @@ class GeneralSetting {
     bool isSet(std::string_view name) const { return globals_->has(name); }
     std::string text(std::string_view name, std::string_view fallback = "") const;
     const plat::TablePtr& globals() const { return globals_; }
-    // False when the settings file could not be read or parsed; the app then refuses to start.
-    bool loadedFromFile() const { return loadedFromFile_; }
-    const std::string& loadError() const { return loadError_; }
+    // Whether the settings came from their file (or were given): NotFound when the file could
+    // not be read, Invalid when it is no JSON object of settings. The app then refuses to start.
+    Result<void> fileLoad() const;
 
     // The error-report endpoint: the report host followed by kErrorReportPath.
     std::string errorReportEndpoint() const;
@@ -43,6 +44,7 @@ class GeneralSetting {
     plat::TablePtr globals_;
     bool loadedFromFile_ = false;
     std::string loadError_;
+    Fault loadFault_ = Fault::Invalid;
 };
 
 // Derives defaultEnvSetting, APP_DISPLAY_VERSION, SERVER_API_BASE_LIST and the unset

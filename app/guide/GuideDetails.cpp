@@ -339,7 +339,7 @@ plat::GroupPtr GuideDetails::renderScenarios(const GuideRenderInput& in) {
     const double H = platform_.content().height;
     const double headingY = -kHeadingRise * H;
     const double bodyY = kPanelsDrop * H;
-    const bool numberedList = !in.guideScenriosBg.empty();
+    const bool numberedList = !in.guideScenariosBg.empty();
 
     if (!numberedList) {
         headingWithRules(*group, in.guideScenariosTitle, kSizeScenarioHeading, 2.0, headingY);
@@ -407,7 +407,7 @@ plat::GroupPtr GuideDetails::renderScenarios(const GuideRenderInput& in) {
     }
 
     if (auto bg = images_.loadImageWithWidth(
-            {.parent = group.get(), .path = in.guideScenriosBg, .side = kListBgWidth * W})) {
+            {.parent = group.get(), .path = in.guideScenariosBg, .side = kListBgWidth * W})) {
         bg->setSize(kListBgWidth * W, kListBgHeight * H);
         bg->y = bodyY;
     }
@@ -623,7 +623,7 @@ GuideRenderInput GuideRenderInput::fromStep(const GuideStep& step) {
     in.guideScenariosStartText = step.scenariosStartText;
     in.guideIndex = step.guideIndex;
     in.guideSound = step.soundImage;
-    in.guideScenriosBg = step.stepBg;
+    in.guideScenariosBg = step.stepBg;
     in.guideSoundFile = step.soundFile;
     return in;
 }

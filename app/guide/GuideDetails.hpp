@@ -84,7 +84,7 @@ struct GuideRenderInput {
     std::string guideScenariosStartText;
     int guideIndex = 0;
     std::vector<GuideSoundButton> guideSound;
-    std::string guideScenriosBg;
+    std::string guideScenariosBg;
     std::string guideSoundFile;
 
     static GuideRenderInput fromStep(const GuideStep& step);

@@ -34,25 +34,30 @@ Localization::Localization(App& app) : app_(app) {
     loadLocalizationData();
 }
 
-std::optional<plat::Value> Localization::loadModule(std::string_view name) const {
-    if (!app_.require<ModuleUtility>().checkModuleExist(name)) return std::nullopt;
+Result<plat::Value> Localization::loadModule(std::string_view name) const {
+    using R = Result<plat::Value>;
+    if (!app_.require<ModuleUtility>().checkModuleExist(name)) {
+        return R::failure(Fault::NotFound, "no module " + std::string(name));
+    }
     std::optional<std::string> text =
         app_.platform().files().read(std::string(name) + ".json", plat::Directory::Resource);
-    if (!text) return std::nullopt;
-    return plat::fromJson(*text);
+    if (!text) return R::failure(Fault::NotFound, "cannot read " + std::string(name));
+    std::optional<plat::Value> table = plat::fromJson(*text);
+    if (!table) return R::failure(Fault::Invalid, std::string(name) + " is no JSON");
+    return std::move(*table);
 }
 
 void Localization::loadLocalizationData() {
     tables_.clear();
     locales_.clear();
-    std::optional<plat::Value> setting = loadModule(kLanguageListModule);
+    Result<plat::Value> setting = loadModule(kLanguageListModule);
     plat::Value list = setting ? (*setting)["supportedLanguage"] : plat::Value();
     if (!list.isTable()) return;
     std::vector<std::string> languages;
     for (const plat::Value& fullName : list.asTable()->items()) {
         if (!fullName.isString()) continue;
         languages.push_back(fullName.asString());
-        if (std::optional<plat::Value> table =
+        if (Result<plat::Value> table =
                 loadModule(std::string(kLanguageModulePrefix) + fullName.asString())) {
             tables_[lower(fullName.asString())] = *table;
         }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/core/App.hpp"
+#include "app/core/Result.hpp"
 #include "platform/core/Value.hpp"
 
 namespace cpr {
@@ -57,7 +58,7 @@ class Localization {
         std::unordered_set<std::string> tags;
     };
 
-    std::optional<plat::Value> loadModule(std::string_view name) const;
+    Result<plat::Value> loadModule(std::string_view name) const;
     void buildLocaleEntries(const std::vector<std::string>& languages);
     static plat::Value lookup(const plat::Value& table, std::string_view key,
                               std::optional<std::size_t> subKey);

@@ -201,6 +201,11 @@ std::string quoted(std::string_view field) {
     return out;
 }
 
+// The start of an overlong line, the same however much of it has been read.
+std::string opening(std::string_view line) {
+    return quoted(line.substr(0, kQuotedFieldBytes)) + "...";
+}
+
 double magnitude(double x, double y, double z) {
     return std::sqrt(x * x + y * y + z * z);
 }
@@ -226,33 +231,32 @@ bool RecordingReader::failWhole(std::string what) {
     return false;
 }
 
+bool RecordingReader::tooLong(std::string_view rest) {
+    std::string start = partial_.substr(0, kQuotedFieldBytes);
+    start.append(rest.substr(0, kQuotedFieldBytes - start.size()));
+    ++line_;
+    return fail("malformed row: longer than " + std::to_string(kMaxLineBytes) +
+                " bytes, starting " + opening(start));
+}
+
 bool RecordingReader::feed(std::string_view bytes) {
     if (failed_) return false;
     while (!bytes.empty()) {
         const std::size_t end = bytes.find('\n');
+        const std::string_view text = bytes.substr(0, end);
+        if (partial_.size() + text.size() > kMaxLineBytes) return tooLong(text);
         if (end == std::string_view::npos) {
-            if (partial_.size() + bytes.size() > kMaxLineBytes) {
-                ++line_;
-                return fail("malformed row: longer than " + std::to_string(kMaxLineBytes) +
-                            " bytes, starting " + quoted(partial_.empty() ? bytes : partial_));
-            }
-            partial_.append(bytes);
+            partial_.append(text);
             return true;
         }
-        std::string_view text = bytes.substr(0, end);
         bytes.remove_prefix(end + 1);
-        if (!partial_.empty()) {
-            if (partial_.size() + text.size() > kMaxLineBytes) {
-                ++line_;
-                return fail("malformed row: longer than " + std::to_string(kMaxLineBytes) +
-                            " bytes, starting " + quoted(partial_));
-            }
+        if (partial_.empty()) {
+            if (!line(text)) return false;
+        } else {
             partial_.append(text);
             const bool ok = line(partial_);
             partial_.clear();
             if (!ok) return false;
-        } else if (!line(text)) {
-            return false;
         }
     }
     return true;

@@ -94,6 +94,7 @@ class RecordingReader {
                                          << kBinBits;
 
     bool line(std::string_view text);
+    bool tooLong(std::string_view rest);
     bool header(std::string_view text);
     bool row(std::string_view text);
     bool fail(std::string what);

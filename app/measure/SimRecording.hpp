@@ -1,11 +1,11 @@
 // The recorded motion sequence that stands in for the accelerometer in the simulator, and the
 // schedule of its replay.
 //
-// A recording is a list of samples in g with the interval at which each was taken (`timne`,
-// s; the replay does not read it). The pass sequence is a run of good compressions, phone
-// lying screen-up, 100 samples a second; its first 1000 samples hold a whole number of
-// compression cycles so that the replay, which loops over them, is seamless. It is made by
-// tools/simdata/generate.py.
+// A recording is a list of samples in g with the interval at which each was taken (s; the
+// generated file calls it `timne`; the replay does not read it). The pass sequence is a run of good
+// compressions, phone lying screen-up, 100 samples a second; its first 1000 samples hold a whole
+// number of compression cycles so that the replay, which loops over them, is seamless. It is made
+// by tools/simdata/generate.py.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,8 @@
 namespace cpr {
 
 struct SimSample {
-    double x, y, z;  // g
-    double timne;    // s
+    double x, y, z;   // g
+    double interval;  // s
 };
 
 using SimRecording = std::span<const SimSample>;

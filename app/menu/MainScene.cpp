@@ -1,6 +1,7 @@
 #include "app/menu/MainScene.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "app/core/GeneralSetting.hpp"
 #include "app/core/GlobalData.hpp"
@@ -230,7 +231,7 @@ void MainScene::openVideoPopUp() {
     whiteText(loc.text("video_popUp_title"), panelTop, kPopUpTitleSize);
 
     double y = h / 2 - kFirstChoiceAbove * panelH;
-    for (int choice = 1; choice <= 2; ++choice) {
+    for (std::size_t choice = 0; choice < std::size(kVideoSettings); ++choice) {
         auto button = images.loadImageWithWidth({.parent = popUp_.get(),
                                                  .path = info_.RES_DIR + "popupRect.png",
                                                  .side = kChoiceWidth * w});
@@ -238,16 +239,16 @@ void MainScene::openVideoPopUp() {
         button->x = w / 2;
         button->y = y;
         onRelease(*button, [this, choice] { playVideo(choice); });
-        whiteText(loc.text(choice == 1 ? "video_choose_1" : "video_choose_2"), y, kChoiceSize);
+        whiteText(loc.text(kVideoLabels[choice]), y, kChoiceSize);
         y += button->height();
     }
 }
 
-void MainScene::playVideo(int choice) {
+void MainScene::playVideo(std::size_t choice) {
     plat::Platform& platform = app_.platform();
     const double w = platform.content().width, h = platform.content().height;
     webView_ = platform.get<plat::WebViews>().create(w / 2, h / 2, kVideoWidth * w, h);
-    webView_->request(app_.settings().text(kVideoSettings[choice - 1]));
+    webView_->request(app_.settings().text(kVideoSettings[choice]));
 
     auto shade = plat::Rectangle::create(popUp_.get(), w / 2, h / 2, w, h);
     shade->setFillColor(plat::Color(0, 0, 0));

@@ -22,7 +22,9 @@ class MainScene {
     static constexpr const char* kModuleName = "Scene/MainScene";
     static constexpr const char* kIdentifier = "Scene.MainScene";
     // The two demonstration videos are deployment settings.
+    // The two videos of the chooser, in order: their address settings and their labels.
     static constexpr const char* kVideoSettings[2] = {"VIDEO_ADDRESS_1", "VIDEO_ADDRESS_2"};
+    static constexpr const char* kVideoLabels[2] = {"video_choose_1", "video_choose_2"};
 
     explicit MainScene(App& app);
     const SceneObjectPtr& scene() const { return scene_; }
@@ -38,7 +40,7 @@ class MainScene {
     void placeSmallIcons(plat::Group& view);
     void openFlowChart(const plat::DisplayObject& icon);
     void openVideoPopUp();
-    void playVideo(int choice);
+    void playVideo(std::size_t choice);
     void closeVideo();
     void go(const char* identifier);
 

@@ -6,7 +6,6 @@
 
 #include "app/core/GlobalData.hpp"
 #include "app/l10n/Localization.hpp"
-#include "app/meter/CPRStartScene.hpp"
 #include "app/shell/SceneHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"
 #include "app/ui/KivSolanButtonObject.hpp"
@@ -57,44 +56,6 @@ plat::TouchHandler onTouchEnd(std::function<void()> action) {
 }
 
 }  // namespace
-
-plat::Value resultParamsToValue(const ResultSceneParams& p) {
-    auto trace = plat::Table::make();
-    trace->items().reserve(p.highPassData.size());
-    for (double v : p.highPassData)
-        trace->push(v);
-    return plat::Table::object({{"highPassData", plat::Value(trace)},
-                                {"averagePulseRate", p.averagePulseRate},
-                                {"second", p.second},
-                                {"totalCompressCount", p.totalCompressCount},
-                                {"totalPauseTime", p.totalPauseTime},
-                                {"passPeak", p.passPeak},
-                                {"recoilPass", p.recoilPass},
-                                {"tooDeepCount", p.tooDeepCount},
-                                {"tooNCount", p.tooNCount},
-                                {"averageDepth", p.averageDepth}});
-}
-
-ResultSceneParams resultParamsFromValue(const plat::Value& v) {
-    ResultSceneParams p;
-    const plat::Value traceValue = v["highPassData"];
-    if (const plat::TablePtr& trace = traceValue.asTable()) {
-        p.highPassData.reserve(trace->length());
-        for (const plat::Value& item : trace->items())
-            p.highPassData.push_back(item.asNumber());
-    }
-    auto count = [&v](const char* key) { return static_cast<int>(v[key].asNumber()); };
-    p.averagePulseRate = v["averagePulseRate"].asNumber();
-    p.second = v["second"].asNumber();
-    p.totalCompressCount = count("totalCompressCount");
-    p.totalPauseTime = v["totalPauseTime"].asNumber();
-    p.passPeak = count("passPeak");
-    p.recoilPass = count("recoilPass");
-    p.tooDeepCount = count("tooDeepCount");
-    p.tooNCount = count("tooNCount");
-    p.averageDepth = v["averageDepth"].asNumber();
-    return p;
-}
 
 CPRResultScene::CPRResultScene(App& app)
     : app_(app), platform_(app.platform()), text_(app.require<GlobalFunction>()) {
@@ -227,7 +188,7 @@ void CPRResultScene::buildRestart(plat::Group& view) {
     o.listener = [this](const plat::TouchEvent& event) {
         if (event.phase != plat::TouchPhase::Ended) return;
         platform_.get<plat::SceneManager>().gotoScene(
-            CPRStartScene::kIdentifier, plat::Value(app_.require<GlobalData>().CROSS_FADE));
+            METER_START_SCENE, plat::Value(app_.require<GlobalData>().CROSS_FADE));
     };
     auto restart = app_.require<KivSolanButtonObject>().create(std::move(o));
     restart->x = platform_.content().width / 2;
@@ -351,8 +312,9 @@ void CPRResultScene::buildChart(plat::Group& panel) {
         const double centre = height / 2;
         points.push_back({0, centre});
         for (std::size_t i = 0; i < params_.highPassData.size(); ++i) {
-            // As in the live trace, a push draws upward.
-            points.push_back({static_cast<double>(i + 1), centre - params_.highPassData[i]});
+            // The values are the live trace's, drawn the same way: a push (a negative value)
+            // draws upward.
+            points.push_back({static_cast<double>(i + 1), centre + params_.highPassData[i]});
         }
         auto trace = plat::Line::create(&scroller->content(), points);
         trace->strokeColor = kTraceColor;

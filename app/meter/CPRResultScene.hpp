@@ -14,6 +14,7 @@
 
 #include "app/core/App.hpp"
 #include "app/measure/CPRResult.hpp"
+#include "app/meter/MeterScreen.hpp"
 #include "app/shell/SceneFooterFile.hpp"
 #include "app/ui/GlobalFunction.hpp"
 #include "platform/core/Value.hpp"
@@ -31,14 +32,10 @@ const plat::Color RESULT_PASS_COLOR{28 / 255.0f, 213 / 255.0f, 5 / 255.0f, 1.0f}
 const plat::Color RESULT_FAIL_COLOR{228 / 255.0f, 6 / 255.0f, 31 / 255.0f, 1.0f};
 constexpr const char* kNoFigure = "—";
 
-// ResultSceneParams as scene parameters (a table with the record's field names) and back.
-plat::Value resultParamsToValue(const ResultSceneParams& params);
-ResultSceneParams resultParamsFromValue(const plat::Value& value);
-
 class CPRResultScene {
   public:
     static constexpr const char* kModuleName = "Scene/CPRResultScene";
-    static constexpr const char* kIdentifier = "Scene.CPRResultScene";
+    static constexpr const char* kIdentifier = METER_RESULT_SCENE;
     static constexpr const char* kName = "CPRResultScene";
 
     enum class Panel { Detail, Chart };

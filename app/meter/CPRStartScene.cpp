@@ -7,10 +7,8 @@
 #include "app/l10n/Localization.hpp"
 #include "app/measure/CPRResult.hpp"
 #include "app/meter/CPRDataHandler.hpp"
-#include "app/meter/CPRResultScene.hpp"
 #include "app/shell/SceneHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"
-#include "platform/media/Alerts.hpp"
 #include "platform/media/Snapshot.hpp"
 #include "platform/media/Text.hpp"
 
@@ -43,69 +41,6 @@ std::string image(const char* name) {
 }
 
 }  // namespace
-
-long long tenthsOf(double ms) {
-    return static_cast<long long>(std::floor(ms / 100.0 + 0.5));
-}
-
-std::string secondsText(long long tenths) {
-    const char* sign = tenths < 0 ? "-" : "";
-    long long magnitude = tenths < 0 ? -tenths : tenths;
-    std::string whole = sign + std::to_string(magnitude / 10);
-    if (magnitude % 10 == 0) return whole;
-    return whole + "." + std::to_string(magnitude % 10);
-}
-
-plat::Rect placeMeterPanel(App& app, plat::Group& view) {
-    const plat::ContentArea& area = app.platform().content();
-    // Stretched to the screen's shape: on narrow screens the picture's own aspect would leave
-    // the panel too low for its content.
-    const double width = METER_PANEL_WIDTH * area.width, height = METER_PANEL_HEIGHT * area.height;
-    const double x = area.width / 2, y = area.height / 2 + METER_PANEL_DROP;
-    if (auto panel = app.require<DisplayUtility>().loadImageWithWidth(
-            {.parent = &view, .path = std::string(kImages) + "bg.png", .side = width})) {
-        panel->setSize(width, height);
-        panel->x = x;
-        panel->y = y;
-    }
-    return {x - width / 2, y - height / 2, x + width / 2, y + height / 2};
-}
-
-void confirmGoHome(App& app) {
-    plat::Platform& platform = app.platform();
-    platform.get<plat::Alerts>().show("Warning", "Are you sure go to home page?", {"Yes", "No"},
-                                      [&app, &platform](const plat::AlertEvent& event) {
-                                          if (event.cancelled || event.index != 1) return;
-                                          platform.get<plat::SceneManager>().gotoScene(
-                                              "Scene.MainScene",
-                                              plat::Value(app.require<GlobalData>().SLIDE_RIGHT));
-                                      });
-}
-
-void pulseForever(App& app, const plat::DisplayPtr& object, double scale, double time,
-                  std::shared_ptr<plat::TweenId> running) {
-    plat::Tweens& tweens = app.platform().tweens();
-    std::weak_ptr<plat::DisplayObject> weak = object;
-    plat::TweenParams out;
-    out.time = time;
-    out.xScale = scale;
-    out.yScale = scale;
-    out.onComplete = [&app, weak, scale, time, running](plat::DisplayObject&) {
-        plat::DisplayPtr target = weak.lock();
-        if (!target) return;
-        plat::TweenParams back;
-        back.time = time;
-        back.xScale = 1.0;
-        back.yScale = 1.0;
-        back.onComplete = [&app, weak, scale, time, running](plat::DisplayObject&) {
-            if (plat::DisplayPtr again = weak.lock()) {
-                pulseForever(app, again, scale, time, running);
-            }
-        };
-        *running = app.platform().tweens().to(target, std::move(back));
-    };
-    *running = tweens.to(object, std::move(out));
-}
 
 CPRStartScene::CPRStartScene(App& app)
     : app_(app),
@@ -168,6 +103,7 @@ void CPRStartScene::resetRunState() {
     firstDetection_.reset();
     elapsedTenths_ = 0;
     announced_ = 0;
+    lastMilestone_ = 0;
     milestonePlaying_ = false;
     reminderBusy_ = false;
     endShown_ = false;
@@ -411,7 +347,7 @@ void CPRStartScene::endPressed() {
     ResultSceneParams params = makeResultSceneParams(detail, highPassData_);
     plat::Value transition = plat::deepCopy(plat::Value(app_.require<GlobalData>().SLIDE_LEFT));
     transition.asTable()->set("params", resultParamsToValue(params));
-    platform_.get<plat::SceneManager>().gotoScene(CPRResultScene::kIdentifier, transition);
+    platform_.get<plat::SceneManager>().gotoScene(METER_RESULT_SCENE, transition);
 }
 
 // ---- Ticks ------------------------------------------------------------------------------
@@ -420,7 +356,8 @@ void CPRStartScene::graphTick() {
     auto& analyser = app_.require<CPRDataHandler>();
     const double value =
         std::clamp(METER_TRACE_GAIN * latest_.value_or(0.0), -gridHalfHeight_, gridHalfHeight_);
-    // A push (positive value) draws upward, against the display's y axis. Once the trace is
+    // A downward push (positive displacement) makes the latest value negative, and the value is
+    // drawn as it is on the display's downward y axis: the push draws upward. Once the trace is
     // full, the oldest segment would go as this one comes: it is reshaped into the new one, so
     // a steady run makes no display objects.
     const double penAfter = pen_ - METER_TRACE_STEP;
@@ -430,10 +367,10 @@ void CPRStartScene::graphTick() {
         segmentHead_ = (segmentHead_ + 1) % segments_.size();
         --segmentCount_;
         segment->x = pen_;
-        segment->y = -previous_;
-        segment->setPoint(1, {-METER_TRACE_STEP, previous_ - value});
+        segment->y = previous_;
+        segment->setPoint(1, {-METER_TRACE_STEP, value - previous_});
     } else {
-        segment = plat::Line::create(trace_.get(), {{pen_, -previous_}, {penAfter, -value}});
+        segment = plat::Line::create(trace_.get(), {{pen_, previous_}, {penAfter, value}});
         segment->strokeColor = kTraceColor;
         segment->strokeWidth = kTraceWidth;
     }
@@ -455,9 +392,11 @@ void CPRStartScene::graphTick() {
     }
     if (firstDetection_) elapsedTenths_ = tenthsOf(now - *firstDetection_);
 
+    const long long milestone = elapsedTenths_ / METER_MILESTONE_INTERVAL;
     if (elapsedTenths_ % METER_MILESTONE_INTERVAL <= METER_MILESTONE_WINDOW &&
         elapsedTenths_ > METER_MILESTONE_WINDOW && announced_ < METER_MAX_ANNOUNCEMENTS &&
-        !milestonePlaying_) {
+        !milestonePlaying_ && milestone != lastMilestone_) {
+        lastMilestone_ = milestone;
         playMilestone();
     }
 
@@ -494,12 +433,20 @@ void CPRStartScene::playMilestone() {
         reminderBusy_ = true;
     }
     const unsigned run = run_;
-    audio_.play(milestones_[announced_ - 1],
-                {GlobalData::TIME_PASS_SOUND_CHANNEL, 0, 0.0, [this, run](const plat::SoundEnded&) {
-                     if (run != run_) return;
-                     milestonePlaying_ = false;
-                     reminderBusy_ = false;
-                 }});
+    const int channel = audio_.play(
+        milestones_[announced_ - 1],
+        {GlobalData::TIME_PASS_SOUND_CHANNEL, 0, 0.0, [this, run](const plat::SoundEnded&) {
+             if (run != run_) return;
+             milestonePlaying_ = false;
+             reminderBusy_ = false;
+         }});
+    // An announcement that cannot play (a missing or undecodable file) sends no notice: it
+    // counts as made, and neither it nor the reminder it cut off may hold the reminders, the
+    // clock or the End button back.
+    if (channel == 0) {
+        milestonePlaying_ = false;
+        reminderBusy_ = false;
+    }
 }
 
 bool CPRStartScene::remind(const plat::Sound& sound) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/core/App.hpp"
+#include "app/meter/MeterScreen.hpp"
 #include "app/shell/SceneFooterFile.hpp"
 #include "app/ui/GlobalFunction.hpp"
 #include "app/ui/KivSolanButtonObject.hpp"
@@ -43,9 +44,6 @@ constexpr double METER_HAND_PULSE_SCALE = 1.3;  // start-page hand
 constexpr double METER_HAND_PULSE_TIME = 400;   // ms each way
 constexpr double METER_REMIND_PULSE_SCALE = 0.9;
 constexpr double METER_REMIND_PULSE_TIME = 800;  // ms each way
-constexpr double METER_PANEL_WIDTH = 0.94;       // of the content width
-constexpr double METER_PANEL_HEIGHT = 0.92;      // of the content height
-constexpr double METER_PANEL_DROP = 8;           // content units below the centre
 
 constexpr const char* kMilestoneSounds[METER_MAX_ANNOUNCEMENTS] = {
     "Sounds/30sec_pass.mp3",  "Sounds/1min_pass.mp3",   "Sounds/1_5min_pass.mp3",
@@ -56,55 +54,10 @@ constexpr const char* kBeatSound = "Sounds/beat.mp3";
 constexpr const char* kRateReminderSound = "Sounds/incorrect_freq.mp3";
 constexpr const char* kDepthReminderSound = "Sounds/incorrect_depth.mp3";
 
-// Milliseconds to whole tenths of a second, halves upward.
-long long tenthsOf(double ms);
-// Seconds from tenths, with one decimal; a whole number without a decimal point ("60").
-std::string secondsText(long long tenths);
-
-// The meter screens' panel "bg.png"; answers its box in content units.
-plat::Rect placeMeterPanel(App& app, plat::Group& view);
-// The meter screens' home button: "Warning" alert, "Yes" goes to the main menu.
-void confirmGoHome(App& app);
-// An endless pulse of an object's scale between 1 and `scale`, `time` ms each way; the id
-// slot always holds the running half so it can be cancelled.
-void pulseForever(App& app, const plat::DisplayPtr& object, double scale, double time,
-                  std::shared_ptr<plat::TweenId> running);
-
-// The scene object of a meter screen module, its six callbacks and back key bound to the
-// module's members and connected through the scene frame. Both meter screens use the shared
-// images of "Images/Common/", their own of "Images/Cpr/" and the theme folder.
-template <class M>
-SceneObjectPtr connectMeterScene(App& app, M& module, bool hasBars) {
-    auto scene = std::make_shared<SceneObject>(M::kIdentifier);
-    scene->createSceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
-        module.createSceneFnc(s, e);
-    };
-    scene->willEnterSceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
-        module.willEnterSceneFnc(s, e);
-    };
-    scene->didEnterSceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
-        module.didEnterSceneFnc(s, e);
-    };
-    scene->willExitSceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
-        module.willExitSceneFnc(s, e);
-    };
-    scene->didExitSceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
-        module.didExitSceneFnc(s, e);
-    };
-    scene->destroySceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
-        module.destroySceneFnc(s, e);
-    };
-    SceneInfo info{M::kName, "Images/Common/", "Images/Cpr/", "", "", "Images/Theme/"};
-    app.template require<SceneFooterFile>().connect(
-        scene, info, makeSceneKeyCallback(M::kName, [&module] { return module.backAction(); }),
-        hasBars);
-    return scene;
-}
-
 class CPRStartScene {
   public:
     static constexpr const char* kModuleName = "Scene/CPRStartScene";
-    static constexpr const char* kIdentifier = "Scene.CPRStartScene";
+    static constexpr const char* kIdentifier = METER_START_SCENE;
     static constexpr const char* kName = "CPRStartScene";
 
     explicit CPRStartScene(App& app);
@@ -187,6 +140,7 @@ class CPRStartScene {
     std::optional<double> firstDetection_;
     long long elapsedTenths_ = 0;
     int announced_ = 0;
+    long long lastMilestone_ = 0;  // multiple of the interval last announced (one try each)
     bool milestonePlaying_ = false;
     bool reminderBusy_ = false;
     bool endShown_ = false;

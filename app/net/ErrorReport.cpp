@@ -79,7 +79,7 @@ ErrorReport::~ErrorReport() {
 
 plat::Value ErrorReport::storedLog() {
     SaveData::LoadResult loaded = app_.require<SaveData>().load(logPath_, logDirectory_);
-    return loaded ? loaded.record : plat::Value();
+    return loaded.value_or(plat::Value());
 }
 
 void ErrorReport::clearErrorLog() {
@@ -92,8 +92,8 @@ void ErrorReport::setReportErrorCallback(ReportErrorCallback callback) {
     // The log as the store loads it: nothing when none is stored, false when it is unreadable.
     SaveData::LoadResult loaded = app_.require<SaveData>().load(logPath_, logDirectory_);
     plat::Value log;
-    if (loaded) log = loaded.record;
-    if (loaded.status == SaveData::LoadStatus::NoRecord) log = false;
+    if (loaded) log = *loaded;
+    if (loaded.fault() == Fault::Invalid) log = false;
     if (!reportCallback_(log)) autoUpload_ = false;
 }
 
@@ -164,14 +164,20 @@ void ErrorReport::endApp() {
     app_.platform().requestExit(kUnhandledErrorExitStatus);
 }
 
-bool ErrorReport::confirms(const NetworkEvent& event) {
-    if (event.isError || event.answers.empty() || !event.answers[0]) return false;
+Result<void> ErrorReport::confirms(const NetworkEvent& event) {
+    using R = Result<void>;
+    if (event.isError || event.answers.empty() || !event.answers[0]) {
+        return R::failure(Fault::NoAnswer, "the report request failed");
+    }
     const NetworkAnswer& answer = *event.answers[0];
-    if (answer.isError) return false;
+    if (answer.isError) return R::failure(Fault::NoAnswer, "the report request failed");
     std::optional<plat::Value> body = plat::fromJson(answer.response);
-    if (!body || !body->isTable()) return false;
+    if (!body || !body->isTable()) return R::failure(Fault::Invalid, "the answer is no record");
     const plat::Value state = (*body)["state"];
-    return !state.isNil() && state.toString().rfind('1', 0) == 0;
+    if (state.isNil() || state.toString().rfind('1', 0) != 0) {
+        return R::failure(Fault::Refused, "the server did not confirm the report");
+    }
+    return R::success();
 }
 
 void ErrorReport::upload() {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/core/App.hpp"
+#include "app/core/Result.hpp"
 #include "app/net/NetworkHandler.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Value.hpp"
@@ -60,8 +61,10 @@ class ErrorReport {
     plat::Value makeErrorRecord(const std::string& message, const std::string& stackTrace) const;
     // The handler of the unhandled-error notice; answers that the error has been handled.
     bool handleUnhandledError(const plat::UnhandledError& error);
-    // Whether a report request's final event is the server's confirmation.
-    static bool confirms(const NetworkEvent& event);
+    // Whether a report request's final event is the server's confirmation: NoAnswer when the
+    // request failed, Invalid for an answer that is no JSON object, Refused when its state
+    // does not confirm.
+    static Result<void> confirms(const NetworkEvent& event);
 
   private:
     plat::Value storedLog();

@@ -5,9 +5,7 @@
 namespace cpr {
 
 NetworkFunction::NetworkFunction(App& app)
-    : app_(app),
-      handler_(app.require<NetworkHandler>()),
-      simulated_(app.require<SimulatedNetworkHandler>()) {
+    : handler_(app.require<NetworkHandler>()), simulated_(app.require<SimulatedNetworkHandler>()) {
     const GeneralSetting& settings = app.settings();
     const plat::Value ownFlag = settings.get("NETWORK_DEBUG_STATUS");
     if (ownFlag.isBool()) isDebug_ = ownFlag.asBool();

@@ -48,7 +48,6 @@ class NetworkFunction {
     std::string simulated(NetworkRequestList list, std::initializer_list<const char*> responses,
                           NetworkListener listener, const char* key);
 
-    App& app_;
     NetworkHandler& handler_;
     SimulatedNetworkHandler& simulated_;
     bool isDebug_ = true;

@@ -5,6 +5,19 @@
 
 namespace cpr {
 
+namespace {
+
+// The status log shows this much of an answer; a longer one is cut, with its length.
+constexpr std::size_t kLoggedAnswerPrefix = 200;
+
+std::string answerForLog(const std::string& response) {
+    if (response.size() <= kLoggedAnswerPrefix) return response;
+    return response.substr(0, kLoggedAnswerPrefix) + "... (" + std::to_string(response.size()) +
+           " bytes)";
+}
+
+}  // namespace
+
 RequestGroups::RequestGroups(App& app, std::string heading, std::string suspensionEventName)
     : app_(app),
       loop_(app.platform().loop()),
@@ -75,7 +88,7 @@ std::string RequestGroups::requestNetwork(NetworkRequestList list, NetworkListen
 
     std::string block = "\n\n  Request network:\n";
     for (const Request& request : group->requests)
-        block += "    " + request.ask.url + "\n";
+        block += "    " + plat::maskCredentials(request.ask.url) + "\n";
     log(block + "\n");
     return group->id;
 }
@@ -118,10 +131,10 @@ void RequestGroups::completeTry(const GroupPtr& group) {
     std::string block = "\n\n  Status of the request:\n";
     for (std::size_t i = 0; i < group->requests.size(); ++i) {
         const std::optional<NetworkAnswer>& answer = group->answers[i];
-        block += "    " + group->requests[i].ask.url + ":\n";
+        block += "    " + plat::maskCredentials(group->requests[i].ask.url) + ":\n";
         block +=
             std::string("      isError:  ") + (answer && answer->isError ? "true" : "false") + "\n";
-        block += "      response: " + (answer ? answer->response : std::string("nil")) + "\n";
+        block += "      response: " + (answer ? answerForLog(answer->response) : "nil") + "\n";
     }
     log(block + "\n");
 

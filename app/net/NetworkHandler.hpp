@@ -7,7 +7,8 @@
 // or ends. Groups can be suspended, resumed and cancelled by id; the app's suspension cuts
 // running requests, and its resumption resends them (or answers them as failed, per request).
 // A request whose body file does not exist is not sent and is answered, as its final answer,
-// with isFileNotFound. The status log prints URLs and answers, never a request body.
+// with isFileNotFound. The status log prints URLs (credentials masked) and the first part of
+// each answer, never a request body.
 //
 // SimulatedNetworkHandler (its own header) shares everything here but the transport.
 #pragma once

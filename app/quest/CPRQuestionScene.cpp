@@ -16,7 +16,7 @@ constexpr const char* kHome = "Images/Common/home.png";
 constexpr const char* kWindow = "mcWindow.png";
 constexpr const char* kConfirmInert = "unselectedBtn.png";
 constexpr const char* kConfirm = "selectedBtn.png";
-constexpr double CONFIRM_WIDTH = 0.3;  // of the content width
+constexpr double kConfirmWidth = 0.3;  // of the content width
 constexpr const char* kPassScene = "Scene.showPassScene";
 
 std::string questImage(const char* name) {
@@ -46,18 +46,18 @@ QuestFrame buildQuestFrame(App& app, plat::Group& view) {
     frame.window->y = 0.8 * cy + 20.0;
     if (auto picture = images.loadImageWithHeight({.parent = frame.window.get(),
                                                    .path = questImage(kWindow),
-                                                   .side = QUEST_WINDOW_SIZE * H})) {
-        picture->setSize(QUEST_WINDOW_SIZE * W, picture->height());
-        picture->alpha = QUEST_WINDOW_ALPHA;
-        picture->y = QUEST_WINDOW_DROP;
+                                                   .side = kQuestWindowSize * H})) {
+        picture->setSize(kQuestWindowSize * W, picture->height());
+        picture->alpha = kQuestWindowAlpha;
+        picture->y = kQuestWindowDrop;
     }
 
     frame.titleContainer = plat::Group::create(&view);
     frame.titleContainer->x = cx;
-    frame.titleContainer->y = QUEST_TITLE_Y * H;
+    frame.titleContainer->y = kQuestTitleY * H;
 
     frame.home =
-        images.loadImageWithHeight({.parent = &view, .path = kHome, .side = QUEST_HOME_SIZE * W});
+        images.loadImageWithHeight({.parent = &view, .path = kHome, .side = kQuestHomeSize * W});
     if (frame.home) {
         frame.home->x = 0.95 * W;
         frame.home->y = 0.15 * H;
@@ -118,10 +118,10 @@ void CPRQuestionScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent
         plat::DisplayPtr button = images.loadImageWithWidth(
             {.parent = &view,
              .path = questImage(file),
-             .side = CONFIRM_WIDTH * std::min(W, QUEST_WIDEST_SIZING * H)});
+             .side = kConfirmWidth * std::min(W, kQuestWidestSizing * H)});
         if (!button) continue;
         button->x = W / 2.0;
-        button->y = QUEST_BUTTON_Y * H;
+        button->y = kQuestButtonY * H;
         button->name = file;
         // The plain picture does nothing, but keeps taps from reaching what lies under it.
         button->onTouch = [](const plat::TouchEvent&) { return true; };

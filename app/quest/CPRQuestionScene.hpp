@@ -20,14 +20,14 @@
 
 namespace cpr {
 
-constexpr double QUEST_WINDOW_SIZE = 0.9;  // of the content width and height
-constexpr double QUEST_WINDOW_ALPHA = 0.7;
-constexpr double QUEST_WINDOW_DROP = 20.0;  // units, the picture below its group's origin
-constexpr double QUEST_TITLE_Y = 0.12;      // of the content height
-constexpr double QUEST_HOME_SIZE = 0.1;     // of the content width (the picture's height)
-constexpr double QUEST_BUTTON_Y = 0.85;     // of the content height
+constexpr double kQuestWindowSize = 0.9;   // of the content width and height
+constexpr double kQuestWindowAlpha = 0.7;  // opacity
+constexpr double kQuestWindowDrop = 20.0;  // units, the picture below its group's origin
+constexpr double kQuestTitleY = 0.12;      // of the content height
+constexpr double kQuestHomeSize = 0.1;     // of the content width (the picture's height)
+constexpr double kQuestButtonY = 0.85;     // of the content height
 // Buttons sized by the width grow no further than at 16:9 (width / height).
-constexpr double QUEST_WIDEST_SIZING = 16.0 / 9.0;
+constexpr double kQuestWidestSizing = 16.0 / 9.0;
 
 struct QuestFrame {
     plat::GroupPtr window;          // the window group

@@ -33,7 +33,7 @@ class QuestionDetails {
     static constexpr const char* kModuleName = "Modules/QuestionDetails";
     explicit QuestionDetails(App& app);
 
-    static constexpr double kTitleSize = 18.0;
+    static constexpr double kTitleSize = 18.0;     // units
     static constexpr double kTapGrowTime = 100.0;  // ms to 1.2 times, and as long back
     static constexpr double kTapGrowScale = 1.2;
 

@@ -13,45 +13,52 @@ namespace cpr {
 
 namespace {
 
-// Layout constants, fractions of the content width W or height H unless a unit is named.
-constexpr double QUESTION_Y = -0.2;            // H
-constexpr double OPTIONAL_QUESTION_Y = -0.25;  // H
-constexpr double QUESTION_SIZE = 18.0;
-constexpr double OPTION_TEXT_SIZE = 16.0;
-constexpr double PICTURE_WIDTH = 0.2;        // W, "imageText" options
-constexpr double PICTURE_TEXT_BELOW = 0.65;  // picture heights below the picture's centre
-constexpr double LINE_HEIGHT = 1.25;         // font sizes, one line of an option text
-constexpr double CAPTION_SIDE_GAP = 3.0;     // units each side: the cards stand edge to edge
-constexpr double CHARACTER_WIDTH = 355.5;    // units, the picture under the body spots
-constexpr double SPOT_WIDTH = 0.3;           // of the character's width
-constexpr double SPOT_STEP_EXTRA = 30.0;     // units added to half a spot picture's width
-constexpr double DESC_GAP = 10.0;            // units under the question text
-constexpr double WIDE_TEXT = 0.7;            // W
-constexpr double QUESTION_WIDTH = 0.8;       // W: inside the window, clear of the home icon
-constexpr double WINDOW_HALF = 0.45;         // W: from the view's origin to the window's side
-constexpr double WINDOW_PADDING = 10.0;      // units kept free inside the window's side
+// Layout constants: fractions of the content width W or height H, or content units (text
+// sizes are font sizes in content units). The per-question nudges stay where they are used.
+constexpr double kQuestionY = -0.2;               // H, the question text below the view's origin
+constexpr double kOptionalQuestionY = -0.25;      // H, the same for "optional"
+constexpr double kQuestionSize = 18.0;            // units
+constexpr double kOptionTextSize = 16.0;          // units
+constexpr double kSmallOptionTextSize = 14.0;     // units, questions 15, 20, 22, 23
+constexpr double kSmallestOptionTextSize = 12.0;  // units, questions 21, 24, 25, 26
+constexpr double kPictureWidth = 0.2;             // W, "imageText" options
+constexpr double kPictureTextBelow = 0.65;        // picture heights below the picture's centre
+constexpr double kLineHeight = 1.25;              // font sizes, one line of an option text
+constexpr double kCaptionSideGap = 3.0;           // units each side: the cards stand edge to edge
+constexpr double kCharacterWidth = 355.5;         // units, the picture under the body spots
+constexpr double kSpotWidth = 0.3;                // of the character's width
+constexpr double kSpotStepExtra = 30.0;           // units added to half a spot picture's width
+constexpr double kDescGap = 10.0;                 // units under the question text
+constexpr double kWideText = 0.7;                 // W
+constexpr double kQuestionWidth = 0.8;            // W: inside the window, clear of the home icon
+constexpr double kWindowHalf = 0.45;              // W: from the view's origin to the window's side
+constexpr double kWindowPadding = 10.0;           // units kept free inside the window's side
 // Where a question's view and its buttons lie (the screens of the quest): the view's origin
 // at 0.4 H + 20, the buttons' tops a little above 0.85 H.
-constexpr double QUEST_ORIGIN_Y = 0.4;       // H
-constexpr double QUEST_ORIGIN_DROP = 20.0;   // units
-constexpr double QUEST_BUTTONS_TOP = 0.79;   // H
-constexpr double FIGURE_GAP = 6.0;           // units between the figure and texts or buttons
-constexpr double SITUATION_WIDTH = 0.22;     // W
-constexpr double CAPTION_GAP = 20.0;         // units under the situation picture
-constexpr double ARROW_WIDTH = 0.03;         // W
-constexpr double INDICATE_BOX_WIDTH = 0.05;  // W
-constexpr double INDICATE_ROW_GAP = 10.0;    // units between option rows
-constexpr double MULTIPLE_BOX_WIDTH = 0.07;  // W
-constexpr double MULTIPLE_TEXT_SIZE = 18.0;
-constexpr double GRID_LABEL_GAP = 6.0;      // units from a grid box to its label
-constexpr double GRID_COLUMN_GAP = 14.0;    // units from a grid label to the next box
-constexpr double CORRECT_MARK_WIDTH = 0.4;  // of the option picture's width
-constexpr double REVIEW_GREY = 0.5;
-const plat::Color CAUTION_TEXT(1.0f, 0.8f, 0.8f);  // the situation's caption
-constexpr double SPREAD_SCALE = 0.4;
-constexpr double RESULT_ICON_WIDTH = 60.0;      // units
-constexpr double RESULT_PICTURE_WIDTH = 200.0;  // units
-constexpr double RESULT_COUNT_SIZE = 48.0;
+constexpr double kQuestOriginY = 0.4;       // H
+constexpr double kQuestOriginDrop = 20.0;   // units
+constexpr double kQuestButtonsTop = 0.79;   // H
+constexpr double kFigureGap = 6.0;          // units between the figure and texts or buttons
+constexpr double kSituationWidth = 0.22;    // W
+constexpr double kCaptionGap = 20.0;        // units under the situation picture
+constexpr double kArrowWidth = 0.03;        // W
+constexpr double kIndicateBoxWidth = 0.05;  // W
+constexpr double kIndicateRowGap = 10.0;    // units between option rows
+constexpr double kMultipleBoxWidth = 0.07;  // W
+constexpr double kMultipleTextSize = 18.0;  // units
+constexpr double kGridLabelGap = 6.0;       // units from a grid box to its label
+constexpr double kGridColumnGap = 14.0;     // units from a grid label to the next box
+constexpr double kCorrectMarkWidth = 0.4;   // of the option picture's width
+constexpr double kReviewGrey = 0.5;         // grey level of the options that were not correct
+const plat::Color kCautionText(1.0f, 0.8f, 0.8f);  // the situation's caption
+constexpr double kSpreadScale = 0.4;               // of the frames' natural size
+constexpr double kSpreadTextSize = 14.0;           // units (12 for question 24)
+constexpr double kSpreadCycleTime = 1000.0;        // ms, when an option names none
+constexpr double kResultIconWidth = 60.0;          // units
+constexpr double kResultIconY = -30.0;             // units, the correct icon; the wrong one lower
+constexpr double kResultPictureWidth = 200.0;      // units
+constexpr double kResultPictureY = 20.0;           // units
+constexpr double kResultCountSize = 48.0;          // units
 
 bool contains(const std::vector<int>& list, int value) {
     return std::find(list.begin(), list.end(), value) != list.end();
@@ -66,9 +73,9 @@ std::size_t indexIn(const plat::Group& parent, const plat::DisplayObject& child)
 }
 
 double imageTextSize(int n) {
-    if (n == 21 || n == 24 || n == 25 || n == 26) return 12.0;
-    if (n == 15 || n == 20 || n == 22 || n == 23) return 14.0;
-    return OPTION_TEXT_SIZE;
+    if (n == 21 || n == 24 || n == 25 || n == 26) return kSmallestOptionTextSize;
+    if (n == 15 || n == 20 || n == 22 || n == 23) return kSmallOptionTextSize;
+    return kOptionTextSize;
 }
 
 }  // namespace
@@ -85,9 +92,9 @@ QuestionDrawing::QuestionDrawing(plat::Platform& platform, GlobalFunction& globa
 void QuestionDrawing::draw(QuestionView& view, Layout& layout, int correctCount, int wrongCount) {
     const QuestionCard& s = view.card_;
     if (s.questionType != "result") {
-        double y = (s.questionType == "optional" ? OPTIONAL_QUESTION_Y : QUESTION_Y) * layout.H;
+        double y = (s.questionType == "optional" ? kOptionalQuestionY : kQuestionY) * layout.H;
         layout.questionText =
-            text(&view, s.question, 0.0, y, QUESTION_SIZE, QUESTION_WIDTH * layout.W, true);
+            text(&view, s.question, 0.0, y, kQuestionSize, kQuestionWidth * layout.W, true);
     }
     if (s.questionType == "imageText") {
         drawImageText(view, layout);
@@ -154,14 +161,14 @@ void QuestionDrawing::addCorrectMark(QuestionView& view, OptionView& option, boo
     plat::DisplayPtr picture = option.answerImage;
     if (answer.imageCorrect.empty()) {
         if (view.card_.questionType == "spread") return;
-        plat::Color grey(REVIEW_GREY, REVIEW_GREY, REVIEW_GREY);
+        plat::Color grey(kReviewGrey, kReviewGrey, kReviewGrey);
         if (option.answerImage) option.answerImage->tint = grey;
         if (option.choosingImage) option.choosingImage->tint = grey;
         return;
     }
     if (!picture) return;
     option.correctingImage =
-        image(&option, answer.imageCorrect, CORRECT_MARK_WIDTH * picture->width());
+        image(&option, answer.imageCorrect, kCorrectMarkWidth * picture->width());
     if (!option.correctingImage) return;
     option.correctingImage->isVisible = false;
     option.correctingImage->x = picture->x + (onPicture ? 0.0 : 0.25 * picture->width());
@@ -183,18 +190,18 @@ void QuestionDrawing::showReviewState(QuestionView& view) {
 void QuestionDrawing::drawImageText(QuestionView& view, Layout& layout) {
     const QuestionCard& s = view.card_;
     const int n = s.questionIndex;
-    const double pictureWidth = PICTURE_WIDTH * layout.sizing();
+    const double pictureWidth = kPictureWidth * layout.sizing();
     double x = 0.0, previousWidth = 0.0;
     for (std::size_t i = 0; i < s.answer.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         OptionViewPtr option = makeOption(view, s.answer[i], number, pictureWidth, view);
         double pictureHeight = option->answerImage ? option->answerImage->height() : 0.0;
         const double size = imageTextSize(n);
-        plat::DisplayPtr label = text(option.get(), s.answer[i].imageDesc.value_or(""), 0.0,
-                                      PICTURE_TEXT_BELOW * pictureHeight, size,
-                                      pictureWidth - 2 * CAPTION_SIDE_GAP, true);
+        plat::DisplayPtr label =
+            text(option.get(), s.answer[i].imageDesc.value_or(""), 0.0,
+                 kPictureTextBelow * pictureHeight, size, pictureWidth - 2 * kCaptionSideGap, true);
         // A text that wraps grows downwards: its first line keeps the place of a single line.
-        label->y += std::max(0.0, label->height() - size * LINE_HEIGHT) / 2.0;
+        label->y += std::max(0.0, label->height() - size * kLineHeight) / 2.0;
         if (n == 21 && number == 3) label->x += 0.05 * label->width();
         if (n == 23 && number == 4) label->y += 0.2 * label->height();
         if (i == 0) {
@@ -206,10 +213,10 @@ void QuestionDrawing::drawImageText(QuestionView& view, Layout& layout) {
         option->x = x;
         // A tenth of the option's height below the origin, the height it has with one line of
         // text: a longer text must not move its card.
-        const double oneLine = label->height() > 0.0
-                                   ? pictureHeight / 2.0 + PICTURE_TEXT_BELOW * pictureHeight +
-                                         size * LINE_HEIGHT / 2.0
-                                   : pictureHeight;
+        const double oneLine =
+            label->height() > 0.0
+                ? pictureHeight / 2.0 + kPictureTextBelow * pictureHeight + size * kLineHeight / 2.0
+                : pictureHeight;
         option->y = 0.1 * std::max(pictureHeight, oneLine);
         finishOption(view, layout, option, false);
     }
@@ -221,12 +228,12 @@ void QuestionDrawing::drawOptional(QuestionView& view, Layout& layout) {
     const int n = s.questionIndex;
     plat::DisplayPtr desc;
     if (s.questionDesc && layout.questionText) {
-        // The line's top stands DESC_GAP under the question, however many lines either has.
-        double y = layout.questionText->y + layout.questionText->height() / 2.0 + DESC_GAP;
-        desc = text(&view, *s.questionDesc, 0.0, y, OPTION_TEXT_SIZE, WIDE_TEXT * layout.W, true);
+        // The line's top stands kDescGap under the question, however many lines either has.
+        double y = layout.questionText->y + layout.questionText->height() / 2.0 + kDescGap;
+        desc = text(&view, *s.questionDesc, 0.0, y, kOptionTextSize, kWideText * layout.W, true);
         desc->y += desc->height() / 2.0;
     }
-    double C = CHARACTER_WIDTH;
+    double C = kCharacterWidth;
     plat::DisplayPtr character = image(&view, s.characterImage, C);
     double Hc = character ? character->height() : 0.0;
     double figureY = 0.25 * Hc;
@@ -234,13 +241,13 @@ void QuestionDrawing::drawOptional(QuestionView& view, Layout& layout) {
         // The figure stands a quarter of its height below the origin. Where that would reach
         // under the buttons or up into the question's lines, it moves into the room between
         // them, and shrinks with its spots as a whole when that room is lower than it.
-        const double origin = QUEST_ORIGIN_Y * layout.H + QUEST_ORIGIN_DROP;
-        const double bottom = QUEST_BUTTONS_TOP * layout.H - FIGURE_GAP - origin;
+        const double origin = kQuestOriginY * layout.H + kQuestOriginDrop;
+        const double bottom = kQuestButtonsTop * layout.H - kFigureGap - origin;
         double top = -0.25 * Hc;
         if (layout.questionText) {
             double textBottom = layout.questionText->y + layout.questionText->height() / 2.0;
             if (desc) textBottom = desc->y + desc->height() / 2.0;
-            top = std::max(top, textBottom + FIGURE_GAP);
+            top = std::max(top, textBottom + kFigureGap);
         }
         const double fit = std::min(1.0, (bottom - top) / Hc);
         if (fit > 0.0 && fit < 1.0) {
@@ -251,7 +258,7 @@ void QuestionDrawing::drawOptional(QuestionView& view, Layout& layout) {
         figureY = std::max(top + Hc / 2.0, std::min(0.25 * Hc, bottom - Hc / 2.0));
         character->y = figureY;
     }
-    const double pictureWidth = SPOT_WIDTH * C;
+    const double pictureWidth = kSpotWidth * C;
     double cx = -0.55 * C, cy = figureY;
     for (std::size_t i = 0; i < s.answer.size(); ++i) {
         const int k = static_cast<int>(i) + 1;
@@ -297,7 +304,7 @@ void QuestionDrawing::drawOptional(QuestionView& view, Layout& layout) {
             picture->x = px;
             picture->y = py;
         }
-        cx += pictureWidth / 2.0 + SPOT_STEP_EXTRA;
+        cx += pictureWidth / 2.0 + kSpotStepExtra;
         finishOption(view, layout, option, false);
     }
     // The spots reach further left than right of the figure: the whole is centred instead.
@@ -321,7 +328,7 @@ void QuestionDrawing::drawIndicate(QuestionView& view, Layout& layout) {
     if (!s.questionImage.empty()) {
         const QuestionImage& shown = s.questionImage.front();
         plat::DisplayPtr picture =
-            image(situation.get(), shown.imagePath, SITUATION_WIDTH * layout.sizing());
+            image(situation.get(), shown.imagePath, kSituationWidth * layout.sizing());
         if (picture) {
             picture->x = -1.25 * picture->width();
             pictureHeight = picture->height();
@@ -329,22 +336,22 @@ void QuestionDrawing::drawIndicate(QuestionView& view, Layout& layout) {
             caption.parent = situation.get();
             caption.text = shown.imageDesc;
             caption.x = picture->x;
-            caption.y = pictureHeight / 2.0 + CAPTION_GAP;
-            caption.fontSize = OPTION_TEXT_SIZE;
+            caption.y = pictureHeight / 2.0 + kCaptionGap;
+            caption.fontSize = kOptionTextSize;
             // Centred under the picture and inside the window's side.
-            const double windowLeft = -WINDOW_HALF * layout.W + WINDOW_PADDING;
-            caption.width = std::min(WIDE_TEXT * layout.W, 2.0 * (picture->x - windowLeft));
+            const double windowLeft = -kWindowHalf * layout.W + kWindowPadding;
+            caption.width = std::min(kWideText * layout.W, 2.0 * (picture->x - windowLeft));
             caption.align = plat::TextAlign::Center;
             // A light red on a dark red glow: pure red on the blue window is barely readable.
             caption.glowColor = {0.55, 0.0, 0.0};
-            globalFunction_.newText(caption)->setFillColor(CAUTION_TEXT);
+            globalFunction_.newText(caption)->setFillColor(kCautionText);
             plat::DisplayPtr arrow =
-                image(situation.get(), s.indicate, ARROW_WIDTH * layout.sizing());
+                image(situation.get(), s.indicate, kArrowWidth * layout.sizing());
             if (arrow) arrow->x = picture->x + 0.75 * picture->width();
         }
     }
     double y = -0.25 * pictureHeight;
-    const double boxWidth = INDICATE_BOX_WIDTH * layout.sizing();
+    const double boxWidth = kIndicateBoxWidth * layout.sizing();
     std::vector<GlowTextPtr> labels;
     for (std::size_t i = 0; i < s.answer.size(); ++i) {
         OptionViewPtr option =
@@ -356,22 +363,22 @@ void QuestionDrawing::drawIndicate(QuestionView& view, Layout& layout) {
         NewTextOptions labelOptions;
         labelOptions.parent = option.get();
         labelOptions.text = s.answer[i].imageDesc.value_or("");
-        labelOptions.fontSize = OPTION_TEXT_SIZE;
+        labelOptions.fontSize = kOptionTextSize;
         labelOptions.width =
-            std::min(WIDE_TEXT * layout.W, WINDOW_HALF * layout.W - WINDOW_PADDING - labelLeft);
-        labelOptions.height = boxHeight + INDICATE_ROW_GAP - 2.0;
+            std::min(kWideText * layout.W, kWindowHalf * layout.W - kWindowPadding - labelLeft);
+        labelOptions.height = boxHeight + kIndicateRowGap - 2.0;
         labelOptions.align = plat::TextAlign::Left;
         auto label = globalFunction_.newText(labelOptions);
         label->x = 0.75 * boxWidth + label->width() / 2.0;
         labels.push_back(label);
         option->y = y;
-        y += (option->answerImage ? option->answerImage->height() : 0.0) + INDICATE_ROW_GAP;
+        y += (option->answerImage ? option->answerImage->height() : 0.0) + kIndicateRowGap;
         if (n == 7 || n == 8) option->x += 0.08 * option->width();
         finishOption(view, layout, option, true);
     }
     // Texts that had to shrink into their rows set the size for all, so that the options read
     // alike.
-    double smallest = OPTION_TEXT_SIZE;
+    double smallest = kOptionTextSize;
     for (const GlowTextPtr& label : labels)
         smallest = std::min(smallest, label->sharp()->fontSize());
     for (GlowTextPtr& label : labels) {
@@ -399,7 +406,7 @@ void QuestionDrawing::drawIndicate(QuestionView& view, Layout& layout) {
 
 void QuestionDrawing::drawMultiple(QuestionView& view, Layout& layout) {
     const QuestionCard& s = view.card_;
-    const double boxWidth = MULTIPLE_BOX_WIDTH * layout.sizing();
+    const double boxWidth = kMultipleBoxWidth * layout.sizing();
     const bool twoRows = s.answer.size() == 8;
     std::vector<OptionViewPtr> grid;
     double row = 0.0;
@@ -410,13 +417,13 @@ void QuestionDrawing::drawMultiple(QuestionView& view, Layout& layout) {
         // the box's centre, the column at -0.2 W).
         std::optional<double> wrap;
         if (!twoRows) {
-            wrap = (WINDOW_HALF + 0.2) * layout.W - WINDOW_PADDING - boxWidth;
+            wrap = (kWindowHalf + 0.2) * layout.W - kWindowPadding - boxWidth;
         }
         plat::DisplayPtr label = text(option.get(), s.answer[i].imageDesc.value_or(""), boxWidth,
-                                      0.0, MULTIPLE_TEXT_SIZE, wrap, !twoRows ? false : true);
+                                      0.0, kMultipleTextSize, wrap, !twoRows ? false : true);
         if (twoRows) {
             // The label starts just after its own box, so that it reads as that box's.
-            label->x = boxWidth / 2.0 + GRID_LABEL_GAP + label->width() / 2.0;
+            label->x = boxWidth / 2.0 + kGridLabelGap + label->width() / 2.0;
             grid.push_back(option);
         } else {
             label->x += label->width() / 2.0;
@@ -431,7 +438,7 @@ void QuestionDrawing::drawMultiple(QuestionView& view, Layout& layout) {
         // the rows line up and each label keeps its distance from the next box.
         double column = 0.0, height = 0.0;
         for (const OptionViewPtr& option : grid) {
-            column = std::max(column, option->width() + GRID_COLUMN_GAP);
+            column = std::max(column, option->width() + kGridColumnGap);
             height = std::max(height, option->height());
         }
         for (std::size_t i = 0; i < grid.size(); ++i) {
@@ -461,10 +468,10 @@ void QuestionDrawing::drawSpread(QuestionView& view, Layout& layout) {
                                                   sheetOptions);
             plat::SpriteSequence sequence;
             sequence.count = std::max(1, answer.numFrames);
-            sequence.time = answer.time > 0.0 ? answer.time : 1000.0;
+            sequence.time = answer.time > 0.0 ? answer.time : kSpreadCycleTime;
             auto sprite = plat::Sprite::create(platform_, sheet, {sequence}, option.get());
             if (!sprite) return nullptr;
-            sprite->xScale = sprite->yScale = SPREAD_SCALE;
+            sprite->xScale = sprite->yScale = kSpreadScale;
             if (n == 24) sprite->y -= 10.0;
             sprite->play();
             return sprite;
@@ -477,11 +484,11 @@ void QuestionDrawing::drawSpread(QuestionView& view, Layout& layout) {
             option->orgHeight = option->choosingImage->height();
         }
         view.options_.push_back(option);
-        double shownWidth = option->answerImage ? option->answerImage->width() * SPREAD_SCALE : 0.0;
+        double shownWidth = option->answerImage ? option->answerImage->width() * kSpreadScale : 0.0;
         double shownHeight =
-            option->answerImage ? option->answerImage->height() * SPREAD_SCALE : 0.0;
+            option->answerImage ? option->answerImage->height() * kSpreadScale : 0.0;
         text(option.get(), answer.imageDesc.value_or(""), 0.0, 0.4 * shownHeight,
-             n == 24 ? 12.0 : 14.0, shownWidth, true);
+             n == 24 ? kSmallestOptionTextSize : kSpreadTextSize, shownWidth, true);
         double optionWidth = option->width();
         if (count == 2) {
             option->x = (i == 0 ? -0.5 : 0.5) * optionWidth;
@@ -493,7 +500,7 @@ void QuestionDrawing::drawSpread(QuestionView& view, Layout& layout) {
             layout.attachTaps(view, option);
         } else if (!answer.imageCorrect.empty() && option->answerImage) {
             option->correctingImage =
-                image(option.get(), answer.imageCorrect, CORRECT_MARK_WIDTH * shownWidth);
+                image(option.get(), answer.imageCorrect, kCorrectMarkWidth * shownWidth);
             if (option->correctingImage) {
                 option->correctingImage->isVisible = false;
                 option->correctingImage->x = 0.25 * shownWidth;
@@ -506,10 +513,10 @@ void QuestionDrawing::drawSpread(QuestionView& view, Layout& layout) {
 void QuestionDrawing::drawResult(QuestionView& view, int correctCount, int wrongCount) {
     const QuestionCard& s = view.card_;
     const double centreX = platform_.content().width / 2.0;
-    plat::DisplayPtr right = image(&view, s.correctResult, RESULT_ICON_WIDTH);
-    plat::DisplayPtr wrong = image(&view, s.wrongResult, RESULT_ICON_WIDTH);
+    plat::DisplayPtr right = image(&view, s.correctResult, kResultIconWidth);
+    plat::DisplayPtr wrong = image(&view, s.wrongResult, kResultIconWidth);
     const double iconX = 0.2 * centreX;
-    const double iconHeight = right ? right->height() : RESULT_ICON_WIDTH;
+    const double iconHeight = right ? right->height() : kResultIconWidth;
     if (right) {
         right->x = iconX;
         right->y = -30.0;
@@ -518,16 +525,16 @@ void QuestionDrawing::drawResult(QuestionView& view, int correctCount, int wrong
         wrong->x = iconX;
         wrong->y = -30.0 + 1.5 * iconHeight;
     }
-    text(&view, std::to_string(correctCount), iconX + RESULT_ICON_WIDTH, -30.0, RESULT_COUNT_SIZE,
-         std::nullopt, true);
-    text(&view, std::to_string(wrongCount), iconX + RESULT_ICON_WIDTH, -30.0 + 1.5 * iconHeight,
-         RESULT_COUNT_SIZE, std::nullopt, true);
+    text(&view, std::to_string(correctCount), iconX + kResultIconWidth, kResultIconY,
+         kResultCountSize, std::nullopt, true);
+    text(&view, std::to_string(wrongCount), iconX + kResultIconWidth,
+         kResultIconY + 1.5 * iconHeight, kResultCountSize, std::nullopt, true);
     plat::DisplayPtr picture =
         image(&view, correctCount >= kPassMark ? s.resultCorrectImage : s.resultWrongImage,
-              RESULT_PICTURE_WIDTH);
+              kResultPictureWidth);
     if (picture) {
-        picture->x = iconX - 2.0 * RESULT_ICON_WIDTH;
-        picture->y = 20.0;
+        picture->x = iconX - 2.0 * kResultIconWidth;
+        picture->y = kResultPictureY;
     }
 }
 

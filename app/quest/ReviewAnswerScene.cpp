@@ -9,8 +9,8 @@ namespace cpr {
 
 namespace {
 
-constexpr double BUTTON_WIDTH = 200.0;  // units
-constexpr double BUTTON_TEXT_SIZE = 16.0;
+constexpr double kButtonWidth = 200.0;    // units
+constexpr double kButtonTextSize = 16.0;  // units
 constexpr const char* kPassScene = "Scene.showPassScene";
 
 }  // namespace
@@ -26,11 +26,11 @@ plat::GroupPtr ReviewAnswerScene::makeButton(plat::Group& view, const char* text
     app_.require<DisplayUtility>().loadImageWithWidth(
         {.parent = button.get(),
          .path = std::string(kQuestionImageDir) + "btnBg.png",
-         .side = BUTTON_WIDTH});
+         .side = kButtonWidth});
     NewTextOptions o;
     o.parent = button.get();
     o.text = app_.require<Localization>().text(textKey);
-    o.fontSize = BUTTON_TEXT_SIZE;
+    o.fontSize = kButtonTextSize;
     app_.require<GlobalFunction>().newText(o);
     return button;
 }
@@ -38,7 +38,7 @@ plat::GroupPtr ReviewAnswerScene::makeButton(plat::Group& view, const char* text
 void ReviewAnswerScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent& event) {
     result_ = questResultFrom(event.params);
     handedOn_ = event.params;
-    page_ = 1;
+    page_ = 0;
     view_.reset();
     plat::Group& view = *scene.view();
     frame_ = buildQuestFrame(app_, view);
@@ -48,9 +48,9 @@ void ReviewAnswerScene::createSceneFnc(plat::Scene& scene, const plat::SceneEven
     back_ = makeButton(view, "back_btn", "back");
     nextStartX_ = W / 2.0;
     next_->x = nextStartX_;
-    next_->y = QUEST_BUTTON_Y * H;
+    next_->y = kQuestButtonY * H;
     back_->x = nextStartX_ - next_->width() / 2.0;
-    back_->y = QUEST_BUTTON_Y * H;
+    back_->y = kQuestButtonY * H;
     back_->isVisible = false;
     next_->onTouch = [this](const plat::TouchEvent& e) {
         if (e.phase == plat::TouchPhase::Ended) next();
@@ -68,16 +68,17 @@ void ReviewAnswerScene::showPage(bool fromFields) {
     view_.reset();
     // The pass screen offers the review only after a wrong answer; an empty list shows nothing.
     if (result_.wrongAnswers.empty()) return;
-    const WrongAnswer& record = result_.wrongAnswers[static_cast<std::size_t>(page_ - 1)];
+    const WrongAnswer& record = result_.wrongAnswers[page_];
     setQuestTitle(app_, frame_, record.title);
     view_ =
         app_.require<QuestionDetails>().getQuestionType(cardOf(record, fromFields), true, false);
-    view_->name = "review" + std::to_string(page_);
+    // Scripts name the pages by their number.
+    view_->name = "review" + std::to_string(page_ + 1);
     frame_.content->insert(view_);
 }
 
 void ReviewAnswerScene::next() {
-    if (page_ >= static_cast<int>(result_.wrongAnswers.size())) {
+    if (page_ + 1 >= result_.wrongAnswers.size()) {
         app_.platform().get<plat::SceneManager>().gotoScene(
             kPassScene, questTransition(app_, false, handedOn_));
         return;
@@ -89,9 +90,9 @@ void ReviewAnswerScene::next() {
 }
 
 void ReviewAnswerScene::back() {
-    if (page_ <= 1) return;
+    if (page_ == 0) return;
     --page_;
-    if (page_ == 1) {
+    if (page_ == 0) {
         next_->x = nextStartX_;
         back_->isVisible = false;
     }

@@ -20,7 +20,8 @@ class ReviewAnswerScene {
     void createSceneFnc(plat::Scene& scene, const plat::SceneEvent& event);
     const SceneObjectPtr& scene() const { return scene_; }
 
-    int page() const { return page_; }
+    // The wrong answer shown, counted from 0.
+    std::size_t page() const { return page_; }
     const QuestionViewPtr& currentView() const { return view_; }
     const plat::GroupPtr& nextButton() const { return next_; }
     const plat::GroupPtr& backButton() const { return back_; }
@@ -36,7 +37,7 @@ class ReviewAnswerScene {
     QuestResult result_;
     plat::Value handedOn_;
     QuestFrame frame_;
-    int page_ = 1;
+    std::size_t page_ = 0;
     double nextStartX_ = 0.0;
     plat::GroupPtr next_, back_;
     QuestionViewPtr view_;

@@ -11,10 +11,10 @@ namespace cpr {
 
 namespace {
 
-constexpr double PICTURE_WIDTH = 0.3;  // of the content width
-constexpr double PICTURE_LEFT = 0.1;   // of the content width, left of the group's origin
-constexpr double COUNT_SIZE = 48.0;
-constexpr double BUTTON_WIDTH = 200.0;  // units
+constexpr double kPictureWidth = 0.3;   // of the content width
+constexpr double kPictureLeft = 0.1;    // of the content width, left of the group's origin
+constexpr double kCountSize = 48.0;     // units
+constexpr double kButtonWidth = 200.0;  // units
 constexpr const char* kReviewScene = "Scene.ReviewAnswerScene";
 
 std::string questImage(const char* name) {
@@ -42,9 +42,9 @@ void ShowPassScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent& e
     plat::DisplayPtr picture =
         images.loadImageWithWidth({.parent = frame.content.get(),
                                    .path = questImage(passed ? "passRabbit.png" : "failPig.png"),
-                                   .side = PICTURE_WIDTH * std::min(W, QUEST_WIDEST_SIZING * H)});
+                                   .side = kPictureWidth * std::min(W, kQuestWidestSizing * H)});
     if (picture) {
-        picture->x = -PICTURE_LEFT * W;
+        picture->x = -kPictureLeft * W;
         picture->name = passed ? "pass" : "fail";
         const double countX = picture->x + 0.75 * picture->width();
         const double quarter = 0.25 * picture->height();
@@ -55,18 +55,18 @@ void ShowPassScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent& e
             o.text = count;
             o.x = countX;
             o.y = y;
-            o.fontSize = COUNT_SIZE;
+            o.fontSize = kCountSize;
             texts.newText(o)->name = name;
         }
     }
 
     finish_ = images.loadImageWithWidth(
-        {.parent = &view, .path = questImage("selectedBtn.png"), .side = BUTTON_WIDTH});
+        {.parent = &view, .path = questImage("selectedBtn.png"), .side = kButtonWidth});
     review_ = images.loadImageWithWidth(
-        {.parent = &view, .path = questImage("reviewAnswerBtn.png"), .side = BUTTON_WIDTH});
+        {.parent = &view, .path = questImage("reviewAnswerBtn.png"), .side = kButtonWidth});
     if (finish_) {
         finish_->x = W / 2.0 + (result_.wrong == 0 ? 0.0 : finish_->width() / 2.0);
-        finish_->y = QUEST_BUTTON_Y * H;
+        finish_->y = kQuestButtonY * H;
         finish_->name = "finish";
         finish_->onTouch = [this](const plat::TouchEvent& e) {
             if (e.phase == plat::TouchPhase::Ended) openLeaveAlert(app_);
@@ -75,7 +75,7 @@ void ShowPassScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent& e
     }
     if (review_) {
         review_->x = W / 2.0 - review_->width() / 2.0;
-        review_->y = QUEST_BUTTON_Y * H;
+        review_->y = kQuestButtonY * H;
         review_->name = "review";
         review_->isVisible = result_.wrong != 0;
         if (result_.wrong != 0) {

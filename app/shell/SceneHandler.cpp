@@ -28,7 +28,7 @@ void SceneHandler::resetPath() {
     params_.clear();
 }
 
-void SceneHandler::initBackFuc(const std::string& rootScene, const plat::Value& defaultOptions,
+void SceneHandler::initBackFunc(const std::string& rootScene, const plat::Value& defaultOptions,
                                bool resetAtRoot) {
     rootScene_ = rootScene;
     defaultOptions_ = defaultOptions;

@@ -24,7 +24,7 @@ class SceneHandler {
     const std::vector<plat::Value>& getScenePathParams() const { return params_; }
     const std::vector<std::string>& removeTopPath();
     void resetPath();
-    void initBackFuc(const std::string& rootScene, const plat::Value& defaultOptions,
+    void initBackFunc(const std::string& rootScene, const plat::Value& defaultOptions,
                      bool resetAtRoot);
     void setCanGoBack(bool canGoBack) { canGoBack_ = canGoBack; }
     bool getCanGoBack() const { return canGoBack_; }

@@ -102,30 +102,32 @@ std::optional<plat::Value> SaveData::decipher(std::string_view content,
     return plat::fromJson(*plain);
 }
 
-bool SaveData::save(std::string_view name, plat::Directory base, const plat::Value& record,
-                    const Key& key) {
-    if (!record.isTable()) return false;
+Result<void> SaveData::save(std::string_view name, plat::Directory base, const plat::Value& record,
+                            const Key& key) {
+    if (!record.isTable()) return Result<void>::failure(Fault::Refused, "the record is no table");
     const std::string& useKey = effectiveKey(key);
     // The base directory must be one the store can enter and write in; the process's own
     // working directory is left alone (tests and tools run several apps side by side).
     std::error_code error;
     if (base == plat::Directory::Resource ||
         !std::filesystem::is_directory(files_.root(base), error)) {
-        return false;
+        return Result<void>::failure(Fault::Refused, "no directory to store in");
     }
     for (std::size_t slash = name.find('/'); slash != std::string_view::npos;
          slash = name.find('/', slash + 1)) {
         files_.makeDirectory(name.substr(0, slash), base);
     }
     std::optional<std::string> content = encode(record, useKey);
-    if (!content) return false;
-    return files_.write(name, base, *content).ok;
+    if (!content) return Result<void>::failure(Fault::Invalid, "the record cannot be encoded");
+    plat::FileResult written = files_.write(name, base, *content);
+    if (!written.ok) return Result<void>::failure(Fault::WriteFailed, written.message);
+    return Result<void>::success();
 }
 
 SaveData::LoadResult SaveData::load(std::string_view name, plat::Directory base, const Key& key) {
     const std::string& useKey = effectiveKey(key);
     std::optional<std::string> content = files_.read(name, base);
-    if (!content) return {LoadStatus::Missing, {}};
+    if (!content) return LoadResult::failure(Fault::NotFound, "cannot open " + std::string(name));
     const bool writesEnciphered = enciphers(useKey, false);
 
     std::optional<plat::Value> record;
@@ -136,27 +138,36 @@ SaveData::LoadResult SaveData::load(std::string_view name, plat::Directory base,
         record = decipher(*content, useKey);
         if (record && record->isTable() && !writesEnciphered) save(name, base, *record, kNoKey);
     }
-    if (!record || !record->isTable()) return {LoadStatus::NoRecord, {}};
-    return {LoadStatus::Loaded, std::move(*record)};
+    if (!record || !record->isTable()) {
+        return LoadResult::failure(Fault::Invalid, std::string(name) + " holds no record");
+    }
+    return std::move(*record);
 }
 
-plat::FileResult SaveData::remove(std::string_view name, plat::Directory base) {
-    return files_.remove(name, base);
+Result<void> SaveData::remove(std::string_view name, plat::Directory base) {
+    plat::FileResult removed = files_.remove(name, base);
+    if (!removed.ok) return Result<void>::failure(Fault::WriteFailed, removed.message);
+    return Result<void>::success();
 }
 
-bool SaveData::setCurEncryption(const Key& key, const Key& cipherName) {
-    if (!cipherAvailable_) return false;
+Result<void> SaveData::setCurEncryption(const Key& key, const Key& cipherName) {
+    if (!cipherAvailable_) return Result<void>::failure(Fault::Refused, "no cipher plug-in");
     if (!key || key->empty()) {
         currentKey_.reset();
-        return true;
+        return Result<void>::success();
     }
+    const std::string wanted = cipherName.value_or(kDefaultCipherName);
     if (!cipherName) {
-        if (!cipher_ && !useCipher(kDefaultCipherName)) return false;
+        if (!cipher_ && !useCipher(kDefaultCipherName)) {
+            return Result<void>::failure(Fault::NotFound, "no cipher " + wanted);
+        }
     } else if (!cipher_ || !cipherName_ || *cipherName != *cipherName_) {
-        if (!useCipher(*cipherName)) return false;
+        if (!useCipher(*cipherName)) {
+            return Result<void>::failure(Fault::NotFound, "no cipher " + wanted);
+        }
     }
     currentKey_ = key;
-    return true;
+    return Result<void>::success();
 }
 
 bool SaveData::useCipher(const std::string& name) {

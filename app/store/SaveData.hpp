@@ -12,8 +12,9 @@
 // trips; a configured one that does not is refused at start like an unknown name.
 //
 // A key argument given (the empty text included) overrides the current key; an absent one
-// leaves the current key in force. Failures are result values: save answers false, load
-// answers Missing for a file that cannot be opened and NoRecord for one that yields no record.
+// leaves the current key in force. Failures are result values (app/core/Result.hpp): load
+// answers NotFound for a file that cannot be opened and Invalid for one that yields no record;
+// save and remove say why they did not write.
 #pragma once
 
 #include <optional>
@@ -21,6 +22,7 @@
 #include <string_view>
 
 #include "app/core/App.hpp"
+#include "app/core/Result.hpp"
 #include "platform/core/EventLoop.hpp"
 #include "platform/core/Files.hpp"
 #include "platform/core/Value.hpp"
@@ -36,31 +38,27 @@ class SaveData {
     static constexpr const char* kModuleName = "System/SaveData";
     using Key = std::optional<std::string>;
 
-    enum class LoadStatus { Loaded, Missing, NoRecord };
-    struct LoadResult {
-        LoadStatus status = LoadStatus::Missing;
-        plat::Value record;  // the table when Loaded
-        explicit operator bool() const { return status == LoadStatus::Loaded; }
-    };
+    using LoadResult = Result<plat::Value>;  // the record, a table
 
     explicit SaveData(App& app);
     ~SaveData();
     SaveData(const SaveData&) = delete;
     SaveData& operator=(const SaveData&) = delete;
 
-    bool save(std::string_view name, plat::Directory base, const plat::Value& record,
-              const Key& key = std::nullopt);
-    bool save(std::string_view name, const plat::Value& record, const Key& key = std::nullopt) {
+    Result<void> save(std::string_view name, plat::Directory base, const plat::Value& record,
+                      const Key& key = std::nullopt);
+    Result<void> save(std::string_view name, const plat::Value& record,
+                      const Key& key = std::nullopt) {
         return save(name, plat::Directory::Document, record, key);
     }
     LoadResult load(std::string_view name, plat::Directory base = plat::Directory::Document,
                     const Key& key = std::nullopt);
-    // Removes the file; not ok, with the system's message, when it cannot be removed.
-    plat::FileResult remove(std::string_view name,
-                            plat::Directory base = plat::Directory::Document);
+    // Removes the file; WriteFailed, with the system's message, when it cannot be removed.
+    Result<void> remove(std::string_view name, plat::Directory base = plat::Directory::Document);
 
     bool canEncrypt() const { return cipherAvailable_; }
-    bool setCurEncryption(const Key& key, const Key& cipherName = std::nullopt);
+    // Refused without the cipher plug-in; NotFound for a cipher name the store cannot use.
+    Result<void> setCurEncryption(const Key& key, const Key& cipherName = std::nullopt);
     // Two calls within kEncryptionSwitchWindow carrying the same flag set the no-encryption
     // flag to it; a call with the other flag only disarms the switch.
     void forceSetNoEncryptionFlag(bool flag);

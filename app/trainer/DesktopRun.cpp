@@ -121,8 +121,8 @@ int runTrainer(const Options& o) {
     App app(platform, appOptions);
 
     GeneralSetting& settings = app.settings();
-    if (!settings.loadedFromFile()) {
-        std::cerr << "cpr-trainer: " << settings.loadError() << "\n";
+    if (Result<void> loaded = settings.fileLoad(); !loaded) {
+        std::cerr << "cpr-trainer: " << loaded.error().message << "\n";
         return 2;
     }
     if (o.version) {

@@ -47,4 +47,19 @@ std::optional<AssetIndex> AssetIndex::read(const std::filesystem::path& file) {
     return fromJson(*text);
 }
 
+const AssetIndex& AssetIndex::shipped() {
+    static const AssetIndex index = [] {
+        auto read = AssetIndex::read(std::filesystem::path(kWebResourceDir) / kFileName);
+        return read ? *read : AssetIndex{};
+    }();
+    return index;
+}
+
+std::string AssetIndex::nameOf(const std::filesystem::path& file) {
+    std::string path = file.lexically_normal().generic_string();
+    std::string prefix = std::string(kWebResourceDir) + "/";
+    if (path.compare(0, prefix.size(), prefix) != 0) return "";
+    return path.substr(prefix.size());
+}
+
 }  // namespace plat

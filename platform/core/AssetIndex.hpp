@@ -27,6 +27,13 @@ struct AssetIndex {
     // Nothing for a missing file or one that is not an index.
     static std::optional<AssetIndex> fromJson(const std::string& text);
     static std::optional<AssetIndex> read(const std::filesystem::path& file);
+
+    // The browser build's resource directory in its file system, and its index, read once
+    // (empty when it is missing).
+    static constexpr const char* kWebResourceDir = "/assets";
+    static const AssetIndex& shipped();
+    // The app's name of a file below the web resource directory ("" for any other file).
+    static std::string nameOf(const std::filesystem::path& file);
 };
 
 }  // namespace plat

@@ -12,7 +12,6 @@ namespace plat {
 
 namespace {
 
-
 // Decodes one UTF-8 character at `i`, advancing it; malformed bytes count as themselves.
 char32_t nextCodePoint(const std::string& s, std::size_t& i) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -12,8 +14,9 @@ namespace plat {
 
 namespace {
 
-constexpr long kMaxRedirects = 5;
 constexpr int kHeadlessWaitMs = 17;  // one frame period, rounded up
+// The header lines of one answer; real ones are a few hundred bytes.
+constexpr std::size_t kMaxHeaderBytes = 256 * 1024;
 constexpr const char* kAllowedProtocols = "http,https";
 
 // libcurl's global state is process-wide; the first service sets it up, and it stays.
@@ -22,16 +25,62 @@ void initCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+bool isRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+struct UrlFree {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+
+// Scheme, host and port (the scheme's default when none is written), lower case; nothing
+// for an address that does not parse.
+std::optional<std::string> originOf(const std::string& url) {
+    std::unique_ptr<CURLU, UrlFree> handle(curl_url());
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    std::string origin;
+    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+        char* text = nullptr;
+        if (curl_url_get(handle.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+            return std::nullopt;
+        }
+        origin += text;
+        origin += '|';
+        curl_free(text);
+    }
+    for (char& c : origin)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return origin;
+}
+
 }  // namespace
+
+std::string maskCredentials(std::string_view url) {
+    const std::size_t scheme = url.find("://");
+    const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
+    const std::size_t at = url.substr(0, end).rfind('@');
+    if (at == std::string_view::npos || at < start) return std::string(url);
+    return std::string(url.substr(0, start)) + "***" + std::string(url.substr(at));
+}
 
 struct Http::Impl : std::enable_shared_from_this<Http::Impl> {
     struct Transfer {
         HttpRequestId id = 0;
         CURL* easy = nullptr;
         curl_slist* headers = nullptr;
-        std::string url;
+        std::string url;      // as asked for; events carry it
+        std::string current;  // where the transfer goes now, after redirects
+        std::string method;
         std::string body;
         std::string received;
+        std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
+        bool tooLarge = false;
+        bool headersTooLarge = false;
+        std::size_t headerBytes = 0;  // of every answer so far, redirects included
+        int redirects = 0;
         std::optional<HttpFile> responseFile;
         bool progress = false;
         std::int64_t lastReported = -1;
@@ -60,7 +109,24 @@ struct Http::Impl : std::enable_shared_from_this<Http::Impl> {
     }
 
     static size_t onData(char* data, size_t size, size_t count, void* user) {
-        static_cast<Transfer*>(user)->received.append(data, size * count);
+        auto* transfer = static_cast<Transfer*>(user);
+        const std::size_t n = size * count;
+        if (n > transfer->maxResponseBytes - transfer->received.size()) {
+            transfer->tooLarge = true;
+            return 0;  // ends the transfer with a write error
+        }
+        transfer->received.append(data, n);
+        return n;
+    }
+
+    // Only counted: header lines without end must not hold a transfer open for ever.
+    static size_t onHeader(char*, size_t size, size_t count, void* user) {
+        auto* transfer = static_cast<Transfer*>(user);
+        transfer->headerBytes += size * count;
+        if (transfer->headerBytes > kMaxHeaderBytes) {
+            transfer->headersTooLarge = true;
+            return 0;
+        }
         return size * count;
     }
 
@@ -108,6 +174,9 @@ struct Http::Impl : std::enable_shared_from_this<Http::Impl> {
         Transfer& t = *transfer;
         t.id = nextId++;
         t.url = url;
+        t.current = url;
+        t.method = method;
+        t.maxResponseBytes = params.maxResponseBytes;
         t.listener = std::move(listener);
         t.responseFile = params.responseFile;
         t.progress = params.progress;
@@ -132,7 +201,7 @@ struct Http::Impl : std::enable_shared_from_this<Http::Impl> {
         }
         configure(t, method, params);
         curl_multi_add_handle(multi, t.easy);
-        platform.console().trace(Trace::Net, "http " + method + " " + url);
+        platform.console().trace(Trace::Net, "http " + method + " " + maskCredentials(url));
         return t.id;
     }
 
@@ -141,14 +210,20 @@ struct Http::Impl : std::enable_shared_from_this<Http::Impl> {
         curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+        // Redirects are followed here, after the origin has been checked (see finish).
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(std::min<std::size_t>(
+                             params.maxResponseBytes,
+                             static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max()))));
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(params.timeout * 1000.0));
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onData);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
         curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
@@ -188,15 +263,64 @@ struct Http::Impl : std::enable_shared_from_this<Http::Impl> {
         }
     }
 
+    // Why a redirect to `target` is not followed; empty when it is.
+    std::string refusal(const Transfer& t, const std::string& target) const {
+        if (t.method != "GET" && t.method != "HEAD") {
+            return "redirect not followed for " + t.method;
+        }
+        if (t.redirects >= kMaxRedirects) return "too many redirects";
+        const std::optional<std::string> from = originOf(t.current), to = originOf(target);
+        if (!from || !to || *from != *to) {
+            return "redirect to another scheme, host or port refused: " +
+                   maskCredentials(target).substr(0, 200);
+        }
+        return {};
+    }
+
+    // Sends the transfer on to the redirect's target; the answer so far is dropped.
+    void follow(Transfer& t, const std::string& target) {
+        curl_multi_remove_handle(multi, t.easy);
+        ++t.redirects;
+        t.current = target;
+        t.received.clear();
+        t.lastReported = -1;
+        curl_easy_setopt(t.easy, CURLOPT_URL, t.current.c_str());
+        curl_multi_add_handle(multi, t.easy);
+        platform.console().trace(Trace::Net, "http redirected to " + maskCredentials(target));
+    }
+
     void finish(Transfer& t, CURLcode result) {
         HttpEvent event;
         event.url = t.url;
         long status = 0;
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
         event.status = static_cast<int>(status);
+        if (result == CURLE_OK && isRedirect(status)) {
+            char* location = nullptr;
+            curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
+            if (location) {
+                const std::string target = location;
+                const std::string why = refusal(t, target);
+                if (why.empty()) return follow(t, target);
+                event.isError = true;
+                event.errorMessage = why;
+            }
+        }
         event.bytesTransferred = static_cast<std::int64_t>(t.received.size());
         event.bytesEstimated = event.bytesTransferred;
-        if (result != CURLE_OK) {
+        if (event.isError) {
+            t.received.clear();
+        } else if (t.headersTooLarge) {
+            event.isError = true;
+            event.errorMessage =
+                "answer headers larger than " + std::to_string(kMaxHeaderBytes) + " bytes";
+            t.received.clear();
+        } else if (t.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+            event.isError = true;
+            event.errorMessage =
+                "answer larger than " + std::to_string(t.maxResponseBytes) + " bytes";
+            t.received.clear();
+        } else if (result != CURLE_OK) {
             event.isError = true;
             event.errorMessage = curl_easy_strerror(result);
         } else if (t.responseFile) {
@@ -209,7 +333,7 @@ struct Http::Impl : std::enable_shared_from_this<Http::Impl> {
             event.response = std::move(t.received);
         }
         platform.console().trace(
-            Trace::Net, "http " + t.url + " -> " +
+            Trace::Net, "http " + maskCredentials(t.url) + " -> " +
                             (event.isError ? event.errorMessage : std::to_string(event.status)));
         release(t);
         deliver(t.id, std::move(event));

@@ -6,6 +6,12 @@
 // when asked, progress events before it; a cancelled request gives none. TLS peers and host
 // names are always verified. On the headless backend a frame with transfers in flight waits
 // up to one frame period for the network, so virtual time does not run ahead of the wire.
+//
+// Answers are bounded: an answer body beyond the request's maxResponseBytes ends the request
+// as failed (nothing more is read). Redirects are followed only for GET and HEAD, only to the
+// same scheme, host and port, at most kMaxRedirects times; any other redirect is a failed
+// answer carrying the redirect's status. Addresses are printed only through
+// maskCredentials, so a user name and password in an address never reach a log.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +30,13 @@ namespace plat {
 class Platform;
 
 using HttpRequestId = std::uint64_t;
+
+// Far above any answer this app asks for, far below what would strain a phone.
+constexpr std::size_t kDefaultMaxResponseBytes = 8 * 1024 * 1024;
+constexpr int kMaxRedirects = 5;
+
+// The address with its user name and password (if any) replaced by "***", for printing.
+std::string maskCredentials(std::string_view url);
 
 struct HttpFile {
     std::string name;  // relative to the directory, may contain "/"
@@ -36,6 +50,7 @@ struct HttpParams {
     double timeout = 30.0;                 // seconds, the whole exchange
     std::optional<HttpFile> responseFile;  // the answer body is written there
     bool progress = false;                 // deliver progress events before the final one
+    std::size_t maxResponseBytes = kDefaultMaxResponseBytes;  // a longer answer fails
 };
 
 struct HttpEvent {

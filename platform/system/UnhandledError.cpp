@@ -1,8 +1,13 @@
 #include "platform/system/UnhandledError.hpp"
 
 #include <cxxabi.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <execinfo.h>
+#endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -12,6 +17,17 @@
 
 namespace plat {
 
+#ifdef __EMSCRIPTEN__
+// The browser's own stack of the running wasm, its names demangled.
+std::string captureStackTrace(int) {
+    int length = emscripten_get_callstack(EM_LOG_C_STACK | EM_LOG_DEMANGLE, nullptr, 0);
+    std::string trace(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    if (length > 0)
+        emscripten_get_callstack(EM_LOG_C_STACK | EM_LOG_DEMANGLE, trace.data(), length);
+    trace.resize(trace.find('\0') == std::string::npos ? trace.size() : trace.find('\0'));
+    return trace;
+}
+#else
 namespace {
 
 constexpr int kMaxFrames = 64;
@@ -43,6 +59,7 @@ std::string captureStackTrace(int skip) {
     }
     return out.str();
 }
+#endif
 
 RaisedError::RaisedError(const std::string& message)
     : std::runtime_error(message), stackTrace_(captureStackTrace(1)) {}

@@ -99,12 +99,13 @@ TEST(GeneralSetting, UnreadableOrMalformedFileIsReportedNotGuessed) {
         auto file = p.data.path() / "settings.json";
         plat::Files::writeAtomically(file, content);
         cpr::App app(*p, cpr::AppOptions{file, nullptr});
-        EXPECT_FALSE(app.settings().loadedFromFile()) << content.substr(0, 20);
-        EXPECT_NE(app.settings().loadError().find(file.string()), std::string::npos);
-        EXPECT_LT(app.settings().loadError().size(), file.string().size() + 300);
+        cpr::Result<void> loaded = app.settings().fileLoad();
+        EXPECT_EQ(loaded.fault(), cpr::Fault::Invalid) << content.substr(0, 20);
+        EXPECT_NE(loaded.error().message.find(file.string()), std::string::npos);
+        EXPECT_LT(loaded.error().message.size(), file.string().size() + 300);
     }
     cpr::App missing(*p, cpr::AppOptions{p.data.path() / "absent.json", nullptr});
-    EXPECT_FALSE(missing.settings().loadedFromFile());
+    EXPECT_EQ(missing.settings().fileLoad().fault(), cpr::Fault::NotFound);
 }
 
 TEST(GlobalData, TransitionsAreSharedRecordsOfEffectAndTime) {

@@ -154,6 +154,24 @@ TEST(Localization, AListedLanguageWithoutItsModuleIsSkipped) {
     EXPECT_EQ(loc.getLocale(), "zh-Hans");  // the first listed of the loaded ones
 }
 
+TEST(Localization, ATableNestedBeyondTheDecodersLimitIsSkippedNotACrash) {
+    testing_support::TempDir resources;
+    std::filesystem::create_directories(resources.path() / "Localization");
+    std::ofstream(resources.path() / "Localization/Setting.json")
+        << R"({"supportedLanguage": ["en", "zh-Hans"]})";
+    std::ofstream(resources.path() / "Localization/en.json")
+        << R"({"name": "English", "list": {"deep": )" << std::string(40000, '[')
+        << std::string(40000, ']') << "}}";
+    std::ofstream(resources.path() / "Localization/zh-Hans.json")
+        << R"({"name": "简体中文", "list": {"helloString": "你好"}})";
+    testing_support::TempDir data;
+    auto options = plat::PlatformOptions::withDataDir(resources.path(), data.path());
+    plat::Platform platform(std::make_unique<plat::HeadlessBackend>(), options);
+    cpr::App app(platform, cpr::AppOptions{{}, plat::Table::make()});
+    auto& loc = app.require<cpr::Localization>();
+    EXPECT_EQ(loc.getSupportedLocale(), (std::vector<std::string>{"zh-Hans"}));
+}
+
 // Every key of the English table exists, as the same kind of entry, in the other tables.
 TEST(LanguageTables, EveryTableHasEveryKey) {
     auto read = [](const char* lang) {

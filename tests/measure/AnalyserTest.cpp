@@ -190,6 +190,14 @@ TEST(Analyser, DepthEdgesAreOutsideForTheCheckAndCorrectInTheSummary) {
     for (int i = 0; i < 5; ++i)
         ios.pulse(18, -18);
     EXPECT_EQ(ios.analyser.summarise().tooNarrowCount, 5);  // 19 on iOS
+    Analyser iosEdge(cpr::DevicePlatform::Ios);
+    iosEdge.values({0.25});
+    for (int i = 0; i < 5; ++i)
+        iosEdge.pulse(19, -19);
+    EXPECT_TRUE(iosEdge.analyser.latestDepthOutOfBand());
+    EXPECT_EQ(iosEdge.analyser.summarise().correctDepthCount, 5);
+    iosEdge.pulse(19.5, -19.5);
+    EXPECT_FALSE(iosEdge.analyser.latestDepthOutOfBand());
 }
 
 TEST(Analyser, SummaryCountsDepthRecoilAndAverages) {
@@ -270,5 +278,117 @@ TEST(Analyser, LiveChecksAgreeWithTheWalkOverTheRecords) {
             a.analyser.setPulsesForRate(5);
             a.analyser.setPulsesForDepth(5);
         }
+    }
+}
+
+namespace {
+
+// Compressions whose pushes start `periodMs` apart (a multiple of kStep, at least 60 ms).
+void pulsesEvery(Analyser& a, double periodMs, int count, double push = 20, double ret = -20) {
+    for (int i = 0; i < count; ++i) {
+        a.pulse(push, ret);
+        for (double t = 6 * kStep; t < periodMs; t += kStep)
+            a.values({0.25});
+    }
+}
+
+}  // namespace
+
+TEST(Analyser, MeanPeriodsOfExactlyFiveAndSixHundredMsAreInRange) {
+    struct Case {
+        double period;
+        RateVerdict verdict;
+    };
+    for (const Case& c : {Case{490, RateVerdict::TooFast}, Case{500, RateVerdict::InRange},
+                          Case{510, RateVerdict::InRange}, Case{590, RateVerdict::InRange},
+                          Case{600, RateVerdict::InRange}, Case{610, RateVerdict::TooSlow}}) {
+        Analyser a;
+        a.values({0.25});
+        pulsesEvery(a, c.period, 7);
+        const RateCheck r = a.analyser.latestRate();
+        ASSERT_TRUE(r.period.has_value()) << c.period;
+        EXPECT_EQ(*r.period, c.period);
+        EXPECT_EQ(r.verdict, c.verdict) << c.period;
+    }
+}
+
+TEST(Analyser, RecoilOfExactlyTheThresholdIsNotCorrect) {
+    struct Case {
+        double ret;
+        int correct;
+    };
+    // Push 20: push plus return must stay below 4.
+    for (const Case& c : {Case{-16, 0}, Case{-16.0625, 1}, Case{-15.9375, 0}, Case{-30, 1}}) {
+        Analyser a;
+        a.values({0.25});
+        pulsesEvery(a, 550, 1, 20, c.ret);
+        const auto d = a.analyser.summarise();
+        ASSERT_EQ(d.totalPulse, 1) << c.ret;
+        EXPECT_EQ(d.correctRecoilCount, c.correct) << c.ret;
+    }
+}
+
+TEST(Analyser, EachSetterChangesItsOwnRuleAlone) {
+    struct Case {
+        const char* name;
+        void (cpr::Analyser::*set)(double);
+        double value;
+        double push;  // of six compressions 550 ms apart
+        // What the run shows: the rate verdict, whether the depth check fires, the counts.
+        RateVerdict rate;
+        bool depthOut;
+        int tooNarrow, tooDeep, correctRecoil;
+        bool anyValid;
+    };
+    const Case cases[] = {
+        {"defaults", nullptr, 0, 10, RateVerdict::InRange, true, 6, 0, 6, true},
+        {"validThreshold", &cpr::Analyser::setValidThreshold, 100, 10, RateVerdict::InRange, false,
+         0, 0, 0, false},
+        {"pulsesForRate", &cpr::Analyser::setPulsesForRate, 6, 10, RateVerdict::InRange, true, 6, 0,
+         6, true},
+        {"minMeanPeriod", &cpr::Analyser::setMinMeanPeriod, 560, 10, RateVerdict::TooFast, true, 6,
+         0, 6, true},
+        {"maxMeanPeriod", &cpr::Analyser::setMaxMeanPeriod, 540, 10, RateVerdict::TooSlow, true, 6,
+         0, 6, true},
+        {"pulsesForDepth", &cpr::Analyser::setPulsesForDepth, 7, 10, RateVerdict::InRange, false, 6,
+         0, 6, true},
+        {"minDepth", &cpr::Analyser::setMinDepth, 9, 10, RateVerdict::InRange, false, 0, 0, 6,
+         true},
+        {"maxDepth", &cpr::Analyser::setMaxDepth, 9.5, 10, RateVerdict::InRange, true, 0, 6, 6,
+         true},
+        {"recoilMaxDiff", &cpr::Analyser::setRecoilMaxDiff, -1, 10, RateVerdict::InRange, true, 6,
+         0, 0, true},
+    };
+    for (const Case& c : cases) {
+        Analyser a;
+        if (c.set) (a.analyser.*c.set)(c.value);
+        a.values({0.25});
+        pulsesEvery(a, 550, 6, c.push, -c.push);
+        const RateCheck r = a.analyser.latestRate();
+        const auto d = a.analyser.summarise();
+        EXPECT_EQ(r.verdict, c.rate) << c.name;
+        // Six pulses give a mean period; with pulsesForRate 6 it takes seven.
+        EXPECT_EQ(r.period.has_value(), c.anyValid && c.set != &cpr::Analyser::setPulsesForRate)
+            << c.name;
+        EXPECT_EQ(a.analyser.latestDepthOutOfBand(), c.depthOut) << c.name;
+        EXPECT_EQ(d.tooNarrowCount, c.tooNarrow) << c.name;
+        EXPECT_EQ(d.tooDeepCount, c.tooDeep) << c.name;
+        EXPECT_EQ(d.correctRecoilCount, c.correctRecoil) << c.name;
+        EXPECT_EQ(a.analyser.startTime().has_value(), c.anyValid) << c.name;
+    }
+}
+
+TEST(Analyser, MeanDepthInCentimetresUsesThePlatformsDivisor) {
+    struct Case {
+        cpr::DevicePlatform platform;
+        double cm;  // of a mean depth measure of 20
+    };
+    for (const Case& c : {Case{cpr::DevicePlatform::Other, 20 / 5.8 + 2},
+                          Case{cpr::DevicePlatform::Ios, 20 / 6.8 + 2}}) {
+        Analyser a(c.platform);
+        a.values({0.25});
+        pulsesEvery(a, 550, 3, 18, -18);
+        pulsesEvery(a, 550, 3, 22, -22);
+        EXPECT_DOUBLE_EQ(a.analyser.summarise().averageDepth, c.cm);
     }
 }

@@ -67,6 +67,7 @@ TEST(CPRResult, FiguresAndVerdictsOnTheRoundedFigures) {
         {run(70.4, 132, 0, 132, 132), 113, 0, 100, 100, true, true, true, true},
         {run(60, 40, 0, 23, 23), 40, 0, 58, 58, false, true, false, false},
         {run(60, 200, 0, 115, 113), 200, 0, 58, 57, false, true, false, false},
+        {run(60.3, 101, 0, 101, 101), 100, 0, 100, 100, false, true, true, true},
     };
     for (const Case& c : cases) {
         auto f = resultFigures(c.params);

@@ -195,3 +195,134 @@ TEST(Recording, LongRecordingsReadTheSameInEveryStretch) {
                   "long.csv:" + std::to_string(line) + ": malformed row: time goes backwards");
     }
 }
+
+TEST(Recording, CorruptedRowsAreRefusedWithTheirLine) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::string head = "t,x,y,z\n0,0,0,-1\n";
+    const std::string huge(50000, '7');
+    for (const Case& c : {
+             Case{head + "0.01,0,0,-1e200\n", "r.csv:3: malformed row: beyond any phone's sensor"},
+             Case{head + "0.01,0,0,nan\n", "r.csv:3: malformed row: not a number: \"nan\""},
+             Case{head + "0.01,inf,0,-1\n", "r.csv:3: malformed row: not a number: \"inf\""},
+             Case{head + "1e400,0,0,-1\n", "r.csv:3: malformed row: not a number: \"1e400\""},
+             Case{head + "0.01,0,0,-1,5\n",
+                  "r.csv:3: malformed row: 5 fields where the format has 4"},
+             Case{head + "0.01,+-1,0,-1\n", "r.csv:3: malformed row: not a number: \"+-1\""},
+             Case{head + "0.01,0,0,-1" + huge + "x\n",
+                  "r.csv:3: malformed row: not a number: "
+                  "\"-177777777777777777777777777777777777777\" "
+                  "(cut, 50003 bytes)"},
+             Case{head + "0.01,0,0," + std::string(70000, '1') + "\n",
+                  "r.csv:3: malformed row: longer than 65536 bytes"},
+             Case{"t,x,y,z\n\n", "r.csv: no readings"},
+             Case{"time,gFx,gFy,gFz\n12:00:00:000,0,0,1\n12:00:00:010,0,0,1e300\n",
+                  "r.csv:3: malformed row: beyond any phone's sensor"},
+             Case{"time,gFx,gFy,gFz\n99999e300:00:00:000,0,0,1\n",
+                  "r.csv:2: malformed row: not a number"},
+             // 150 in g is beyond any sensor; the same number in m/s² is 15 g.
+             Case{head + "0.01,0,0,-1\n0.02,0,0,-150\n",
+                  "r.csv:4: malformed row: beyond any phone's sensor"},
+         }) {
+        auto parsed = parseRecording(c.text, "r.csv");
+        EXPECT_FALSE(parsed.recording) << c.message;
+        EXPECT_EQ(parsed.error.substr(0, c.message.size()), c.message);
+        EXPECT_LT(parsed.error.size(), 200u);
+    }
+    auto metres = parseRecording(
+        "t,x,y,z\n0,0,0,-9.8\n0.01,0,0,-9.8\n0.02,0,0,-150\n0.03,0,0,-9.8\n", "m.csv");
+    ASSERT_TRUE(metres.recording) << metres.error;
+    EXPECT_NEAR(metres.recording->readings[2].z, -150 / cpr::STANDARD_GRAVITY, 1e-12);
+}
+
+TEST(Recording, ClockTimesCarryOnPastMidnight) {
+    auto parsed = parseRecording(
+        "time,gFx,gFy,gFz\n23:59:59:990,0,0,1\n00:00:00:000,0,0,1\n00:00:00:010,0,0,1\n",
+        "night.csv");
+    ASSERT_TRUE(parsed.recording) << parsed.error;
+    const auto& r = parsed.recording->readings;
+    EXPECT_NEAR(r[1].t - r[0].t, 0.01, 1e-6);
+    EXPECT_NEAR(r[2].t - r[1].t, 0.01, 1e-6);
+    // A clock that goes back a little is still a fault.
+    EXPECT_EQ(
+        parseRecording("time,gFx,gFy,gFz\n12:00:00:500,0,0,1\n12:00:00:400,0,0,1\n", "r.csv").error,
+        "r.csv:3: malformed row: time goes backwards");
+}
+
+TEST(Recording, PiecesOfAnySizeReadAsTheWhole) {
+    std::ifstream in(fixture("phyphox.csv"), std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    auto whole = parseRecording(text, "p.csv");
+    ASSERT_TRUE(whole.recording) << whole.error;
+    for (std::size_t piece : {1u, 7u, 4096u}) {
+        cpr::RecordingReader first("p.csv");
+        for (std::size_t at = 0; at < text.size(); at += piece)
+            ASSERT_TRUE(first.feed(std::string_view(text).substr(at, piece)));
+        ASSERT_TRUE(first.finish()) << first.error();
+        std::vector<cpr::RecordedReading> got;
+        cpr::RecordingReader second(
+            "p.csv", first.units(),
+            [&](const cpr::RecordedReading& r, std::size_t) { got.push_back(r); });
+        for (std::size_t at = 0; at < text.size(); at += piece)
+            ASSERT_TRUE(second.feed(std::string_view(text).substr(at, piece)));
+        ASSERT_TRUE(second.finish());
+        ASSERT_EQ(got.size(), whole.recording->readings.size()) << piece;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].t, whole.recording->readings[i].t);
+            ASSERT_EQ(got[i].z, whole.recording->readings[i].z);
+        }
+    }
+}
+
+TEST(Recording, UnitsFollowTheMedianMagnitudeAndItsBounds) {
+    struct Case {
+        double magnitude;     // of every reading
+        const char* outcome;  // "g", "m/s2" or the start of the refusal
+    };
+    for (const Case& c :
+         {Case{0.29, "holds acceleration without gravity"}, Case{0.31, "cannot tell the unit"},
+          Case{0.49, "cannot tell the unit"}, Case{0.5, "g"}, Case{2.0, "g"},
+          Case{2.01, "cannot tell the unit"}, Case{4.99, "cannot tell the unit"}, Case{5.0, "m/s2"},
+          Case{20.0, "m/s2"}, Case{20.01, "cannot tell the unit"}}) {
+        std::string text = "t,x,y,z\n";
+        for (int i = 0; i < 5; ++i) {
+            char row[64];
+            std::snprintf(row, sizeof row, "%d,0,0,%.17g\n", i, -c.magnitude);
+            text += row;
+        }
+        // One reading far off either way does not move the median.
+        text += "5,0,0,-0.001\n6,0,0,-90\n";
+        auto parsed = parseRecording(text, "u.csv");
+        const std::string outcome = c.outcome;
+        if (outcome == "g" || outcome == "m/s2") {
+            ASSERT_TRUE(parsed.recording) << c.magnitude << ": " << parsed.error;
+            EXPECT_EQ(parsed.recording->metresPerSecondSquared, outcome == "m/s2") << c.magnitude;
+        } else {
+            EXPECT_EQ(parsed.error.substr(0, 7 + outcome.size()), "u.csv: " + outcome)
+                << c.magnitude;
+        }
+    }
+    // The message gives the median near enough to see what the file holds.
+    auto odd = parseRecording("t,x,y,z\n0,0,0,-3.3\n1,0,0,-3.3\n2,0,0,-3.4\n", "u.csv");
+    EXPECT_NE(odd.error.find("median magnitude about 3.3 "), std::string::npos) << odd.error;
+}
+
+TEST(Recording, AColumnBeyondTheSixteenthIsRefused) {
+    for (int padding : {11, 12}) {
+        std::string header = "time,seconds_elapsed,z,y";
+        std::string row = "1,0.00,-1,0";
+        for (int i = 0; i < padding; ++i) {
+            header += ",c" + std::to_string(i);
+            row += ",0";
+        }
+        auto parsed = parseRecording(header + ",x\n" + row + ",0\n", "s.csv");
+        if (padding == 11) {
+            EXPECT_TRUE(parsed.recording)
+                << parsed.error;  // x in the sixteenth column, the last allowed
+        } else {
+            EXPECT_EQ(parsed.error, "s.csv:1: too many columns");
+        }
+    }
+}

@@ -55,7 +55,7 @@ TEST(CPRDataHandler, DetailResultSavesEveryHalfWaveAsRawData) {
     EXPECT_NE(stored->front(), '[');
     auto loaded = store.load("rawData.txt");
     ASSERT_TRUE(loaded);
-    const auto& list = *loaded.record.asTable();
+    const auto& list = *loaded->asTable();
     ASSERT_EQ(list.length(), 3u);
     EXPECT_DOUBLE_EQ(list.at(2)["data"].asNumber(), 1.7);
     EXPECT_EQ(list.at(3)["startTime"].asNumber(), 50);

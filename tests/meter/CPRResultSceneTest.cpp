@@ -186,8 +186,10 @@ TEST(ResultScene, ChartToggleSlidesToTheWholeTrace) {
     ASSERT_TRUE(trace);
     ASSERT_EQ(trace->points().size(), passing().highPassData.size() + 1);
     EXPECT_DOUBLE_EQ(trace->points().back().x, 5);
-    // A push draws upward, from the centre line.
-    EXPECT_DOUBLE_EQ(trace->points()[3].y, -20);
+    // From the centre line: a push (a negative value, as the live trace records it) upward,
+    // a return downward.
+    EXPECT_DOUBLE_EQ(trace->points()[4].y, -10);
+    EXPECT_DOUBLE_EQ(trace->points()[3].y, 20);
 
     // The active toggle does nothing.
     m.tap(*m.showing("Images/Cpr/chart_on.png").front());
@@ -196,6 +198,33 @@ TEST(ResultScene, ChartToggleSlidesToTheWholeTrace) {
     m.advance(450);
     EXPECT_EQ(m.result().activePanel(), CPRResultScene::Panel::Detail);
     EXPECT_TRUE(m.shows("Images/Cpr/score_circle.png"));
+}
+
+// A second switch while the first one slides (either toggle, early or late in the slide) is
+// ignored: the first one ends on its own panel, and only then does the next switch act.
+TEST(ResultScene, ASwitchDuringTheSlideChangesNothing) {
+    for (double into : {10.0, 200.0, 340.0}) {
+        MeterApp m;
+        m.openResult(passing());
+        m.tap(*m.showing("Images/Cpr/chart_off.png").front());
+        m.advance(into);
+        for (const char* toggle : {"Images/Cpr/detail_off.png", "Images/Cpr/chart_on.png"}) {
+            auto shown = m.showing(toggle);
+            ASSERT_FALSE(shown.empty()) << toggle;
+            EXPECT_TRUE(m.tap(*shown.front())) << toggle;
+        }
+        EXPECT_EQ(m.result().activePanel(), CPRResultScene::Panel::Chart) << into;
+        EXPECT_TRUE(m.shows("Images/Cpr/chart_on.png")) << into;
+        EXPECT_FALSE(m.shows("Images/Cpr/detail_on.png")) << into;
+        m.advance(450);
+        EXPECT_TRUE(m.shows("Images/Cpr/result_grid_map_bg.png")) << into;
+        EXPECT_FALSE(m.shows("Images/Cpr/score_circle.png")) << into;
+        EXPECT_FALSE(m.result().switching()) << into;
+        m.tap(*m.showing("Images/Cpr/detail_off.png").front());
+        m.advance(450);
+        EXPECT_TRUE(m.shows("Images/Cpr/score_circle.png")) << into;
+        EXPECT_FALSE(m.shows("Images/Cpr/result_grid_map_bg.png")) << into;
+    }
 }
 
 TEST(ResultScene, LongRunScrollsSideways) {

@@ -118,6 +118,79 @@ TEST(MeasuringScene, ScriptedRunEndsOnThePassingResult) {
     EXPECT_FALSE(raw->empty());
 }
 
+namespace {
+
+// Where the live trace's newest point lies, in content coordinates (it is the leftmost).
+plat::Point newestTracePoint(MeterApp& m) {
+    auto* trace = dynamic_cast<plat::Group*>(m.named("trace"));
+    plat::Point newest{1e9, 0};
+    if (!trace) return newest;
+    for (const plat::DisplayPtr& child : trace->children()) {
+        auto* line = dynamic_cast<plat::Line*>(child.get());
+        if (!line) continue;
+        for (const plat::Point& local : line->points()) {
+            const plat::Point at = line->localToContent(local);
+            if (at.x < newest.x) newest = at;
+        }
+    }
+    return newest;
+}
+
+}  // namespace
+
+// Positive displacement is a downward push: the trainee sees the trace go up while pushing,
+// 10 units per displacement unit, kept on the grid; the result's chart draws the same values
+// the same way.
+TEST(MeasuringScene, APushDrawsUpOnTheLiveTraceAndOnTheChart) {
+    MeterApp m("device");  // no readings come: the samples below are the only ones
+    m.openMeter();
+    m.tap(*m.named("start"));
+    auto& analyser = m.app->require<cpr::CPRDataHandler>();
+    struct Case {
+        double displacement;
+        double above;  // content units above the grid's centre line
+    };
+    std::vector<double> drawnAbove;
+    // While the trace grows, and once it is full and reuses its oldest segments.
+    for (double wait : {450.0, 3000.0}) {
+        m.advance(wait);
+        ASSERT_TRUE(m.meter().measuring());
+        const plat::Rect grid =
+            m.showing("Images/Cpr/play_grid_group.png").front()->contentBounds();
+        const double centre = (grid.yMin + grid.yMax) / 2, half = (grid.yMax - grid.yMin) / 2;
+        drawnAbove.clear();
+        for (const Case& c : {Case{1.0, 10}, Case{2.5, 25}, Case{-1.5, -15}, Case{1000, half},
+                              Case{-1000, -half}, Case{0, 0}}) {
+            analyser.handleSample(c.displacement, 0.01);
+            m.platform().frame();
+            const plat::Point newest = newestTracePoint(m);
+            EXPECT_NEAR(newest.x, grid.xMin, 0.01) << c.displacement << " after " << wait;
+            EXPECT_NEAR(centre - newest.y, c.above, 1e-9) << c.displacement << " after " << wait;
+            drawnAbove.push_back(c.above);
+        }
+    }
+
+    // The chart of those ticks: each value as far above the chart's centre line as it was
+    // above the grid's.
+    cpr::ResultSceneParams params;
+    params.second = 60;
+    params.highPassData = m.meter().highPassData();
+    m.openResult(params);
+    m.tap(*m.showing("Images/Cpr/chart_off.png").front());
+    m.advance(450);
+    auto* chart = dynamic_cast<plat::Line*>(m.named("trace"));
+    ASSERT_TRUE(chart);
+    const auto& points = chart->points();
+    ASSERT_EQ(points.size(), params.highPassData.size() + 1);
+    const double chartCentre = chart->localToContent(points[0]).y;
+    // A tick records the value it drew its segment from: the previous tick's.
+    const std::size_t last = points.size() - 1;
+    for (std::size_t i = 0; i + 1 < drawnAbove.size(); ++i) {
+        const double y = chart->localToContent(points[last - drawnAbove.size() + 2 + i]).y;
+        EXPECT_NEAR(chartCentre - y, drawnAbove[i], 1e-9) << i;
+    }
+}
+
 TEST(MeasuringScene, StartActsOnceEvenWhenTouchedAgainDuringTheFade) {
     MeterApp m;
     m.openMeter();
@@ -336,6 +409,57 @@ TEST(MeasuringScene, AnnouncementHoldsTheClockWhileAReminderIsDue) {
     EXPECT_NE(clock(), held);
     EXPECT_EQ(clock(), cpr::secondsText(m.meter().shownTenths()) + second);
     EXPECT_EQ(audio.playingName(GlobalData::REMIND_SOUND_CHANNEL), kRateReminder);
+}
+
+// The first announcement's file is undecodable and the second's missing, in a run whose rate
+// is too slow throughout: the clock runs, End shows at 60 s and works, the third announcement
+// plays in its turn, and the rate reminder goes on after each failed announcement (when its
+// own file can play: the first case cuts a playing reminder off, the second finds none).
+TEST(MeasuringScene, SoundsThatCannotPlayHoldNothingBack) {
+    struct Case {
+        std::vector<std::string> broken;
+        bool remindersPlay;
+    };
+    for (const Case& c : {Case{{"Sounds/30sec_pass.mp3"}, true},
+                          Case{{"Sounds/30sec_pass.mp3", kRateReminder}, false}}) {
+        AssetsWithout assets(c.broken, {"Sounds/1min_pass.mp3"});
+        MeterApp m("device", "android", assets.path());
+        ASSERT_FALSE(m.audio().loadSound("Sounds/30sec_pass.mp3"));
+        m.platform().console().enableTraces("sound");
+        m.platform().console().setTimePrefix(&m.platform().loop());
+        startWith(m, 100, {0.75, 0.054});
+        const double pressed = m.platform().now();
+        long long shownWhenEndAppeared = -1;
+        while (m.platform().now() < pressed + 95000) {
+            m.platform().frame();
+            if (shownWhenEndAppeared < 0 && m.meter().endShown()) {
+                shownWhenEndAppeared = m.meter().shownTenths();
+            }
+        }
+        EXPECT_EQ(shownWhenEndAppeared, 600) << c.remindersPlay;
+        EXPECT_GT(m.meter().shownTenths(), 900) << c.remindersPlay;
+        EXPECT_EQ(m.meter().announced(), 3) << c.remindersPlay;
+        auto milestones = m.played(GlobalData::TIME_PASS_SOUND_CHANNEL);
+        EXPECT_EQ(milestones.size(), 1u) << c.remindersPlay;
+        if (!milestones.empty()) {
+            EXPECT_EQ(milestones[0].sound, "Sounds/1_5min_pass.mp3");
+        }
+        auto reminders = m.played(GlobalData::REMIND_SOUND_CHANNEL);
+        for (double after : {31000.0, 61000.0}) {
+            const auto since =
+                std::count_if(reminders.begin(), reminders.end(), [&](const auto& r) {
+                    return r.time > pressed + after && r.time < pressed + after + 20000;
+                });
+            if (c.remindersPlay) {
+                EXPECT_GE(since, 3) << after;
+            } else {
+                EXPECT_EQ(since, 0) << after;
+            }
+        }
+        m.tap(*m.named("end"));
+        m.advance(600);
+        EXPECT_EQ(m.scenes().currentSceneId(), cpr::CPRResultScene::kIdentifier) << c.remindersPlay;
+    }
 }
 
 TEST(MeasuringScene, LeavingDuringTheFadeBuildsNoMeasuringPage) {

@@ -3,7 +3,10 @@
 // accelerometer.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,8 +39,9 @@ struct MeterApp {
     std::unique_ptr<cpr::App> app;
 
     explicit MeterApp(const std::string& environment = "simulator",
-                      const std::string& platform = "android")
-        : p(device(environment, platform)) {
+                      const std::string& platform = "android",
+                      const std::filesystem::path& resources = testing_support::assetsDir())
+        : p(device(environment, platform), resources) {
         app = std::make_unique<cpr::App>(*p, cpr::AppOptions{{}, shippedSettings()});
         app->require<cpr::GlobalData>();
         app->require<cpr::SystemLayer>();
@@ -112,6 +116,43 @@ struct MeterApp {
         return nullptr;
     }
     std::uint64_t nextTouch_ = 1;
+};
+
+// The delivered assets, linked file by file into a directory of the test's own, except the
+// sounds named in `broken` (written as bytes that no decoder takes for sound) and in `missing`
+// (left out).
+class AssetsWithout {
+  public:
+    AssetsWithout(const std::vector<std::string>& broken, const std::vector<std::string>& missing) {
+        namespace fs = std::filesystem;
+        const fs::path from = testing_support::assetsDir();
+        for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+            const fs::path to = dir_.path() / entry.path().filename();
+            if (entry.path().filename() == "Sounds") continue;
+            if (entry.is_directory()) {
+                fs::create_directory_symlink(entry.path(), to);
+            } else {
+                fs::create_symlink(entry.path(), to);
+            }
+        }
+        fs::create_directories(dir_.path() / "Sounds");
+        for (const fs::directory_entry& entry : fs::directory_iterator(from / "Sounds")) {
+            const std::string name = "Sounds/" + entry.path().filename().string();
+            auto listed = [&name](const std::vector<std::string>& names) {
+                return std::find(names.begin(), names.end(), name) != names.end();
+            };
+            if (listed(missing)) continue;
+            if (listed(broken)) {
+                std::ofstream(dir_.path() / name) << "ID3 but no sound follows";
+            } else {
+                fs::create_symlink(entry.path(), dir_.path() / name);
+            }
+        }
+    }
+    const std::filesystem::path& path() const { return dir_.path(); }
+
+  private:
+    testing_support::TempDir dir_;
 };
 
 // Chest compressions of a phone lying screen-up on the chest, as the accelerometer reports

@@ -52,7 +52,7 @@ struct AppRun {
     cpr::SaveData& store() { return app->require<cpr::SaveData>(); }
     plat::Value storedLog() {
         auto loaded = store().load(cpr::kDefaultErrorLogPath, plat::Directory::Temporary);
-        return loaded ? loaded.record : plat::Value();
+        return loaded.value_or(plat::Value());
     }
     std::size_t storedCount() {
         plat::Value log = storedLog();
@@ -170,7 +170,13 @@ TEST(ErrorReport, OnlyAStateBeginningWithOneConfirms) {
         cpr::NetworkAnswer answer;
         answer.response = body;
         event.answers = {answer};
-        EXPECT_EQ(ErrorReport::confirms(event), confirms) << body;
+        cpr::Result<void> confirmed = ErrorReport::confirms(event);
+        EXPECT_EQ(confirmed.ok(), confirms) << body;
+        if (!confirms) {
+            const bool record = body[0] == '{';
+            EXPECT_EQ(confirmed.fault(), record ? cpr::Fault::Refused : cpr::Fault::Invalid)
+                << body;
+        }
     }
     cpr::NetworkEvent failed;
     cpr::NetworkAnswer answer;
@@ -178,7 +184,8 @@ TEST(ErrorReport, OnlyAStateBeginningWithOneConfirms) {
     answer.isError = true;
     failed.answers = {answer};
     failed.isError = true;
-    EXPECT_FALSE(ErrorReport::confirms(failed));
+    EXPECT_EQ(ErrorReport::confirms(failed).fault(), cpr::Fault::NoAnswer);
+    EXPECT_EQ(ErrorReport::confirms({}).fault(), cpr::Fault::NoAnswer);
 }
 
 class UnhandledErrorTest : public ::testing::Test {
@@ -351,23 +358,27 @@ TEST(ErrorReport, AReportCallbackThatDoesNotAnswerTrueStopsTheUpload) {
 }
 
 TEST(ErrorReport, AnUnreadableLogIsSeenAsFalseAndReplacedByTheNextRecord) {
-    TempDir dir;
-    AppRun run(dir.path(), reportingSettings(""));
-    ASSERT_TRUE(run.platform->files().makeDirectory("system", plat::Directory::Temporary).ok);
-    ASSERT_TRUE(run.platform->files()
-                    .write(cpr::kDefaultErrorLogPath, plat::Directory::Temporary, "garbage")
-                    .ok);
-    plat::Value seen;
-    run.reports().setReportErrorCallback([&](const plat::Value& log) {
-        seen = log;
-        return true;
-    });
-    EXPECT_EQ(seen, plat::Value(false));
-    EXPECT_TRUE(run.reports().automaticUploadAllowed());
-    run.throwFromAnEventHandler("fresh");
-    run.platform->frame();
-    ASSERT_EQ(run.storedCount(), 1u);
-    EXPECT_EQ(run.storedLog()[1]["message"], plat::Value("fresh"));
+    // Nested 40,000 deep, a log is as unreadable as garbage (and no crash at start).
+    for (const std::string& content :
+         {std::string("garbage"), std::string(40000, '[') + std::string(40000, ']')}) {
+        TempDir dir;
+        AppRun run(dir.path(), reportingSettings(""));
+        ASSERT_TRUE(run.platform->files().makeDirectory("system", plat::Directory::Temporary).ok);
+        ASSERT_TRUE(run.platform->files()
+                        .write(cpr::kDefaultErrorLogPath, plat::Directory::Temporary, content)
+                        .ok);
+        plat::Value seen;
+        run.reports().setReportErrorCallback([&](const plat::Value& log) {
+            seen = log;
+            return true;
+        });
+        EXPECT_EQ(seen, plat::Value(false));
+        EXPECT_TRUE(run.reports().automaticUploadAllowed());
+        run.throwFromAnEventHandler("fresh");
+        run.platform->frame();
+        ASSERT_EQ(run.storedCount(), 1u);
+        EXPECT_EQ(run.storedLog()[1]["message"], plat::Value("fresh"));
+    }
 }
 
 TEST(ErrorReport, RecordsStoredWhileTheUploadTravelsSurviveItsConfirmation) {
@@ -407,6 +418,60 @@ TEST(ErrorReport, TheNextRunUploadsWhatTheCrashedRunStored) {
     std::optional<plat::Value> body = plat::fromJson(server.received()[1].body);
     ASSERT_TRUE(body);
     EXPECT_EQ((*body)[1]["message"], plat::Value("crash"));
+}
+
+TEST(ErrorReport, AHostileServerNeitherEndsTheAppNorDeletesTheLog) {
+    // Another server that would confirm anything it is sent.
+    TestHttpServer elsewhere([](const auto&) { return Reply{200, R"({"state":1})", 0}; });
+    const std::string deep = std::string(40000, '[') + std::string(40000, ']');
+    const std::string deepObject = [] {
+        std::string text;
+        for (int i = 0; i < 40000; ++i)
+            text += "{\"state\":";
+        return text + "1" + std::string(40000, '}');
+    }();
+    std::vector<Reply> answers = {
+        Reply{200, deep, 0},
+        Reply{200, deepObject, 0},
+        Reply::redirect(307, elsewhere.url(kReportPath)),
+        Reply::redirect(302, elsewhere.url(kReportPath)),
+        Reply::redirect(307, kReportPath),  // even to itself: a POST is not sent on
+    };
+    answers.push_back(Reply{200, "", 0});
+    answers.back().endless = true;
+    for (const Reply& answer : answers) {
+        TestHttpServer server([&](const auto&) { return answer; });
+        TempDir dir;
+        AppRun run(dir.path(), reportingSettings(server.url(kReportPath)));
+        storeRecords(run, {"kept"});
+        auto& handler = run.app->require<cpr::NetworkHandler>();
+        run.platform->advance(1000);
+        ASSERT_TRUE(pumpUntil(*run.platform, [&] { return handler.groupCount() == 0; }));
+        EXPECT_EQ(server.count(), 1u);
+        EXPECT_FALSE(run.platform->exitRequested());
+        EXPECT_EQ(run.storedCount(), 1u) << answer.status << " " << answer.body.size();
+    }
+    EXPECT_EQ(elsewhere.count(), 0u);
+}
+
+TEST(ErrorReport, AnUnusableConfiguredCipherLosesNoRecord) {
+    TempDir dir;
+    auto settings = reportingSettings("");
+    settings->set("SAVE_DATA_SIMULATOR_NOT_ENCRYPT", false);
+    settings->set("SAVE_DATA_DEFAULT_KEY", "9B1F6A2C5E07");
+    settings->set("SAVE_DATA_FALLBACK_KEY", "9B1F6A2C5E07");
+    settings->set("SAVE_DATA_DEFAULT_CIPHER", "des-cbc");
+    AppRun run(dir.path(), settings);
+    EXPECT_TRUE(run.logged("WARNING: General setting cannot use. Use default setting instead."));
+    run.throwFromAnEventHandler("kept although the configured cipher cannot run");
+    run.platform->frame();
+    ASSERT_EQ(run.storedCount(), 1u);
+    EXPECT_EQ(run.storedLog()[1]["message"],
+              plat::Value("kept although the configured cipher cannot run"));
+    const auto raw =
+        run.platform->files().read(cpr::kDefaultErrorLogPath, plat::Directory::Temporary);
+    ASSERT_TRUE(raw);
+    EXPECT_NE(raw->front(), '[');  // enciphered, with the fallback cipher
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "NetFixture.hpp"
 
 namespace {
@@ -256,6 +258,93 @@ TEST_F(NetworkHandlerTest, ProgressEventsArePassedOnWithKeyAndIndex) {
     EXPECT_EQ(progress.requestIdx, 1u);
     EXPECT_EQ(progress.answer.phase, "progress");
     EXPECT_EQ(recorder.lastFinal().answers[1]->response.size(), big.size());
+}
+
+TEST_F(NetworkHandlerTest, ARetrysAnswerIsItsOwn) {
+    // The first try of each request fails (the server hangs up), every later one succeeds.
+    std::atomic<int> asked{0}, failing{0};
+    TestHttpServer server([&](const auto& r) {
+        Reply reply{200, r.path, 0};
+        reply.hangUp = asked++ < failing;
+        return reply;
+    });
+    struct Case {
+        ListenerResult retry;
+        std::size_t requests;
+    } cases[] = {
+        {ListenerResult::retryAll(), 1},
+        {ListenerResult::retryAll(), 2},
+        {ListenerResult::retryOnly({true, true}), 2},
+    };
+    for (const Case& c : cases) {
+        asked = 0;
+        failing = static_cast<int>(c.requests);
+        Recorder tries;
+        tries.results = {c.retry};
+        NetworkRequestList list;
+        for (std::size_t i = 0; i < c.requests; ++i)
+            list.requests.push_back(get(server.url("/" + std::to_string(i))));
+        handler.requestNetwork(list, tries.listener(), "Again");
+        ASSERT_TRUE(net.pump([&] { return tries.finals() == 2; }, 5000));
+        const NetworkEvent& first = tries.events.front();
+        EXPECT_TRUE(first.isError);
+        const NetworkEvent& second = tries.lastFinal();
+        EXPECT_EQ(second.retryTimes, 2);
+        EXPECT_FALSE(second.isError) << c.requests;
+        for (std::size_t i = 0; i < c.requests; ++i) {
+            ASSERT_TRUE(second.answers[i]);
+            EXPECT_FALSE(second.answers[i]->isError);
+            EXPECT_EQ(second.answers[i]->response, "/" + std::to_string(i));
+        }
+    }
+}
+
+TEST_F(NetworkHandlerTest, ARetryOfTheFailedRequestAloneEndsWithoutError) {
+    std::atomic<int> asked{0};
+    TestHttpServer server([&](const auto& r) {
+        Reply reply{200, r.path, 0};
+        reply.hangUp = r.path == "/flaky" && asked++ == 0;
+        return reply;
+    });
+    cpr::NetworkRequest flaky = get(server.url("/flaky"));
+    recorder.results = {ListenerResult::retryOnly({true, false})};
+    handler.requestNetwork({{flaky, get(server.url("/steady"))}}, recorder.listener(), "One");
+    ASSERT_TRUE(net.pump([&] { return recorder.finals() == 2; }, 5000));
+    EXPECT_TRUE(recorder.events.front().isError);
+    EXPECT_FALSE(recorder.lastFinal().isError);
+    EXPECT_FALSE(recorder.lastFinal().answers[0]->isError);
+}
+
+TEST_F(NetworkHandlerTest, TheStatusLogShowsAShortPrefixOfALongAnswer) {
+    const std::string big = "{\"state\":1,\"pad\":\"" + std::string(5 * 1024 * 1024, 'x') + "\"}";
+    TestHttpServer server([&](const auto&) { return Reply{200, big, 0}; });
+    handler.setDisplayDebugInfo(true);
+    handler.requestNetwork({{get(server.url("/big"))}}, recorder.listener(), "Big");
+    ASSERT_TRUE(net.pump([&] { return recorder.finals() == 1; }));
+    EXPECT_EQ(recorder.lastFinal().answers[0]->response.size(), big.size());
+    std::size_t logged = 0;
+    for (const auto& line : net.tp.lines)
+        logged += line.size();
+    EXPECT_LT(logged, 2000u);
+    EXPECT_TRUE(net.logged("      response: {\"state\":1,\"pad\":\"xxx"));
+    EXPECT_TRUE(net.logged("(" + std::to_string(big.size()) + " bytes)"));
+}
+
+TEST_F(NetworkHandlerTest, CredentialsInAnAddressNeverReachTheLogs) {
+    TestHttpServer server([](const auto&) { return Reply{200, "ok", 0}; });
+    net.platform().console().enableTraces("net");
+    handler.setDisplayDebugInfo(true);
+    const std::string address =
+        "http://reporter:S3cretPass@127.0.0.1:" + std::to_string(server.port()) + "/r";
+    recorder.results = {ListenerResult::retryAll()};
+    handler.requestNetwork({{get(address)}}, recorder.listener(), "Creds");
+    ASSERT_TRUE(net.pump([&] { return recorder.finals() == 2; }));
+    EXPECT_FALSE(recorder.lastFinal().isError);
+    EXPECT_NE(server.received()[0].headers.find("Authorization: Basic"), std::string::npos);
+    EXPECT_TRUE(net.logged("http://***@127.0.0.1:" + std::to_string(server.port()) + "/r"));
+    EXPECT_TRUE(net.logged("http GET http://***@127.0.0.1"));  // the trace
+    EXPECT_FALSE(net.logged("S3cretPass"));
+    EXPECT_FALSE(net.logged("reporter"));
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ struct ScriptedRun {
     std::size_t storedRecords() {
         auto loaded = app->require<cpr::SaveData>().load(cpr::kDefaultErrorLogPath,
                                                          plat::Directory::Temporary);
-        return loaded && loaded.record.isTable() ? loaded.record.asTable()->length() : 0;
+        return loaded && loaded->isTable() ? loaded->asTable()->length() : 0;
     }
 };
 

@@ -118,13 +118,13 @@ TEST_F(Quest, WrongAnswersArePagedThroughAndTheScoreStaysTheSame) {
     tap(*pass().reviewButton());
     p->advance(kSettle);
     ASSERT_EQ(scenes.currentSceneId(), ReviewAnswerScene::kIdentifier);
-    EXPECT_EQ(review().page(), 1);
+    EXPECT_EQ(review().page(), 0u);
     EXPECT_EQ(review().currentView()->card().questionIndex, 3);
     EXPECT_FALSE(review().backButton()->isVisible);
 
     tap(*review().nextButton());
     tap(*review().nextButton());
-    EXPECT_EQ(review().page(), 3);
+    EXPECT_EQ(review().page(), 2u);
     EXPECT_EQ(review().currentView()->card().questionIndex, 20);
     EXPECT_TRUE(review().backButton()->isVisible);
     EXPECT_GT(review().nextButton()->x, p->content().width / 2);
@@ -132,7 +132,7 @@ TEST_F(Quest, WrongAnswersArePagedThroughAndTheScoreStaysTheSame) {
     tap(*review().backButton());
     EXPECT_EQ(review().currentView()->card().questionIndex, 12);
     tap(*review().backButton());
-    EXPECT_EQ(review().page(), 1);
+    EXPECT_EQ(review().page(), 0u);
     EXPECT_FALSE(review().backButton()->isVisible);
     EXPECT_DOUBLE_EQ(review().nextButton()->x, p->content().width / 2);
 
@@ -146,7 +146,7 @@ TEST_F(Quest, WrongAnswersArePagedThroughAndTheScoreStaysTheSame) {
 
     tap(*pass().reviewButton());
     p->advance(kSettle);
-    EXPECT_EQ(review().page(), 1);
+    EXPECT_EQ(review().page(), 0u);
 }
 
 TEST_F(Quest, ThePassMarkIsThirteen) {
@@ -220,14 +220,14 @@ TEST_F(Quest, ReviewAndPassScreensKeepTheirLeaveAlert) {
     tap(*pass().reviewButton());
     p->advance(kSettle);
     tap(*review().nextButton());
-    ASSERT_EQ(review().page(), 2);
+    ASSERT_EQ(review().page(), 1u);
     auto homes = plat::findShowing(p->stage(), "Images/Common/home.png", p->content().width,
                                    p->content().height);
     ASSERT_EQ(homes.size(), 1u);
     tap(*homes[0]);
     alerts.answerOldest(2);
     p->advance(kSettle);
-    EXPECT_EQ(review().page(), 2);
+    EXPECT_EQ(review().page(), 1u);
     tap(*homes[0]);
     alerts.answerOldest(1);
     p->advance(kSettle);

@@ -219,9 +219,9 @@ void EveryScreen::quest(bool rightAnswers) {
         tap(app.require<cpr::ShowPassScene>().reviewButton().get());
         advance(600);
         auto& review = app.require<cpr::ReviewAnswerScene>();
-        for (int page = 1; page <= 26; ++page) {
+        for (std::size_t page = 0; page < 26; ++page) {
             ASSERT_EQ(review.page(), page);
-            look("review", "question " + std::to_string(page));
+            look("review", "question " + std::to_string(page + 1));
             tap(review.nextButton().get());
             advance(600);
         }

@@ -25,7 +25,7 @@ namespace {
 
 // Path A, "", B, C with C showing; B was recorded with params.
 void walkAlphaMarkerBetaGamma(Shell& s) {
-    s.handler.initBackFuc("Scene.Alpha", s.app.require<cpr::GlobalData>().FADE, false);
+    s.handler.initBackFunc("Scene.Alpha", s.app.require<cpr::GlobalData>().FADE, false);
     s.handler.setCanGoBack(true);
     s.handler.addScenePath("Scene.Alpha");
     s.handler.addEmptyScenePath();
@@ -73,7 +73,7 @@ TEST(ScenePath, BackDoesNothingUntilEnabledAndAnExplicitTargetKeepsThePath) {
 
 TEST(ScenePath, ResetAtRootEmptiesThePathWhenTheRootIsRecordedOrReached) {
     Shell s;
-    s.handler.initBackFuc("Scene.Alpha", s.app.require<cpr::GlobalData>().FADE, true);
+    s.handler.initBackFunc("Scene.Alpha", s.app.require<cpr::GlobalData>().FADE, true);
     s.handler.setCanGoBack(true);
     s.handler.addScenePath("Scene.Beta");
     s.handler.addScenePath("Scene.Alpha");

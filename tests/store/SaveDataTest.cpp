@@ -57,7 +57,7 @@ TEST(SaveData, DeviceWritesEncipheredUnderTheShippedKeyAndReadsItBack) {
     EXPECT_GE(bytes->size(), 32u);
     auto loaded = store.load("rawData.txt");
     ASSERT_TRUE(loaded);
-    EXPECT_TRUE(sameRecord(loaded.record, sampleRecord()));
+    EXPECT_TRUE(sameRecord((*loaded), sampleRecord()));
     // A fresh IV for every write.
     store.save("rawData.txt", sampleRecord());
     EXPECT_NE(fileText(f, "rawData.txt"), text);
@@ -71,11 +71,11 @@ TEST(SaveData, ReadsAFileThatTheOpensslToolWrote) {
     f.p->files().write("fromTool.dat", Directory::Document, *fixture);
     auto loaded = f.get<SaveData>().load("fromTool.dat");
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded.record["name"].asString(), "from the openssl tool");
-    EXPECT_EQ(loaded.record["values"][3].asString(), "three");
+    EXPECT_EQ((*loaded)["name"].asString(), "from the openssl tool");
+    EXPECT_EQ((*loaded)["values"][3].asString(), "three");
     // Read with a wrong key it yields no record and stays as it was.
-    EXPECT_EQ(f.get<SaveData>().load("fromTool.dat", Directory::Document, "other").status,
-              SaveData::LoadStatus::NoRecord);
+    EXPECT_EQ(f.get<SaveData>().load("fromTool.dat", Directory::Document, "other").fault(),
+              cpr::Fault::Invalid);
     EXPECT_EQ(fileText(f, "fromTool.dat"), *fixture);
 }
 
@@ -92,7 +92,7 @@ TEST(SaveData, FilesFromAnotherRunOfTheStoreReadBack) {
     auto& store = second.require<SaveData>();
     auto log = store.load("system/errorLog.dat", Directory::Temporary);
     ASSERT_TRUE(log);
-    EXPECT_TRUE(sameRecord(log.record, sampleRecord()));
+    EXPECT_TRUE(sameRecord((*log), sampleRecord()));
     EXPECT_TRUE(store.load("rawData.txt"));
 }
 
@@ -109,11 +109,11 @@ TEST(SaveData, PlainFileIsRewrittenEncipheredWhenAKeyEnciphers) {
     auto& store = f.get<SaveData>();
     auto first = store.load("old.json");
     ASSERT_TRUE(first);
-    EXPECT_EQ(first.record["a"].asNumber(), 1);
+    EXPECT_EQ((*first)["a"].asNumber(), 1);
     EXPECT_NE(fileText(f, "old.json").front(), '{');
     auto second = store.load("old.json");
     ASSERT_TRUE(second);
-    EXPECT_TRUE(sameRecord(first.record, second.record));
+    EXPECT_TRUE(sameRecord((*first), (*second)));
 }
 
 TEST(SaveData, SimulatorWritesPlainAndRewritesEncipheredFilesPlain) {
@@ -140,8 +140,7 @@ TEST(SaveData, EmptyKeyWritesPlainAndReadsPlainOnly) {
     EXPECT_TRUE(store.load("plain.txt", Directory::Document, ""));
     EXPECT_EQ(fileText(f, "plain.txt").front(), '{');  // not rewritten
     store.save("sealed.txt", sampleRecord());
-    EXPECT_EQ(store.load("sealed.txt", Directory::Document, "").status,
-              SaveData::LoadStatus::NoRecord);
+    EXPECT_EQ(store.load("sealed.txt", Directory::Document, "").fault(), cpr::Fault::Invalid);
 }
 
 TEST(SaveData, RefusalsAndMissingFiles) {
@@ -152,18 +151,20 @@ TEST(SaveData, RefusalsAndMissingFiles) {
     EXPECT_FALSE(store.save("keep.txt", Value("not a table")));
     EXPECT_FALSE(store.save("keep.txt", Value(3)));
     EXPECT_EQ(fileText(f, "keep.txt"), before);
-    EXPECT_FALSE(store.save("x.txt", Directory::Resource, sampleRecord()));
+    EXPECT_EQ(store.save("x.txt", Directory::Resource, sampleRecord()).fault(),
+              cpr::Fault::Refused);
 
-    EXPECT_EQ(store.load("absent.txt").status, SaveData::LoadStatus::Missing);
+    EXPECT_EQ(store.load("absent.txt").fault(), cpr::Fault::NotFound);
     for (const char* content : {"", "not base64 at all!", "QUJD", "{broken json"}) {
         f.p->files().write("bad.txt", Directory::Document, content);
-        EXPECT_EQ(store.load("bad.txt").status, SaveData::LoadStatus::NoRecord) << content;
+        EXPECT_EQ(store.load("bad.txt").fault(), cpr::Fault::Invalid) << content;
         EXPECT_EQ(fileText(f, "bad.txt"), content);  // never rewritten
     }
-    EXPECT_TRUE(store.remove("bad.txt").ok);
+    EXPECT_TRUE(store.remove("bad.txt"));
     auto again = store.remove("bad.txt");
-    EXPECT_FALSE(again.ok);
-    EXPECT_FALSE(again.message.empty());
+    EXPECT_FALSE(again);
+    EXPECT_EQ(again.fault(), cpr::Fault::WriteFailed);
+    EXPECT_FALSE(again.error().message.empty());
 }
 
 TEST(SaveData, SaveInterruptedMidWriteLeavesTheOldFile) {
@@ -196,7 +197,7 @@ TEST(SaveData, SaveInterruptedMidWriteLeavesTheOldFile) {
     EXPECT_EQ(fileText(f, "rawData.txt"), before);
     auto loaded = store.load("rawData.txt");
     ASSERT_TRUE(loaded);
-    EXPECT_TRUE(sameRecord(loaded.record, sampleRecord()));
+    EXPECT_TRUE(sameRecord((*loaded), sampleRecord()));
     // The dead write's temporary file stays until the store next starts.
     EXPECT_EQ(f.p->files().list(Directory::Document).size(), 2u);
     cpr::App next(*f.p, cpr::AppOptions{{}, shippedSettings()});
@@ -218,7 +219,7 @@ TEST(SaveData, MissingCipherPluginWritesPlainAndLeavesEncipheredFilesAlone) {
     store.save("plain.txt", sampleRecord());
     EXPECT_EQ(fileText(f, "plain.txt").front(), '{');
     f.p->files().write("sealed.txt", Directory::Document, sealed);
-    EXPECT_EQ(store.load("sealed.txt").status, SaveData::LoadStatus::NoRecord);
+    EXPECT_EQ(store.load("sealed.txt").fault(), cpr::Fault::Invalid);
     EXPECT_EQ(fileText(f, "sealed.txt"), sealed);
 }
 
@@ -238,7 +239,7 @@ TEST(SaveData, UnusableConfiguredCipherFallsBackWithAWarning) {
             << name;
         auto loaded = store.load("system/errorLog.dat", Directory::Temporary);
         ASSERT_TRUE(loaded) << name;
-        EXPECT_TRUE(sameRecord(loaded.record, sampleRecord()));
+        EXPECT_TRUE(sameRecord((*loaded), sampleRecord()));
     }
 }
 
@@ -260,7 +261,7 @@ TEST(SaveData, UsableCiphersAreKeptAndRoundTripEveryRecordLength) {
             EXPECT_NE(fileText(f, "r.dat").front(), '{');
             auto loaded = store.load("r.dat");
             ASSERT_TRUE(loaded) << name << " " << length;
-            EXPECT_EQ(loaded.record["t"], Value(text));
+            EXPECT_EQ((*loaded)["t"], Value(text));
         }
     }
 }

@@ -1,6 +1,8 @@
 // A small HTTP/1.1 server of the tests' own on 127.0.0.1, one thread per connection. Each
 // request is answered by the handler's reply (status, body, an optional delay before the
-// answer); every request is recorded. portOfClosedServer() names a port where nothing listens.
+// answer, extra header lines such as a Location); a reply can also hang up without answering,
+// or send a body without end until the client hangs up. Every request is recorded.
+// portOfClosedServer() names a port where nothing listens.
 #pragma once
 
 #include <arpa/inet.h>
@@ -10,12 +12,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -31,6 +35,15 @@ struct Reply {
     int status = 200;
     std::string body;
     int delayMs = 0;  // wait before answering (cut short when the server stops)
+    std::vector<std::pair<std::string, std::string>> headers = {};
+    bool endless = false;  // the body repeats without end and without a length
+    bool hangUp = false;   // close the connection without answering
+
+    static Reply redirect(int status, const std::string& location) {
+        Reply reply{status, "moved", 0};
+        reply.headers = {{"Location", location}};
+        return reply;
+    }
 };
 
 class TestHttpServer {
@@ -78,6 +91,8 @@ class TestHttpServer {
         std::lock_guard<std::mutex> lock(mutex_);
         return received_.size();
     }
+    // Bytes sent so far by endless answers.
+    std::size_t endlessBytes() const { return endlessBytes_; }
     void setHandler(Handler handler) {
         std::lock_guard<std::mutex> lock(mutex_);
         handler_ = std::move(handler);
@@ -154,13 +169,35 @@ class TestHttpServer {
         while (!stopping_ && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        const std::string answer =
-            "HTTP/1.1 " + std::to_string(reply.status) +
-            " X\r\nContent-Length: " + std::to_string(reply.body.size()) +
-            "\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + reply.body;
-        ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+        if (reply.hangUp) return finish(connection);
+        std::string answerHead = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\n";
+        if (!reply.endless)
+            answerHead += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+        for (const auto& [name, value] : reply.headers)
+            answerHead += name + ": " + value + "\r\n";
+        answerHead += "Content-Type: application/json\r\nConnection: close\r\n\r\n";
+        if (!reply.endless) {
+            const std::string answer = answerHead + reply.body;
+            ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+            return finish(connection);
+        }
+        std::string chunk = reply.body.empty() ? std::string(64 * 1024, 'x') : reply.body;
+        sent(answerHead.size());
+        ::send(connection, answerHead.data(), answerHead.size(), MSG_NOSIGNAL);
+        while (!stopping_) {
+            pollfd p{connection, POLLOUT, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            if (p.revents & (POLLERR | POLLHUP)) break;
+            const ssize_t n =
+                ::send(connection, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+            if (n <= 0) break;
+            sent(static_cast<std::size_t>(n));
+        }
         finish(connection);
     }
+
+    void sent(std::size_t bytes) { endlessBytes_ += bytes; }
 
     void finish(int connection) { ::close(connection); }
 
@@ -168,6 +205,7 @@ class TestHttpServer {
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> endlessBytes_{0};
     std::thread acceptor_;
     std::vector<std::thread> workers_;
     mutable std::mutex mutex_;

@@ -43,8 +43,11 @@ struct TestPlatform {
     std::vector<std::string> lines;
     std::unique_ptr<plat::Platform> platform;
 
-    explicit TestPlatform(plat::DeviceInfo device = {}) {
-        auto options = plat::PlatformOptions::withDataDir(assetsDir(), data.path());
+    // `resources` replaces the delivered assets (a test's own copy with files missing or
+    // broken).
+    explicit TestPlatform(plat::DeviceInfo device = {},
+                          const std::filesystem::path& resources = assetsDir()) {
+        auto options = plat::PlatformOptions::withDataDir(resources, data.path());
         options.device = std::move(device);
         platform = std::make_unique<plat::Platform>(std::make_unique<plat::HeadlessBackend>(),
                                                     std::move(options));

@@ -34,7 +34,7 @@ TEST(WebSaveFixtures, TheDesktopStoreReadsWhatEachSideWrote) {
         f.p->files().write("fixture.dat", plat::Directory::Document, content);
         cpr::SaveData::LoadResult loaded = f.get<cpr::SaveData>().load("fixture.dat");
         ASSERT_TRUE(loaded);
-        EXPECT_EQ(plat::toJson(loaded.record), plat::toJson(expectedRecord()));
+        EXPECT_EQ(plat::toJson(*loaded), plat::toJson(expectedRecord()));
     }
 }
 

@@ -78,10 +78,15 @@ def main():
         library_of_folder[folder] = next(iter(libs))
     faults = []
 
+    # Whatever lives in a backend's folder (the backend, its build tools) may use backends.
+    may_link_backend = set(MAY_LINK_BACKEND)
+    for folder, libs in folders.items():
+        if folder.startswith(os.path.join('platform', 'backends')):
+            may_link_backend |= set(libs)
     for name in graph:
         if name in closure(graph, name):
             faults.append(f'{name} links itself round a cycle')
-        bad = (graph[name] & BACKENDS) - set() if name not in MAY_LINK_BACKEND else set()
+        bad = graph[name] & BACKENDS if name not in may_link_backend else set()
         for backend in sorted(bad):
             faults.append(f'{name} links the backend {backend}')
 

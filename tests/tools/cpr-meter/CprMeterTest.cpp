@@ -24,10 +24,8 @@ struct Outcome {
     std::string out;
 };
 
-// Runs the installed tool; standard error is dropped unless asked for.
-Outcome meter(const std::string& args, bool withErrors = false) {
-    std::string command =
-        std::string(CPR_METER_BIN) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
+// Runs a shell command line; its output and exit status.
+Outcome shell(const std::string& command) {
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
     std::array<char, 4096> buffer;
@@ -36,6 +34,11 @@ Outcome meter(const std::string& args, bool withErrors = false) {
         out.append(buffer.data(), n);
     int status = ::pclose(pipe);
     return {WEXITSTATUS(status), out};
+}
+
+// Runs the installed tool; standard error is dropped unless asked for.
+Outcome meter(const std::string& args, bool withErrors = false) {
+    return shell(std::string(CPR_METER_BIN) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null"));
 }
 
 }  // namespace
@@ -115,12 +118,21 @@ TEST(CprMeter, ErrorsAndExitStatus) {
     const std::string odd = write("odd.csv", "when,what\n1,2\n");
     const std::string rest = write("rest.csv", "t,x,y,z\n0,0,0,-1\n0.01,0,0,-1\n0.02,0,0,-1\n");
     const std::string linear = write("linear.csv", "t,x,y,z\n0,0,0,0.01\n0.01,0,0,-0.01\n");
+    const std::string huge = write("huge.csv", "t,x,y,z\n0,0,0,-1\n0.01,0,0,-1e200\n0.02,0,0,-1\n");
+    const std::string empty = write("empty.csv", "t,x,y,z\n");
+    const std::string clock =
+        write("clock.csv", "time,gFx,gFy,gFz\n12:00:00:000,0,0,1\n1e309:00:00:000,0,0,1\n");
     for (const Case& c : {
              Case{"analyse " + bad, 2, bad + ":3: malformed row"},
              Case{"analyse " + odd, 2, odd + ":1: unknown recording format"},
              Case{"analyse /nonexistent.csv", 2, "/nonexistent.csv: cannot read the file"},
              Case{"analyse " + linear, 2, "without gravity"},
              Case{"analyse " + rest, 1, "no compressions found"},
+             Case{"analyse " + huge, 2, huge + ":3: malformed row: beyond any phone's sensor"},
+             Case{"analyse " + clock, 2, clock + ":3: malformed row: not a number"},
+             Case{"analyse " + empty, 2, empty + ": no readings"},
+             Case{"analyse - < " + empty, 2, "<stdin>: no readings"},
+             Case{"analyse " + dir.path().string(), 2, "is a directory"},
              Case{"analyse --rate 5 " + rest, 2, "--rate"},
              Case{"simulate", 2, "--seconds"},
              Case{"frobnicate", 2, "unknown command"},
@@ -177,4 +189,23 @@ TEST(CprMeter, ReplayLoopsWithoutASeam) {
         EXPECT_LT(gap, 650) << "at " << pushStarts[i];
     }
     EXPECT_EQ(cpr::passRecording().size(), 1500u);
+}
+
+TEST(CprMeter, StandardInputAndPipesReadAsStreams) {
+    const std::string file = fixture("sensor-logger.csv");
+    const std::string bin = CPR_METER_BIN;
+    const std::string want = meter("analyse --json " + file).out;
+    ASSERT_NE(want.find("\"overall\":true"), std::string::npos) << want;
+    std::vector<std::string> commands = {
+        bin + " analyse --json - < " + file, "cat " + file + " | " + bin + " analyse --json -",
+        "cat " + file + " | " + bin + " analyse --json /dev/stdin"};
+    // Process substitution names a pipe, which cannot be read twice.
+    if (std::filesystem::exists("/bin/bash")) {
+        commands.push_back("/bin/bash -c '" + bin + " analyse --json <(cat " + file + ")'");
+    }
+    for (const std::string& command : commands) {
+        Outcome o = shell(command);
+        EXPECT_EQ(o.status, 0) << command;
+        EXPECT_EQ(o.out, want) << command;
+    }
 }

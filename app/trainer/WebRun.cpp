@@ -1,0 +1,113 @@
+#include "app/trainer/WebRun.hpp"
+
+#include <emscripten.h>
+
+#include <memory>
+
+#include "app/core/App.hpp"
+#include "app/core/GeneralSetting.hpp"
+#include "app/trainer/Startup.hpp"
+#include "platform/backends/web/WebBackend.hpp"
+#include "platform/backends/web/WebHost.hpp"
+#include "platform/backends/web/WebScript.hpp"
+#include "platform/core/AssetIndex.hpp"
+#include "platform/core/Files.hpp"
+#include "platform/core/Platform.hpp"
+
+namespace cpr {
+
+namespace {
+
+constexpr const char* kDataDir = "/data";  // mounted on IndexedDB by the page
+
+// What lives as long as the page.
+struct WebRun {
+    std::unique_ptr<plat::Platform> platform;
+    plat::web::WebBackend* backend = nullptr;
+    std::unique_ptr<App> app;
+    std::unique_ptr<plat::web::WebScript> script;
+    bool stopped = false;
+};
+WebRun* run = nullptr;
+
+// The browser's first language, as a tag the device takes ("zh-HK").
+std::string browserLanguage() {
+    std::string list = plat::web::host::languages();
+    std::string first = list.substr(0, list.find(','));
+    return first.empty() ? "en-US" : first;
+}
+
+void tick() {
+    WebRun& r = *run;
+    if (r.stopped) return;
+    r.backend->beginPageFrame();
+    r.platform->frame();
+    if (r.script) r.script->step();
+    if (r.platform->exitRequested() && (!r.script || r.script->ended())) {
+        // The page has nothing to return to: the last frame stays on the canvas.
+        r.stopped = true;
+        emscripten_cancel_main_loop();
+    }
+}
+
+}  // namespace
+
+Options webOptions(const std::string& scriptFile) {
+    namespace host = plat::web::host;
+    Options o;
+    o.locale = host::param("locale");
+    o.platform = host::param("platform");
+    o.environment = host::param("environment");
+    o.trace = host::param("trace");
+    if (!host::param("script").empty()) o.script = scriptFile;
+    return o;
+}
+
+int startWebTrainer(const Options& o) {
+    namespace host = plat::web::host;
+    plat::PlatformOptions options =
+        plat::PlatformOptions::withDataDir(plat::AssetIndex::kWebResourceDir, kDataDir);
+    plat::setLanguageTag(options.device, o.locale.empty() ? browserLanguage() : o.locale);
+    options.device.platform = !o.platform.empty() ? o.platform : host::isIOS() ? "ios" : "android";
+    // A phone in the browser measures its own movement.
+    options.device.environment = o.environment.empty() ? "device" : o.environment;
+    options.device.manufacturer = "Browser";
+    options.device.model = options.device.platform == "ios" ? "iPhone" : "Android";
+    options.device.deviceId = "web-0000";
+    plat::web::ScreenAtStart screen = plat::web::screenAtStart();
+    options.device.screenWidth = screen.pixelWidth;
+    options.device.screenHeight = screen.pixelHeight;
+    options.device.contentScale = screen.pixelsPerUnit;
+
+    run = new WebRun;  // lives as long as the page
+    auto backend = std::make_unique<plat::web::WebBackend>();
+    run->backend = backend.get();
+    run->platform = std::make_unique<plat::Platform>(std::move(backend), std::move(options));
+    plat::Platform& platform = *run->platform;
+    platform.console().setSink([](std::string_view line) { host::consoleLine(std::string(line)); });
+    platform.console().setTimePrefix(&platform.loop());
+    if (!o.trace.empty() && !platform.console().enableTraces(o.trace)) {
+        platform.console().line(
+            "cpr-trainer: ?trace= takes a list of scene, sound, touch, timer, net");
+    }
+    run->app = std::make_unique<App>(platform);
+    GeneralSetting& settings = run->app->settings();
+    if (!settings.loadedFromFile()) {
+        platform.console().line("cpr-trainer: " + settings.loadError());
+        return 2;
+    }
+    startUp(*run->app);
+    if (!o.script.empty()) {
+        auto text = plat::Files::readWhole(o.script);
+        if (!text) {
+            platform.console().line("script: cannot read " + host::param("script"));
+            platform.console().line("script ended with status 1");
+        } else {
+            run->script = std::make_unique<plat::web::WebScript>(platform, std::move(*text));
+        }
+    }
+    emscripten_set_main_loop(tick, 0, false);
+    return 0;
+}
+
+}  // namespace cpr

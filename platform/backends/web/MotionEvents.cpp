@@ -1,0 +1,53 @@
+#include "platform/backends/web/MotionEvents.hpp"
+
+#include <cmath>
+
+namespace plat::web {
+
+namespace {
+
+constexpr double kFallbackInterval = 1.0 / 60.0;  // s, before two events have come
+constexpr double kClearZ = 0.5;                   // g of mean z that tells the direction
+
+}  // namespace
+
+void MotionConverter::reset() {
+    *this = MotionConverter{};
+}
+
+double MotionConverter::intervalSeconds(const MotionEvent& event) {
+    double sinceLast = lastStamp_ >= 0 ? (event.timeStamp - lastStamp_) / 1000.0 : 0.0;
+    lastStamp_ = event.timeStamp;
+    if (event.interval > 0 && std::isfinite(event.interval)) {
+        if (!unitKnown_) {
+            unitKnown_ = true;
+            milliseconds_ = event.interval >= 1.0;
+        }
+        return milliseconds_ ? event.interval / 1000.0 : event.interval;
+    }
+    return sinceLast > 0 ? sinceLast : kFallbackInterval;
+}
+
+std::optional<AccelReading> MotionConverter::convert(const MotionEvent& event, double loopTime) {
+    double interval = intervalSeconds(event);
+    double x = event.x / kStandardGravity, y = event.y / kStandardGravity,
+           z = event.z / kStandardGravity;
+    bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+    if (!event.hasGravity || !finite || std::sqrt(x * x + y * y + z * z) < kNoGravityBelow) {
+        if (++withoutGravity_ >= kNoGravityAfter) state_ = MotionState::NoGravity;
+        return std::nullopt;
+    }
+    withoutGravity_ = 0;
+    state_ = MotionState::Delivering;
+    if (!directionKept_) {
+        zSum_ += z;
+        ++judged_;
+        double meanZ = zSum_ / judged_;
+        turnedRound_ = meanZ > 0;
+        if (judged_ >= kJudgedAfter && std::abs(meanZ) >= kClearZ) directionKept_ = true;
+    }
+    double sign = turnedRound_ ? -1.0 : 1.0;
+    return AccelReading{sign * x, sign * y, sign * z, interval, loopTime};
+}
+
+}  // namespace plat::web

@@ -1,0 +1,58 @@
+// The browser's devicemotion events as the platform's accelerometer readings.
+//
+// accelerationIncludingGravity comes in m/s² and becomes g. Browsers differ, and each
+// difference is read from the events themselves, as cpr-meter reads it from files:
+// - the direction of the axes: the meter's convention has z near -1 g with the screen up at
+//   rest; a browser whose gravity points the other way (z near +1 g) has its axes turned
+//   round, and all three are negated. The direction is judged from the mean z of the first
+//   events and kept once it is clear.
+// - the unit of `interval`: some give seconds, some milliseconds; an interval of 1 or more is
+//   taken as milliseconds (no sensor reports once a second or slower, none a thousand times
+//   a second or faster). Without an interval, the time between the events' time stamps.
+// - events without gravity (null, or a magnitude near 0): no reading, and after a few such
+//   events the state says so.
+#pragma once
+
+#include <optional>
+
+#include "platform/core/Sensor.hpp"
+#include "platform/system/MotionStatus.hpp"
+
+namespace plat::web {
+
+struct MotionEvent {
+    double x = 0, y = 0, z = 0;  // m/s², as the browser gives them
+    bool hasGravity = true;      // false: accelerationIncludingGravity was null
+    double interval = 0;         // as the browser gives it: s or ms; 0 when absent
+    double timeStamp = 0;        // ms, the event's time stamp
+};
+
+class MotionConverter {
+  public:
+    static constexpr double kStandardGravity = 9.80665;  // m/s² per g
+    static constexpr int kJudgedAfter = 30;              // events before the direction is kept
+    static constexpr int kNoGravityAfter = 5;            // gravity-less events before it is said
+    static constexpr double kNoGravityBelow = 0.3;       // g of magnitude
+
+    // The reading for an event arriving at loop time `loopTime` (ms); nothing without gravity.
+    std::optional<AccelReading> convert(const MotionEvent& event, double loopTime);
+    MotionState state() const { return state_; }
+    bool turnedRound() const { return turnedRound_; }
+    bool intervalInMilliseconds() const { return unitKnown_ && milliseconds_; }
+    void reset();
+
+  private:
+    double intervalSeconds(const MotionEvent& event);
+
+    MotionState state_ = MotionState::Unknown;
+    int withoutGravity_ = 0;
+    int judged_ = 0;
+    double zSum_ = 0;
+    bool directionKept_ = false;
+    bool turnedRound_ = false;
+    bool unitKnown_ = false;
+    bool milliseconds_ = false;
+    double lastStamp_ = -1;
+};
+
+}  // namespace plat::web

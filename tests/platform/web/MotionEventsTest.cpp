@@ -1,0 +1,79 @@
+// devicemotion events as the browsers deliver them, each difference read from the events:
+// the readings the meter gets must be the same whichever browser sent them.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/backends/web/MotionEvents.hpp"
+
+namespace {
+
+using plat::MotionState;
+using plat::web::MotionConverter;
+using plat::web::MotionEvent;
+
+constexpr double g = MotionConverter::kStandardGravity;
+
+// A phone lying screen up at rest, as a browser following the standard reports it (gravity
+// along +z), with a little push along x; `flip` for the browsers that turn the axes round.
+std::vector<MotionEvent> atRest(int count, double interval, double sign) {
+    std::vector<MotionEvent> events;
+    for (int i = 0; i < count; ++i) {
+        events.push_back({sign * 0.1 * g, 0.0, sign * g, true, interval, 1000.0 + 16.0 * i});
+    }
+    return events;
+}
+
+TEST(MotionEvents, EveryBrowserGivesTheMeterTheSameReadings) {
+    struct Case {
+        const char* name;
+        double interval;
+        double sign;
+        bool turned;
+    };
+    const Case cases[] = {
+        {"standard axes, interval in ms", 16.0, +1.0, true},
+        {"standard axes, interval in s", 0.016, +1.0, true},
+        {"axes the meter's way, interval in ms", 16.0, -1.0, false},
+        {"no interval: from the time stamps", 0.0, +1.0, true},
+    };
+    for (const Case& c : cases) {
+        MotionConverter converter;
+        std::optional<plat::AccelReading> last;
+        for (const MotionEvent& e : atRest(40, c.interval, c.sign))
+            last = converter.convert(e, 500.0);
+        ASSERT_TRUE(last) << c.name;
+        EXPECT_NEAR(last->z, -1.0, 1e-12) << c.name;
+        EXPECT_NEAR(last->x, -0.1, 1e-12) << c.name;
+        EXPECT_NEAR(last->interval, 0.016, 1e-12) << c.name;
+        EXPECT_DOUBLE_EQ(last->time, 500.0) << c.name;
+        EXPECT_EQ(converter.turnedRound(), c.turned) << c.name;
+        EXPECT_EQ(converter.state(), MotionState::Delivering) << c.name;
+    }
+}
+
+TEST(MotionEvents, TheDirectionOnceClearIsKeptWhileThePhoneTurns) {
+    MotionConverter converter;
+    for (const MotionEvent& e : atRest(MotionConverter::kJudgedAfter, 16.0, +1.0))
+        converter.convert(e, 0.0);
+    // Held upside down for a moment: still the same browser, so the same direction.
+    for (const MotionEvent& e : atRest(100, 16.0, -1.0))
+        converter.convert(e, 0.0);
+    EXPECT_TRUE(converter.turnedRound());
+}
+
+TEST(MotionEvents, EventsWithoutGravityGiveNoReadingsAndSaySo) {
+    MotionConverter converter;
+    MotionEvent nullGravity{0, 0, 0, false, 16.0, 0};
+    MotionEvent zeroGravity{0.01, 0.02, 0.0, true, 16.0, 16};
+    for (int i = 0; i < MotionConverter::kNoGravityAfter - 1; ++i)
+        EXPECT_FALSE(converter.convert(i % 2 ? nullGravity : zeroGravity, 0.0));
+    EXPECT_EQ(converter.state(), MotionState::Unknown);
+    EXPECT_FALSE(converter.convert(nullGravity, 0.0));
+    EXPECT_EQ(converter.state(), MotionState::NoGravity);
+    // Gravity coming back is believed at once.
+    EXPECT_TRUE(converter.convert(atRest(1, 16.0, 1.0)[0], 0.0));
+    EXPECT_EQ(converter.state(), MotionState::Delivering);
+}
+
+}  // namespace
