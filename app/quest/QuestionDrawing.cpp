@@ -50,15 +50,17 @@ constexpr double kGridLabelGap = 6.0;       // units from a grid box to its labe
 constexpr double kGridColumnGap = 14.0;     // units from a grid label to the next box
 constexpr double kCorrectMarkWidth = 0.4;   // of the option picture's width
 constexpr double kReviewGrey = 0.5;         // grey level of the options that were not correct
-const plat::Color kCautionText(1.0f, 0.8f, 0.8f);  // the situation's caption
-constexpr double kSpreadScale = 0.4;               // of the frames' natural size
-constexpr double kSpreadTextSize = 14.0;           // units (12 for question 24)
-constexpr double kSpreadCycleTime = 1000.0;        // ms, when an option names none
-constexpr double kResultIconWidth = 60.0;          // units
-constexpr double kResultIconY = -30.0;             // units, the correct icon; the wrong one lower
-constexpr double kResultPictureWidth = 200.0;      // units
-constexpr double kResultPictureY = 20.0;           // units
-constexpr double kResultCountSize = 48.0;          // units
+// The situation's caption: white on a red glow. Red letters on the blue window read at about
+// 1.2:1; white ones at 4.7:1, and the glow keeps the caption's warning red around them.
+const plat::Color kCautionText(1.0f, 1.0f, 1.0f);
+constexpr double kSpreadScale = 0.4;           // of the frames' natural size
+constexpr double kSpreadTextSize = 14.0;       // units (12 for question 24)
+constexpr double kSpreadCycleTime = 1000.0;    // ms, when an option names none
+constexpr double kResultIconWidth = 60.0;      // units
+constexpr double kResultIconY = -30.0;         // units, the correct icon; the wrong one lower
+constexpr double kResultPictureWidth = 200.0;  // units
+constexpr double kResultPictureY = 20.0;       // units
+constexpr double kResultCountSize = 48.0;      // units
 
 bool contains(const std::vector<int>& list, int value) {
     return std::find(list.begin(), list.end(), value) != list.end();
@@ -342,8 +344,7 @@ void QuestionDrawing::drawIndicate(QuestionView& view, Layout& layout) {
             const double windowLeft = -kWindowHalf * layout.W + kWindowPadding;
             caption.width = std::min(kWideText * layout.W, 2.0 * (picture->x - windowLeft));
             caption.align = plat::TextAlign::Center;
-            // A light red on a dark red glow: pure red on the blue window is barely readable.
-            caption.glowColor = {0.55, 0.0, 0.0};
+            caption.glowColor = {0.85, 0.0, 0.0};
             globalFunction_.newText(caption)->setFillColor(kCautionText);
             plat::DisplayPtr arrow =
                 image(situation.get(), s.indicate, kArrowWidth * layout.sizing());
