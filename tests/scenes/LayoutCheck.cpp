@@ -18,8 +18,10 @@ using plat::DisplayKind;
 using plat::DisplayObject;
 using plat::Rect;
 
-constexpr double kTolerance = 1.0;  // content units an edge may be off (rounding, hinting)
-constexpr int kCoveredPixels = 4;   // opaque source pixels under a text line that count
+constexpr double kTolerance = 1.0;      // content units an edge may be off (rounding, hinting)
+constexpr int kCoveredPixels = 4;       // opaque source pixels under a text line that count
+constexpr int kCoveredButtonArea = 12;  // square content units of a button under a picture
+constexpr double kButtonArea = 0.1;     // of the screen's: the most a button covers
 
 std::string number(double v) {
     char buf[32];
@@ -212,6 +214,19 @@ bool stretchable(const std::string& path) {
             return true;
     }
     return false;
+}
+
+// Whether the picture's opaque pixels cover a point given in content units.
+bool opaqueAtPoint(const DisplayObject& o, const AlphaMasks::Mask& mask, plat::Point content) {
+    plat::Point local = o.contentToLocal(content);
+    Rect lb = o.localBounds();
+    int x = static_cast<int>(std::floor((local.x - lb.xMin) / lb.width() * mask.width));
+    int y = static_cast<int>(std::floor((local.y - lb.yMin) / lb.height() * mask.height));
+    return mask.opaqueAt(x, y);
+}
+
+bool tappable(const DisplayObject& o) {
+    return static_cast<bool>(o.onTouch) || static_cast<bool>(o.onTap);
 }
 
 Rect unite(const std::vector<Rect>& rects) {
@@ -433,6 +448,45 @@ std::vector<std::string> check(plat::Platform& platform, AlphaMasks& masks,
                 faults.push_back(describe(*t.object) + " runs over the edge of " +
                                  describe(*p.object) + " " + span(drawn) + ": the text at " +
                                  span(unite(t.lines)));
+            }
+        }
+    }
+    // A picture over or under a button that it is not part of: it hides where the button takes
+    // touches, or is cut by it. Stacked looks of one button (the same box), buttons on buttons
+    // and the panels that buttons stand on are left alone.
+    for (const Item& button : walk.pictures) {
+        if (!tappable(*button.object)) continue;
+        Opaque under = opaquePart(*button.object, masks);
+        // A panel that only keeps touches from what lies below is no button.
+        if (!under.any || under.bounds.width() * under.bounds.height() > kButtonArea * w * h)
+            continue;
+        for (const Item& p : walk.pictures) {
+            if (p.object == button.object || tappable(*p.object)) continue;
+            if (p.object->kind() == DisplayKind::Image &&
+                stretchable(static_cast<const plat::Image&>(*p.object).path()))
+                continue;  // a panel that buttons stand on, or across its edge
+            if (overrun(p.box, button.box) < kTolerance && overrun(button.box, p.box) < kTolerance)
+                continue;
+            Opaque over = opaquePart(*p.object, masks);
+            // A picture that holds the whole button is what the button stands on.
+            if (!over.any || overrun(under.bounds, over.bounds) <= kTolerance) continue;
+            Rect both = intersect(intersect(under.bounds, over.bounds), screen);
+            for (const Clip& c : p.clips)
+                both = intersect(both, c.box);
+            int covered = 0;
+            for (double y = std::floor(both.yMin) + 0.5; y < both.yMax; y += 1.0) {
+                for (double x = std::floor(both.xMin) + 0.5; x < both.xMax; x += 1.0) {
+                    covered += opaqueAtPoint(*button.object, *under.mask, {x, y}) &&
+                                       opaqueAtPoint(*p.object, *over.mask, {x, y})
+                                   ? 1
+                                   : 0;
+                }
+            }
+            if (covered >= kCoveredButtonArea) {
+                faults.push_back(
+                    describe(*p.object) +
+                    (p.order > button.order ? " covers the button " : " runs under the button ") +
+                    describe(*button.object) + " at " + span(both));
             }
         }
     }

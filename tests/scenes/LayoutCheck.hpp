@@ -10,7 +10,8 @@
 //     is its label, a button's caption or a panel's content);
 //   - a picture whose opaque part is cut by the screen's edge or by a viewport that does not
 //     scroll that way (a picture at least as large as the screen is a background);
-//   - a picture shown out of its proportions (but for the plain panels made to stretch).
+//   - a picture shown out of its proportions (but for the plain panels made to stretch);
+//   - a picture over or under a button (a picture that takes touches) it is not part of.
 // Texts and pictures that lie wholly outside the screen, or wholly clipped away by a scrolling
 // viewport, are not shown and not checked.
 #pragma once
