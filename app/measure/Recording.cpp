@@ -180,12 +180,12 @@ std::optional<double> clockSeconds(std::string_view field, bool& timeOfDay) {
     if (split(field, ':', parts) != 4) return std::nullopt;
     double seconds = 0;
     const double scale[4] = {3600, 60, 1, 0.001};
+    const double limit[4] = {24, 60, 60, 1000};  // a time of day, so that midnight is clear
     for (std::size_t i = 0; i < 4; ++i) {
         auto v = number(parts[i], false);
-        if (!v) return std::nullopt;
+        if (!v || !(*v >= 0 && *v < limit[i])) return std::nullopt;
         seconds += *v * scale[i];
     }
-    if (!std::isfinite(seconds)) return std::nullopt;
     return seconds;
 }
 

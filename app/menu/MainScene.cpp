@@ -7,6 +7,7 @@
 #include "app/core/GlobalData.hpp"
 #include "app/l10n/Localization.hpp"
 #include "app/menu/DoctorFigure.hpp"
+#include "app/menu/LocalisedPicture.hpp"
 #include "app/shell/SceneHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"
 #include "app/ui/GlobalFunction.hpp"
@@ -184,7 +185,9 @@ void MainScene::go(const char* identifier) {
 
 void MainScene::openFlowChart(const plat::DisplayObject& icon) {
     auto& viewer = app_.require<ImageViewer>();
-    viewer.openImageViewer({.imageData = {{.path = info_.RES_DIR + "flowchart.jpg"}},
+    const std::string chart =
+        localisedPicture("flowchart.jpg", app_.require<Localization>().getLocale());
+    viewer.openImageViewer({.imageData = {{.path = info_.RES_DIR + chart}},
                             .imagePos = viewer.getImagePosForImageViewer(&icon)});
 }
 

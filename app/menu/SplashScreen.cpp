@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/core/GlobalData.hpp"
+#include "app/l10n/Localization.hpp"
+#include "app/menu/LocalisedPicture.hpp"
 #include "app/shell/SceneHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"
 #include "platform/core/Platform.hpp"
@@ -33,13 +35,15 @@ void SplashScreen::create(plat::Group& view) {
     auto& images = app_.require<DisplayUtility>();
     // Both pictures keep their proportions on any screen: the background covers the content
     // area (its overflow is cut off by the screen), the title fits inside it whole.
-    for (const char* file : {"splashScreenBg.png", "splashScreenText.png"}) {
+    const std::string title =
+        localisedPicture("splashScreenText.png", app_.require<Localization>().getLocale());
+    for (const std::string& file : {std::string("splashScreenBg.png"), title}) {
         auto image = images.loadImageWithWidth(
             {.parent = pictures.get(), .path = info_.RES_DIR + file, .side = w});
         if (!image) continue;
         image->x = w / 2;
         image->y = h / 2;
-        const bool cover = std::string(file) == "splashScreenBg.png";
+        const bool cover = file == "splashScreenBg.png";
         const double aspect = image->width() / image->height();
         const bool widthRules = (w / h < aspect) != cover;
         image->setSize(widthRules ? w : h * aspect, widthRules ? w / aspect : h);

@@ -29,7 +29,7 @@ void SceneHandler::resetPath() {
 }
 
 void SceneHandler::initBackFunc(const std::string& rootScene, const plat::Value& defaultOptions,
-                               bool resetAtRoot) {
+                                bool resetAtRoot) {
     rootScene_ = rootScene;
     defaultOptions_ = defaultOptions;
     resetAtRoot_ = resetAtRoot;

@@ -25,7 +25,7 @@ class SceneHandler {
     const std::vector<std::string>& removeTopPath();
     void resetPath();
     void initBackFunc(const std::string& rootScene, const plat::Value& defaultOptions,
-                     bool resetAtRoot);
+                      bool resetAtRoot);
     void setCanGoBack(bool canGoBack) { canGoBack_ = canGoBack; }
     bool getCanGoBack() const { return canGoBack_; }
 

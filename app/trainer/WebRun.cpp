@@ -7,6 +7,7 @@
 #include "app/core/App.hpp"
 #include "app/core/GeneralSetting.hpp"
 #include "app/trainer/Startup.hpp"
+#include "platform/backends/web/BrowserLanguage.hpp"
 #include "platform/backends/web/WebBackend.hpp"
 #include "platform/backends/web/WebHost.hpp"
 #include "platform/backends/web/WebScript.hpp"
@@ -29,13 +30,6 @@ struct WebRun {
     bool stopped = false;
 };
 WebRun* run = nullptr;
-
-// The browser's first language, as a tag the device takes ("zh-HK").
-std::string browserLanguage() {
-    std::string list = plat::web::host::languages();
-    std::string first = list.substr(0, list.find(','));
-    return first.empty() ? "en-US" : first;
-}
 
 void tick() {
     WebRun& r = *run;
@@ -67,7 +61,9 @@ int startWebTrainer(const Options& o) {
     namespace host = plat::web::host;
     plat::PlatformOptions options =
         plat::PlatformOptions::withDataDir(plat::AssetIndex::kWebResourceDir, kDataDir);
-    plat::setLanguageTag(options.device, o.locale.empty() ? browserLanguage() : o.locale);
+    plat::setLanguageTag(options.device, o.locale.empty()
+                                             ? plat::web::deviceLanguageTag(host::languages())
+                                             : o.locale);
     options.device.platform = !o.platform.empty() ? o.platform : host::isIOS() ? "ios" : "android";
     // A phone in the browser measures its own movement.
     options.device.environment = o.environment.empty() ? "device" : o.environment;
@@ -92,8 +88,8 @@ int startWebTrainer(const Options& o) {
     }
     run->app = std::make_unique<App>(platform);
     GeneralSetting& settings = run->app->settings();
-    if (!settings.loadedFromFile()) {
-        platform.console().line("cpr-trainer: " + settings.loadError());
+    if (Result<void> loaded = settings.fileLoad(); !loaded) {
+        platform.console().line("cpr-trainer: " + loaded.error().message);
         return 2;
     }
     startUp(*run->app);

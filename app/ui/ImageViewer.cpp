@@ -18,6 +18,9 @@ constexpr double kCloseButtonShare = 0.15;     // of the smaller screen side
 constexpr double kCloseCrossReach = 0.2;       // of the button side, from the centre
 constexpr double kCloseStrokeDivisor = 320.0;  // stroke width = screen width / this
 constexpr double kCloseButtonX = 0.9;          // of the screen width
+constexpr double kCloseDiscShare = 0.34;       // disc radius, of the button side
+constexpr double kCloseDiscAlpha = 0.62;       // the disc's darkness
+constexpr double kCloseRimAlpha = 0.85;        // its thin white rim
 
 }  // namespace
 
@@ -146,6 +149,13 @@ void ImageViewer::buildCloseButton() {
         auto square = plat::Rectangle::create(controls_.get(), cx, cy, side, side);
         square->isVisible = false;
         square->isHitTestable = true;
+        // A dark disc under the cross, so the control reads on a white chart and a black
+        // backdrop alike.
+        auto disc = plat::Circle::create(controls_.get(), cx, cy, kCloseDiscShare * side);
+        disc->setFillColor(plat::Color(0, 0, 0, kCloseDiscAlpha));
+        disc->strokeWidth = screenW() / kCloseStrokeDivisor;
+        disc->setStrokeColor(plat::Color(1, 1, 1, kCloseRimAlpha));
+        disc->name = "viewerCloseDisc";
         double reach = kCloseCrossReach * side;
         for (double dir : {1.0, -1.0}) {
             auto stroke = plat::Line::create(

@@ -84,7 +84,9 @@ async function once(browser, url) {
     if (/script ended with status/.test(line)) ended(line);
   });
   await page.goto(url, { waitUntil: 'load' });
-  const endLine = await Promise.race([done, new Promise((r) => setTimeout(() => r('timeout'), 120000))]);
+  let timer;
+  const endLine = await Promise.race([done, new Promise((r) => (timer = setTimeout(() => r('timeout'), 120000)))]);
+  clearTimeout(timer);
   const result = await page.evaluate(() => ({
     firstFrame: cprPage.firstFrameAt(),
     frames: cprBench.frames,

@@ -1,5 +1,8 @@
-// Fonts in the browser: the page's fonts measure and draw (HOST.md, "Texts"); the browser
-// falls back font by font for characters a family lacks, so every face provides every glyph.
+// Fonts in the browser: the page's fonts measure and draw (HOST.md, "Texts"). As on the
+// desktop, a text holding Chinese characters is set wholly in the Chinese family (its digits
+// and Latin letters too), so that it measures and breaks as the desktop's does; the app's
+// Latin family is taken to lack every character from the CJK blocks on. The page's font
+// stack of each family ends in fonts that have every other glyph.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -15,6 +18,8 @@ namespace {
 
 // Sizes are kept to 1/8 pixel, as the desktop's faces are.
 constexpr int kSizeSteps = 8;
+constexpr const char* kChineseFamily = "WenQuanYi Micro Hei";
+constexpr char32_t kFirstCjk = 0x2E80;
 constexpr const char* kBoldMark = ":bold";
 
 // clang-format off
@@ -42,7 +47,7 @@ struct FontFaces::Face {
 
 struct FontFaces::Engine {
     std::map<std::pair<std::string, bool>, std::string> files;
-    std::string chineseFile;  // none: the browser falls back by itself
+    std::string chineseFile = kChineseFamily;
     std::map<std::pair<std::string, int>, Face> faces;
 };
 
@@ -88,8 +93,8 @@ double FontFaces::lineSkip(Face* face) {
     return face ? face->lineSkip : 0.0;
 }
 
-bool FontFaces::provides(Face* face, char32_t) {
-    return face != nullptr;
+bool FontFaces::provides(Face* face, char32_t codePoint) {
+    return face && (codePoint < kFirstCjk || face->family == kChineseFamily);
 }
 
 bool FontFaces::render(Face* face, const std::string& text, GlyphCoverage& out) {

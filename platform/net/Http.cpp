@@ -57,15 +57,6 @@ std::optional<std::string> originOf(const std::string& url) {
 
 }  // namespace
 
-std::string maskCredentials(std::string_view url) {
-    const std::size_t scheme = url.find("://");
-    const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
-    const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
-    const std::size_t at = url.substr(0, end).rfind('@');
-    if (at == std::string_view::npos || at < start) return std::string(url);
-    return std::string(url.substr(0, start)) + "***" + std::string(url.substr(at));
-}
-
 struct Http::Impl : std::enable_shared_from_this<Http::Impl> {
     struct Transfer {
         HttpRequestId id = 0;

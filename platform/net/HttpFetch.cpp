@@ -1,7 +1,10 @@
 // HTTP in the browser, on fetch: the page starts each request and reports its end through
 // cpr_http_done (HOST.md, "HTTP"); the answer is handed to the listener in the loop's
-// completion phase, as the desktop does. Redirects are followed by the browser; only http and
-// https addresses are requested at all.
+// completion phase, as the desktop does. Only http and https addresses are requested at all.
+// The desktop's bounds hold as far as fetch lets them: the page stops reading an answer
+// beyond its byte limit (and a longer one is refused here too), follows redirects only for
+// GET and HEAD and only within the origin, and refuses every other redirect; the browser,
+// not this file, counts the redirects (it allows 20, the desktop 5).
 #include <emscripten.h>
 
 #include <nlohmann/json.hpp>
@@ -21,9 +24,10 @@ namespace {
 
 // clang-format off
 EM_JS(void, hostHttpStart, (double id, const char* method, const char* url, const char* headers,
-                            const char* body, int bodyLength, double timeoutMs, int progress), {
+                            const char* body, int bodyLength, double timeoutMs, int progress,
+                            double maxBytes, int follow), {
     cprHost.httpStart(id, UTF8ToString(method), UTF8ToString(url), UTF8ToString(headers), body,
-                      bodyLength, timeoutMs, !!progress);
+                      bodyLength, timeoutMs, !!progress, maxBytes, !!follow);
 });
 EM_JS(void, hostHttpCancel, (double id), {
     cprHost.httpCancel(id);
@@ -77,6 +81,7 @@ struct Http::Impl : Reports, std::enable_shared_from_this<Http::Impl> {
         HttpRequestId id = 0;
         std::string url;
         std::optional<HttpFile> responseFile;
+        std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
         bool running = false;
         Listener listener;
     };
@@ -119,6 +124,7 @@ struct Http::Impl : Reports, std::enable_shared_from_this<Http::Impl> {
         t.url = url;
         t.listener = std::move(listener);
         t.responseFile = params.responseFile;
+        t.maxResponseBytes = params.maxResponseBytes;
         HttpRequestId id = t.id;
         transfers.emplace(id, std::move(t));
         std::string body = params.body;
@@ -136,10 +142,12 @@ struct Http::Impl : Reports, std::enable_shared_from_this<Http::Impl> {
             return id;
         }
         transfers[id].running = true;
+        bool follow = method == "GET" || method == "HEAD";
         hostHttpStart(static_cast<double>(id), method.c_str(), url.c_str(),
                       headersJson(params).c_str(), body.data(), static_cast<int>(body.size()),
-                      params.timeout * 1000.0, params.progress ? 1 : 0);
-        platform.console().trace(Trace::Net, "http " + method + " " + url);
+                      params.timeout * 1000.0, params.progress ? 1 : 0,
+                      static_cast<double>(params.maxResponseBytes), follow ? 1 : 0);
+        platform.console().trace(Trace::Net, "http " + method + " " + maskCredentials(url));
         return id;
     }
 
@@ -168,6 +176,11 @@ struct Http::Impl : Reports, std::enable_shared_from_this<Http::Impl> {
         if (error) {
             event.isError = true;
             event.errorMessage = *error ? error : "the request failed";
+        } else if (body.size() > t.maxResponseBytes) {
+            event.isError = true;
+            event.errorMessage =
+                "answer larger than " + std::to_string(t.maxResponseBytes) + " bytes";
+            event.bytesTransferred = event.bytesEstimated = 0;
         } else if (t.responseFile) {
             FileResult written =
                 platform.files().write(t.responseFile->name, t.responseFile->directory, body);
@@ -178,7 +191,7 @@ struct Http::Impl : Reports, std::enable_shared_from_this<Http::Impl> {
             event.response = std::move(body);
         }
         platform.console().trace(
-            Trace::Net, "http " + t.url + " -> " +
+            Trace::Net, "http " + maskCredentials(t.url) + " -> " +
                             (event.isError ? event.errorMessage : std::to_string(event.status)));
         deliver(id, std::move(event));
     }

@@ -164,6 +164,46 @@ TEST(AssetManifest, ListsTheScreensFilesInEveryArea) {
     }
 }
 
+// A worded picture comes in every language of the app's list ("name_LANG.ext" beside the
+// English "name.ext"), each as large as the English one, so the screens place any of them alike.
+TEST(AssetManifest, WordedPicturesComeInEveryLanguageAtTheEnglishSize) {
+    const auto setting = readFile(kAssets + "Localization/Setting.json");
+    ASSERT_TRUE(setting);
+    const auto list = plat::fromJson(std::string(setting->begin(), setting->end()));
+    ASSERT_TRUE(list && list->isTable());
+    std::vector<std::string> languages;
+    for (const auto& language : (*list)["supportedLanguage"].asTable()->items())
+        if (language.asString() != "en") languages.push_back(language.asString());
+    ASSERT_FALSE(languages.empty());
+
+    const auto entries = manifestEntries();
+    auto listed = [&](const std::string& path) -> const Entry* {
+        for (const auto& e : entries)
+            if (e.path() == path) return &e;
+        return nullptr;
+    };
+    int worded = 0;
+    for (const auto& e : entries) {
+        const std::string path = e.path();
+        const std::size_t dot = path.rfind('.');
+        if (isSound(path) || dot == std::string::npos) continue;
+        const std::string stem = path.substr(0, dot), ext = path.substr(dot);
+        bool anyVariant = false;
+        for (const auto& language : languages)
+            anyVariant = anyVariant || listed(stem + "_" + language + ext);
+        if (!anyVariant) continue;
+        ++worded;
+        for (const auto& language : languages) {
+            const Entry* variant = listed(stem + "_" + language + ext);
+            ASSERT_NE(variant, nullptr) << path << " has no " << language << " picture";
+            EXPECT_EQ(variant->record["width"], e.record["width"]) << variant->path();
+            EXPECT_EQ(variant->record["height"], e.record["height"]) << variant->path();
+        }
+    }
+    // The splash title and the flow chart carry words.
+    EXPECT_GE(worded, 2);
+}
+
 TEST(AssetManifest, EveryImageHasItsListedSizeAndFrameGeometry) {
     for (const auto& e : manifestEntries()) {
         const std::string path = e.path();

@@ -262,6 +262,62 @@ TEST_F(Flow, TermsScrollVerticallyAndHomeSlidesBackToTheMenu) {
     EXPECT_EQ(scenes.currentSceneId(), "Scene.MainScene");
 }
 
+namespace {
+
+// The worded pictures follow the app's language; a language they are not drawn in (French
+// falls back to English texts) shows the English ones.
+struct PictureLanguageCase {
+    const char* deviceLanguage;
+    const char* splashTitle;
+    const char* flowChart;
+    friend void PrintTo(const PictureLanguageCase& c, std::ostream* os) { *os << c.deviceLanguage; }
+};
+
+class WordedPictures : public ::testing::TestWithParam<PictureLanguageCase> {};
+
+}  // namespace
+
+TEST_P(WordedPictures, SplashTitleAndFlowChartAreTheAppsLanguage) {
+    const PictureLanguageCase& c = GetParam();
+    plat::DeviceInfo device;
+    plat::setLanguageTag(device, c.deviceLanguage);
+    testing_support::TestPlatform p(device);
+    cpr::App app{*p};
+    cpr::startUp(app);
+    const double w = p->content().width, h = p->content().height;
+    p->advance(1000);
+    EXPECT_FALSE(plat::findShowing(p->stage(), c.splashTitle, w, h).empty()) << c.splashTitle;
+    p->advance(500 + 400 + 50);
+    ASSERT_EQ(p->get<plat::SceneManager>().currentSceneId(), "Scene.MainScene");
+    auto icons = plat::findShowing(p->stage(), "Images/Common/flow_chart.png", w, h);
+    ASSERT_FALSE(icons.empty());
+    auto b = icons.front()->contentBounds();
+    auto& input = p->get<plat::Input>();
+    input.dispatchTouch(TouchPhase::Began, 1, (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    p->frame();
+    input.dispatchTouch(TouchPhase::Ended, 1, (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    p->advance(300);
+    EXPECT_FALSE(plat::findShowing(p->stage(), c.flowChart, w, h).empty()) << c.flowChart;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, WordedPictures,
+    ::testing::Values(PictureLanguageCase{"en-GB", "Images/Splash/splashScreenText.png",
+                                          "Images/Common/flowchart.jpg"},
+                      PictureLanguageCase{"zh-Hant-HK",
+                                          "Images/Splash/splashScreenText_zh-Hant.png",
+                                          "Images/Common/flowchart_zh-Hant.jpg"},
+                      PictureLanguageCase{"zh-Hans-CN",
+                                          "Images/Splash/splashScreenText_zh-Hans.png",
+                                          "Images/Common/flowchart_zh-Hans.jpg"},
+                      PictureLanguageCase{"fr-FR", "Images/Splash/splashScreenText.png",
+                                          "Images/Common/flowchart.jpg"}),
+    [](const ::testing::TestParamInfo<PictureLanguageCase>& info) {
+        std::string name = info.param.deviceLanguage;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
 TEST(StartUp, ASettingsFileThatIsNotAnObjectIsRefusedNamingIt) {
     testing_support::TempDir dir;
     for (const char* content : {"[]", "[{}]", "null"}) {

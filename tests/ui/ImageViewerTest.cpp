@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "TestPlatform.hpp"
 #include "platform/display/Input.hpp"
 #include "platform/media/SystemUi.hpp"
@@ -256,6 +259,30 @@ TEST_F(Viewer, CloseButtonClosesWhenItsTouchEnds) {
     EXPECT_FALSE(viewer.isOpen());
 }
 
+// The drawn close control stands out on any picture: a dark disc under the white cross,
+// centred on the button and wide enough to hold the cross.
+TEST_F(Viewer, DrawnCloseControlHasADarkDiscUnderItsCross) {
+    openSettled(options({kChart}));
+    std::function<plat::DisplayObject*(plat::DisplayObject&)> findDisc =
+        [&](plat::DisplayObject& o) -> plat::DisplayObject* {
+        if (o.name == "viewerCloseDisc") return &o;
+        if (auto* g = dynamic_cast<plat::Group*>(&o))
+            for (std::size_t i = 0; i < g->numChildren(); ++i)
+                if (auto* found = findDisc(*g->childAt(i))) return found;
+        return nullptr;
+    };
+    auto* disc = dynamic_cast<plat::Circle*>(findDisc(p->stage()));
+    ASSERT_NE(disc, nullptr);
+    const double side = std::min(0.15 * w, 0.15 * h);
+    const double top = p->get<plat::StatusBar>().height();
+    auto b = disc->contentBounds();
+    EXPECT_NEAR((b.xMin + b.xMax) / 2, 0.9 * w, 1e-6);
+    EXPECT_NEAR((b.yMin + b.yMax) / 2, top + side / 2, 1e-6);
+    EXPECT_GT(disc->radius(), 0.2 * side * std::sqrt(2.0));  // the cross's arms lie inside
+    EXPECT_LT(disc->fillColor.r + disc->fillColor.g + disc->fillColor.b, 0.3);
+    EXPECT_GE(disc->fillColor.a, 0.5);
+}
+
 TEST_F(Viewer, ImagePosOfAnObjectIsItsCentreAndDisplayedSize) {
     auto group = plat::Group::create(&p->stage());
     group->x = 50;
@@ -320,4 +347,26 @@ TEST_F(Viewer, EventsCarryTheIndicesAndTheListenerCanAnswerARectangleToFlyInto) 
     EXPECT_EQ(heard[1].phase, ImageViewerEvent::Phase::StartExit);
     EXPECT_EQ(heard[2].phase, ImageViewerEvent::Phase::EndExit);
     EXPECT_EQ(heard[2].index, 1);
+}
+
+TEST_F(Viewer, ImagesAreReadFromTheirOwnDirectory) {
+    auto chart = p->files().read(kChart, plat::Directory::Resource);
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(p->files().write("saved.jpg", plat::Directory::Temporary, *chart).ok);
+    ImageViewerOptions o;
+    o.imageData = {{.path = "saved.jpg", .baseDir = plat::Directory::Temporary},
+                   {.path = "saved.jpg"}};  // not among the resources
+    std::vector<ImageViewerEvent> heard;
+    ASSERT_TRUE(viewer.openImageViewer(o, [&](const ImageViewerEvent& e) {
+        heard.push_back(e);
+        return std::optional<cpr::ViewerRect>();
+    }));
+    p->advance(250);
+    // The chart (16:10) fits the height; a placeholder would fill the screen.
+    EXPECT_NEAR(viewer.currentImage()->contentBounds().width(), h * 1.6, 1e-6);
+    drag(600, 200, 150, 200, 10);
+    p->advance(300);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].index, 1);
+    EXPECT_FALSE(heard[0].canLoadImage);
 }

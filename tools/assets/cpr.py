@@ -14,6 +14,7 @@ import os
 
 import cairo
 
+import figure
 import style
 
 CPR = os.path.join("Images", "Cpr")
@@ -89,72 +90,44 @@ def clock(out):
 # --------------------------------------------------------------- start page
 
 
+NURSE_U = 37.0  # head radius of the start page's nurse
+
+
 def nurse(out):
-    """A nurse standing at ease, her left hand open towards the push icon to her right."""
+    """A nurse standing at ease (the figure model from the front), her left hand open towards
+    the push icon to her right."""
     w, h = 420, 560
     surf, ctx = style.canvas(w, h)
-    u = 44.0
+    u = NURSE_U
     x, feet = 160.0, 540.0
     style.fill_path(ctx, lambda c: style.ellipse_path(c, x, feet + 4, 110, 14), (0, 0, 0, 0.12))
-    trousers = style.TEAL_DARK
-    uniform = style.TEAL
-    hip_y = feet - u * 4.4
-    sh_y = hip_y - u * 3.3
-    head_y = sh_y - u * 1.4
+    outfit = figure.Outfit(style.TEAL, trousers=style.TEAL_DARK, shoes=style.WHITE,
+                           hair_style="bun")
+    presenting = figure.Limb(angles=(150, 75), end_angle=75)
+    j = figure.standing(ctx, u, x, feet, outfit, 1, "front", mouth="smile",
+                        arms=(presenting, None))
+    sh_x, sh_y = j["shoulder"]
+    hx, hy = j["head"]
+    # White collar and a pocket with a red cross.
+    style.fill_polygon(ctx, [(sh_x - 0.5 * u, sh_y - 0.05 * u), (sh_x, sh_y + 0.75 * u),
+                             (sh_x + 0.5 * u, sh_y - 0.05 * u)], style.WHITE)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, sh_x - 1.0 * u, sh_y + 1.2 * u,
+                                                           0.6 * u, 0.55 * u, 0.1 * u),
+                    style.with_alpha(style.WHITE, 0.85))
+    style.fill_path(ctx, lambda c: c.rectangle(sh_x - 0.75 * u, sh_y + 1.28 * u, 0.1 * u,
+                                               0.38 * u), style.RED)
+    style.fill_path(ctx, lambda c: c.rectangle(sh_x - 0.89 * u, sh_y + 1.42 * u, 0.38 * u,
+                                               0.1 * u), style.RED)
+    # The white cap with its red cross.
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, hx - 0.75 * u, hy - 1.42 * u,
+                                                           1.5 * u, 0.6 * u, 0.2 * u),
+                    style.WHITE)
+    style.fill_path(ctx, lambda c: c.rectangle(hx - 0.06 * u, hy - 1.32 * u, 0.12 * u, 0.42 * u),
+                    style.RED)
+    style.fill_path(ctx, lambda c: c.rectangle(hx - 0.21 * u, hy - 1.17 * u, 0.42 * u, 0.12 * u),
+                    style.RED)
     for dx in (-0.5, 0.5):
-        style.limb(ctx, [(x + dx * u, hip_y), (x + dx * u * 1.05, feet - u * 0.35)], u * 0.7,
-               trousers)
-        style.fill_path(ctx, lambda c, dx=dx: style.rounded_rect_path(
-            c, x + dx * u * 1.05 - u * 0.45 + dx * u * 0.2, feet - u * 0.48, u * 0.9, u * 0.48,
-            u * 0.22), style.WHITE)
-    # Resting arm.
-    style.limb(ctx, [(x - u * 1.05, sh_y + u * 0.35), (x - u * 1.4, sh_y + u * 1.9),
-                 (x - u * 1.35, sh_y + u * 3.1)], u * 0.56, uniform)
-    style.circle(ctx, x - u * 1.35, sh_y + u * 3.35, u * 0.34, style.SKIN)
-    # Tunic, a little longer than the medic's, with a white collar and a pocket.
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x - u * 1.15, sh_y - u * 0.1, u * 2.3,
-                                                   u * 4.0, u * 0.75), uniform)
-    ctx.new_path()
-    ctx.move_to(x - u * 0.5, sh_y - u * 0.08)
-    ctx.line_to(x, sh_y + u * 0.7)
-    ctx.line_to(x + u * 0.5, sh_y - u * 0.08)
-    ctx.close_path()
-    style.set_colour(ctx, style.WHITE)
-    ctx.fill()
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x - u * 0.85, sh_y + u * 1.2, u * 0.6,
-                                                   u * 0.55, u * 0.1),
-                style.with_alpha(style.WHITE, 0.85))
-    style.fill_path(ctx, lambda c: c.rectangle(x - u * 0.6, sh_y + u * 1.28, u * 0.1, u * 0.38),
-                style.RED)
-    style.fill_path(ctx, lambda c: c.rectangle(x - u * 0.74, sh_y + u * 1.42, u * 0.38, u * 0.1),
-                style.RED)
-    style.limb(ctx, [(x, sh_y - u * 0.5), (x, sh_y - u * 0.1)], u * 0.46, style.SKIN)
-    # Presenting arm: out to her left (the viewer's right), palm up.
-    sh = (x + u * 1.0, sh_y + u * 0.4)
-    elbow = (x + u * 1.7, sh_y + u * 1.9)
-    wrist = (x + u * 3.2, sh_y + u * 1.45)
-    style.limb(ctx, [sh, elbow, wrist], u * 0.56, uniform)
-    style.hand(ctx, wrist[0] + u * 0.5, wrist[1] - u * 0.1, u * 0.36, style.SKIN, angle=-12)
-    # Head: hair in a bun at the back, a fringe under the white cap.
-    style.circle(ctx, x - u * 0.95, head_y - u * 0.45, u * 0.45, style.HAIR)
-    style.head(ctx, x, head_y, u * 1.05, style.SKIN, style.HAIR, "right", "bun", mouth="smile")
-    cap = lambda c: style.rounded_rect_path(c, x - u * 0.8, head_y - u * 1.42, u * 1.6, u * 0.62,
-                                        u * 0.2)
-    ctx.save()
-    ctx.new_path()
-    style.circle_path(ctx, x, head_y, u * 1.05)
-    ctx.clip()
-    style.fill_path(ctx, lambda c: style.ellipse_path(c, x - u * 0.1, head_y - u * 0.9, u * 1.2,
-                                              u * 0.45), style.HAIR)
-    style.fill_path(ctx, lambda c: style.ellipse_path(c, x - u * 0.95, head_y - u * 0.1, u * 0.3,
-                                              u * 0.6), style.HAIR)
-    ctx.restore()
-    style.fill_path(ctx, cap, style.WHITE)
-    style.fill_path(ctx, lambda c: c.rectangle(x - u * 0.06, head_y - u * 1.32, u * 0.12, u * 0.42),
-                style.RED)
-    style.fill_path(ctx, lambda c: c.rectangle(x - u * 0.21, head_y - u * 1.17, u * 0.42, u * 0.12),
-                style.RED)
-    style.circle(ctx, x + u * 0.85, head_y + u * 0.32, u * 0.13, style.with_alpha(style.RED, 0.18))
+        style.circle(ctx, hx + dx * u, hy + 0.3 * u, 0.13 * u, style.with_alpha(style.RED, 0.18))
     style.save_png(surf, _path("start_nurse.png", out))
 
 
@@ -233,50 +206,25 @@ def _card(ctx, w, h, fill, border=None):
 
 def play_char(out):
     """The person being helped, lying on the back, seen from above on a soft mat, head at
-    the top; the faint ring marks the centre of the chest, where the hands go."""
+    the top (the figure model from the front); the faint ring marks the centre of the chest,
+    where the hands go."""
     surf, ctx = style.canvas(CHAR_W, CHAR_H)
     _card(ctx, CHAR_W, CHAR_H, style.SKY, style.with_alpha(style.WHITE, 0.9))
-    cx = CHAR_W / 2
-    shirt = style.LIGHT_BLUE
+    u = ABOVE_U
     ctx.save()
     ctx.new_path()
     style.rounded_rect_path(ctx, 10, 7, CHAR_W - 20, CHAR_H - 20, 34)
     ctx.clip()
-    # Arms along the sides, the torso from the shoulders down past the card's edge.
-    for side in (-1, 1):
-        style.limb(ctx, [(cx + side * 92, 160), (cx + side * 112, 280), (cx + side * 118, 380)], 40,
-               style.darker(shirt, 0.08))
-        style.circle(ctx, cx + side * 119, 398, 21, style.SKIN)
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - 104, 138, 208, 360, 64), shirt)
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - 92, 388, 184, 90, 26), style.INK)
+    hip = (CHEST[0], CHEST[1] + figure.CHEST_AT * figure.TORSO * u)
+    outfit = figure.Outfit(style.LIGHT_BLUE, trousers=style.INK, sleeves="short")
+    figure.person(ctx, u, hip, 0.0, outfit, 1, "front", eyes="closed",
+                  arms=(figure.Limb(angles=(172, 178)), figure.Limb(angles=(188, 182))))
     ctx.restore()
-    # Collar and neck.
-    style.limb(ctx, [(cx, 112), (cx, 144)], 44, style.SKIN)
-    ctx.new_path()
-    ctx.arc(cx, 140, 30, 0, math.pi)
-    style.set_colour(ctx, style.darker(shirt, 0.14))
-    ctx.set_line_width(7)
-    ctx.stroke()
-    # The head, eyes closed.
-    hx, hy, hr = cx, 78, 50
-    style.circle(ctx, hx, hy, hr, style.SKIN)
-    ctx.save()
-    ctx.new_path()
-    style.circle_path(ctx, hx, hy, hr)
-    ctx.clip()
-    style.fill_path(ctx, lambda c: style.ellipse_path(c, hx, hy - hr * 0.85, hr * 1.05, hr * 0.55),
-                style.HAIR)
-    ctx.restore()
-    for dx in (-17, 17):
-        ctx.new_path()
-        ctx.arc(hx + dx, hy + 6, 8, math.radians(20), math.radians(160))
-        style.set_colour(ctx, style.INK)
-        ctx.set_line_width(3.5)
-        ctx.set_line_cap(cairo.LINE_CAP_ROUND)
-        ctx.stroke()
-    style.limb(ctx, [(hx - 9, hy + 28), (hx + 9, hy + 28)], 3.5, style.INK)
     style.ring(ctx, CHEST[0], CHEST[1], 34, 3, style.with_alpha(style.WHITE, 0.8))
     style.save_png(surf, _path("play_char.png", out))
+
+
+ABOVE_U = 50.0  # head radius of the person seen from above on the measuring page
 
 
 def play_push_hand(out):

@@ -19,6 +19,7 @@ import wave
 
 import cairo
 
+import figure
 import style
 
 
@@ -36,9 +37,13 @@ OUT_SUBDIR = os.path.join("Images", "Guide")
 
 
 def card(ctx, w=FRAME, h=FRAME, color=style.SKY):
-    """The rounded sky card every step frame stands on, with a floor band."""
+    """The rounded sky card every step frame stands on, with a floor band. Whatever the frame
+    draws after it stays inside it (the frame's drawing is clipped to the card)."""
     m = CARD_MARGIN
     style.fill_rounded(ctx, m, m, w - 2 * m, h - 2 * m, CARD_RADIUS, color, shadow=True)
+    ctx.new_path()
+    style.rounded_rect_path(ctx, m, m, w - 2 * m, h - 2 * m, CARD_RADIUS)
+    ctx.clip()
 
 
 def floor(ctx, y, w=FRAME, h=FRAME):
@@ -57,182 +62,110 @@ def floor(ctx, y, w=FRAME, h=FRAME):
 
 def head_profile(ctx, x, y, r, facing, skin=style.SKIN, hair=style.HAIR, eyes_closed=False,
                  mouth_open=False, hair_style="short"):
-    """A round head in profile; facing is +1 (right) or -1 (left)."""
-    # hair behind the head
-    if hair_style == "long":
-        style.fill_ellipse(ctx, x - facing * r * 0.25, y + r * 0.15, r * 1.0, r * 1.1, hair)
-    style.fill_circle(ctx, x, y, r, skin)
-    # nose
-    style.fill_polygon(ctx, [(x + facing * r * 0.92, y - r * 0.12), (x + facing * r * 1.16,
-                                                                     y + r * 0.2),
-                  (x + facing * r * 0.9, y + r * 0.28)], skin)
-    # hair cap on the back and top
+    """The figure model's head in profile; facing is +1 (right) or -1 (left)."""
     ctx.save()
-    ctx.new_sub_path()
-    ctx.arc(x, y, r * 1.04, 0, 2 * math.pi)
-    ctx.clip()
-    ctx.new_path()
-    if facing > 0:
-        ctx.arc(x - r * 0.2, y - r * 0.35, r * 1.05, math.pi * 0.85, math.pi * 1.95)
-    else:
-        ctx.arc(x + r * 0.2, y - r * 0.35, r * 1.05, math.pi * 1.05, math.pi * 2.15)
-    ctx.close_path()
-    style.set_colour(ctx, hair)
-    ctx.fill()
+    ctx.translate(x, y)
+    ctx.scale(1 if facing > 0 else -1, 1)
+    figure.head(ctx, (0, 0), 0, r, figure.Outfit(skin=skin, hair=hair, hair_style=hair_style),
+                "side", "closed" if eyes_closed else "open", "open" if mouth_open else "closed")
     ctx.restore()
-    # eye and mouth
-    ex, ey = x + facing * r * 0.5, y - r * 0.08
-    if eyes_closed:
-        style.line(ctx, [(ex - r * 0.14, ey), (ex + r * 0.14, ey)], max(2, r * 0.09), style.INK)
-    else:
-        style.fill_circle(ctx, ex, ey, max(2, r * 0.1), style.INK)
-    mx, my = x + facing * r * 0.62, y + r * 0.48
-    if mouth_open:
-        style.fill_ellipse(ctx, mx, my, r * 0.12, r * 0.14, style.INK)
-    else:
-        style.line(ctx, [(mx - facing * r * 0.16, my), (mx + facing * r * 0.06, my)],
-             max(2, r * 0.08), style.INK)
 
 
-def head_front(ctx, x, y, r, skin=style.SKIN, hair=style.HAIR, eyes_closed=False, mouth_open=False):
-    style.fill_circle(ctx, x, y, r, skin)
-    ctx.save()
-    ctx.new_sub_path()
-    ctx.arc(x, y, r * 1.02, 0, 2 * math.pi)
-    ctx.clip()
-    style.fill_ellipse(ctx, x, y - r * 0.85, r * 1.1, r * 0.6, hair)
-    ctx.restore()
-    for s in (-1, 1):
-        if eyes_closed:
-            style.line(ctx, [(x + s * r * 0.38 - r * 0.12, y + r * 0.05),
-                       (x + s * r * 0.38 + r * 0.12, y + r * 0.05)], max(2, r * 0.08), style.INK)
-        else:
-            style.fill_circle(ctx, x + s * r * 0.36, y + r * 0.05, max(2, r * 0.09), style.INK)
-    if mouth_open:
-        style.fill_ellipse(ctx, x, y + r * 0.5, r * 0.16, r * 0.14, style.INK)
-    else:
-        ctx.new_path()
-        ctx.arc(x, y + r * 0.3, r * 0.25, math.pi * 0.2, math.pi * 0.8)
-        ctx.set_line_width(max(2, r * 0.07))
-        style.set_colour(ctx, style.INK)
-        ctx.stroke()
+# Every person is the app's one figure model; these place it the way the guide's scenes do.
+KNEEL_U = 12.5  # head radius of a kneeling rescuer in a 300-unit frame
+STAND_U = 13.0  # head radius of a standing adult at height 1 (about 178 units tall)
+LYING_U = 13.0  # head radius of the person on the floor at scale 1
+VICTIM_HEAD_AHEAD = 62  # units from the given chest x to the head of the person on the floor
 
 
-def torso(ctx, top, bottom, width, color):
-    """A rounded torso between the centre of the shoulders and of the hips."""
-    style.limb(ctx, [top, bottom], width, color)
-
-
-def hand(ctx, x, y, r, skin=style.SKIN):
-    style.fill_circle(ctx, x, y, r, skin)
+def _outfit(shirt, skin=style.SKIN, hair=style.HAIR, hair_style="short", trousers=None,
+            sleeves=None):
+    if shirt == style.TEAL:
+        return figure.Outfit(style.TEAL, trousers=trousers, skin=skin, hair=hair,
+                             hair_style=hair_style, stripe=style.WHITE)
+    return figure.Outfit(shirt, trousers=trousers or style.BLUE, skin=skin, hair=hair,
+                         hair_style=hair_style, sleeves=sleeves or "short")
 
 
 def victim_supine(ctx, chest_x, floor_y, facing=1, squash=0.0, skin=style.SKIN, head_tilt=0.0,
                   eyes_closed=True, scale=1.0):
     """The person being helped, lying on the back, head towards `facing`.
 
-    squash pushes the chest down by that many units (a compression).
-    Returns the useful anchor points of the body.
+    squash pushes the chest down by that many units (a compression); head_tilt (radians)
+    tips the head back. Returns the useful anchor points of the body.
     """
-    s = scale
-    f = facing
-    body_y = floor_y - 16 * s
-    chest = (chest_x, body_y - 4 * s + squash)
-    hip = (chest_x - f * 70 * s, body_y)
-    shoulder = (chest_x + f * 30 * s, body_y - 2 * s)
-    head = (chest_x + f * 62 * s, body_y - 6 * s)
-    style.ground_shadow(ctx, chest_x - f * 20 * s, floor_y + 2, 130 * s, 8 * s)
-    # legs
-    style.limb(ctx, [hip, (hip[0] - f * 55 * s, body_y + 3 * s), (hip[0] - f * 100 * s,
-                                                                  body_y + 5 * s)],
-         22 * s, style.BLUE)
-    style.fill_circle(ctx, hip[0] - f * 106 * s, body_y + 2 * s, 9 * s, style.INK)
-    # torso: flatter where it is pressed
-    style.limb(ctx, [hip, (chest[0], chest[1] + 2 * s), shoulder], 36 * s - squash * 0.3, SHIRT)
-    # arm lying along the body
-    style.limb(ctx, [(shoulder[0] - f * 4 * s, body_y + 4 * s), (hip[0] + f * 8 * s,
-                                                                 body_y + 8 * s)],
-         13 * s, SHIRT)
-    hand(ctx, hip[0] + f * 2 * s, body_y + 9 * s, 6.5 * s, skin)
-    # neck and head
-    ctx.save()
-    ctx.translate(shoulder[0] + f * 14 * s, body_y - 4 * s)
-    ctx.rotate(-f * head_tilt)
-    style.limb(ctx, [(0, 0), (f * 14 * s, -2 * s)], 14 * s, skin)
-    # the face turned up: profile facing up means we rotate a profile head
-    ctx.save()
-    ctx.translate(f * 32 * s, -6 * s)
-    ctx.rotate(f * math.pi / 2)
-    head_profile(ctx, 0, 0, 20 * s, -f, skin=skin, eyes_closed=eyes_closed)
-    ctx.restore()
-    ctx.restore()
-    return {"chest": chest, "hip": hip, "shoulder": shoulder, "head": head, "body_y": body_y}
+    u = LYING_U * scale
+    # The scenes place the rescuer by the head: keep the head where they expect it.
+    head_reach = ((1 - figure.CHEST_AT) * figure.TORSO + figure.NECK) * u
+    chest_x += facing * (VICTIM_HEAD_AHEAD * scale - head_reach)
+    style.ground_shadow(ctx, chest_x - facing * 4 * u, floor_y + 2, 7.5 * u, 0.5 * u)
+    outfit = figure.Outfit(SHIRT, trousers=style.BLUE, skin=skin, sleeves="short")
+    j = figure.lying_on_back(ctx, u, chest_x, floor_y, outfit, head_right=facing > 0,
+                             head_tilt=math.degrees(head_tilt),
+                             eyes="closed" if eyes_closed else "open", chest_drop=squash)
+    return {"chest": j["chest"], "hip": j["hip"], "shoulder": j["shoulder"], "head": j["head"],
+            "body_y": j["hip"][1], "u": u}
 
 
 def kneeling_rescuer(ctx, knee_x, floor_y, facing, shoulder, hands, uniform=style.TEAL,
                      skin=style.SKIN, head_offset=(0, 0), elbow=None, hands_drawn=True,
                      mouth_open=False, hair=style.HAIR, part="all"):
-    """A rescuer kneeling on the floor facing `facing`, arms to `hands`.
+    """A rescuer kneeling on the floor near knee_x, facing `facing`, shoulders at `shoulder`,
+    arms to `hands`.
 
     part "body" draws all but the arms, "arms" only the arms, so that the
-    person on the floor can be drawn between the two.
+    person on the floor can be drawn between the two. head_offset bends the head forward
+    (a positive y: looking down, as when listening at the mouth).
     """
-    f = facing
+    outfit = _outfit(uniform, skin, hair)
     if part == "arms":
         rescuer_arms(ctx, shoulder, hands, uniform, skin, elbow, hands_drawn)
         return None
-    knee = (knee_x, floor_y - 10)
-    hip = (knee_x - f * 8, floor_y - 60)
-    foot = (knee_x - f * 58, floor_y - 8)
-    style.ground_shadow(ctx, knee_x - f * 20, floor_y + 2, 50, 6)
-    style.limb(ctx, [foot, (knee_x - f * 30, floor_y - 10), knee], 22, style.INK)
-    style.limb(ctx, [knee, hip], 26, style.INK)
-    torso(ctx, hip, shoulder, 34, uniform)
-    # white stripe of the medic uniform
-    style.limb(ctx, [(hip[0] * 0.6 + shoulder[0] * 0.4, hip[1] * 0.6 + shoulder[1] * 0.4),
-               (hip[0] * 0.45 + shoulder[0] * 0.55, hip[1] * 0.45 + shoulder[1] * 0.55)],
-         34, style.WHITE, 0.9)
-    hx = shoulder[0] + f * 10 + head_offset[0]
-    hy = shoulder[1] - 34 + head_offset[1]
-    style.limb(ctx, [(shoulder[0] + f * 3, shoulder[1] - 6), (hx, hy + 10)], 12, skin)
-    head_profile(ctx, hx, hy, 20, f, skin=skin, mouth_open=mouth_open, hair=hair)
+    u = KNEEL_U
+    f = 1 if facing > 0 else -1
+    knee_y = floor_y - 0.5 * u
+    hip_guess = (knee_x - f * 0.6 * u, knee_y - figure.THIGH * u * 0.95)
+    lean = figure.angle_of(((shoulder[0] - hip_guess[0]) * f, shoulder[1] - hip_guess[1]))
+    axis = figure.direction(lean)
+    hip = (shoulder[0] - f * axis[0] * figure.TORSO * u, shoulder[1] - axis[1] * figure.TORSO * u)
+    # The knees on the floor near knee_x, the shins lying flat behind them.
+    thigh = figure.angle_of(((knee_x - hip[0]) * f, knee_y - hip[1]))
+    legs = (figure.Limb(angles=(thigh, -90), end_angle=-100),
+            figure.Limb(angles=(thigh - 6, -92), end_angle=-100))
+    tilt = -min(45.0, head_offset[1] * 1.6)
+    style.ground_shadow(ctx, knee_x - f * 1.2 * u, floor_y + 2, 3.2 * u, 0.45 * u)
+    j = figure.person(ctx, u, hip, lean, outfit, f, "side", head_tilt=tilt, legs=legs,
+                      mouth="open" if mouth_open else "closed", layer="body")
     if part == "all":
         rescuer_arms(ctx, shoulder, hands, uniform, skin, elbow, hands_drawn)
-    return {"hip": hip, "head": (hx, hy)}
+    return {"hip": j["hip"], "head": j["head"]}
 
 
 def rescuer_arms(ctx, shoulder, hands, uniform=style.TEAL, skin=style.SKIN, elbow=None,
                  hands_drawn=True):
+    outfit = _outfit(uniform, skin)
     for h in hands:
-        pts = [shoulder, elbow, h] if elbow else [shoulder, h]
-        style.limb(ctx, pts, 14, uniform)
-        if hands_drawn:
-            hand(ctx, h[0], h[1], 8, skin)
+        figure.arm(ctx, KNEEL_U, shoulder, h, outfit, bend=-1,
+                   hand_kind="open" if hands_drawn else None, elbow=elbow)
 
 
-def standing_person(ctx, x, floor_y, facing, shirt, skin=style.SKIN, hair=style.HAIR, arm_left=None,
-                    arm_right=None, height=1.0, mouth_open=False, hair_style="short",
-                    front=False, legs=style.BLUE):
+def standing_person(ctx, x, floor_y, facing, shirt, skin=style.SKIN, hair=style.HAIR,
+                    arm_left=None, arm_right=None, height=1.0, mouth_open=False,
+                    hair_style="short", front=False, legs=style.BLUE):
     """A standing adult; arm_* are hand positions (None: hanging)."""
-    s = height
-    hip = (x, floor_y - 70 * s)
-    neck = (x, floor_y - 140 * s)
-    style.ground_shadow(ctx, x, floor_y + 2, 34 * s, 6)
-    for d in (-1, 1):
-        style.limb(ctx, [(x + d * 8 * s, hip[1]), (x + d * 10 * s, floor_y - 8)], 16 * s, legs)
-        style.fill_ellipse(ctx, x + d * 10 * s + facing * 5, floor_y - 4, 11 * s, 6 * s, style.INK)
-    torso(ctx, (x, neck[1] + 12 * s), (x, hip[1] - 4 * s), 40 * s, shirt)
-    for d, hand_pos in ((-1, arm_left), (1, arm_right)):
-        sh = (x + d * 16 * s, neck[1] + 14 * s)
-        hp = hand_pos or (x + d * 22 * s, hip[1] + 2 * s)
-        style.limb(ctx, [sh, hp], 12 * s, shirt)
-        hand(ctx, hp[0], hp[1], 7 * s, skin)
+    u = STAND_U * height
+    style.ground_shadow(ctx, x, floor_y + 2, 2.6 * u, 0.45 * u)
+    outfit = _outfit(shirt, skin, hair, hair_style, trousers=legs)
     if front:
-        head_front(ctx, x, neck[1] - 16 * s, 22 * s, skin=skin, hair=hair, mouth_open=mouth_open)
+        arms = tuple(figure.Limb(to=h, bend=1 if k == 0 else -1) if h else None
+                     for k, h in enumerate((arm_right, arm_left)))
     else:
-        head_profile(ctx, x + facing * 2, neck[1] - 16 * s, 22 * s, facing, skin=skin,
-                     hair=hair, mouth_open=mouth_open, hair_style=hair_style)
-    return {"neck": neck, "hip": hip, "head": (x, neck[1] - 16 * s)}
+        near, far = (arm_right, arm_left) if facing > 0 else (arm_left, arm_right)
+        arms = tuple(figure.Limb(to=h, bend=-1) if h else None for h in (near, far))
+    j = figure.standing(ctx, u, x, floor_y, outfit, facing, "front" if front else "side",
+                        arms=arms, mouth="open" if mouth_open else "closed")
+    neck = figure.add(j["shoulder"], (0, -1), 0.4 * u)
+    return {"neck": neck, "hip": j["hip"], "head": j["head"]}
 
 
 def phone(ctx, x, y, w, h, screen=style.LIGHT_BLUE, angle=0.0):
@@ -264,7 +197,7 @@ def aed_box(ctx, x, y, w, h, open_lid=False, lit=False):
                  style.WHITE, 0.95)
     style.simple_heart(ctx, x, y - h * 0.06, w * 0.42, style.RED)
     style.bolt(ctx, x, y - h * 0.06, w * 0.26, style.WHITE)
-    style.label(ctx, "AED", x, y + h * 0.28, w * 0.18, style.GREEN)
+    style.label(ctx, "AED", x, y + h * 0.28, w * 0.18, style.darken_to(style.GREEN, style.WHITE))
     style.limb(ctx, [(x - w * 0.2, y - h / 2 - 4), (x + w * 0.2, y - h / 2 - 4)], 7, style.INK)
 
 
@@ -370,7 +303,7 @@ def draw_ask_bystander(ctx, i):
     floor(ctx, FLOOR_Y)
     kneeling_rescuer(ctx, 115, FLOOR_Y, 1, (120, 146), [], mouth_open=(i == 0), part="body")
     victim_supine(ctx, 120, FLOOR_Y + 14, facing=-1, scale=0.7)
-    point = (172, 118) if i == 0 else (160, 160)
+    point = (178, 132) if i == 0 else (160, 168)
     rescuer_arms(ctx, (120, 146), [point])
     by = standing_person(ctx, 232, FLOOR_Y, -1, BYSTANDER, skin=style.SKIN_DARK,
                          arm_left=(214, 76) if i == 1 else None, hair_style="long")
@@ -485,9 +418,8 @@ def draw_observe_chest(ctx, i):
     rise = 0 if i == 0 else 14
     top = chest_section(ctx, 120, FLOOR_Y, 200, rise)
     # the rescuer's eye, low at the side, watching the chest
-    style.limb(ctx, [(40, 20), (70, 60)], 50, style.TEAL)
-    style.limb(ctx, [(74, 76), (86, 72)], 18, style.SKIN)
-    head_profile(ctx, 96, 72, 30, 1)
+    figure.bust(ctx, 26, (96, 72), torso=75, outfit=_outfit(style.TEAL), facing=1,
+                head_tilt=-15)
     style.line(ctx, [(118, 76), (140, top - 6)], 3, style.INK, 0.45, dash=[5, 6])
     if i == 1:
         style.arrow_shape(ctx, 60, top + 2, 60, top - 34, 6, 12, style.GREEN)
@@ -509,13 +441,8 @@ def draw_observe_breath(ctx, i):
     floor(ctx, FLOOR_Y)
     chest_section(ctx, 70, FLOOR_Y, 150, 4 if i == 1 else 0)
     # rescuer's head turned, ear and cheek just above the mouth
-    style.limb(ctx, [(290, 40), (250, 70)], 56, style.TEAL)
-    ctx.save()
-    ctx.translate(200, 118)
-    ctx.rotate(0.5)
-    style.limb(ctx, [(10, -10), (40, -26)], 20, style.SKIN)
-    head_profile(ctx, 0, 0, 32, -1)
-    ctx.restore()
+    figure.bust(ctx, 28, (200, 118), torso=75, outfit=_outfit(style.TEAL), facing=-1,
+                head_tilt=-30)
     if i == 1:
         for k in range(3):
             style.fill_ellipse(ctx, 168 + k * 6, 176 - k * 16, 7 + k * 3, 5 + k * 2,
@@ -549,27 +476,31 @@ def draw_place_victim(ctx, i):
 
 
 def stacked_hands(ctx, x, y, skin=style.SKIN, size=1.0):
-    """Heel of one hand on the chest, the other on top, fingers interlocked."""
-    s = size
-    style.fill_rounded(ctx, x - 16 * s, y - 9 * s, 32 * s, 14 * s, 7 * s, skin)
-    style.fill_rounded(ctx, x - 14 * s, y - 19 * s, 30 * s, 13 * s, 6.5 * s,
-                       style.SKIN_DARK if skin == style.SKIN
-                 else style.SKIN)
-    for k in range(3):
-        style.line(ctx, [(x + (4 + k * 5) * s, y - 16 * s), (x + (4 + k * 5) * s, y - 8 * s)],
-             1.6 * s, style.INK, 0.35)
+    """Heel of one hand on the chest at (x, y), the other on top, fingers interlocked: two
+    of the figure model's flat hands seen from the side."""
+    u = CPR_U * 0.9 * size
+    figure.hand(ctx, (x - 0.55 * u, y - 0.32 * u), 90, u, skin, "flat")
+    figure.hand(ctx, (x - 0.45 * u, y - 0.72 * u), 90, u, style.darker(skin, 0.06), "flat")
+
+
+CPR_U = 12.5  # head radius of both people in the compression scenes
+PUSH_DEPTH = 0.55  # how far the chest goes down in the push frame, head radii (about 5-6 cm)
 
 
 def compression_scene(ctx, push, chest_x=168, facing_head=1, scale=0.85):
-    depth = 9 if push else 0
-    sh = (chest_x + 2, 122 + depth)
-    kneeling_rescuer(ctx, chest_x - 36, FLOOR_Y, 1, sh, [], part="body")
-    v = victim_supine(ctx, chest_x, FLOOR_Y, facing=facing_head, squash=depth * 0.7,
-                      scale=scale)
-    hy = v["chest"][1] - 16
-    rescuer_arms(ctx, sh, [(chest_x, hy - 6)], hands_drawn=False)
-    stacked_hands(ctx, chest_x, hy + 2)
-    return sh, hy
+    """The rescuer kneeling beside the person's chest, arms straight, shoulders above the
+    stacked hands on the centre of the chest; push lowers the chest and the rescuer with it.
+    Answers the rescuer's shoulder and the height of the hands."""
+    u = CPR_U
+    drop = PUSH_DEPTH * u if push else 0.0
+    chest = figure.chest_point(u, chest_x, FLOOR_Y, drop)
+    style.ground_shadow(ctx, chest_x - facing_head * 3 * u, FLOOR_Y + 2, 8 * u, 0.5 * u)
+    back = figure.kneeling_over(ctx, u, chest, FLOOR_Y, facing=facing_head, layer="back")
+    outfit = figure.Outfit(SHIRT, trousers=style.BLUE, sleeves="short")
+    figure.lying_on_back(ctx, u, chest_x, FLOOR_Y, outfit, head_right=facing_head > 0,
+                         chest_drop=drop)
+    figure.kneeling_over(ctx, u, chest, FLOOR_Y, facing=facing_head, layer="front")
+    return back["shoulder"], chest[1]
 
 
 def draw_chest_compression(ctx, i):
@@ -588,34 +519,37 @@ def draw_straighten_arms(ctx, i):
     card(ctx, FRAME, TALL_FRAME_H)
     floor(ctx, 250, FRAME, TALL_FRAME_H)
     depth = 8 if i == 1 else 0
-    # front view: the rescuer's straight arms meeting on the chest
+    # Front view over the person's chest: the rescuer's straight arms meet on its centre.
+    u = 16.0
+    cx, chest_y = 150, 214 + depth * 0.6
+    hands_y = chest_y - 0.2 * u
+    arm_len = (figure.UPPER_ARM + figure.FOREARM) * u
+    inward = (figure.SHOULDER_HALF - 0.3) * u
+    sy = hands_y - math.sqrt(arm_len ** 2 - inward ** 2)
+    hip = (cx, sy + figure.TORSO * u)
+    outfit = _outfit(style.TEAL)
+    figure.person(ctx, u, hip, 0.0, outfit, 1, "front", mouth="closed", layer="body",
+                  legs_hidden=True)
     style.ground_shadow(ctx, 150, 254, 120, 8)
-    style.fill_rounded(ctx, 40, 214 + depth * 0.6, 220, 40 - depth * 0.6, 20, SHIRT)
-    cx, sy = 150, 96 + depth
-    head_front(ctx, cx, sy - 36, 28)
-    style.fill_rounded(ctx, cx - 48, sy - 8, 96, 70, 30, style.TEAL)
-    style.fill_rounded(ctx, cx - 12, sy - 8, 24, 30, 10, style.WHITE, 0.9)
+    style.fill_rounded(ctx, 40, chest_y, 220, 254 - chest_y, 20, SHIRT)
     for d in (-1, 1):
-        style.limb(ctx, [(cx + d * 38, sy + 6), (cx + d * 10, 200 + depth)], 20, style.TEAL)
-    stacked_hands(ctx, cx, 214 + depth, size=1.2)
+        shoulder = (cx + d * figure.SHOULDER_HALF * u, sy)
+        figure.arm(ctx, u, shoulder, (cx + d * 0.3 * u, hands_y), outfit, hand_kind=None)
+    figure.hand(ctx, (cx - 0.1 * u, hands_y - 0.1 * u), 180, u, style.SKIN, "fist")
+    figure.hand(ctx, (cx + 0.1 * u, hands_y - 0.3 * u), 180, u, style.darker(style.SKIN, 0.06),
+                "fist")
     check_badge(ctx, 244, 74, 20)
 
 
 def draw_chest_vertically(ctx, i):
     card(ctx, FRAME, TALL_FRAME_H)
-    fy = 256
-    floor(ctx, fy, FRAME, TALL_FRAME_H)
+    floor(ctx, FLOOR_Y, FRAME, TALL_FRAME_H)
     push = i == 1
-    depth = 10 if push else 0
-    sh = (160, 126 + depth)
-    kneeling_rescuer(ctx, 124, fy, 1, sh, [], part="body")
-    v = victim_supine(ctx, 170, fy, facing=1, squash=depth * 0.7, scale=0.85)
-    hy = v["chest"][1] - 16
-    rescuer_arms(ctx, sh, [(160, hy - 6)], hands_drawn=False)
-    stacked_hands(ctx, 160, hy + 2)
-    style.line(ctx, [(160, 40), (160, hy - 24)], 3, style.RED, 0.8, dash=[7, 7])
+    sh, hy = compression_scene(ctx, push, chest_x=160)
+    # The plumb line: shoulders straight above the hands.
+    style.line(ctx, [(sh[0], 40), (sh[0], hy - 6)], 3, style.RED, 0.8, dash=[7, 7])
     if push:
-        style.arrow_shape(ctx, 220, 120, 220, 180, 7, 14, style.RED)
+        style.arrow_shape(ctx, 225, 110, 225, 170, 7, 14, style.RED)
 
 
 def metronome(ctx, x, y, h, swing):
@@ -669,8 +603,9 @@ def draw_compress_depth_pop(ctx, i):
     for k in range(9):
         ln = 12 if k % 2 == 0 else 7
         style.line(ctx, [(34, 40 + k * 10), (34 + ln, 40 + k * 10)], 2, style.INK)
-    style.fill_rounded(ctx, 62, 80, 58, 22, 8, style.RED)
-    style.label(ctx, "5-6 cm", 91, 91, 13, style.WHITE)
+    tag = style.darken_to(style.RED, style.WHITE)
+    style.fill_rounded(ctx, 62, 80, 58, 22, 8, tag)
+    style.label(ctx, "5-6 cm", 91, 91, 13, style.text_on(tag))
     style.line(ctx, [(60, 60), (120, 60)], 2.5, style.INK, 0.6, dash=[4, 4])
     style.arrow_shape(ctx, 104, 62, 104, 78, 4, 8, style.RED)
 
@@ -746,14 +681,19 @@ def head_closeup(ctx, cx, base_y, tilt, r=34, jaw_lift=0.0, shirt=SHIRT, skin=st
     }
 
 
+CLOSEUP_U = 24.0  # head radius of the rescuer whose forearms reach into a close-up
+
+
 def reach_arm(ctx, start, wrist, hand_at, finger_to=None, uniform=style.TEAL):
-    """A sleeved forearm entering a close-up, ending in a hand (and finger)."""
-    style.limb(ctx, [start, wrist], 28, uniform)
-    style.limb(ctx, [(wrist[0] * 0.8 + start[0] * 0.2, wrist[1] * 0.8 + start[1] * 0.2), wrist], 28,
-         style.WHITE, 0.9)
+    """A sleeved forearm entering a close-up, ending in a hand at hand_at; with finger_to,
+    a finger stretched from the hand to that point."""
+    u = CLOSEUP_U
+    outfit = _outfit(uniform)
+    figure.forearm(ctx, u, start, wrist, outfit, hand_kind=None)
+    angle = figure.angle_of((hand_at[0] - wrist[0], hand_at[1] - wrist[1]))
     if finger_to:
-        style.limb(ctx, [hand_at, finger_to], 9, style.SKIN)
-    style.fill_circle(ctx, hand_at[0], hand_at[1], 13, style.SKIN)
+        figure.segment(ctx, hand_at, finger_to, (0.17, 0.14), style.SKIN, u)
+    figure.hand(ctx, wrist, angle, u, style.SKIN, "fist" if finger_to else "open")
 
 
 def rescuer_shoulders(ctx, x, y, half_width):
@@ -789,14 +729,13 @@ def draw_jaw_thrust(ctx, i):
     floor(ctx, FLOOR_Y)
     lift = 0.0 if i == 0 else 0.14
     # rescuer kneeling beyond the top of the head; the arms pass behind the head
-    style.limb(ctx, [(300, 70), (262, 112)], 60, style.TEAL)
-    head_profile(ctx, 266, 70, 28, -1)
-    style.limb(ctx, [(246, 124), (170, 196)], 20, style.TEAL)
+    j = figure.bust(ctx, 24, (266, 70), torso=55, outfit=_outfit(style.TEAL), facing=-1,
+                    head_tilt=-25)
     pts = head_closeup(ctx, 150, FLOOR_Y, lift, jaw_lift=i == 1)
     jw = pts["jaw"]
-    # fingers hooked behind the angle of the jaw, pushing it forward
-    style.fill_circle(ctx, jw[0] + 6, jw[1] + 4, 11, style.SKIN)
-    style.limb(ctx, [(jw[0] + 6, jw[1] + 4), (jw[0] - 12, jw[1] - 2)], 9, style.SKIN)
+    # the arm passes behind the head; the fingers hook behind the angle of the jaw
+    figure.arm(ctx, 24, j["shoulder"], (jw[0] + 8, jw[1] + 2), _outfit(style.TEAL),
+               bend=1, hand_kind="fist", hand_angle=-120)
     if i == 1:
         style.arrow_shape(ctx, jw[0] - 26, jw[1] - 10, jw[0] - 26, jw[1] - 48, 6, 12, style.GREEN)
 
@@ -860,12 +799,8 @@ def draw_pinch_nose(ctx, i):
               finger_to=(n[0] + 2, n[1] - 4))
     # the rescuer's mouth over the mouth
     hy = m[1] - (46 if i == 0 else 30)
-    style.limb(ctx, [(40, hy - 40), (m[0] - 40, hy - 10)], 44, style.TEAL)
-    ctx.save()
-    ctx.translate(m[0] - 8, hy)
-    ctx.rotate(0.9)
-    head_profile(ctx, 0, 0, 28, 1, mouth_open=True)
-    ctx.restore()
+    figure.bust(ctx, 26, (m[0] - 8, hy), torso=105, outfit=_outfit(style.TEAL), facing=1,
+                head_tilt=-35, mouth="open")
     if i == 1:
         style.arrow_shape(ctx, m[0] + 6, m[1] - 26, m[0] + 8, m[1] - 4, 4, 8, style.LIGHT_BLUE)
 
@@ -879,9 +814,8 @@ def draw_watch_chest_rise(ctx, i):
     m = pts["mouth"]
     pocket_mask_shape(ctx, m[0] + 2, m[1] - 6, 58, angle=0.35)
     # rescuer blowing into the valve, eyes turned to the chest
-    style.limb(ctx, [(300, 70), (262, 100)], 50, style.TEAL)
-    style.limb(ctx, [(254, 96), (m[0] + 30, m[1] - 50)], 18, style.SKIN)
-    head_profile(ctx, m[0] + 26, m[1] - 58, 24, -1, mouth_open=True)
+    figure.bust(ctx, 22, (m[0] + 26, m[1] - 58), torso=60, outfit=_outfit(style.TEAL),
+                facing=-1, head_tilt=-20, mouth="open")
     style.line(ctx, [(m[0] + 12, m[1] - 60), (100, top - 8)], 3, style.INK, 0.45, dash=[5, 6])
     if i == 1:
         style.arrow_shape(ctx, 40, top + 4, 40, top - 30, 6, 12, style.GREEN)
@@ -972,8 +906,7 @@ def draw_exterior3(ctx, i):
     style.ground_shadow(ctx, 150, 252, 80 - lift * 0.6, 8)
     aed_box(ctx, 150, 190 - lift, 120, 100)
     grip = (150, 136 - lift)
-    style.limb(ctx, [(190, 0), (grip[0] + 10, grip[1] - 10)], 22, style.TEAL)
-    style.fill_circle(ctx, grip[0], grip[1], 13, style.SKIN)
+    reach_arm(ctx, (190, 0), (grip[0] + 8, grip[1] - 14), grip)
     if i == 1:
         style.arrow_shape(ctx, 240, 170, 240, 120, 6, 12, style.GREEN)
 
@@ -984,8 +917,7 @@ def draw_interior1(ctx, i):
     if i == 0:
         style.ground_shadow(ctx, 150, 252, 90, 8)
         aed_box(ctx, 150, 170, 150, 120)
-        style.fill_circle(ctx, 150, 104, 14, style.SKIN)
-        style.limb(ctx, [(210, 20), (158, 96)], 20, style.TEAL)
+        reach_arm(ctx, (236, -24), (156, 92), (150, 104))
         style.arrow_shape(ctx, 240, 160, 240, 110, 6, 12, style.GREEN)
     else:
         # lid swung open behind the unit
@@ -1020,43 +952,45 @@ def draw_switch_on(ctx, i):
     aed_unit(ctx, 150, 160, 200, 170, power_lit=i == 1, screen=i == 1)
     px, py = 150 + 200 * 0.24, 160 - 170 * 0.23
     press = 0 if i == 1 else -16
-    style.limb(ctx, [(300, 0), (px + 28, py - 28 + press)], 24, style.TEAL)
-    style.fill_circle(ctx, px + 18, py - 18 + press, 14, style.SKIN)
-    style.limb(ctx, [(px + 18, py - 18 + press), (px + 3, py - 3 + press)], 9, style.SKIN)
+    reach_arm(ctx, (300, 0), (px + 30, py - 30 + press), (px + 16, py - 16 + press),
+              finger_to=(px + 3, py - 3 + press))
     if i == 1:
         sound_waves(ctx, 54, 84, -1, count=2, color=style.BLUE, size=0.9)
 
 
-def bare_chest_front(ctx, cx, top, w, h, skin=style.SKIN):
-    """The front of a bare upper body lying down, seen from above."""
-    style.fill_rounded(ctx, cx - w / 2, top + 4, w, h, w * 0.3, (0, 0, 0), style.SHADOW_ALPHA)
-    style.fill_rounded(ctx, cx - w / 2, top, w, h, w * 0.3, skin)
-    style.fill_circle(ctx, cx, top - 26, 30, skin)
-    ctx.save()
-    ctx.new_sub_path()
-    ctx.arc(cx, top - 26, 31, 0, 2 * math.pi)
-    ctx.clip()
-    style.fill_ellipse(ctx, cx, top - 50, 34, 18, style.HAIR)
-    ctx.restore()
-    for s in (-1, 1):
-        style.line(ctx, [(cx + s * 10 - 4, top - 24), (cx + s * 10 + 4, top - 24)], 2.5, style.INK)
-        style.fill_circle(ctx, cx + s * w * 0.22, top + h * 0.36, 3, style.SKIN_DARK)
-    style.line(ctx, [(cx, top + h * 0.2), (cx, top + h * 0.55)], 2, style.SKIN_DARK, 0.7)
+PAD_CHEST_U = 30.0  # head radius of the bare chest the pads go on
+
+
+def bare_chest_front(ctx, cx, shoulder_y, skin=style.SKIN):
+    """The figure model's bare upper body lying down, seen from above, the arms a little away
+    from the body; answers the middle of the shoulders."""
+    u = PAD_CHEST_U
+    bare = figure.Outfit(skin, trousers=style.BLUE, skin=skin, sleeves="short")
+    arms = (figure.Limb(angles=(150, 172)), figure.Limb(angles=(210, 188)))
+    figure.person(ctx, u, (cx, shoulder_y + figure.TORSO * u), 0.0, bare, 1, "front",
+                  eyes="closed", legs_hidden=True, arms=arms)
+    shade = style.darker(skin, 0.14)
+    for side in (-1, 1):
+        style.line(ctx, [(cx + side * 0.2 * u, shoulder_y + 0.3 * u),
+                         (cx + side * 1.2 * u, shoulder_y + 0.15 * u)], 2, shade)
+    style.line(ctx, [(cx, shoulder_y + 0.45 * u), (cx, shoulder_y + 2.2 * u)], 2, shade, 0.7)
+    return (cx, shoulder_y)
 
 
 def draw_pad(ctx, i):
     card(ctx)
     floor(ctx, 262)
-    cx, top, w, h = 150, 88, 150, 170
-    bare_chest_front(ctx, cx, top, w, h)
-    # pads: the person's upper right chest (viewer's left) and lower left side
+    u = PAD_CHEST_U
+    cx, sy = bare_chest_front(ctx, 150, 110)
+    # Pads: below the person's right collarbone (the viewer's left) and on the left side
+    # below the armpit (the viewer's right).
+    pad(ctx, cx - 0.85 * u, sy + 1.05 * u, 40, 52, 0.0)
     if i == 0:
-        pad(ctx, cx - 34, top + 36, 40, 52, 0.0)
-        pad(ctx, 248, top + 80, 40, 52, 0.3)
-        style.arrow_shape(ctx, 252, top + 60, cx + 58, top + 108, 5, 10, style.GREEN)
+        pad(ctx, 256, sy + 1.2 * u, 40, 52, 0.3)
+        style.arrow_shape(ctx, 252, sy + 2.0 * u, cx + 1.1 * u, sy + 2.45 * u, 5, 10,
+                          style.GREEN)
     else:
-        pad(ctx, cx - 34, top + 36, 40, 52, 0.0)
-        pad(ctx, cx + 52, top + 112, 40, 52, 0.35)
+        pad(ctx, cx + 1.15 * u, sy + 2.6 * u, 40, 52, -0.5)
         check_badge(ctx, 252, 66, 18)
 
 
@@ -1101,10 +1035,8 @@ def draw_press_shock(ctx, i):
     aed_unit(ctx, 150, 150, 200, 170, power_lit=True, screen=True, shock_lit=True)
     bx, by = 150, 150 + 170 * 0.18
     press = 0 if i == 1 else -18
-    style.limb(ctx, [(300, 300), (bx + 30, by + 30 - press)], 24, style.TEAL)
-    style.fill_circle(ctx, bx + 20, by + 20 - press * 0.5, 14, style.SKIN)
-    style.limb(ctx, [(bx + 20, by + 20 - press * 0.5), (bx + 4, by + 4 - press * 0.5)], 9,
-               style.SKIN)
+    reach_arm(ctx, (300, 300), (bx + 32, by + 32 - press * 0.5),
+              (bx + 18, by + 18 - press * 0.5), finger_to=(bx + 4, by + 4 - press * 0.5))
     if i == 1:
         for a in range(6):
             ang = a * math.pi / 3
@@ -1136,7 +1068,7 @@ def step_arrow(number):
                            style.SHADOW_ALPHA)
         pts = [(4, 6), (30, 6), (44, 22), (30, 38), (4, 38)]
         style.rounded_polygon(ctx, pts, 6, style.AMBER)
-        style.label(ctx, str(number), 21, 22, 22, style.WHITE)
+        style.label(ctx, str(number), 21, 22, 22, style.text_on(style.AMBER))
     return draw
 
 

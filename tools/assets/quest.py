@@ -19,6 +19,7 @@ import os
 
 import cairo
 
+import figure
 import style
 
 OUT = os.path.join("Images", "Question")
@@ -64,55 +65,151 @@ def floor_band(ctx, y, x0=4, x1=OPTION_W - 4):
     style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x0, y, x1 - x0, 6, 3), style.FLOOR)
 
 
+# People are the app's one figure model. The pictures give sizes as the head radius of an
+# older, big-headed drawing; the model's adult has a smaller head for the same length.
+FIGURE_SCALE = 0.82  # model head radius per picture head radius
+
+
+def _outfit(shirt, hair_style="short"):
+    if shirt == RESCUER:
+        return figure.Outfit(RESCUER, stripe=style.WHITE, hair_style=hair_style)
+    return figure.Outfit(shirt, trousers=style.BLUE, sleeves="short", hair_style=hair_style)
+
+
 def lying(ctx, x, y, u, head_left=True):
-    return style.person_lying(ctx, x, y, u, shirt=SHIRT, head_left=head_left)
+    """The person on the floor (y), on the back, the head 4.6 u from x. Answers "chest" (where
+    hands go), "head", "u" (the model's head radius) and "band" (the body's outline as a
+    strip, for whoever kneels behind it)."""
+    s = -1 if head_left else 1
+    un = u * FIGURE_SCALE
+    chest_x = x + s * 2.3 * u
+    j = figure.lying_on_back(ctx, un, chest_x, y, _outfit(SHIRT), head_right=not head_left)
+    feet = chest_x - s * (figure.CHEST_AT * figure.TORSO + figure.THIGH + figure.SHIN + 0.6) * un
+    head_end = j["head"][0] + s * un
+    return {"chest": j["chest"], "head": j["head"], "u": un, "left_facing": head_left,
+            "band": (min(feet, head_end), max(feet, head_end), j["chest"][1] + 0.2 * un)}
+
+
+class behind:
+    """Draws inside `with behind(ctx, body):` only where the body on the floor does not hide
+    it: the knees and shins of someone kneeling on its far side."""
+
+    def __init__(self, ctx, body):
+        self.ctx, self.body = ctx, body
+
+    def __enter__(self):
+        ctx = self.ctx
+        x0, x1, top = self.body["band"]
+        ctx.save()
+        ctx.new_path()
+        ctx.rectangle(-OPTION_W * 4, -OPTION_W * 4, OPTION_W * 12, OPTION_W * 12)
+        ctx.rectangle(x0, top, x1 - x0, OPTION_W * 4)
+        ctx.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+        ctx.clip()
+        ctx.set_fill_rule(cairo.FILL_RULE_WINDING)
+
+    def __exit__(self, *_):
+        self.ctx.restore()
+
+
+def rescuer_cpr(ctx, body, hair_style="short"):
+    """A rescuer kneeling on the far side of the body, compressing its chest: straight arms,
+    shoulders over the stacked hands."""
+    u = body["u"]
+    floor_y = body["band"][2] - 0.2 * u + figure.LYING_HIP * u + 1.02 * u
+    facing = -1 if body["left_facing"] else 1
+    outfit = _outfit(RESCUER, hair_style)
+    with behind(ctx, body):
+        figure.kneeling_over(ctx, u, body["chest"], floor_y, outfit, facing, layer="back")
+    return figure.kneeling_over(ctx, u, body["chest"], floor_y, outfit, facing, layer="front")
 
 
 def cpr_pair(ctx, cx, floor_y, u, bent=False):
     """A person on the floor with a rescuer kneeling at the chest."""
     floor_band(ctx, floor_y)
     body = lying(ctx, cx, floor_y, u)
-    chest = body["chest"]
     if not bent:
-        style.person_kneeling_cpr(ctx, chest[0], chest[1], u, from_left=False)
+        rescuer_cpr(ctx, body)
     else:
-        bent_rescuer(ctx, chest[0], chest[1], u)
+        bent_rescuer(ctx, body)
     return body
 
 
-def bent_rescuer(ctx, chest_x, chest_y, u):
-    """The wrong posture: kneeling well to the side, elbows bent, shoulders behind the hands."""
-    trousers = style.darker(RESCUER, 0.35)
-    floor_y = chest_y + u * 1.6
-    hip = (chest_x + u * 3.2, chest_y - u * 0.6)
-    sh = (chest_x + u * 2.2, chest_y - u * 2.6)
-    style.limb(ctx, [hip, (chest_x + u * 2.3, floor_y - u * 0.35),
-                     (hip[0] + u * 1.6, floor_y - u * 0.35)], u * 0.8, trousers)
-    style.torso(ctx, sh[0], sh[1], hip[0], hip[1], u * 1.55, RESCUER)
-    elbow = (chest_x + u * 0.4, chest_y - u * 2.2)
-    style.limb(ctx, [sh, elbow, (chest_x, chest_y - u * 0.4)], u * 0.55,
-               style.darker(RESCUER, 0.1))
-    style.stacked_hands(ctx, chest_x, chest_y, u * 1.1)
-    style.head(ctx, sh[0] + u * 0.5, sh[1] - u * 1.3, u, facing="left", mouth="neutral")
+def bent_rescuer(ctx, body):
+    """The wrong posture: kneeling back from the chest, elbows bent, shoulders behind the
+    hands."""
+    u = body["u"]
+    chest = body["chest"]
+    floor_y = body["band"][2] - 0.2 * u + figure.LYING_HIP * u + 1.02 * u
+    facing = -1 if body["left_facing"] else 1
+    f = facing
+    hip = (chest[0] - f * 3.4 * u, floor_y - figure.KNEEL_BEHIND * u - figure.THIGH * u * 0.92)
+    legs = (figure.Limb(angles=(165, -90), end_angle=-100),
+            figure.Limb(angles=(160, -92), end_angle=-100))
+    hands = (figure.Limb(to=(chest[0] - f * 0.25 * u, chest[1] - 0.3 * u), bend=1,
+                         end="flat", end_angle=90),
+             figure.Limb(to=(chest[0] - f * 0.15 * u, chest[1] - 0.62 * u), bend=1,
+                         end="flat", end_angle=90))
+    outfit = _outfit(RESCUER)
+    with behind(ctx, body):
+        figure.person(ctx, u, hip, 12, outfit, facing, "side", head_tilt=-10, legs=legs,
+                      arms=hands, layer="back")
+    figure.person(ctx, u, hip, 12, outfit, facing, "side", head_tilt=-10, legs=legs,
+                  arms=hands, layer="front")
 
 
-def kneeler(ctx, x, floor_y, u, facing_left=True, shirt=RESCUER):
-    """A rescuer kneeling upright beside the person (hands free)."""
-    s = -1 if facing_left else 1
-    trousers = style.darker(shirt, 0.35)
-    hip = (x, floor_y - u * 2.2)
-    sh = (x + s * u * 0.5, floor_y - u * 5.2)
-    style.limb(ctx, [hip, (x + s * u * 1.4, floor_y - u * 0.4),
-                     (x - s * u * 0.6, floor_y - u * 0.35)], u * 0.8, trousers)
-    style.torso(ctx, sh[0], sh[1], hip[0], hip[1], u * 1.55, shirt)
-    style.head(ctx, sh[0] + s * u * 0.2, sh[1] - u * 1.35, u,
-               facing="left" if facing_left else "right", mouth="neutral")
-    return {"shoulder": sh, "hip": hip}
+def kneeler(ctx, x, floor_y, u, facing_left=True, shirt=RESCUER, body=None):
+    """A rescuer kneeling upright near x, the far arm hanging (the caller draws the near one
+    with arm()), on the far side of `body` when given."""
+    un = u * FIGURE_SCALE
+    facing = -1 if facing_left else 1
+    knee_y = floor_y - (figure.KNEEL_BEHIND * un if body else 0.5 * un)
+    hip = (x, knee_y - figure.THIGH * un * 0.97)
+    legs = (figure.Limb(angles=(172, -90), end_angle=-100),
+            figure.Limb(angles=(168, -92), end_angle=-100))
+
+    def draw():
+        return figure.person(ctx, un, hip, 6, _outfit(shirt), facing, "side", head_tilt=-8,
+                             legs=legs, layer="back")
+
+    if body is not None:
+        with behind(ctx, body):
+            j = draw()
+    else:
+        j = draw()
+    return {"shoulder": j["shoulder"], "hip": j["hip"], "u": un}
 
 
 def arm(ctx, points, u, shirt=RESCUER, skin=style.SKIN):
-    style.limb(ctx, points, u * 0.55, style.darker(shirt, 0.08))
-    style.circle(ctx, points[-1][0], points[-1][1], u * 0.34, skin)
+    """An arm from the shoulder (first point) to the hand (last), through the middle point
+    when there are three."""
+    elbow = points[1] if len(points) > 2 else None
+    figure.arm(ctx, u * FIGURE_SCALE, points[0], points[-1], _outfit(shirt), bend=-1,
+               hand_kind="open", elbow=elbow)
+
+
+STAND_SCALE = 0.75  # model head radius per picture head radius, standing (same height)
+
+# Arm poses of a standing person (near arm, far arm) as segment angles.
+STANDING_ARMS = {
+    "down": (None, None),
+    "point": (figure.Limb(angles=(88, 90)), None),
+    "wave": (figure.Limb(angles=(25, 8)), None),
+    "both_up": (figure.Limb(angles=(28, 10)), figure.Limb(angles=(-18, -6))),
+}
+
+
+def standing(ctx, x, floor_y, u, shirt=BYSTANDER, facing="front", arms="down",
+             mouth="closed"):
+    """A standing adult, feet on floor_y, as tall as an older drawing of head radius u."""
+    un = u * STAND_SCALE
+    outfit = _outfit(shirt)
+    if shirt == BYSTANDER:
+        outfit = figure.Outfit(BYSTANDER, trousers=style.INK, skin=style.SKIN_DARK,
+                               hair_style="long", sleeves="short")
+    view = "front" if facing == "front" else "side"
+    return figure.standing(ctx, un, x, floor_y, outfit, -1 if facing == "left" else 1, view,
+                           arms=STANDING_ARMS[arms], mouth=mouth)
 
 
 def bubble(ctx, x, y, w, h, fill=style.WHITE):
@@ -221,29 +318,6 @@ def pad(ctx, x, y, w, h, angle=0.0, colour=style.WHITE):
     ctx.restore()
 
 
-def torso_front(ctx, cx, top, w, h, shirt=None, skin=style.SKIN):
-    """A bare adult torso from the front (for pad positions): shoulders, arms, chest."""
-    col = skin if shirt is None else shirt
-    for s in (-1, 1):
-        style.limb(ctx, [(cx + s * w * 0.44, top + h * 0.14), (cx + s * w * 0.6, top + h * 0.62),
-                         (cx + s * w * 0.62, top + h * 0.98)], w * 0.17, col)
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - w * 0.45, top + h * 0.05,
-                                                           w * 0.9, h * 1.05, w * 0.22), col)
-    style.limb(ctx, [(cx, top - h * 0.08), (cx, top + h * 0.08)], w * 0.2, skin)
-    style.circle(ctx, cx, top - h * 0.2, w * 0.2, skin)
-    ctx.save()
-    ctx.new_path()
-    style.circle_path(ctx, cx, top - h * 0.2, w * 0.2)
-    ctx.clip()
-    style.fill_path(ctx, lambda c: c.rectangle(cx - w * 0.3, top - h * 0.5, w * 0.6, h * 0.2),
-                    style.HAIR)
-    ctx.restore()
-    for s in (-1, 1):
-        style.limb(ctx, [(cx + s * w * 0.06, top + h * 0.16), (cx + s * w * 0.32, top + h * 0.12)],
-                   0.9, style.SKIN_SHADE)
-    style.limb(ctx, [(cx, top + h * 0.2), (cx, top + h * 0.55)], 0.8, style.SKIN_SHADE)
-
-
 def stop_hand(ctx, x, y, size, colour=style.RED):
     style.circle(ctx, x, y, size / 2, colour, shadow=True)
     style.circle(ctx, x, y, size * 0.4, style.WHITE)
@@ -279,10 +353,7 @@ def phone_with(ctx, x, y, h, glyph):
 
 def clear_gesture(ctx, x, floor_y, u):
     """A bystander standing back with both hands raised: "stand clear"."""
-    style.person_standing(ctx, x, floor_y, u, shirt=BYSTANDER, arms="wave", facing="left")
-    style.limb(ctx, [(x - u * 0.95, floor_y - u * 7.6), (x - u * 1.9, floor_y - u * 8.5),
-                     (x - u * 2.1, floor_y - u * 9.9)], u * 0.5, BYSTANDER)
-    style.circle(ctx, x - u * 2.15, floor_y - u * 10.2, u * 0.34, style.SKIN)
+    standing(ctx, x, floor_y, u, arms="both_up", facing="left", mouth="open")
 
 
 def cross_badge(ctx, x, y, r):
@@ -308,7 +379,7 @@ def q1_water(ctx):
 
 def q1_safe(ctx):
     floor_band(ctx, 96)
-    style.person_standing(ctx, 50, 96, 7.2, shirt=BYSTANDER, facing="right", arms="point")
+    standing(ctx, 50, 96, 7.2, facing="right", arms="point")
     sh = lambda c: shield_path(c, 108, 46, 30)
     style.shadowed(ctx, sh, style.GREEN, dy=2, spread=3)
     style.tick_mark(ctx, 108, 46, 18, style.WHITE)
@@ -326,17 +397,14 @@ def shield_path(ctx, x, y, s):
 
 def q1_wait(ctx):
     floor_band(ctx, 96)
-    style.person_standing(ctx, 48, 96, 7.2, shirt=BYSTANDER, mouth="neutral")
+    standing(ctx, 48, 96, 7.2)
     stopwatch(ctx, 104, 50, 20, 0.7)
 
 
 def face_closeup(ctx, x, y, r):
-    style.head(ctx, x, y, r, mouth="neutral")
-    style.limb(ctx, [(x - r * 0.5, y + r * 0.05), (x - r * 0.18, y + r * 0.05)], r * 0.07,
-               style.INK)
-    style.limb(ctx, [(x + r * 0.18, y + r * 0.05), (x + r * 0.5, y + r * 0.05)], r * 0.07,
-               style.INK)
-    style.fill_path(ctx, lambda c: c.rectangle(x - r * 0.7, y + r * 0.95, r * 1.4, r * 0.6), SHIRT)
+    """The figure model's head and shoulders from the front, eyes closed."""
+    figure.person(ctx, r, (x, y + r * (figure.NECK + figure.TORSO)), 0.0, _outfit(SHIRT), 1,
+                  "front", eyes="closed", layer="body", legs_hidden=True)
 
 
 def q2_splash(ctx):
@@ -357,19 +425,20 @@ def drop(ctx, x, y, s):
 
 def q2_tap_shout(ctx):
     # Seen from above the person's head: two hands on the shoulders.
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 26, 62, 90, 48, 20), SHIRT)
-    style.head(ctx, 71, 52, 17, mouth="open")
-    for x in (34, 108):
-        style.hand(ctx, x, 68, 8, angle=90)
+    figure.person(ctx, 17, (71, 52 + 17 * (figure.NECK + figure.TORSO)), 0.0, _outfit(SHIRT), 1,
+                  "front", mouth="open", layer="body", legs_hidden=True)
+    for x, a in ((38, 200), (104, 160)):
+        rescuer_hand(ctx, (x, 66), a, (x + (x - 71) * 0.4, 2), u=10)
     bubble(ctx, 112, 22, 36, 22)
     exclaim(ctx, 104, 22, 14)
     exclaim(ctx, 118, 22, 14)
 
 
 def q2_shake_head(ctx):
-    style.head(ctx, 71, 54, 22, mouth="open")
-    style.hand(ctx, 46, 58, 9, angle=70)
-    style.hand(ctx, 96, 58, 9, angle=110)
+    figure.person(ctx, 22, (71, 54 + 22 * (figure.NECK + figure.TORSO)), 0.0, _outfit(SHIRT), 1,
+                  "front", mouth="open", layer="body", legs_hidden=True)
+    figure.hand(ctx, (44, 84), 20, 12, style.SKIN, "open")
+    figure.hand(ctx, (98, 84), -20, 12, style.SKIN, "open")
     for s in (-1, 1):
         for i in range(3):
             x = 71 + s * (38 + i * 5)
@@ -405,17 +474,30 @@ def chest_side(ctx, x0, x1, y, rise=0.0):
                     SHIRT)
 
 
+PRESS_U = 14.0  # head radius of the rescuer whose arms press in the close-ups
+
+
+def pressing_arms(ctx, x, hands_y, top_y, lean=0.0):
+    """Straight arms coming down from above the picture to stacked hands whose heel is at
+    (x, hands_y); lean moves the shoulders sideways (leaning on the chest)."""
+    u = PRESS_U
+    outfit = _outfit(RESCUER)
+    figure.hand(ctx, (x - 0.7 * u, hands_y - 0.2 * u), 90, u, style.SKIN, "flat")
+    figure.hand(ctx, (x - 0.6 * u, hands_y - 0.6 * u), 90, u, style.darker(style.SKIN, 0.06),
+                "flat")
+    figure.forearm(ctx, u, (x - 0.6 * u + lean, top_y), (x - 0.6 * u, hands_y - 0.7 * u),
+                   outfit, hand_kind=None)
+
+
 def q10_lean(ctx):
     chest_side(ctx, 20, 122, 62)
-    style.stacked_hands(ctx, 71, 62, 30)
-    style.limb(ctx, [(71, 52), (66, 12)], 9, style.darker(RESCUER, 0.1))
+    pressing_arms(ctx, 71, 64, -4, lean=-6)
     style.arrow(ctx, 104, 20, 104, 54, 3.5, style.RED)
 
 
 def q10_lift_high(ctx):
     chest_side(ctx, 20, 122, 66)
-    style.stacked_hands(ctx, 71, 34, 30)
-    style.limb(ctx, [(71, 24), (68, 2)], 9, style.darker(RESCUER, 0.1))
+    pressing_arms(ctx, 71, 34, -12)
     ctx.set_dash([3, 3])
     style.limb(ctx, [(71, 38), (71, 64)], 1.2, style.INK)
     ctx.set_dash([])
@@ -431,10 +513,24 @@ def q10_pause(ctx):
 
 def q10_recoil(ctx):
     chest_side(ctx, 20, 122, 62, rise=6)
-    style.stacked_hands(ctx, 71, 56, 30)
-    style.limb(ctx, [(71, 46), (68, 8)], 9, style.darker(RESCUER, 0.1))
+    pressing_arms(ctx, 71, 58, -8)
     style.arrow(ctx, 104, 64, 104, 36, 3.5, style.GREEN)
     style.arrow(ctx, 38, 64, 38, 36, 3.5, style.GREEN)
+
+
+def face_up_head(ctx, cx, cy, r):
+    """The figure model's head of someone lying on the back: crown to the right, face up."""
+    ctx.save()
+    ctx.translate(cx, cy)
+    ctx.scale(-1, 1)
+    figure.head(ctx, (0, 0), -90, r, _outfit(SHIRT), "side", eyes="closed")
+    ctx.restore()
+
+
+def rescuer_hand(ctx, at, angle, sleeve_from, u=PRESS_U, kind="open"):
+    """A rescuer's hand at `at` pointing along `angle`, its forearm coming from sleeve_from."""
+    figure.forearm(ctx, u, sleeve_from, at, _outfit(RESCUER), hand_kind=None)
+    figure.hand(ctx, at, angle, u, style.SKIN, kind)
 
 
 def head_profile_scene(ctx, tilt, chin_down=False):
@@ -446,8 +542,8 @@ def head_profile_scene(ctx, tilt, chin_down=False):
     ctx.translate(cx - 8, cy + 14)
     ctx.rotate(math.radians(tilt))
     ctx.translate(-(cx - 8), -(cy + 14))
-    style.limb(ctx, [(70, 76), (cx - 6, cy + 8)], 14, style.SKIN)
-    style.head(ctx, cx, cy, r, facing="up")
+    figure.segment(ctx, (70, 76), (cx - 6, cy + 8), (0.4, 0.4), style.SKIN, r)
+    face_up_head(ctx, cx, cy, r)
     ctx.restore()
     return cx, cy, r
 
@@ -476,10 +572,9 @@ def q13_mask(ctx):
 
 def q13_tilt_lift(ctx):
     cx, cy, r = head_profile_scene(ctx, 20)
-    style.hand(ctx, cx + 10, cy - r * 0.95, 8, angle=180)
-    style.limb(ctx, [(cx + 28, cy - r * 1.0), (cx + 40, cy - r * 1.8)], 5, RESCUER)
-    style.hand(ctx, cx - r * 0.95, cy + 4, 6, angle=-120)
-    style.limb(ctx, [(cx - r * 1.3, cy + 10), (cx - r * 2.1, cy + 2)], 5, RESCUER)
+    # One hand on the forehead tilts the head back, two fingers lift the chin.
+    rescuer_hand(ctx, (cx + 16, cy - r * 0.85), -100, (cx + 40, cy - r * 1.9), u=9)
+    rescuer_hand(ctx, (cx - r * 1.15, cy + 2), -70, (cx - r * 2.3, cy + 4), u=8, kind="fist")
     ctx.new_path()
     ctx.arc(cx + 2, cy + 6, r * 1.7, math.radians(200), math.radians(250))
     style.set_colour(ctx, style.GREEN)
@@ -490,8 +585,7 @@ def q13_tilt_lift(ctx):
 
 def q13_chin_down(ctx):
     cx, cy, r = head_profile_scene(ctx, -30)
-    style.hand(ctx, cx - 8, cy - 16, 8, angle=120)
-    style.limb(ctx, [(cx - 14, cy - 26), (cx - 30, cy - 44)], 5, RESCUER)
+    rescuer_hand(ctx, (cx - 12, cy - 22), 140, (cx - 30, cy - 46), u=9)
     style.arrow(ctx, cx - 30, cy - 28, cx - 44, cy - 10, 2.5, style.RED)
 
 
@@ -550,28 +644,45 @@ def q18_extinguisher(ctx):
     style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 60, 52, 22, 16, 3), style.WHITE)
 
 
+PADS_U = 13.0  # head radius of the bare-chested person of the pad pictures
+
+
 def q19_torso(ctx, pads):
-    torso_front(ctx, 71, 30, 60, 62)
-    for (x, y, a) in pads:
-        pad(ctx, x, y, 16, 22, a)
+    """The figure model's bare chest from the front, pads placed in head radii from the
+    middle of the shoulders ((across to the person's left, down, angle) each)."""
+    u = PADS_U
+    shoulder = (71, 36)
+    bare = figure.Outfit(style.SKIN, trousers=style.BLUE, sleeves="short")
+    # The arms a little away from the body, so the side below the armpit shows.
+    arms = (figure.Limb(angles=(150, 172)), figure.Limb(angles=(210, 188)))
+    figure.person(ctx, u, (shoulder[0], shoulder[1] + figure.TORSO * u), 0.0, bare, 1, "front",
+                  eyes="closed", legs_hidden=True, arms=arms)
+    shade = style.darker(style.SKIN, 0.14)
+    for side in (-1, 1):  # collarbones
+        style.limb(ctx, [(shoulder[0] + side * 0.2 * u, shoulder[1] + 0.3 * u),
+                         (shoulder[0] + side * 1.2 * u, shoulder[1] + 0.15 * u)], 0.9, shade)
+    style.limb(ctx, [(shoulder[0], shoulder[1] + 0.45 * u), (shoulder[0], shoulder[1] + 2.2 * u)],
+               0.8, shade)
+    for (across, down, a) in pads:
+        pad(ctx, shoulder[0] + across * u, shoulder[1] + down * u, 16, 22, a)
 
 
 def q19_both_left(ctx):
-    q19_torso(ctx, [(88, 48, 0), (88, 72, 0)])
+    q19_torso(ctx, [(1.0, 1.1, 0), (1.0, 2.9, 0)])
 
 
 def q19_stomach(ctx):
-    q19_torso(ctx, [(60, 80, 0), (82, 80, 0)])
+    q19_torso(ctx, [(-0.6, 3.7, 0), (0.6, 3.7, 0)])
 
 
 def q19_correct(ctx):
-    # Right pad below the right collarbone (viewer's left), left pad on the left side below
-    # the armpit (viewer's right).
-    q19_torso(ctx, [(58, 46, 0), (94, 70, -30)])
+    # Right pad below the right collarbone (the viewer's left), left pad on the left side
+    # below the armpit (the viewer's right), its long side along the ribs.
+    q19_torso(ctx, [(-0.85, 1.05, 0), (1.15, 2.6, -30)])
 
 
 def q19_shoulders(ctx):
-    q19_torso(ctx, [(40, 40, 30), (102, 40, -30)])
+    q19_torso(ctx, [(-1.75, 0.2, 30), (1.75, 0.2, -30)])
 
 
 def aed_scene(ctx, rescuer_hands):
@@ -583,7 +694,7 @@ def aed_scene(ctx, rescuer_hands):
     style.limb(ctx, [(28, 78), (hx - 8, hy + 3)], 1.2, style.GREY_DARK)
     pad(ctx, hx - 6, hy + 2, 10, 7)
     if rescuer_hands:
-        style.person_kneeling_cpr(ctx, hx, hy, U_AED)
+        rescuer_cpr(ctx, body)
     return body
 
 
@@ -597,7 +708,7 @@ def q20_keep_compressing(ctx):
 def side_kneeler(ctx, body):
     """A rescuer kneeling behind the person's chest, upright, hands free."""
     hx, hy = body["chest"]
-    k = kneeler(ctx, hx + U_AED * 2.4, 96, U_AED * 0.85)
+    k = kneeler(ctx, hx + U_AED * 2.4, 96, U_AED * 0.85, body=body)
     return k["shoulder"]
 
 
@@ -674,7 +785,10 @@ def q22_resume(ctx):
 
 def q22_wait(ctx):
     body = aed_scene(ctx, False)
-    side_kneeler(ctx, body)
+    sh = side_kneeler(ctx, body)
+    un = U_AED * 0.85 * FIGURE_SCALE
+    arm(ctx, [sh, (sh[0] - 0.4 * un, sh[1] + 2.6 * un), (sh[0] - 1.2 * un, sh[1] + 5 * un)],
+        U_AED * 0.85)
     stopwatch(ctx, 124, 20, 12, 0.5)
 
 
@@ -685,7 +799,7 @@ def q23_resume(ctx):
 def q23_leave(ctx):
     floor_band(ctx, 96)
     lying(ctx, 60, 96, 6.6)
-    style.person_standing(ctx, 122, 98, 6.4, shirt=RESCUER, facing="right")
+    standing(ctx, 122, 98, 6.4, shirt=RESCUER, facing="right")
     style.arrow(ctx, 100, 18, 134, 18, 2.5, style.RED)
 
 
@@ -725,8 +839,8 @@ def q24_aed_on(ctx):
 def q24_help_takes_over(ctx):
     floor_band(ctx, 96)
     body = lying(ctx, 72, 96, 8.0)
-    style.person_kneeling_cpr(ctx, body["chest"][0], body["chest"][1], 8.0, hair_style="cap")
-    style.person_standing(ctx, 130, 98, 5.6, shirt=BYSTANDER, facing="left")
+    rescuer_cpr(ctx, body)
+    standing(ctx, 130, 98, 5.6, facing="left")
 
 
 def q25_later(ctx):
@@ -748,33 +862,30 @@ def q25_search(ctx):
     phone_with(ctx, 71, 54, 66, "search")
 
 
+RECOVERY_SCALE = 0.62  # the whole body lies across the card
+
+
 def recovery_position(ctx, x, floor_y, u):
-    """A person on their side seen from the front: the lower leg straight, the upper leg bent
-    at hip and knee with the knee on the floor in front, the upper hand under the cheek, the
-    head tilted back to keep the airway open."""
-    y = floor_y
-    style.limb(ctx, [(x, y - u * 1.0), (x - u * 4.8, y - u * 0.7)], u * 0.75, style.INK)
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x - u * 0.6, y - u * 2.7, u * 4.8,
-                                                           u * 2.3, u * 1.0), SHIRT)
-    style.limb(ctx, [(x + u * 0.3, y - u * 2.0), (x - u * 1.7, y - u * 0.45),
-                     (x - u * 3.9, y - u * 0.5)], u * 0.85, style.GREY_DARK)
-    style.circle(ctx, x - u * 1.7, y - u * 0.5, u * 0.45, style.GREY_DARK)
-    # The lower arm lies forward on the floor; the upper hand goes under the cheek.
-    style.limb(ctx, [(x + u * 3.7, y - u * 1.0), (x + u * 3.4, y - u * 0.35),
-                     (x + u * 5.3, y - u * 0.3)], u * 0.45, style.darker(SHIRT, 0.15))
-    style.limb(ctx, [(x + u * 3.4, y - u * 2.3), (x + u * 2.6, y - u * 1.1),
-                     (x + u * 4.7, y - u * 0.85)], u * 0.5, style.darker(SHIRT, 0.1))
-    style.circle(ctx, x + u * 4.9, y - u * 0.85, u * 0.34, style.SKIN)
-    ctx.save()
-    ctx.translate(x + u * 5.5, y - u * 1.55)
-    ctx.rotate(math.radians(-20))
-    style.head(ctx, 0, 0, u, facing="right", mouth="none")
-    ctx.restore()
+    """A person on their side seen from the front, head to the right: the lower leg straight,
+    the upper leg bent at hip and knee with the knee on the floor in front, the lower arm
+    forward on the floor, the upper hand under the cheek, the head tilted back to keep the
+    airway open."""
+    un = u * RECOVERY_SCALE
+    outfit = _outfit(SHIRT)
+    hip = (x, floor_y - (figure.HIP_HALF + 0.75) * un)
+    legs = (figure.Limb(angles=(-90, -92), end_angle=-100),  # lower leg, along the floor
+            figure.Limb(to=(x - 1.2 * un, floor_y - 0.45 * un), bend=1, end_angle=-100))
+    sx = x + figure.TORSO * un
+    cheek = (sx + figure.NECK * un * 0.75, floor_y - 0.55 * un)
+    arms = (figure.Limb(angles=(175, 92), end_angle=90),  # lower arm forward on the floor
+            figure.Limb(to=cheek, bend=1, end_angle=60))
+    figure.person(ctx, un, hip, 90, outfit, 1, "front", head_tilt=-18, head_view="side",
+                  eyes="closed", arms=arms, legs=legs)
 
 
 def q26_recovery(ctx):
     floor_band(ctx, 96)
-    recovery_position(ctx, 56, 96, 10)
+    recovery_position(ctx, 62, 96, 10)
     for i in range(2):
         style.wave_line(ctx, 116, 134, 30 + i * 7, 1.5, 8, style.LIGHT_BLUE, 1.4)
 
@@ -880,11 +991,11 @@ _SPOTS = {
     "left_ribs": (0.31, 0.41),
     "chest_centre": (0.24, 0.31),  # lower half of the breastbone
     "pad_right": (0.19, 0.255),  # below the right collarbone
-    "pad_left": (0.35, 0.375),  # left side, below the armpit
+    "pad_left": (0.328, 0.365),  # left side, below the armpit
     "left_arm": (0.44, 0.235),
     "upper_left_chest": (0.3, 0.255),
     "right_collarbone": (0.16, 0.2),
-    "left_hand": (0.54, 0.262),
+    "left_hand": (0.59, 0.1),
     "belly_left": (0.28, 0.45),
 }
 SPOTS = {name: (x + BODY_SHIFT, y) for name, (x, y) in _SPOTS.items()}
@@ -972,37 +1083,31 @@ def marker_picture(centre, spot, height, kind, chosen):
     return surface
 
 
+VICTIM_U = 0.072  # head radius of the person on the mat, fraction of C
+
+
 def victim_picture():
+    """The person on the back seen from above (the figure model from the front), the right
+    arm along the body, the left one raised clear of the side so both pad places show."""
     w, h = VICTIM_W, VICTIM_W * VICTIM_ASPECT
     surface, ctx = _surface(w, h)
-    u = w  # spots are fractions of the width
-    mat = lambda c: style.rounded_rect_path(c, 0.01 * u, 0.02 * u, 0.62 * u, h - 0.03 * u, 18)
+    mat = lambda c: style.rounded_rect_path(c, 0.01 * w, 0.02 * w, 0.62 * w, h - 0.03 * w, 18)
     style.fill_path(ctx, mat, style.with_alpha(style.FLOOR, 0.8))
-    ctx.translate(BODY_SHIFT * u, 0)
-    bx = (BODY_X - BODY_SHIFT) * u
-    trousers = style.INK
-    # Arms: the right one (viewer's left) along the body, the left one stretched out.
-    for pts in ([(0.125, 0.2), (0.06, 0.33), (0.05, 0.49)], [(0.355, 0.2), (0.45, 0.235),
-                                                             (0.54, 0.255)]):
-        style.limb(ctx, [(p[0] * u, p[1] * u) for p in pts], 0.062 * u,
-                   style.darker(SHIRT, 0.06))
-    style.circle(ctx, 0.05 * u, 0.505 * u, 0.026 * u, style.SKIN)
-    style.circle(ctx, 0.555 * u, 0.258 * u, 0.026 * u, style.SKIN)
-    # Legs leave the picture at the bottom.
-    for dx in (-0.05, 0.05):
-        style.limb(ctx, [(bx + dx * u, 0.5 * u), (bx + dx * 1.1 * u, h + 10)], 0.075 * u, trousers)
-    torso = lambda c: style.rounded_rect_path(c, bx - 0.13 * u, 0.165 * u, 0.26 * u, 0.38 * u,
-                                              0.06 * u)
-    style.soft_shadow(ctx, torso, dy=2, spread=4)
-    style.fill_path(ctx, torso, SHIRT)
-    # Collarbones and breastbone, faint, so the spots read against them.
+    u = VICTIM_U * w
+    bx = BODY_X * w
+    shoulder_y = _SPOTS["right_shoulder"][1] * w
+    hip = (bx, shoulder_y + figure.TORSO * u)
+    outfit = figure.Outfit(SHIRT, trousers=style.INK, sleeves="short")
+    ctx.save()
+    ctx.new_path()
+    ctx.rectangle(0, 0, w, h)
+    ctx.clip()
+    figure.person(ctx, u, hip, 0.0, outfit, 1, "front", eyes="closed",
+                  arms=(figure.Limb(angles=(115, 20)), figure.Limb(angles=(200, 186))))
+    # The breastbone, faint, so the spot on its lower half reads against it.
     shade = style.darker(SHIRT, 0.12)
-    for s in (-1, 1):
-        style.limb(ctx, [(bx + s * 0.015 * u, 0.205 * u), (bx + s * 0.085 * u, 0.195 * u)], 1.2,
-                   shade)
-    style.limb(ctx, [(bx, 0.215 * u), (bx, 0.355 * u)], 1.2, shade)
-    style.limb(ctx, [(bx, 0.12 * u), (bx, 0.18 * u)], 0.05 * u, style.SKIN)
-    style.head(ctx, bx, 0.085 * u, 0.06 * u, mouth="neutral")
+    style.limb(ctx, [(bx, shoulder_y + 0.3 * u), (bx, shoulder_y + 1.9 * u)], 1.2, shade)
+    ctx.restore()
     return surface
 
 
@@ -1053,7 +1158,7 @@ def situation_no_response():
     floor_band(ctx, 100, 10, SITUATION_W - 10)
     body = lying(ctx, 82, 100, 9.0)
     hx, hy = body["chest"]
-    k = kneeler(ctx, hx + 20, 100, 7.6)
+    k = kneeler(ctx, hx + 20, 100, 7.6, body=body)
     sh = k["shoulder"]
     # A hand on the near shoulder: tapping and shouting got no answer.
     arm(ctx, [sh, (sh[0] - 12, sh[1] + 16), (hx - 8, hy + 1)], 7.6)
@@ -1067,7 +1172,7 @@ def situation_compression():
     style.panel(ctx, 3, 3, SITUATION_W - 6, SITUATION_H - 8, r=16, fill=style.SKY)
     floor_band(ctx, 102, 10, SITUATION_W - 10)
     body = lying(ctx, 82, 102, 9.5)
-    style.person_kneeling_cpr(ctx, body["chest"][0], body["chest"][1], 9.5)
+    rescuer_cpr(ctx, body)
     for i in range(3):
         y = 28 + i * 8
         style.limb(ctx, [(20, y), (34, y)], 1.8, style.with_alpha(style.INK, 0.4))

@@ -12,6 +12,7 @@ import os
 
 import cairo
 
+import figure
 import style
 
 COMMON = os.path.join("Images", "Common")
@@ -23,6 +24,15 @@ APP_BG_W, APP_BG_H = 960, 400  # shown at its own size from the content's top-le
 DOCTOR_FRAME = 750
 DOCTOR_FRAMES = 8
 DOCTOR_COLUMNS = 3
+
+
+def localised_name(name, language):
+    """The file of a picture in a language: the name itself in English, else the language
+    after an underscore ("flowchart_zh-Hant.jpg"), the name the app asks for."""
+    if language == "en":
+        return name
+    stem, ext = os.path.splitext(name)
+    return f"{stem}_{language}{ext}"
 
 
 # ------------------------------------------------------------ backgrounds
@@ -82,15 +92,24 @@ def _heart_badge(ctx, cx, cy, size):
          size * 0.045, beats=1)
 
 
-def splash_text(out):
+SPLASH_SUBTITLE = {
+    "en": "ADULT CPR & AED TRAINER",
+    "zh-Hant": "成人心肺復甦法及 AED 訓練",
+    "zh-Hans": "成人心肺复苏及 AED 训练",
+}
+
+
+def splash_text(out, language="en"):
     surf, ctx = style.canvas(SCREEN_W, SCREEN_H)
     cx = SCREEN_W / 2
     _heart_badge(ctx, cx, 250, 230)
     style.text(ctx, "CPR", cx, 470, 150, style.BLUE, bold=True)
-    style.text(ctx, "ADULT CPR & AED TRAINER", cx, 590, 46, style.INK, bold=True)
+    style.text(ctx, SPLASH_SUBTITLE[language], cx, 590, 46, style.INK, bold=True,
+               family=style.family_for(language))
     style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - 160, 650, 320, 8, 4),
-                style.with_alpha(style.RED, 0.85))
-    style.save_png(surf, os.path.join(out, SPLASH, "splashScreenText.png"))
+                    style.with_alpha(style.RED, 0.85))
+    style.save_png(surf, os.path.join(out, SPLASH, localised_name("splashScreenText.png",
+                                                                   language)))
 
 
 def menu_background(out):
@@ -115,13 +134,17 @@ def guide_window(out):
     _window(out, "windowBg.png", 1280, 600)
 
 
+WINDOW_TOP = style.darker(style.BLUE, 0.1)
+
+
 def _window(out, name, w, h):
     surf, ctx = style.canvas(w, h)
     m = 16
     path = lambda c: style.rounded_rect_path(c, m, m, w - 2 * m, h - 2 * m, 48)
     style.soft_shadow(ctx, path, dy=6, spread=8)
-    style.gradient_fill(ctx, path, style.mix(style.BLUE, style.LIGHT_BLUE, 0.25), style.BLUE_DARK,
-                        m, h - m)
+    # Deep enough at the top that white text on it keeps 4.5:1 even at the menu's 0.7 opacity
+    # over the light background.
+    style.gradient_fill(ctx, path, WINDOW_TOP, style.BLUE_DARK, m, h - m)
     style.stroke_path(ctx, lambda c: style.rounded_rect_path(c, m + 5, m + 5, w - 2 * m - 10,
                                                      h - 2 * m - 10, 44),
                   style.with_alpha(style.WHITE, 0.45), 3)
@@ -134,7 +157,7 @@ def menu_title(out):
     _heart_badge(ctx, 78, 82, 120)
     style.text(ctx, "CPR", 158, 64, 74, style.WHITE, bold=True, align="left")
     size = style.fit_text_size(ctx, "TRAINING", 40, w - 166, bold=True)
-    style.text(ctx, "TRAINING", 160, 122, size, style.with_alpha(style.WHITE, 0.85), bold=True,
+    style.text(ctx, "TRAINING", 160, 122, size, style.WHITE, bold=True,
                align="left")
     style.save_png(surf, os.path.join(out, COMMON, "cpr_title.png"))
 
@@ -193,7 +216,7 @@ def icon_quest(out):
             style.tick_mark(ctx, x + 32, ry, 22, style.WHITE, 4.5)
         style.limb(ctx, [(x + 56, ry), (x + 100, ry)], 7, style.GREY_DARK if i != 1 else style.INK)
     style.fill_path(ctx, lambda c: style.circle_path(c, 176, 66, 26), style.AMBER)
-    style.text(ctx, "?", 176, 66, 36, style.WHITE, bold=True)
+    style.text(ctx, "?", 176, 66, 36, style.text_on(style.AMBER), bold=True)
     style.save_png(surf, os.path.join(out, COMMON, "cpr_MC.png"))
 
 
@@ -256,113 +279,75 @@ def home_button(out):
 # ------------------------------------------------------------------ medic
 
 
+MEDIC_U = 42.0  # head radius of the menu's medic in its 750-pixel frame
+
+
 def _medic(ctx, t):
-    """The friendly medic, in a 750 x 750 frame, at phase t (0..1) of the loop: a gentle
-    bob of the body and a wave of the raised hand, both sinusoidal so frame 8 leads back
-    into frame 1 without a jump."""
+    """The friendly medic, in a 750 x 750 frame, at phase t (0..1) of the loop: the figure
+    model seen from the front, with a gentle bob of the body and a wave of the raised hand,
+    both sinusoidal so frame 8 leads back into frame 1 without a jump."""
     wave = math.sin(2 * math.pi * t)
     bob = (1 - math.cos(2 * math.pi * t)) * 0.5  # 0..1..0, twice as smooth at the ends
-    u = 64.0
-    cx = 375.0
-    feet = 712.0
-    dy = -bob * 10
-    leg_w = u * 0.7
-    arm_w = u * 0.56
-    hip_y = feet - u * 4.4 + dy
-    sh_y = hip_y - u * 3.3
-    head_y = sh_y - u * 1.4
-    uniform = style.TEAL
-    trousers = style.TEAL_DARK
-    # Floor shadow.
+    u = MEDIC_U
+    cx, feet = 375.0, 712.0
+    outfit = figure.Outfit(style.TEAL, trousers=style.TEAL_DARK, hair_style="short")
     style.fill_path(ctx, lambda c: style.ellipse_path(c, cx, feet + 6, 150 - bob * 8, 20),
-                (0, 0, 0, 0.10))
-    # Legs and shoes.
-    for dx in (-0.5, 0.5):
-        style.limb(ctx, [(cx + dx * u, hip_y), (cx + dx * u * 1.05, feet - u * 0.35)], leg_w,
-               trousers)
-        style.fill_path(ctx, lambda c, dx=dx: style.rounded_rect_path(
-            c, cx + dx * u * 1.05 - u * 0.5 + (dx * u * 0.2), feet - u * 0.5, u * 1.0, u * 0.5,
-            u * 0.24), style.INK)
-    # Left arm (viewer's left) relaxed, holding a first-aid kit.
-    style.limb(ctx, [(cx - u * 1.05, sh_y + u * 0.35), (cx - u * 1.45, sh_y + u * 1.9),
-                 (cx - u * 1.5, sh_y + u * 3.0)], arm_w, uniform)
-    kit_x, kit_y = cx - u * 1.5, sh_y + u * 3.55 + dy * 0.3
-    style.limb(ctx, [(kit_x - u * 0.3, kit_y - u * 0.25), (kit_x - u * 0.3, kit_y - u * 0.5),
-                 (kit_x + u * 0.3, kit_y - u * 0.5), (kit_x + u * 0.3, kit_y - u * 0.25)],
-           u * 0.14, style.INK)
-    style.panel(ctx, kit_x - u * 0.85, kit_y - u * 0.3, u * 1.7, u * 1.2, r=u * 0.22,
-                fill=style.WHITE,
-            shadow=True)
-    style.fill_path(ctx, lambda c: c.rectangle(kit_x - u * 0.1, kit_y - u * 0.05, u * 0.2, u * 0.7),
-                style.RED)
-    style.fill_path(ctx, lambda c: c.rectangle(kit_x - u * 0.35, kit_y + u * 0.2, u * 0.7, u * 0.2),
-                style.RED)
-    style.circle(ctx, cx - u * 1.5, sh_y + u * 3.2, u * 0.34, style.SKIN)
-    # Body: teal tunic with a white V collar and a badge with a red cross.
-    body = lambda c: style.rounded_rect_path(c, cx - u * 1.15, sh_y - u * 0.1, u * 2.3, u * 3.75,
-                                         u * 0.75)
-    style.fill_path(ctx, body, uniform)
-    ctx.new_path()
-    ctx.move_to(cx - u * 0.5, sh_y - u * 0.08)
-    ctx.line_to(cx, sh_y + u * 0.75)
-    ctx.line_to(cx + u * 0.5, sh_y - u * 0.08)
-    ctx.close_path()
-    style.set_colour(ctx, style.WHITE)
-    ctx.fill()
-    ctx.new_path()
-    ctx.move_to(cx - u * 0.28, sh_y - u * 0.08)
-    ctx.line_to(cx, sh_y + u * 0.42)
-    ctx.line_to(cx + u * 0.28, sh_y - u * 0.08)
-    ctx.close_path()
-    style.set_colour(ctx, style.SKIN)
-    ctx.fill()
-    style.fill_path(ctx, lambda c: c.rectangle(cx - u * 1.15, hip_y - u * 0.3, u * 2.3, u * 0.22),
-                style.TEAL_DARK)
-    style.circle(ctx, cx + u * 0.58, sh_y + u * 1.25, u * 0.28, style.WHITE)
-    style.fill_path(ctx, lambda c: c.rectangle(cx + u * 0.53, sh_y + u * 1.08, u * 0.1, u * 0.34),
-                style.RED)
-    style.fill_path(ctx, lambda c: c.rectangle(cx + u * 0.41, sh_y + u * 1.2, u * 0.34, u * 0.1),
-                style.RED)
+                    (0, 0, 0, 0.10))
+    hip = (cx, feet - 0.32 * u - (figure.THIGH + figure.SHIN) * u - bob * 10)
+    # The waving arm is the figure's right (the viewer's left is its far side).
+    waving = figure.Limb(angles=(64, 24 + 16 * wave), end_angle=6 + 16 * wave)
+    holding = figure.Limb(angles=(192, 178), end="fist")
+    j = figure.person(ctx, u, hip, 0.0, outfit, 1, "front", mouth="smile",
+                      arms=(waving, holding), legs=(figure.Limb(angles=(182, 180),
+                                                                 end_angle=100),
+                                                    figure.Limb(angles=(178, 180),
+                                                                end_angle=-100)))
+    sh_x, sh_y = j["shoulder"]
+    hx, hy = j["head"]
+    # The white V collar and the red-cross badge of the tunic.
+    style.fill_polygon(ctx, [(sh_x - 0.5 * u, sh_y - 0.05 * u), (sh_x, sh_y + 0.8 * u),
+                             (sh_x + 0.5 * u, sh_y - 0.05 * u)], style.WHITE)
+    style.fill_polygon(ctx, [(sh_x - 0.28 * u, sh_y - 0.05 * u), (sh_x, sh_y + 0.45 * u),
+                             (sh_x + 0.28 * u, sh_y - 0.05 * u)], style.SKIN)
+    style.circle(ctx, sh_x + 0.75 * u, sh_y + 1.3 * u, 0.28 * u, style.WHITE)
+    style.fill_path(ctx, lambda c: c.rectangle(sh_x + 0.7 * u, sh_y + 1.13 * u, 0.1 * u,
+                                               0.34 * u), style.RED)
+    style.fill_path(ctx, lambda c: c.rectangle(sh_x + 0.58 * u, sh_y + 1.25 * u, 0.34 * u,
+                                               0.1 * u), style.RED)
     # Stethoscope round the neck.
     ctx.new_path()
-    ctx.move_to(cx - u * 0.62, sh_y + u * 0.05)
-    ctx.curve_to(cx - u * 0.75, sh_y + u * 1.2, cx - u * 0.35, sh_y + u * 1.6, cx - u * 0.3,
-                 sh_y + u * 1.7)
+    ctx.move_to(sh_x - 0.55 * u, sh_y + 0.05 * u)
+    ctx.curve_to(sh_x - 0.75 * u, sh_y + 1.2 * u, sh_x - 0.4 * u, sh_y + 1.6 * u,
+                 sh_x - 0.35 * u, sh_y + 1.7 * u)
     style.set_colour(ctx, style.INK)
     ctx.set_line_width(u * 0.09)
     ctx.stroke()
-    style.circle(ctx, cx - u * 0.3, sh_y + u * 1.82, u * 0.17, style.GREY_DARK)
-    style.circle(ctx, cx - u * 0.3, sh_y + u * 1.82, u * 0.09, style.GREY_LIGHT)
-    # Neck.
-    style.limb(ctx, [(cx, sh_y - u * 0.5), (cx, sh_y - u * 0.1)], u * 0.48, style.SKIN)
-    # Waving arm: upper arm out and up, forearm swinging about the elbow.
-    sh = (cx + u * 1.0, sh_y + u * 0.35)
-    elbow = (cx + u * 2.0, sh_y - u * 0.25)
-    fa = math.radians(-70 + 18 * wave)  # forearm angle from the horizontal
-    wrist = (elbow[0] + math.cos(fa) * u * 1.45, elbow[1] + math.sin(fa) * u * 1.45)
-    style.limb(ctx, [sh, elbow], arm_w, uniform)
-    style.limb(ctx, [elbow, wrist], arm_w * 0.92, uniform)
-    style.circle(ctx, wrist[0] + math.cos(fa) * u * 0.25, wrist[1] + math.sin(fa) * u * 0.25,
-             u * 0.36, style.SKIN)
-    # Head: friendly face, hair showing under a scrub cap.
-    style.head(ctx, cx, head_y, u * 1.05, style.SKIN, style.HAIR, "front", "short", mouth="smile")
+    style.circle(ctx, sh_x - 0.35 * u, sh_y + 1.82 * u, 0.17 * u, style.GREY_DARK)
+    style.circle(ctx, sh_x - 0.35 * u, sh_y + 1.82 * u, 0.09 * u, style.GREY_LIGHT)
+    # The first-aid kit in the other hand.
+    kit_x, kit_y = j["hands"][1][0], j["hands"][1][1] + 0.9 * u
+    style.limb(ctx, [(kit_x - u * 0.3, kit_y - u * 0.3), (kit_x - u * 0.3, kit_y - u * 0.7),
+                     (kit_x + u * 0.3, kit_y - u * 0.7), (kit_x + u * 0.3, kit_y - u * 0.3)],
+               u * 0.14, style.INK)
+    style.panel(ctx, kit_x - u * 0.9, kit_y - u * 0.35, u * 1.8, u * 1.25, r=u * 0.22,
+                fill=style.WHITE, shadow=True)
+    style.fill_path(ctx, lambda c: c.rectangle(kit_x - u * 0.1, kit_y - u * 0.05, u * 0.2,
+                                               u * 0.7), style.RED)
+    style.fill_path(ctx, lambda c: c.rectangle(kit_x - u * 0.35, kit_y + u * 0.2, u * 0.7,
+                                               u * 0.2), style.RED)
+    # A scrub cap over the hair, and rosy cheeks.
     ctx.save()
     ctx.new_path()
-    style.circle_path(ctx, cx, head_y, u * 1.05)
+    style.ellipse_path(ctx, hx, hy, 0.9 * u, 1.02 * u)
     ctx.clip()
-    for side in (-1, 1):
-        style.fill_path(ctx, lambda c, side=side: style.ellipse_path(c, cx + side * u * 0.98,
-                                                             head_y - u * 0.3, u * 0.3,
-                                                             u * 0.42), style.HAIR)
-    style.fill_path(ctx, lambda c: c.rectangle(cx - u * 1.2, head_y - u * 1.2, u * 2.4, u * 0.62),
-                style.TEAL)
+    style.fill_path(ctx, lambda c: c.rectangle(hx - 1.2 * u, hy - 1.2 * u, 2.4 * u, 0.62 * u),
+                    style.TEAL)
     ctx.restore()
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - u * 1.12, head_y - u * 0.62,
-                                                   u * 2.24, u * 0.2, u * 0.1), style.TEAL_DARK)
-    # Cheeks.
-    for dx in (-0.55, 0.55):
-        style.circle(ctx, cx + dx * u, head_y + u * 0.3, u * 0.14, style.with_alpha(style.RED,
-                                                                                    0.18))
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, hx - 0.95 * u, hy - 0.64 * u,
+                                                           1.9 * u, 0.2 * u, 0.1 * u),
+                    style.TEAL_DARK)
+    for dx in (-0.5, 0.5):
+        style.circle(ctx, hx + dx * u, hy + 0.3 * u, 0.14 * u, style.with_alpha(style.RED, 0.18))
 
 
 def doctor_sheet(out):
@@ -408,19 +393,25 @@ def popup_pictures(out):
 
 FC_W, FC_H = 2000, 1250
 FC_TEXT = 29  # px: about 10 content units when the chart fits the screen
+# Darker shades where a colour carries text on white (at least 4.5:1) or white text on it.
+GREEN_TEXT = style.darken_to(style.GREEN, style.WHITE)
+RED_TEXT = style.darken_to(style.RED, style.WHITE)
 
 
-def _fc_box(ctx, x, y, w, h, colour, number, title, lines, icon=None):
+def _fc_box(ctx, x, y, w, h, colour, number, title, lines, icon=None, family=style.FONT):
     style.panel(ctx, x, y, w, h, r=28, fill=style.WHITE, border=colour, border_width=5)
     style.fill_path(ctx, lambda c: style.rounded_rect_path(c, x, y, w, 76, 28), colour)
     style.fill_path(ctx, lambda c: c.rectangle(x, y + 48, w, 28), colour)
     style.circle(ctx, x + 44, y + 38, 24, style.WHITE)
-    style.text(ctx, str(number), x + 44, y + 38, 30, colour, bold=True)
-    size = style.fit_text_size(ctx, title, 36, w - 100, bold=True)
-    style.text(ctx, title, x + 80, y + 38, size, style.WHITE, bold=True, align="left")
+    style.text(ctx, str(number), x + 44, y + 38, 30, style.darken_to(colour, style.WHITE),
+               bold=True)
+    size = style.fit_text_size(ctx, title, 36, w - 100, bold=True, family=family)
+    style.text(ctx, title, x + 80, y + 38, size, style.text_on(colour), bold=True,
+               align="left", family=family)
     yy = y + 118
     for line in lines:
-        yy += style.text_block(ctx, line, x + 28, yy, FC_TEXT, w - 56, style.INK, align="left") + 6
+        yy += style.text_block(ctx, line, x + 28, yy, FC_TEXT, w - 56, style.INK, align="left",
+                               family=family) + 6
     # The icon only where the text leaves room for it, so it never covers a word.
     if icon and yy + 70 < y + h:
         icon(ctx, x + w - 70, y + h - 60)
@@ -437,7 +428,7 @@ def _icon_warning(ctx, cx, cy):
     ctx.set_line_width(10)
     ctx.fill_preserve()
     ctx.stroke()
-    style.text(ctx, "!", cx, cy + 8, 50, style.WHITE, bold=True)
+    style.text(ctx, "!", cx, cy + 8, 50, style.text_on(style.AMBER), bold=True)
 
 
 def _icon_shoulder(ctx, cx, cy):
@@ -490,28 +481,102 @@ def _fc_arrow(ctx, pts, colour=style.INK):
     style.arrow(ctx, a[0], a[1], b[0], b[1], 6, colour, head=22)
 
 
-def flowchart(out):
+# Every text of the chart, per language; the English one is the chart the app names.
+FLOWCHART_TEXT = {
+    "en": {
+        "title": "Adult Basic Life Support",
+        "subtitle": "Follow the steps in order",
+        "boxes": [
+            ("SAFETY", ["Make sure the scene is safe for you, bystanders and the person."]),
+            ("RESPONSE", ["Tap the shoulders and shout: \"Are you all right?\""]),
+            ("CALL FOR HELP", ["Call the emergency number, phone on speaker.",
+                               "Send someone to fetch an AED."]),
+            ("CHECK BREATHING", ["Open the airway: head tilt, chin lift.",
+                                 "Look, listen and feel for no more than 10 seconds."]),
+            ("30 COMPRESSIONS", ["Hands in the centre of the chest, arms straight.",
+                                 "5-6 cm deep, 100-120 a minute; let the chest come back up."]),
+            ("2 RESCUE BREATHS", ["Head tilt, chin lift; watch the chest rise.",
+                                  "Then straight back to 30 compressions."]),
+            ("AED", ["Switch it on as soon as it arrives and follow its prompts.",
+                     "Keep going until help takes over."]),
+        ],
+        "question": ("Breathing", "normally?"),
+        "yes": "YES",
+        "no": "NO",
+        "recovery": "Put in the recovery position. Keep checking breathing until help arrives.",
+        "repeat": "Repeat 30:2 without stopping",
+        "pauses": "Keep any pause under 10 seconds.",
+    },
+    "zh-Hant": {
+        "title": "成人基本生命支援",
+        "subtitle": "按次序進行每個步驟",
+        "boxes": [
+            ("安全", ["確保現場對你、旁人及患者都安全。"]),
+            ("反應", ["拍打患者雙肩並大聲問：「你還好嗎？」"]),
+            ("求助", ["致電緊急電話，開啟免提。", "請人盡快取來 AED。"]),
+            ("檢查呼吸", ["壓額抬頦，打開氣道。", "觀察是否正常呼吸，不可超過 10 秒。"]),
+            ("30 次胸外按壓", ["雙手放在胸口中央，雙臂伸直。",
+                            "深 5 至 6 厘米，每分鐘 100 至 120 次；每次讓胸口完全回彈。"]),
+            ("2 次人工呼吸", ["壓額抬頦，看見胸部升起。", "然後立即回到 30 次按壓。"]),
+            ("AED", ["AED 一到即開啟，按語音指示操作。", "持續進行，直至救援人員接手。"]),
+        ],
+        "question": ("呼吸", "正常？"),
+        "yes": "是",
+        "no": "否",
+        "recovery": "擺放復原臥式，持續觀察呼吸，直至救援人員到達。",
+        "repeat": "不停重複 30:2",
+        "pauses": "每次停頓不超過 10 秒。",
+    },
+    "zh-Hans": {
+        "title": "成人基础生命支持",
+        "subtitle": "按顺序进行每个步骤",
+        "boxes": [
+            ("安全", ["确保现场对你、旁人及患者都安全。"]),
+            ("反应", ["拍打患者双肩并大声问：“你还好吗？”"]),
+            ("求助", ["拨打急救电话，开启免提。", "请人尽快取来 AED。"]),
+            ("检查呼吸", ["仰头抬颏，打开气道。", "观察是否正常呼吸，不可超过 10 秒。"]),
+            ("30 次胸外按压", ["双手放在胸部中央，双臂伸直。",
+                            "深 5 至 6 厘米，每分钟 100 至 120 次；每次让胸部完全回弹。"]),
+            ("2 次人工呼吸", ["仰头抬颏，看到胸部升起。", "然后立即回到 30 次按压。"]),
+            ("AED", ["AED 一到即打开，按语音提示操作。", "持续进行，直至救援人员接手。"]),
+        ],
+        "question": ("呼吸", "正常？"),
+        "yes": "是",
+        "no": "否",
+        "recovery": "摆放复原体位，持续观察呼吸，直至救援人员到达。",
+        "repeat": "不停重复 30:2",
+        "pauses": "每次停顿不超过 10 秒。",
+    },
+}
+
+
+def flowchart(out, language="en"):
+    words = FLOWCHART_TEXT[language]
+    family = style.family_for(language)
+
+    def say(s, x, y, size, colour, bold=False, align="center"):
+        style.text(ctx, s, x, y, size, colour, bold, align, family)
+
     surf, ctx = style.canvas(FC_W, FC_H, style.WHITE)
     style.fill_path(ctx, lambda c: c.rectangle(0, 0, FC_W, 110), style.BLUE)
-    style.text(ctx, "Adult Basic Life Support", 60, 55, 56, style.WHITE, bold=True, align="left")
+    say(words["title"], 60, 55, 56, style.WHITE, bold=True, align="left")
     # Left of the middle: the image viewer's close button sits over the top right corner.
-    style.text(ctx, "Follow the steps in order", 860, 57, 32, style.with_alpha(style.WHITE, 0.85),
-           align="left")
+    say(words["subtitle"], 860, 57, 32, style.WHITE, align="left")
     bw, bh = 430, 360
     gap = (FC_W - 120 - 4 * bw) / 3
     row1, row2 = 145, 705
     xs = [60 + i * (bw + gap) for i in range(4)]
-    _fc_box(ctx, xs[0], row1, bw, bh, style.AMBER, 1, "SAFETY",
-            ["Make sure the scene is safe for you, bystanders and the person."],
-            _icon_warning)
-    _fc_box(ctx, xs[1], row1, bw, bh, style.BLUE, 2, "RESPONSE",
-            ["Tap the shoulders and shout: \"Are you all right?\""], _icon_shoulder)
-    _fc_box(ctx, xs[2], row1, bw, bh, style.BLUE, 3, "CALL FOR HELP",
-            ["Call the emergency number, phone on speaker.", "Send someone to fetch an AED."],
-            _icon_phone)
-    _fc_box(ctx, xs[3], row1, bw, bh, style.BLUE, 4, "CHECK BREATHING",
-            ["Open the airway: head tilt, chin lift.",
-             "Look, listen and feel for no more than 10 seconds."], _icon_breath)
+    boxes = words["boxes"]
+    colours = [style.AMBER, style.BLUE, style.BLUE, style.BLUE, RED_TEXT, RED_TEXT, style.GREEN]
+    icons = [_icon_warning, _icon_shoulder, _icon_phone, _icon_breath, _icon_hands,
+             _icon_breaths, _icon_aed]
+
+    def box(k, x, y):
+        _fc_box(ctx, x, y, bw, bh, colours[k], k + 1, boxes[k][0], boxes[k][1], icons[k],
+                family)
+
+    for k in range(4):
+        box(k, xs[k], row1)
     cy1 = row1 + bh / 2
     for i in range(3):
         _fc_arrow(ctx, [(xs[i] + bw + 8, cy1), (xs[i + 1] - 10, cy1)])
@@ -529,35 +594,27 @@ def flowchart(out):
     ctx.set_line_width(14)
     ctx.fill_preserve()
     ctx.stroke()
-    style.text(ctx, "Breathing", dx, dy - 18, 34, style.WHITE, bold=True)
-    style.text(ctx, "normally?", dx, dy + 20, 34, style.WHITE, bold=True)
+    say(words["question"][0], dx, dy - 18, 34, style.text_on(style.AMBER), bold=True)
+    say(words["question"][1], dx, dy + 20, 34, style.text_on(style.AMBER), bold=True)
     _fc_arrow(ctx, [(dx, row1 + bh + 8), (dx, dy - 76)])
 
     # Yes: recovery position, under the decision.
     ybx, yby, ybw, ybh = xs[3] + 15, row2 + 60, bw - 30, 220
     _fc_arrow(ctx, [(dx, dy + 76), (dx, yby - 12)], style.GREEN)
-    style.text(ctx, "YES", dx + 24, (dy + 76 + yby) / 2, 30, style.GREEN, bold=True, align="left")
-    style.panel(ctx, ybx, yby, ybw, ybh, r=24, fill=style.with_alpha(style.GREEN, 0.12),
-                border=style.GREEN,
-            border_width=5, shadow=False)
-    style.text_block(ctx, "Put in the recovery position. Keep checking breathing until help "
-                 "arrives.", ybx + ybw / 2, yby + 50, FC_TEXT, ybw - 40, style.INK)
+    say(words["yes"], dx + 24, (dy + 76 + yby) / 2, 30, GREEN_TEXT, bold=True, align="left")
+    style.panel(ctx, ybx, yby, ybw, ybh, r=24, fill=style.mix(style.GREEN, style.WHITE, 0.88),
+                border=style.GREEN, border_width=5, shadow=False)
+    style.text_block(ctx, words["recovery"], ybx + ybw / 2, yby + 50, FC_TEXT, ybw - 40,
+                     style.INK, family=family)
 
     # No: the CPR row, right to left.
     xs2 = [xs[2], xs[1], xs[0]]
     nx = xs2[0] + bw / 2
     style.limb(ctx, [(dx - 200, dy), (nx, dy)], 6, style.RED)
     _fc_arrow(ctx, [(nx, dy), (nx, row2 - 12)], style.RED)
-    style.text(ctx, "NO", (dx - 200 + nx) / 2 + 60, dy - 28, 30, style.RED, bold=True)
-    _fc_box(ctx, xs2[0], row2, bw, bh, style.RED, 5, "30 COMPRESSIONS",
-            ["Hands in the centre of the chest, arms straight.",
-             "5-6 cm deep, 100-120 a minute; let the chest come back up."], _icon_hands)
-    _fc_box(ctx, xs2[1], row2, bw, bh, style.RED, 6, "2 RESCUE BREATHS",
-            ["Head tilt, chin lift; watch the chest rise.",
-             "Then straight back to 30 compressions."], _icon_breaths)
-    _fc_box(ctx, xs2[2], row2, bw, bh, style.GREEN, 7, "AED",
-            ["Switch it on as soon as it arrives and follow its prompts.",
-             "Keep going until help takes over."], _icon_aed)
+    say(words["no"], (dx - 200 + nx) / 2 + 60, dy - 28, 30, RED_TEXT, bold=True)
+    for k in range(4, 7):
+        box(k, xs2[k - 4], row2)
     cy2 = row2 + bh / 2
     _fc_arrow(ctx, [(xs2[0] - 8, cy2), (xs2[1] + bw + 10, cy2)], style.RED)
     _fc_arrow(ctx, [(xs2[1] - 8, cy2), (xs2[2] + bw + 10, cy2)], style.RED)
@@ -566,17 +623,17 @@ def flowchart(out):
     x6, x5 = xs2[1] + bw / 2, xs2[0] + bw / 2
     style.limb(ctx, [(x6, row2 + bh + 8), (x6, ly), (x5, ly)], 6, style.RED)
     style.arrow(ctx, x5, ly, x5, row2 + bh + 12, 6, style.RED, head=22)
-    style.text(ctx, "Repeat 30:2 without stopping", (x5 + x6) / 2, ly + 50, 30, style.RED,
-               bold=True)
-    style.text(ctx, "Keep any pause under 10 seconds.", xs2[2] + bw / 2, ly + 50, FC_TEXT,
-               style.INK)
-    style.save_jpg(surf, os.path.join(out, COMMON, "flowchart.jpg"), quality=88)
+    say(words["repeat"], (x5 + x6) / 2, ly + 50, 30, RED_TEXT, bold=True)
+    say(words["pauses"], xs2[2] + bw / 2, ly + 50, FC_TEXT, style.INK)
+    style.save_jpg(surf, os.path.join(out, COMMON, localised_name("flowchart.jpg", language)),
+                   quality=88)
 
 
 def generate(out_dir):
     app_background(out_dir)
     splash_background(out_dir)
-    splash_text(out_dir)
+    for language in style.LANGUAGES:
+        splash_text(out_dir, language)
     menu_background(out_dir)
     menu_window(out_dir)
     guide_window(out_dir)
@@ -590,4 +647,5 @@ def generate(out_dir):
     home_button(out_dir)
     doctor_sheet(out_dir)
     popup_pictures(out_dir)
-    flowchart(out_dir)
+    for language in style.LANGUAGES:
+        flowchart(out_dir, language)

@@ -54,6 +54,39 @@ def darker(colour, t=0.2):
     return mix(colour, (0.0, 0.0, 0.0), t)
 
 
+def luminance(colour):
+    """Relative luminance of an sRGB colour (WCAG 2)."""
+    def lin(c):
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (lin(c) for c in colour[:3])
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast_ratio(c1, c2):
+    """WCAG contrast ratio of two opaque colours, 1 to 21."""
+    l1, l2 = sorted((luminance(c1), luminance(c2)), reverse=True)
+    return (l1 + 0.05) / (l2 + 0.05)
+
+
+TEXT_CONTRAST = 4.5  # the least contrast of any text in a picture with what lies behind it
+
+
+def darken_to(colour, against, ratio=TEXT_CONTRAST):
+    """The colour, darkened in small steps until it reaches `ratio` against `against`:
+    the readable shade of a hue for text on a light ground, or for a ground under white."""
+    t = 0.0
+    shade = tuple(colour[:3])
+    while contrast_ratio(shade, against) < ratio and t < 1.0:
+        t += 0.02
+        shade = darker(colour, t)
+    return shade
+
+
+def text_on(ground):
+    """White or ink, whichever reads on the ground (white where both would)."""
+    return WHITE if contrast_ratio(WHITE, ground) >= TEXT_CONTRAST else INK
+
+
 BLUE = rgb(28, 56, 197)  # deep theme blue
 LIGHT_BLUE = rgb(102, 178, 255)
 SKY = rgb(234, 244, 255)  # background sky
@@ -83,6 +116,9 @@ PASS_GREEN = rgb(28, 213, 5)
 FAIL_RED = rgb(228, 6, 31)
 
 FONT = "DejaVu Sans"
+FONT_CJK = "WenQuanYi Micro Hei"  # Debian's fonts-wqy-microhei, also the app's Chinese font
+CAP_HEIGHT = {FONT: 0.73, FONT_CJK: 0.80}  # over the font size: centres a line on its glyphs
+LANGUAGES = ("en", "zh-Hant", "zh-Hans")  # the app's language tables
 SHADOW_ALPHA = 0.12  # drop shadows: 8-15 % black
 LINE = 2.5  # thin ink line at 1x, pixels
 SHADOW_DROP = 4  # units a hard card shadow lies below its card
@@ -677,8 +713,13 @@ def star(ctx, cx, cy, r, colour, corner_width=None):
 # --------------------------------------------------------------------- text
 
 
-def font(ctx, size, bold=False):
-    ctx.select_font_face(FONT, cairo.FONT_SLANT_NORMAL,
+def family_for(language):
+    """The font family that draws a language's texts (the Chinese ones need their own)."""
+    return FONT if language in (None, "en") else FONT_CJK
+
+
+def font(ctx, size, bold=False, family=FONT):
+    ctx.select_font_face(family, cairo.FONT_SLANT_NORMAL,
                          cairo.FONT_WEIGHT_BOLD if bold else cairo.FONT_WEIGHT_NORMAL)
     ctx.set_font_size(size)
     opts = cairo.FontOptions()
@@ -688,15 +729,15 @@ def font(ctx, size, bold=False):
     ctx.set_font_options(opts)
 
 
-def text_width(ctx, s, size, bold=False):
-    font(ctx, size, bold)
+def text_width(ctx, s, size, bold=False, family=FONT):
+    font(ctx, size, bold, family)
     return ctx.text_extents(s).x_advance
 
 
-def text(ctx, s, x, y, size, colour=INK, bold=False, align="center"):
+def text(ctx, s, x, y, size, colour=INK, bold=False, align="center", family=FONT):
     """One line of text; (x, y) is the anchor (left/centre/right) at the middle of the
     line's cap height, so centring a label in a box needs no font metrics."""
-    font(ctx, size, bold)
+    font(ctx, size, bold, family)
     ext = ctx.text_extents(s)
     if align == "center":
         x0 = x - ext.x_advance / 2.0
@@ -704,7 +745,7 @@ def text(ctx, s, x, y, size, colour=INK, bold=False, align="center"):
         x0 = x - ext.x_advance
     else:
         x0 = x
-    cap = size * 0.73  # DejaVu cap height
+    cap = size * CAP_HEIGHT.get(family, CAP_HEIGHT[FONT])
     ctx.move_to(x0, y + cap / 2.0)
     set_colour(ctx, colour)
     ctx.show_text(s)
@@ -712,11 +753,58 @@ def text(ctx, s, x, y, size, colour=INK, bold=False, align="center"):
     return ext.x_advance
 
 
-def wrap(ctx, s, size, max_width, bold=False):
-    """Split text into lines no wider than max_width (explicit newlines kept)."""
-    font(ctx, size, bold)
+# A line of Chinese never starts with these, nor ends with the opening ones.
+CLOSING_PUNCTUATION = "，。、；：？！）」』》〉”’．,.;:?!)%"
+OPENING_PUNCTUATION = "（「『《〈“‘("
+
+
+def _latin(ch):
+    return ch.isascii() and (ch.isalnum() or ch in "-:./%")
+
+
+def _cjk_tokens(para):
+    """Breakable pieces of a Chinese paragraph: one ideograph each, but a run of Latin
+    letters, digits and their joiners ("AED", "100-120", "30:2") stays whole."""
+    tokens = []
+    for ch in para:
+        if _latin(ch) and tokens and _latin(tokens[-1][-1]):
+            tokens[-1] += ch
+        else:
+            tokens.append(ch)
+    return tokens
+
+
+def _wrap_cjk(ctx, para, max_width):
+    lines = [[]]
+    for tok in _cjk_tokens(para):
+        trial = "".join(lines[-1]) + tok
+        if ctx.text_extents(trial).x_advance <= max_width or not lines[-1] or \
+                tok in CLOSING_PUNCTUATION:
+            lines[-1].append(tok)
+        else:
+            if lines[-1][-1] in OPENING_PUNCTUATION:  # an opening bracket goes down too
+                lines.append([lines[-1].pop()])
+            else:
+                lines.append([])
+            if tok != " ":
+                lines[-1].append(tok)
+    # Never leave one character of a word alone on the last line.
+    if len(lines) > 1:
+        last = [t for t in lines[-1] if t not in CLOSING_PUNCTUATION]
+        if len(last) == 1 and len(lines[-2]) > 2:
+            lines[-1].insert(0, lines[-2].pop())
+    return ["".join(line).strip() for line in lines]
+
+
+def wrap(ctx, s, size, max_width, bold=False, family=FONT):
+    """Split text into lines no wider than max_width (explicit newlines kept). Latin text
+    breaks at spaces; Chinese between characters, keeping punctuation rules."""
+    font(ctx, size, bold, family)
     lines = []
     for para in s.split("\n"):
+        if family == FONT_CJK:
+            lines.extend(_wrap_cjk(ctx, para, max_width))
+            continue
         words = para.split(" ")
         line = ""
         for word in words:
@@ -731,27 +819,25 @@ def wrap(ctx, s, size, max_width, bold=False):
 
 
 def text_block(ctx, s, x, y, size, max_width, colour=INK, bold=False, align="center",
-               leading=1.25):
+               leading=1.25, family=FONT):
     """Wrapped text whose first line's middle is at y; answers the block's height."""
-    lines = wrap(ctx, s, size, max_width, bold)
+    lines = wrap(ctx, s, size, max_width, bold, family)
     for i, line in enumerate(lines):
-        text(ctx, line, x, y + i * size * leading, size, colour, bold, align)
+        text(ctx, line, x, y + i * size * leading, size, colour, bold, align, family)
     return len(lines) * size * leading
 
 
-def fit_text_size(ctx, s, size, max_width, bold=False, min_size=6):
+def fit_text_size(ctx, s, size, max_width, bold=False, min_size=6, family=FONT):
     """The largest size up to `size` at which s fits max_width on one line."""
-    while size > min_size and text_width(ctx, s, size, bold) > max_width:
+    while size > min_size and text_width(ctx, s, size, bold, family) > max_width:
         size -= 0.5
     return size
 
 
 def label(ctx, s, x, y, size, colour=INK, bold=True, align="center"):
     """One line of text placed by its ink: (x, y) is the middle of the drawn glyphs (left,
-    centre or right edge by `align`), in the font's plain outlines (no hinting options)."""
-    ctx.select_font_face(FONT, cairo.FONT_SLANT_NORMAL,
-                         cairo.FONT_WEIGHT_BOLD if bold else cairo.FONT_WEIGHT_NORMAL)
-    ctx.set_font_size(size)
+    centre or right edge by `align`), unhinted like every text of the pictures."""
+    font(ctx, size, bold)  # explicit options: the glyphs never depend on what ran before
     ext = ctx.text_extents(s)
     if align == "center":
         tx = x - ext.width / 2 - ext.x_bearing
@@ -766,10 +852,8 @@ def label(ctx, s, x, y, size, colour=INK, bold=True, align="center"):
 
 # ------------------------------------------------------------------- people
 #
-# Figures are built from capsules (limbs with round caps) and rounded bodies, all in
-# the caller's units. A figure function takes the scale `u` (the head radius), so one
-# person has the same proportions everywhere: head radius u, torso about 3.4u long,
-# arm about 3.6u, leg about 4.6u.
+# Whole people are the figure model (figure.py); these are the pieces icons use on their
+# own: a head, a hand, the stacked hands of a compression.
 
 
 def limb(ctx, points, width, colour, alpha=None):
@@ -861,11 +945,6 @@ def head(ctx, cx, cy, r, skin=SKIN, hair=HAIR, facing="front", hair_style="short
         fill_path(ctx, lambda c: ellipse_path(c, mx, my, r * 0.11, r * 0.08), INK)
 
 
-def torso(ctx, x0, y0, x1, y1, width, colour):
-    """A torso from shoulders (x0, y0) to hips (x1, y1): a wide capsule."""
-    limb(ctx, [(x0, y0), (x1, y1)], width, colour)
-
-
 def hand(ctx, cx, cy, r, skin=SKIN, angle=0.0):
     """A simple mitten hand (palm with a thumb) centred at (cx, cy), rotated by angle degrees;
     at angle 0 the fingers point to +x and the thumb to -y."""
@@ -894,113 +973,6 @@ def stacked_hands(ctx, cx, cy, w, skin=SKIN, skin_top=None):
     for i in range(3):
         x = cx + w * (0.12 + i * 0.1)
         limb(ctx, [(x, cy - w * 0.36), (x, cy - w * 0.02)], w * 0.025, darker(skin, 0.15))
-
-
-def person_standing(ctx, x, y, u, shirt=LIGHT_BLUE, trousers=INK, skin=SKIN, hair=HAIR,
-                    hair_style="short", facing="front", arms="down", mouth="smile"):
-    """A standing adult whose feet stand at (x, y); u is the head radius.
-    arms: "down", "wave" (right arm raised), "phone" (right hand at the ear),
-    "point" (right arm stretched to the side)."""
-    leg_w = u * 0.62
-    arm_w = u * 0.5
-    hip_y = y - u * 4.6
-    sh_y = hip_y - u * 3.3
-    head_y = sh_y - u * 1.35
-    for dx in (-0.42, 0.42):
-        limb(ctx, [(x + dx * u, hip_y), (x + dx * u * 1.1, y - u * 0.3)], leg_w, trousers)
-        fill_path(ctx, lambda c, dx=dx: rounded_rect_path(c, x + dx * u * 1.1 - u * 0.42,
-                                                          y - u * 0.42, u * 0.84, u * 0.42,
-                                                          u * 0.2), INK)
-    # Left arm (viewer's left) always down.
-    limb(ctx, [(x - u * 0.95, sh_y + u * 0.3), (x - u * 1.25, sh_y + u * 2.0),
-               (x - u * 1.2, sh_y + u * 3.2)], arm_w, shirt)
-    circle(ctx, x - u * 1.2, sh_y + u * 3.45, u * 0.32, skin)
-    fill_path(ctx, lambda c: rounded_rect_path(c, x - u * 1.05, sh_y - u * 0.1, u * 2.1, u * 3.6,
-                                               u * 0.7), shirt)
-    limb(ctx, [(x, sh_y - u * 0.45), (x, sh_y)], u * 0.45, skin)  # neck
-    if arms == "down":
-        limb(ctx, [(x + u * 0.95, sh_y + u * 0.3), (x + u * 1.25, sh_y + u * 2.0),
-                   (x + u * 1.2, sh_y + u * 3.2)], arm_w, shirt)
-        circle(ctx, x + u * 1.2, sh_y + u * 3.45, u * 0.32, skin)
-    elif arms == "wave":
-        limb(ctx, [(x + u * 0.95, sh_y + u * 0.3), (x + u * 1.9, sh_y - u * 0.6),
-                   (x + u * 2.1, sh_y - u * 2.0)], arm_w, shirt)
-        circle(ctx, x + u * 2.15, sh_y - u * 2.3, u * 0.34, skin)
-    elif arms == "phone":
-        limb(ctx, [(x + u * 0.95, sh_y + u * 0.3), (x + u * 1.6, sh_y + u * 1.3),
-                   (x + u * 0.95, sh_y - u * 0.9)], arm_w, shirt)
-        phone(ctx, x + u * 0.95, head_y + u * 0.1, u * 0.55, u * 1.0, angle=-15, shadow=False)
-        circle(ctx, x + u * 0.95, sh_y - u * 0.9, u * 0.32, skin)
-    elif arms == "point":
-        limb(ctx, [(x + u * 0.95, sh_y + u * 0.3), (x + u * 2.4, sh_y + u * 0.1),
-                   (x + u * 3.6, sh_y - u * 0.1)], arm_w, shirt)
-        circle(ctx, x + u * 3.85, sh_y - u * 0.12, u * 0.32, skin)
-    head(ctx, x, head_y, u, skin, hair, facing, hair_style, mouth=mouth)
-    return {"head": (x, head_y), "shoulder_y": sh_y, "hip_y": hip_y}
-
-
-def person_lying(ctx, x, y, u, shirt=LIGHT_BLUE, trousers=INK, skin=SKIN, hair=HAIR,
-                 head_left=True, eyes=True):
-    """An adult lying on the back, seen from the side, on a floor at height y; the head is
-    at the left when head_left. Answers the chest centre (where hands go) and the head."""
-    s = -1 if head_left else 1
-    body_h = u * 1.5
-    top = y - body_h
-    hx = x + s * u * 4.6
-    # Legs.
-    limb(ctx, [(x - s * u * 0.6, y - u * 0.55), (x - s * u * 3.0, y - u * 0.5),
-               (x - s * u * 5.4, y - u * 0.4)], u * 0.8, trousers)
-    fill_path(ctx, lambda c: ellipse_path(c, x - s * u * 5.65, y - u * 0.75, u * 0.28, u * 0.55),
-              INK)
-    # Torso.
-    tx0 = min(x - s * u * 0.8, x + s * u * 3.5)
-    fill_path(ctx, lambda c: rounded_rect_path(c, tx0, top, u * 4.3, body_h, u * 0.7), shirt)
-    # Arm along the body.
-    limb(ctx, [(x + s * u * 3.0, y - u * 0.35), (x + s * u * 0.6, y - u * 0.3)], u * 0.45,
-         darker(shirt, 0.08))
-    circle(ctx, x + s * u * 0.3, y - u * 0.3, u * 0.3, skin)
-    # Neck and head (face up).
-    limb(ctx, [(x + s * u * 3.5, y - u * 0.8), (hx, y - u * 0.9)], u * 0.5, skin)
-    if head_left:
-        head(ctx, hx, y - u * 0.95, u, skin, hair, "up", "short", eyes=eyes)
-    else:
-        ctx.save()
-        ctx.translate(2 * hx, 0)
-        ctx.scale(-1, 1)
-        head(ctx, hx, y - u * 0.95, u, skin, hair, "up", "short", eyes=eyes)
-        ctx.restore()
-    chest = (x + s * u * 2.3, top)
-    return {"chest": chest, "head": (hx, y - u * 0.95)}
-
-
-def person_kneeling_cpr(ctx, chest_x, chest_y, u, uniform=TEAL, trousers=None, skin=SKIN,
-                        hair=HAIR, hair_style="short", from_left=False, depth=0.0):
-    """A rescuer kneeling beside a lying person, giving compressions: hands stacked on the
-    chest point (chest_x, chest_y), arms straight, shoulders straight over the hands.
-    depth (0..1) lowers the body for the push phase. from_left puts the rescuer on the
-    left of the chest point (facing right)."""
-    s = -1 if from_left else 1
-    trousers = trousers or darker(uniform, 0.35)
-    dip = depth * u * 0.5
-    hands_y = chest_y + dip * 0.6
-    sh_x = chest_x
-    sh_y = hands_y - u * 3.4
-    hip_x = chest_x + s * u * 2.0
-    hip_y = sh_y + u * 2.4 - dip * 0.3
-    knee_x = chest_x + s * u * 0.9
-    floor_y = chest_y + u * 1.6
-    # Thigh and shin (kneeling: knee on the floor, shin behind).
-    limb(ctx, [(hip_x, hip_y), (knee_x, floor_y - u * 0.35),
-               (hip_x + s * u * 1.9, floor_y - u * 0.35)], u * 0.8, trousers)
-    # Torso leaning forward.
-    torso(ctx, sh_x + s * u * 0.25, sh_y + u * 0.1, hip_x, hip_y, u * 1.55, uniform)
-    # Arms straight, vertical, both at once (one seen behind the other).
-    limb(ctx, [(sh_x + s * u * 0.1, sh_y), (chest_x, hands_y - u * 0.4)], u * 0.55,
-         darker(uniform, 0.1))
-    stacked_hands(ctx, chest_x, hands_y, u * 1.1, skin)
-    head(ctx, sh_x + s * u * 0.2 - s * u * 0.9, sh_y - u * 0.55, u, skin, hair,
-         "left" if s > 0 else "right", hair_style, mouth="neutral")
-    return {"shoulder": (sh_x, sh_y), "hands": (chest_x, hands_y)}
 
 
 # ------------------------------------------------------------------ sheets

@@ -22,6 +22,7 @@ constexpr std::uint64_t kRemakeAfterFrames = 6;  // frames a texture of another 
 constexpr int kMinCurveSegments = 12;
 constexpr int kMaxCurveSegments = 96;
 constexpr double kSegmentsPerSqrtPixel = 6.0;  // curve detail grows with the root of its size
+constexpr double kEdgeFeatherPixels = 0.5;     // half the width of the soft rim of filled circles
 
 SDL_Color toSdl(Color c, double alpha) {
     auto byte = [](double v) {
@@ -282,23 +283,33 @@ void Renderer::strokeRoundedRect(const Affine& m, const Rect& r, double radius, 
     strokePolyline(m, ring, width, color, true);
 }
 
+// A fan for the inside and a one-pixel fringe whose outer edge fades to transparent, so the
+// rim is antialiased at any size and under any transform.
 void Renderer::fillCircle(const Affine& m, Point centre, double radius, Color color) {
     SDL_Color c = toSdl(color, 1.0);
     if (c.a == 0 || radius <= 0) return;
-    if (m.axisAligned()) {
-        fillEllipseRows(m.apply(centre), radius * std::abs(m.a), radius * std::abs(m.d), c);
-        return;
-    }
-    int n = segmentsFor(radius * std::max(m.scaleX(), m.scaleY()));
+    const double scale = std::max(m.scaleX(), m.scaleY());
+    const double feather = scale > 0 ? kEdgeFeatherPixels / scale : 0.0;
+    const double inner = std::max(0.0, radius - feather), outer = radius + feather;
+    SDL_Color clear = c;
+    clear.a = 0;
+    const int n = segmentsFor(radius * scale);
     vertices_.push_back({toF(m.apply(centre)), c, {0, 0}});
     for (int i = 0; i < n; ++i) {
-        double t = 2 * std::numbers::pi * i / n;
-        Point p{centre.x + radius * std::cos(t), centre.y + radius * std::sin(t)};
-        vertices_.push_back({toF(m.apply(p)), c, {0, 0}});
-        indices_.push_back(0);
-        indices_.push_back(1 + i);
-        indices_.push_back(1 + (i + 1) % n);
+        const double t = 2 * std::numbers::pi * i / n;
+        const double cx = std::cos(t), cy = std::sin(t);
+        vertices_.push_back(
+            {toF(m.apply({centre.x + inner * cx, centre.y + inner * cy})), c, {0, 0}});
+        vertices_.push_back(
+            {toF(m.apply({centre.x + outer * cx, centre.y + outer * cy})), clear, {0, 0}});
     }
+    for (int i = 0; i < n; ++i) {
+        const int in = 1 + 2 * i, out = in + 1;
+        const int nextIn = 1 + 2 * ((i + 1) % n), nextOut = nextIn + 1;
+        for (int v : {0, in, nextIn, in, out, nextOut, in, nextOut, nextIn})
+            indices_.push_back(v);
+    }
+    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
     submit(nullptr);
 }
 
@@ -387,21 +398,6 @@ void Renderer::fillSpans(SDL_Color c) {
     setDrawColour(c);
     SDL_RenderFillRectsF(target_, spans_.data(), static_cast<int>(spans_.size()));
     spans_.clear();
-}
-
-// An upright ellipse (or circle) in pixels, filled row by row.
-void Renderer::fillEllipseRows(Point centre, double rx, double ry, SDL_Color c) {
-    spans_.clear();
-    int first = static_cast<int>(std::floor(centre.y - ry));
-    int last = static_cast<int>(std::ceil(centre.y + ry));
-    for (int row = first; row < last; ++row) {
-        double t = (row + 0.5 - centre.y) / ry;
-        if (t <= -1 || t >= 1) continue;
-        double half = rx * std::sqrt(1 - t * t);
-        spans_.push_back({static_cast<float>(centre.x - half), static_cast<float>(row),
-                          static_cast<float>(2 * half), 1.0f});
-    }
-    fillSpans(c);
 }
 
 void Renderer::strokeLine(const Affine& m, Point a, Point b, double width, Color color) {

@@ -114,7 +114,6 @@ class Renderer {
   private:
     void fillSpans(SDL_Color c);
     void setDrawColour(SDL_Color c);
-    void fillEllipseRows(Point centre, double rx, double ry, SDL_Color c);
     void fillRoundedRows(const Rect& box, double rx, double ry, SDL_Color c);
     SDL_Rect visibleArea() const;
     void dropStale();

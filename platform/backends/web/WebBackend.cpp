@@ -125,6 +125,7 @@ struct WebBackend::State {
     double lastFrame = 0;  // loop time of the last frame, ms
     double skew = 0;       // loop time ahead of the page's clock, ms
     std::vector<Event> events;
+    std::vector<Event> serving;
     Viewport viewport;
     double ratio = 1;  // device pixels per CSS pixel
     std::unique_ptr<Renderer> renderer;
@@ -221,7 +222,9 @@ double WebBackend::nextFrameTime(Platform&) {
 
 void WebBackend::pollInput(Platform& platform) {
     State& s = *state_;
-    std::vector<Event> events;
+    // Served from a second buffer, so that both keep their room from frame to frame.
+    std::vector<Event>& events = s.serving;
+    events.clear();
     events.swap(s.events);
     Input& input = platform.get<Input>();
     AlertCards& cards = platform.get<AlertCards>();

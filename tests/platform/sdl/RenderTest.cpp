@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "SdlTestSupport.hpp"
 #include "platform/backends/sdl/PlatformViews.hpp"
 #include "platform/display/DisplayObjects.hpp"
@@ -144,6 +146,28 @@ TEST(SdlRender, ShapesFillAndStroke) {
     expectColour(frame.at(252, 72), 0, 0, 0);    // the rounded corner is cut
     expectColour(frame.at(500, 300), 0, 0, 255);
     expectColour(frame.at(500, 306), 0, 0, 0);
+}
+
+// A filled circle's rim is antialiased: the pixels its edge crosses are partly covered, so a
+// small disc (the result screen's badges) shows no stair steps.
+TEST(SdlRender, CircleRimIsAntialiased) {
+    Fixture f;
+    auto circle = Circle::create(&f.p().stage(), 100, 100, 40);
+    circle->fillColor = Color(1, 0, 0);
+    auto frame = f.render();
+    const double cx = 100 * sdl_test::kScale, cy = 100 * sdl_test::kScale;
+    const double r = 40 * sdl_test::kScale;
+    int partly = 0;
+    constexpr int kSamples = 16;
+    for (int k = 0; k < kSamples; ++k) {
+        const double t = 2 * 3.14159265358979 * (k + 0.3) / kSamples;
+        const int x = static_cast<int>(cx + r * std::cos(t)),
+                  y = static_cast<int>(cy + r * std::sin(t));
+        const int red = sdl_test::pixelAt(frame.surface, x, y).r;
+        if (red > 8 && red < 247) ++partly;
+    }
+    EXPECT_GE(partly, kSamples / 2) << "rim pixels partly covered";
+    expectColour(frame.at(100, 100), 255, 0, 0);
 }
 
 TEST(SdlRender, SpriteShowsItsCurrentFrame) {
