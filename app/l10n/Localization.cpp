@@ -132,7 +132,8 @@ plat::Value Localization::lookup(const plat::Value& table, std::string_view key,
                                  std::optional<std::size_t> subKey) {
     plat::Value entry = table["list"][key];
     if (entry.isTable() && subKey) {
-        plat::Value element = entry[*subKey];
+        // Tables count their elements from 1.
+        plat::Value element = entry[*subKey + 1];
         return element.isNil() ? plat::Value("") : element;
     }
     return entry.isNil() ? plat::Value("") : entry;

@@ -34,8 +34,8 @@ class Localization {
     void loadLocalizationData(const std::vector<std::string>& languages,
                               const std::vector<std::pair<std::string, plat::Value>>& tables);
 
-    // The entry of the key in the current language: a text, a list, or the sub-key's
-    // (1-based) element of a list; "" when missing; false when no language is loaded.
+    // The entry of the key in the current language: a text, a list, or the list's element
+    // at the sub-key (counted from 0); "" when missing; false when no language is loaded.
     plat::Value getLoc(std::string_view key, std::optional<std::size_t> subKey = {}) const;
     plat::Value getLocWithLocale(std::string_view language, std::string_view key,
                                  std::optional<std::size_t> subKey = {}) const;

@@ -180,12 +180,12 @@ std::optional<double> clockSeconds(std::string_view field, bool& timeOfDay) {
     if (split(field, ':', parts) != 4) return std::nullopt;
     double seconds = 0;
     const double scale[4] = {3600, 60, 1, 0.001};
+    const double limit[4] = {24, 60, 60, 1000};  // a time of day, so that midnight is clear
     for (std::size_t i = 0; i < 4; ++i) {
         auto v = number(parts[i], false);
-        if (!v) return std::nullopt;
+        if (!v || !(*v >= 0 && *v < limit[i])) return std::nullopt;
         seconds += *v * scale[i];
     }
-    if (!std::isfinite(seconds)) return std::nullopt;
     return seconds;
 }
 
@@ -212,7 +212,8 @@ double magnitude(double x, double y, double z) {
 
 }  // namespace
 
-RecordingReader::RecordingReader(std::string_view source) : source_(source), learning_(true) {
+RecordingReader::RecordingReader(std::string_view source, Sink raw)
+    : source_(source), learning_(true), sink_(std::move(raw)) {
     bins_.assign(kBins, 0);
 }
 
@@ -467,11 +468,12 @@ bool RecordingReader::row(std::string_view text) {
     }
     previousTime_ = t;
     ++readings_;
+    RecordedReading r{t, v[1], v[2], v[3]};
     if (learning_) {
         count(v);
+        if (sink_) sink_(r, line_);
         return true;
     }
-    RecordedReading r{t, v[1], v[2], v[3]};
     if (units_.scale != 1.0) {
         r.x *= units_.scale;
         r.y *= units_.scale;

@@ -106,6 +106,8 @@ void CPRStartScene::resetRunState() {
     milestonePlaying_ = false;
     reminderBusy_ = false;
     endShown_ = false;
+    coaching_.reset();
+    coachedRecords_ = 0;
     startPage_.reset();
     measuringPage_.reset();
     trace_.reset();
@@ -265,6 +267,10 @@ void CPRStartScene::buildMeasuringPage() {
         clockIcon_->y = centreY - side / 2 - kClockIconSize / 2 - 6;
     }
     updateClock();
+    // Over the grid, beside the clock: the live rate and depth against their bands, their
+    // lower edge just above the grid (the title leaves little room above on wide screens).
+    coaching_ = std::make_unique<LiveCoaching>(app_, *measuringPage_, gridLeft,
+                                               gridLeft + gridWidth, centreY - side / 2 - 2);
 
     NewTextOptions remind;
     remind.text = loc.text("cpr_play_remind");
@@ -364,6 +370,13 @@ void CPRStartScene::graphTick() {
 
     const RateCheck rate = analyser.latestRate();
     const bool depthOut = analyser.latestDepthOutOfBand();
+    // The coaching changes only when a half-wave closes, so it follows each compression.
+    const std::size_t records = analyser.analyser().halfWaves().size();
+    if (records != coachedRecords_) {
+        coachedRecords_ = records;
+        coaching_->showRate(rate);
+        coaching_->showDepth(coachedDepthTenths(analyser.analyser()));
+    }
 
     pen_ = penAfter;
     previous_ = value;

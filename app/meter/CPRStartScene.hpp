@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/core/App.hpp"
+#include "app/meter/LiveCoaching.hpp"
 #include "app/meter/MeterScreen.hpp"
 #include "app/shell/SceneFooterFile.hpp"
 #include "app/ui/GlobalFunction.hpp"
@@ -86,6 +87,9 @@ class CPRStartScene {
     bool endShown() const { return endShown_; }
     const std::vector<double>& highPassData() const { return highPassData_; }
     std::size_t traceSegments() const { return segmentCount_; }
+    // The rate and depth coaching of the measuring page; nullptr before it is built.
+    const LiveCoaching* coaching() const { return coaching_.get(); }
+    LiveCoaching* coaching() { return coaching_.get(); }
 
   private:
     void resetRunState();
@@ -145,6 +149,8 @@ class CPRStartScene {
     bool milestonePlaying_ = false;
     bool reminderBusy_ = false;
     bool endShown_ = false;
+    std::unique_ptr<LiveCoaching> coaching_;
+    std::size_t coachedRecords_ = 0;  // half-waves the coaching has seen
 };
 
 }  // namespace cpr

@@ -11,6 +11,8 @@
 #include "AllocationCount.hpp"
 #include "TestPlatform.hpp"
 #include "app/core/App.hpp"
+#include "app/measure/Resampler.hpp"
+#include "app/measure/SignalChain.hpp"
 #include "app/meter/CPRDataHandler.hpp"
 #include "app/meter/CPRDetect.hpp"
 #include "app/meter/SimData.hpp"
@@ -117,6 +119,29 @@ void BM_ChainAndAnalyser(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ChainAndAnalyser);
+
+// A phone's motion events at 60 a second, uneven, resampled to the chain's 100 a second and
+// analysed: the path a browser's devicemotion handler takes.
+void BM_ResampledEvent(benchmark::State& state) {
+    cpr::SignalChain chain;
+    cpr::Analyser analyser;
+    chain.start();
+    cpr::Resampler resampler([&](const cpr::ResampledReading& r) {
+        if (auto d = chain.step(r.x, r.y, r.z, r.dt)) analyser.add(*d, r.t * 1000.0);
+    });
+    auto samples = cpr::SimData::passData();
+    std::size_t i = 0;
+    double t = 0;
+    AllocationCounter count{state};
+    for (auto _ : state) {
+        const auto& s = samples[i];
+        t += (i % 3 == 0 ? 0.019 : 0.0155);  // about 60 a second
+        resampler.event(t, s.x, s.y, s.z);
+        i = i + 1 == 1000 ? 0 : i + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ResampledEvent);
 
 void BM_RateCheck(benchmark::State& state) {
     Meter m;

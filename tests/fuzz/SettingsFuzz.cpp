@@ -21,12 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     cpr::App app(platform, cpr::AppOptions{file, nullptr});
     cpr::GeneralSetting& settings = app.settings();
-    if (settings.loadedFromFile()) {
+    const cpr::Result<void> loaded = settings.fileLoad();
+    if (loaded) {
         if (!settings.get("ERROR_REPORT_URL").isString()) std::abort();
         if (!settings.get("SERVER_API_BASE_LIST").isTable()) std::abort();
         if (settings.isSet("APP_VERSION_SUFFIX")) std::abort();
-    } else if (settings.loadError().find(file.string()) == std::string::npos ||
-               settings.loadError().size() > file.string().size() + 300) {
+    } else if (loaded.error().message.find(file.string()) == std::string::npos ||
+               loaded.error().message.size() > file.string().size() + 300) {
         std::abort();
     }
     return 0;

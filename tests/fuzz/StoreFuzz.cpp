@@ -36,17 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!files.write("fuzz.dat", plat::Directory::Document, content).ok) std::abort();
         const cpr::SaveData::LoadResult loaded =
             saveData.load("fuzz.dat", plat::Directory::Document, key);
-        if (loaded.status == cpr::SaveData::LoadStatus::Missing) std::abort();
+        if (loaded.fault() == cpr::Fault::NotFound) std::abort();
         if (!loaded) {
             if (files.read("fuzz.dat", plat::Directory::Document) != content) std::abort();
             continue;
         }
-        if (!loaded.record.isTable()) std::abort();
+        if (!loaded->isTable()) std::abort();
         // What was read saves and reads back the same.
-        if (!saveData.save("again.dat", loaded.record, key)) std::abort();
+        if (!saveData.save("again.dat", *loaded, key)) std::abort();
         const cpr::SaveData::LoadResult again =
             saveData.load("again.dat", plat::Directory::Document, key);
-        if (!again || plat::toJson(again.record) != plat::toJson(loaded.record)) std::abort();
+        if (!again || plat::toJson(*again) != plat::toJson(*loaded)) std::abort();
     }
     return 0;
 }

@@ -72,8 +72,9 @@ TEST(Localization, ListEntriesWholeOrByElement) {
     plat::Value list = f.loc().getLoc("listString");
     ASSERT_TRUE(list.isTable());
     EXPECT_EQ(list.asTable()->length(), 3u);
-    EXPECT_EQ(f.loc().getLoc("listString", 2), plat::Value("Row 2"));
-    EXPECT_EQ(f.loc().getLoc("listString", 4), plat::Value(""));
+    EXPECT_EQ(f.loc().getLoc("listString", 0), list[1]);
+    EXPECT_EQ(f.loc().getLoc("listString", 1), plat::Value("Row 2"));
+    EXPECT_EQ(f.loc().getLoc("listString", 3), plat::Value(""));
 }
 
 TEST(Localization, QuotedEnglishTextsStayAsQuoted) {

@@ -245,6 +245,9 @@ TEST(Recording, ClockTimesCarryOnPastMidnight) {
     const auto& r = parsed.recording->readings;
     EXPECT_NEAR(r[1].t - r[0].t, 0.01, 1e-6);
     EXPECT_NEAR(r[2].t - r[1].t, 0.01, 1e-6);
+    // Only a time of day passes midnight.
+    EXPECT_EQ(parseRecording("time,gFx,gFy,gFz\n27:59:59:990,0,0,1\n", "r.csv").error,
+              "r.csv:2: malformed row: not a number: \"27:59:59:990\"");
     // A clock that goes back a little is still a fault.
     EXPECT_EQ(
         parseRecording("time,gFx,gFy,gFz\n12:00:00:500,0,0,1\n12:00:00:400,0,0,1\n", "r.csv").error,

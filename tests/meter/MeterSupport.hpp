@@ -41,7 +41,10 @@ struct MeterApp {
     explicit MeterApp(const std::string& environment = "simulator",
                       const std::string& platform = "android",
                       const std::filesystem::path& resources = testing_support::assetsDir())
-        : p(device(environment, platform), resources) {
+        : MeterApp(device(environment, platform), resources) {}
+    explicit MeterApp(plat::DeviceInfo device,
+                      const std::filesystem::path& resources = testing_support::assetsDir())
+        : p(std::move(device), resources) {
         app = std::make_unique<cpr::App>(*p, cpr::AppOptions{{}, shippedSettings()});
         app->require<cpr::GlobalData>();
         app->require<cpr::SystemLayer>();

@@ -348,3 +348,25 @@ TEST_F(Viewer, EventsCarryTheIndicesAndTheListenerCanAnswerARectangleToFlyInto) 
     EXPECT_EQ(heard[2].phase, ImageViewerEvent::Phase::EndExit);
     EXPECT_EQ(heard[2].index, 1);
 }
+
+TEST_F(Viewer, ImagesAreReadFromTheirOwnDirectory) {
+    auto chart = p->files().read(kChart, plat::Directory::Resource);
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(p->files().write("saved.jpg", plat::Directory::Temporary, *chart).ok);
+    ImageViewerOptions o;
+    o.imageData = {{.path = "saved.jpg", .baseDir = plat::Directory::Temporary},
+                   {.path = "saved.jpg"}};  // not among the resources
+    std::vector<ImageViewerEvent> heard;
+    ASSERT_TRUE(viewer.openImageViewer(o, [&](const ImageViewerEvent& e) {
+        heard.push_back(e);
+        return std::optional<cpr::ViewerRect>();
+    }));
+    p->advance(250);
+    // The chart (16:10) fits the height; a placeholder would fill the screen.
+    EXPECT_NEAR(viewer.currentImage()->contentBounds().width(), h * 1.6, 1e-6);
+    drag(600, 200, 150, 200, 10);
+    p->advance(300);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].index, 1);
+    EXPECT_FALSE(heard[0].canLoadImage);
+}

@@ -3,7 +3,8 @@
 // and the three languages' texts against the headless screenshots of the same screens.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -66,7 +67,7 @@ describe('the trainer in Chromium', { skip }, () => {
   test('a failing script ends with status 1 and names its line', async () => {
     const run = await runScript('../data/failing-script.txt');
     assert.equal(run.status, 1);
-    assert.ok(run.lines.some((l) => /line 3/.test(l) && /no-such-picture/.test(l)), run.lines.slice(-5).join('\n'));
+    assert.ok(run.lines.some((l) => /script line 4:/.test(l) && /no-such-picture/.test(l)), run.lines.slice(-5).join('\n'));
     await run.context.close();
   });
 
@@ -74,8 +75,7 @@ describe('the trainer in Chromium', { skip }, () => {
     const run = await runScript('open-flow-chart.txt', { trace: 'touch' }, { viewport: { touch: true } });
     assert.equal(run.status, 0);
     const { page } = run;
-    const region = { x: 440, y: 160, width: 400, height: 400 };
-    const before = await page.screenshot({ clip: region, encoding: 'base64' });
+    const before = await page.screenshot({ encoding: 'base64' });
     const cdp = await page.createCDPSession();
     const points = (d) => [{ x: 640 - d, y: 360, id: 1 }, { x: 640 + d, y: 360, id: 2 }];
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points(40) });
@@ -85,9 +85,13 @@ describe('the trainer in Chromium', { skip }, () => {
     }
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     await new Promise((r) => setTimeout(r, 700));
-    const afterPinch = await page.screenshot({ clip: region, encoding: 'base64' });
-    const change = await pixelChange(page, before, afterPinch);
-    assert.ok(change > 0.2, `the pinch changed ${Math.round(change * 100)}% of the picture`);
+    const afterPinch = await page.screenshot({ encoding: 'base64' });
+    // Two fingers at once reached the app ...
+    const began = run.lines.filter((l) => /touch began id=\d+/.test(l) && !/flow_chart/.test(l)).map((l) => /id=(\d+)/.exec(l)[1]);
+    assert.equal(new Set(began).size, 2, run.lines.filter((l) => /touch/.test(l)).slice(0, 6).join('\n'));
+    // ... and the chart shows larger: its lines and letters are fewer and wider apart.
+    const [edgesBefore, edgesAfter] = await Promise.all([edges(page, before), edges(page, afterPinch)]);
+    assert.ok(edgesAfter < 0.6 * edgesBefore, `edges before ${edgesBefore}, after the pinch ${edgesAfter}`);
     await run.context.close();
   });
 
@@ -109,7 +113,7 @@ describe('the trainer in Chromium', { skip }, () => {
     await context.close();
   });
 
-  describe('texts in the three languages, against the headless screenshots', () => {
+  describe('texts in the three languages, against the headless screenshots', { concurrency: 3 }, () => {
     const screens = ['menu', 'meter-start', 'guide-first'];
     const locales = ['en', 'zh-Hant-HK', 'zh-Hans-CN'];
     let work;
@@ -126,7 +130,7 @@ describe('the trainer in Chromium', { skip }, () => {
           const native = join(work, `${locale}-${screen}.png`);
           const scriptFile = join(work, `${locale}-${screen}.txt`);
           writeFileSync(scriptFile, `${script}\ntree\nshot ${native}\n`);
-          const out = execFileSync(trainer, ['--headless', '--script', scriptFile, '--locale', locale, '--window', '1280x720'], { encoding: 'utf8' });
+          const { stdout: out } = await promisify(execFile)(trainer, ['--headless', '--script', scriptFile, '--locale', locale, '--window', '1280x720'], { encoding: 'utf8' });
           const boxes = textBoxes(out);
           assert.ok(boxes.length > 0, `${screen}: no texts in the headless tree`);
           const run = await runScript(`shots/${screen}.txt`, { locale });
@@ -153,32 +157,33 @@ function textBoxes(treeOutput) {
   return out;
 }
 
-// The share of pixels that differ clearly between two screenshots of one size.
-async function pixelChange(page, a, b) {
-  return page.evaluate(async (a, b) => {
-    const load = async (s) => {
-      const img = new Image();
-      img.src = `data:image/png;base64,${s}`;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.width;
-      c.height = img.height;
-      const x = c.getContext('2d');
-      x.drawImage(img, 0, 0);
-      return x.getImageData(0, 0, c.width, c.height).data;
-    };
-    const [p, q] = [await load(a), await load(b)];
-    let changed = 0;
-    for (let i = 0; i < p.length; i += 4) {
-      if (Math.abs(p[i] - q[i]) + Math.abs(p[i + 1] - q[i + 1]) + Math.abs(p[i + 2] - q[i + 2]) > 60) ++changed;
+// The pixels of a screenshot where the brightness jumps from one pixel to the next: a picture
+// shown larger has fewer of them.
+async function edges(page, shot) {
+  return page.evaluate(async (shot) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${shot}`;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const x = c.getContext('2d');
+    x.drawImage(img, 0, 0);
+    const d = x.getImageData(0, 0, c.width, c.height).data;
+    let count = 0;
+    for (let i = 4; i < d.length; i += 4) {
+      if (Math.abs(d[i] + d[i + 1] + d[i + 2] - d[i - 4] - d[i - 3] - d[i - 2]) > 150) ++count;
     }
-    return changed / (p.length / 4);
-  }, a, b);
+    return count;
+  }, shot);
 }
 
-// Each text's box in both screenshots (1280x720: 1.8 pixels a unit): the text's ink (the near
-// white of its letters) must be there in about the same amount and in the same places
-// (its row and column profiles agree). A missing glyph draws no ink or a box of another shape.
+// Each text's box in both screenshots (1280x720: 1.8 pixels a unit). The two renderers differ
+// in small ways (hinting, sub-pixel advances, a few per cent of line spacing, the browser's
+// synthetic bold for Chinese), so the check is of what a reader sees: the text's ink (the
+// near white of its letters) is there, on the same number of lines, over about the same
+// width and height, in about the same places along the line (column profiles, smoothed over
+// a few pixels, agree). A missing glyph draws no ink, or a box of another shape and width.
 async function compareTexts(page, nativeShot, browserShot, boxes) {
   return page.evaluate(async (nativeShot, browserShot, boxes) => {
     const SCALE = 720 / 400;
@@ -201,7 +206,7 @@ async function compareTexts(page, nativeShot, browserShot, boxes) {
       for (let y = y0; y < y1; ++y) {
         for (let x = x0; x < x1; ++x) {
           const i = (y * shot.w + x) * 4;
-          const v = Math.min(shot.data[i], shot.data[i + 1], shot.data[i + 2]) > 225 ? 1 : 0;
+          const v = Math.max(0, Math.min(1, (Math.min(shot.data[i], shot.data[i + 1], shot.data[i + 2]) - 190) / 50));
           cols[x - x0] += v;
           rows[y - y0] += v;
           ink += v;
@@ -209,6 +214,11 @@ async function compareTexts(page, nativeShot, browserShot, boxes) {
       }
       return { cols, rows, ink };
     };
+    const smooth = (p, r) => p.map((_, i) => {
+      let s = 0;
+      for (let k = Math.max(0, i - r); k <= Math.min(p.length - 1, i + r); ++k) s += p[k];
+      return s;
+    });
     const correlation = (p, q) => {
       const n = p.length;
       let mp = 0, mq = 0;
@@ -218,21 +228,60 @@ async function compareTexts(page, nativeShot, browserShot, boxes) {
       for (let i = 0; i < n; ++i) { s += (p[i] - mp) * (q[i] - mq); sp += (p[i] - mp) ** 2; sq += (q[i] - mq) ** 2; }
       return sp === 0 || sq === 0 ? (sp === sq ? 1 : 0) : s / Math.sqrt(sp * sq);
     };
-    // Smoothed a little: the two renderers place a glyph's edge a pixel apart.
-    const smooth = (p) => p.map((_, i) => (p[i - 1] ?? p[i]) + 2 * p[i] + (p[i + 1] ?? p[i]));
+    // Lines: runs of rows with ink, gaps of a few rows closing them.
+    const lines = (rows) => {
+      const least = Math.max(1, 0.08 * Math.max(...rows));
+      let count = 0, gap = Infinity;
+      for (const v of rows) {
+        if (v > least) { if (gap > 3) ++count; gap = 0; } else ++gap;
+      }
+      return count;
+    };
+    const span = (cols) => {
+      let first = -1, last = -1;
+      cols.forEach((v, i) => { if (v > 0.5) { if (first < 0) first = i; last = i; } });
+      return [first, last];
+    };
+    const extent = (cols) => {
+      const [first, last] = span(cols);
+      return first < 0 ? 0 : last - first + 1;
+    };
+    // The browser's column profile stretched onto the native one's ink span, so that a line a
+    // few per cent wider still lines up letter by letter.
+    const alignedColumns = (p, q) => {
+      const [pf, pl] = span(p);
+      const [qf, ql] = span(q);
+      if (pf < 0 || qf < 0) return [p, q];
+      const n = pl - pf + 1;
+      const out = new Float64Array(n);
+      for (let i = 0; i < n; ++i) {
+        const at = qf + (n === 1 ? 0 : (i * (ql - qf)) / (n - 1));
+        const k = Math.floor(at);
+        const f = at - k;
+        out[i] = q[k] * (1 - f) + (q[Math.min(k + 1, ql)] ?? 0) * f;
+      }
+      return [p.slice(pf, pl + 1), out];
+    };
     return boxes.map((box) => {
       const x0 = Math.max(0, Math.floor((box.x - box.w / 2) * SCALE) - 2);
       const y0 = Math.max(0, Math.floor((box.y - box.h / 2) * SCALE) - 2);
       const x1 = Math.min(a.w, Math.ceil((box.x + box.w / 2) * SCALE) + 2);
       const y1 = Math.min(a.h, Math.ceil((box.y + box.h / 2) * SCALE) + 2);
-      if (x1 - x0 < 4 || y1 - y0 < 4) return { text: box.text, ok: true, offScreen: true };
+      if (x1 - x0 < 8 || y1 - y0 < 8) return { text: box.text, ok: true, offScreen: true };
       const p = profile(a, x0, y0, x1, y1);
       const q = profile(b, x0, y0, x1, y1);
       const ratio = p.ink === 0 ? (q.ink === 0 ? 1 : Infinity) : q.ink / p.ink;
-      const cols = correlation(smooth(p.cols), smooth(q.cols));
-      const rows = correlation(smooth(p.rows), smooth(q.rows));
-      const ok = ratio > 0.6 && ratio < 1.6 && cols > 0.6 && rows > 0.6;
-      return { text: box.text, ok, ratio: +ratio.toFixed(2), cols: +cols.toFixed(2), rows: +rows.toFixed(2) };
+      const width = extent(p.cols) === 0 ? 1 : extent(q.cols) / extent(p.cols);
+      const [ph, qh] = [extent(p.rows), extent(q.rows)];
+      const height = ph === 0 ? 1 : qh / ph;
+      // Letters of a small text are a few pixels each: a pixel's shift counts for more there.
+      const small = ph < 16;
+      const [pc, qc] = alignedColumns(p.cols, q.cols);
+      const cols = correlation(smooth(pc, 4), smooth(qc, 4));
+      const nativeLines = lines(p.rows), browserLines = lines(q.rows);
+      const ok = ratio > 0.5 && ratio < 2.5 && width > 0.85 && width < 1.15 &&
+        Math.abs(qh - ph) <= Math.max(3, 0.15 * ph) && nativeLines === browserLines && cols > (small ? 0.3 : 0.5);
+      return { text: box.text, ok, ratio: +ratio.toFixed(2), width: +width.toFixed(2), height: +height.toFixed(2), lines: [nativeLines, browserLines], cols: +cols.toFixed(2) };
     });
   }, nativeShot, browserShot, boxes);
 }

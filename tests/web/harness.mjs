@@ -101,14 +101,20 @@ export async function openPage(browser, url, { width = 1280, height = 720, scale
     const seen = lines.find(match);
     if (seen) return Promise.resolve(seen);
     return new Promise((resolve, reject) => {
-      const w = { match, resolve };
-      waiters.push(w);
-      setTimeout(() => {
+      const timer = setTimeout(() => {
         if (waiters.includes(w)) {
           waiters.splice(waiters.indexOf(w), 1);
           reject(new Error(`no console line ${pattern} within ${timeout} ms; the last lines:\n${lines.slice(-15).join('\n')}${errors.length ? `\npage errors:\n${errors.join('\n')}` : ''}`));
         }
       }, timeout);
+      const w = {
+        match,
+        resolve: (line) => {
+          clearTimeout(timer);
+          resolve(line);
+        },
+      };
+      waiters.push(w);
     });
   };
   if (url) await page.goto(url, { waitUntil: 'load' });

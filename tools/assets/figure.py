@@ -467,6 +467,20 @@ def person(ctx, u, hip, torso=0.0, outfit=RESCUER, facing=1, view="side", head_t
             "feet": [world(leg[0][1]), world(leg[1][1])], "down": down}
 
 
+def bust(ctx, u, head_at, torso=60.0, outfit=RESCUER, facing=1, head_tilt=0.0,
+         mouth="closed", eyes="open"):
+    """The upper body of someone leaning into a close-up: the head centred on `head_at`, the
+    torso (leaning by `torso`) running out of the picture behind it, arms left to the caller.
+    Answers the joints (the shoulder for the arms)."""
+    mirror = -1 if facing < 0 else 1
+    local_head = (head_at[0] * mirror, head_at[1])
+    neck = add(direction(torso - head_tilt * 0.4), direction(torso - head_tilt), 0.45 / 0.55)
+    shoulder = add(local_head, neck, -NECK * u * 0.55)
+    hip = add(shoulder, direction(torso), -TORSO * u)
+    return person(ctx, u, (hip[0] * mirror, hip[1]), torso, outfit, facing, "side",
+                  head_tilt=head_tilt, mouth=mouth, eyes=eyes, layer="body", legs_hidden=True)
+
+
 # ------------------------------------------------------------- common poses
 
 

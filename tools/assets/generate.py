@@ -3,6 +3,8 @@
 Each area module (shell, cpr, sounds, guide, quest) exposes generate(out_dir) and writes
 its files below out_dir (the repository's assets/ folder unless --out is given). The
 modules are deterministic, so running the generator twice leaves the tree unchanged.
+They share two modules that are not areas: style.py (palette, shapes, text, contrast) and
+figure.py (the one posable figure model every person in every picture is drawn with).
 """
 import argparse
 import importlib

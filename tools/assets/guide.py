@@ -303,7 +303,7 @@ def draw_ask_bystander(ctx, i):
     floor(ctx, FLOOR_Y)
     kneeling_rescuer(ctx, 115, FLOOR_Y, 1, (120, 146), [], mouth_open=(i == 0), part="body")
     victim_supine(ctx, 120, FLOOR_Y + 14, facing=-1, scale=0.7)
-    point = (172, 118) if i == 0 else (160, 160)
+    point = (178, 132) if i == 0 else (160, 168)
     rescuer_arms(ctx, (120, 146), [point])
     by = standing_person(ctx, 232, FLOOR_Y, -1, BYSTANDER, skin=style.SKIN_DARK,
                          arm_left=(214, 76) if i == 1 else None, hair_style="long")
@@ -418,9 +418,8 @@ def draw_observe_chest(ctx, i):
     rise = 0 if i == 0 else 14
     top = chest_section(ctx, 120, FLOOR_Y, 200, rise)
     # the rescuer's eye, low at the side, watching the chest
-    style.limb(ctx, [(40, 20), (70, 60)], 50, style.TEAL)
-    style.limb(ctx, [(74, 76), (86, 72)], 18, style.SKIN)
-    head_profile(ctx, 96, 72, 30, 1)
+    figure.bust(ctx, 26, (96, 72), torso=75, outfit=_outfit(style.TEAL), facing=1,
+                head_tilt=-15)
     style.line(ctx, [(118, 76), (140, top - 6)], 3, style.INK, 0.45, dash=[5, 6])
     if i == 1:
         style.arrow_shape(ctx, 60, top + 2, 60, top - 34, 6, 12, style.GREEN)
@@ -442,13 +441,8 @@ def draw_observe_breath(ctx, i):
     floor(ctx, FLOOR_Y)
     chest_section(ctx, 70, FLOOR_Y, 150, 4 if i == 1 else 0)
     # rescuer's head turned, ear and cheek just above the mouth
-    style.limb(ctx, [(290, 40), (250, 70)], 56, style.TEAL)
-    ctx.save()
-    ctx.translate(200, 118)
-    ctx.rotate(0.5)
-    style.limb(ctx, [(10, -10), (40, -26)], 20, style.SKIN)
-    head_profile(ctx, 0, 0, 32, -1)
-    ctx.restore()
+    figure.bust(ctx, 28, (200, 118), torso=75, outfit=_outfit(style.TEAL), facing=-1,
+                head_tilt=-30)
     if i == 1:
         for k in range(3):
             style.fill_ellipse(ctx, 168 + k * 6, 176 - k * 16, 7 + k * 3, 5 + k * 2,
@@ -735,14 +729,13 @@ def draw_jaw_thrust(ctx, i):
     floor(ctx, FLOOR_Y)
     lift = 0.0 if i == 0 else 0.14
     # rescuer kneeling beyond the top of the head; the arms pass behind the head
-    style.limb(ctx, [(300, 70), (262, 112)], 60, style.TEAL)
-    head_profile(ctx, 266, 70, 28, -1)
-    style.limb(ctx, [(246, 124), (170, 196)], 20, style.TEAL)
+    j = figure.bust(ctx, 24, (266, 70), torso=55, outfit=_outfit(style.TEAL), facing=-1,
+                    head_tilt=-25)
     pts = head_closeup(ctx, 150, FLOOR_Y, lift, jaw_lift=i == 1)
     jw = pts["jaw"]
-    # fingers hooked behind the angle of the jaw, pushing it forward
-    style.fill_circle(ctx, jw[0] + 6, jw[1] + 4, 11, style.SKIN)
-    style.limb(ctx, [(jw[0] + 6, jw[1] + 4), (jw[0] - 12, jw[1] - 2)], 9, style.SKIN)
+    # the arm passes behind the head; the fingers hook behind the angle of the jaw
+    figure.arm(ctx, 24, j["shoulder"], (jw[0] + 8, jw[1] + 2), _outfit(style.TEAL),
+               bend=1, hand_kind="fist", hand_angle=-120)
     if i == 1:
         style.arrow_shape(ctx, jw[0] - 26, jw[1] - 10, jw[0] - 26, jw[1] - 48, 6, 12, style.GREEN)
 
@@ -806,12 +799,8 @@ def draw_pinch_nose(ctx, i):
               finger_to=(n[0] + 2, n[1] - 4))
     # the rescuer's mouth over the mouth
     hy = m[1] - (46 if i == 0 else 30)
-    style.limb(ctx, [(40, hy - 40), (m[0] - 40, hy - 10)], 44, style.TEAL)
-    ctx.save()
-    ctx.translate(m[0] - 8, hy)
-    ctx.rotate(0.9)
-    head_profile(ctx, 0, 0, 28, 1, mouth_open=True)
-    ctx.restore()
+    figure.bust(ctx, 26, (m[0] - 8, hy), torso=105, outfit=_outfit(style.TEAL), facing=1,
+                head_tilt=-35, mouth="open")
     if i == 1:
         style.arrow_shape(ctx, m[0] + 6, m[1] - 26, m[0] + 8, m[1] - 4, 4, 8, style.LIGHT_BLUE)
 
@@ -825,9 +814,8 @@ def draw_watch_chest_rise(ctx, i):
     m = pts["mouth"]
     pocket_mask_shape(ctx, m[0] + 2, m[1] - 6, 58, angle=0.35)
     # rescuer blowing into the valve, eyes turned to the chest
-    style.limb(ctx, [(300, 70), (262, 100)], 50, style.TEAL)
-    style.limb(ctx, [(254, 96), (m[0] + 30, m[1] - 50)], 18, style.SKIN)
-    head_profile(ctx, m[0] + 26, m[1] - 58, 24, -1, mouth_open=True)
+    figure.bust(ctx, 22, (m[0] + 26, m[1] - 58), torso=60, outfit=_outfit(style.TEAL),
+                facing=-1, head_tilt=-20, mouth="open")
     style.line(ctx, [(m[0] + 12, m[1] - 60), (100, top - 8)], 3, style.INK, 0.45, dash=[5, 6])
     if i == 1:
         style.arrow_shape(ctx, 40, top + 4, 40, top - 30, 6, 12, style.GREEN)
@@ -918,8 +906,7 @@ def draw_exterior3(ctx, i):
     style.ground_shadow(ctx, 150, 252, 80 - lift * 0.6, 8)
     aed_box(ctx, 150, 190 - lift, 120, 100)
     grip = (150, 136 - lift)
-    style.limb(ctx, [(190, 0), (grip[0] + 10, grip[1] - 10)], 22, style.TEAL)
-    style.fill_circle(ctx, grip[0], grip[1], 13, style.SKIN)
+    reach_arm(ctx, (190, 0), (grip[0] + 8, grip[1] - 14), grip)
     if i == 1:
         style.arrow_shape(ctx, 240, 170, 240, 120, 6, 12, style.GREEN)
 
@@ -930,8 +917,7 @@ def draw_interior1(ctx, i):
     if i == 0:
         style.ground_shadow(ctx, 150, 252, 90, 8)
         aed_box(ctx, 150, 170, 150, 120)
-        style.fill_circle(ctx, 150, 104, 14, style.SKIN)
-        style.limb(ctx, [(210, 20), (158, 96)], 20, style.TEAL)
+        reach_arm(ctx, (236, -24), (156, 92), (150, 104))
         style.arrow_shape(ctx, 240, 160, 240, 110, 6, 12, style.GREEN)
     else:
         # lid swung open behind the unit
@@ -966,43 +952,45 @@ def draw_switch_on(ctx, i):
     aed_unit(ctx, 150, 160, 200, 170, power_lit=i == 1, screen=i == 1)
     px, py = 150 + 200 * 0.24, 160 - 170 * 0.23
     press = 0 if i == 1 else -16
-    style.limb(ctx, [(300, 0), (px + 28, py - 28 + press)], 24, style.TEAL)
-    style.fill_circle(ctx, px + 18, py - 18 + press, 14, style.SKIN)
-    style.limb(ctx, [(px + 18, py - 18 + press), (px + 3, py - 3 + press)], 9, style.SKIN)
+    reach_arm(ctx, (300, 0), (px + 30, py - 30 + press), (px + 16, py - 16 + press),
+              finger_to=(px + 3, py - 3 + press))
     if i == 1:
         sound_waves(ctx, 54, 84, -1, count=2, color=style.BLUE, size=0.9)
 
 
-def bare_chest_front(ctx, cx, top, w, h, skin=style.SKIN):
-    """The front of a bare upper body lying down, seen from above."""
-    style.fill_rounded(ctx, cx - w / 2, top + 4, w, h, w * 0.3, (0, 0, 0), style.SHADOW_ALPHA)
-    style.fill_rounded(ctx, cx - w / 2, top, w, h, w * 0.3, skin)
-    style.fill_circle(ctx, cx, top - 26, 30, skin)
-    ctx.save()
-    ctx.new_sub_path()
-    ctx.arc(cx, top - 26, 31, 0, 2 * math.pi)
-    ctx.clip()
-    style.fill_ellipse(ctx, cx, top - 50, 34, 18, style.HAIR)
-    ctx.restore()
-    for s in (-1, 1):
-        style.line(ctx, [(cx + s * 10 - 4, top - 24), (cx + s * 10 + 4, top - 24)], 2.5, style.INK)
-        style.fill_circle(ctx, cx + s * w * 0.22, top + h * 0.36, 3, style.SKIN_DARK)
-    style.line(ctx, [(cx, top + h * 0.2), (cx, top + h * 0.55)], 2, style.SKIN_DARK, 0.7)
+PAD_CHEST_U = 30.0  # head radius of the bare chest the pads go on
+
+
+def bare_chest_front(ctx, cx, shoulder_y, skin=style.SKIN):
+    """The figure model's bare upper body lying down, seen from above, the arms a little away
+    from the body; answers the middle of the shoulders."""
+    u = PAD_CHEST_U
+    bare = figure.Outfit(skin, trousers=style.BLUE, skin=skin, sleeves="short")
+    arms = (figure.Limb(angles=(150, 172)), figure.Limb(angles=(210, 188)))
+    figure.person(ctx, u, (cx, shoulder_y + figure.TORSO * u), 0.0, bare, 1, "front",
+                  eyes="closed", legs_hidden=True, arms=arms)
+    shade = style.darker(skin, 0.14)
+    for side in (-1, 1):
+        style.line(ctx, [(cx + side * 0.2 * u, shoulder_y + 0.3 * u),
+                         (cx + side * 1.2 * u, shoulder_y + 0.15 * u)], 2, shade)
+    style.line(ctx, [(cx, shoulder_y + 0.45 * u), (cx, shoulder_y + 2.2 * u)], 2, shade, 0.7)
+    return (cx, shoulder_y)
 
 
 def draw_pad(ctx, i):
     card(ctx)
     floor(ctx, 262)
-    cx, top, w, h = 150, 88, 150, 170
-    bare_chest_front(ctx, cx, top, w, h)
-    # pads: the person's upper right chest (viewer's left) and lower left side
+    u = PAD_CHEST_U
+    cx, sy = bare_chest_front(ctx, 150, 110)
+    # Pads: below the person's right collarbone (the viewer's left) and on the left side
+    # below the armpit (the viewer's right).
+    pad(ctx, cx - 0.85 * u, sy + 1.05 * u, 40, 52, 0.0)
     if i == 0:
-        pad(ctx, cx - 34, top + 36, 40, 52, 0.0)
-        pad(ctx, 248, top + 80, 40, 52, 0.3)
-        style.arrow_shape(ctx, 252, top + 60, cx + 58, top + 108, 5, 10, style.GREEN)
+        pad(ctx, 256, sy + 1.2 * u, 40, 52, 0.3)
+        style.arrow_shape(ctx, 252, sy + 2.0 * u, cx + 1.1 * u, sy + 2.45 * u, 5, 10,
+                          style.GREEN)
     else:
-        pad(ctx, cx - 34, top + 36, 40, 52, 0.0)
-        pad(ctx, cx + 52, top + 112, 40, 52, 0.35)
+        pad(ctx, cx + 1.15 * u, sy + 2.6 * u, 40, 52, -0.5)
         check_badge(ctx, 252, 66, 18)
 
 
@@ -1047,10 +1035,8 @@ def draw_press_shock(ctx, i):
     aed_unit(ctx, 150, 150, 200, 170, power_lit=True, screen=True, shock_lit=True)
     bx, by = 150, 150 + 170 * 0.18
     press = 0 if i == 1 else -18
-    style.limb(ctx, [(300, 300), (bx + 30, by + 30 - press)], 24, style.TEAL)
-    style.fill_circle(ctx, bx + 20, by + 20 - press * 0.5, 14, style.SKIN)
-    style.limb(ctx, [(bx + 20, by + 20 - press * 0.5), (bx + 4, by + 4 - press * 0.5)], 9,
-               style.SKIN)
+    reach_arm(ctx, (300, 300), (bx + 32, by + 32 - press * 0.5),
+              (bx + 18, by + 18 - press * 0.5), finger_to=(bx + 4, by + 4 - press * 0.5))
     if i == 1:
         for a in range(6):
             ang = a * math.pi / 3

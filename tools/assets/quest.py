@@ -318,29 +318,6 @@ def pad(ctx, x, y, w, h, angle=0.0, colour=style.WHITE):
     ctx.restore()
 
 
-def torso_front(ctx, cx, top, w, h, shirt=None, skin=style.SKIN):
-    """A bare adult torso from the front (for pad positions): shoulders, arms, chest."""
-    col = skin if shirt is None else shirt
-    for s in (-1, 1):
-        style.limb(ctx, [(cx + s * w * 0.44, top + h * 0.14), (cx + s * w * 0.6, top + h * 0.62),
-                         (cx + s * w * 0.62, top + h * 0.98)], w * 0.17, col)
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - w * 0.45, top + h * 0.05,
-                                                           w * 0.9, h * 1.05, w * 0.22), col)
-    style.limb(ctx, [(cx, top - h * 0.08), (cx, top + h * 0.08)], w * 0.2, skin)
-    style.circle(ctx, cx, top - h * 0.2, w * 0.2, skin)
-    ctx.save()
-    ctx.new_path()
-    style.circle_path(ctx, cx, top - h * 0.2, w * 0.2)
-    ctx.clip()
-    style.fill_path(ctx, lambda c: c.rectangle(cx - w * 0.3, top - h * 0.5, w * 0.6, h * 0.2),
-                    style.HAIR)
-    ctx.restore()
-    for s in (-1, 1):
-        style.limb(ctx, [(cx + s * w * 0.06, top + h * 0.16), (cx + s * w * 0.32, top + h * 0.12)],
-                   0.9, style.SKIN_SHADE)
-    style.limb(ctx, [(cx, top + h * 0.2), (cx, top + h * 0.55)], 0.8, style.SKIN_SHADE)
-
-
 def stop_hand(ctx, x, y, size, colour=style.RED):
     style.circle(ctx, x, y, size / 2, colour, shadow=True)
     style.circle(ctx, x, y, size * 0.4, style.WHITE)
@@ -425,12 +402,9 @@ def q1_wait(ctx):
 
 
 def face_closeup(ctx, x, y, r):
-    style.head(ctx, x, y, r, mouth="neutral")
-    style.limb(ctx, [(x - r * 0.5, y + r * 0.05), (x - r * 0.18, y + r * 0.05)], r * 0.07,
-               style.INK)
-    style.limb(ctx, [(x + r * 0.18, y + r * 0.05), (x + r * 0.5, y + r * 0.05)], r * 0.07,
-               style.INK)
-    style.fill_path(ctx, lambda c: c.rectangle(x - r * 0.7, y + r * 0.95, r * 1.4, r * 0.6), SHIRT)
+    """The figure model's head and shoulders from the front, eyes closed."""
+    figure.person(ctx, r, (x, y + r * (figure.NECK + figure.TORSO)), 0.0, _outfit(SHIRT), 1,
+                  "front", eyes="closed", layer="body", legs_hidden=True)
 
 
 def q2_splash(ctx):
@@ -451,19 +425,20 @@ def drop(ctx, x, y, s):
 
 def q2_tap_shout(ctx):
     # Seen from above the person's head: two hands on the shoulders.
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 26, 62, 90, 48, 20), SHIRT)
-    style.head(ctx, 71, 52, 17, mouth="open")
-    for x in (34, 108):
-        style.hand(ctx, x, 68, 8, angle=90)
+    figure.person(ctx, 17, (71, 52 + 17 * (figure.NECK + figure.TORSO)), 0.0, _outfit(SHIRT), 1,
+                  "front", mouth="open", layer="body", legs_hidden=True)
+    for x, a in ((38, 200), (104, 160)):
+        rescuer_hand(ctx, (x, 66), a, (x + (x - 71) * 0.4, 2), u=10)
     bubble(ctx, 112, 22, 36, 22)
     exclaim(ctx, 104, 22, 14)
     exclaim(ctx, 118, 22, 14)
 
 
 def q2_shake_head(ctx):
-    style.head(ctx, 71, 54, 22, mouth="open")
-    style.hand(ctx, 46, 58, 9, angle=70)
-    style.hand(ctx, 96, 58, 9, angle=110)
+    figure.person(ctx, 22, (71, 54 + 22 * (figure.NECK + figure.TORSO)), 0.0, _outfit(SHIRT), 1,
+                  "front", mouth="open", layer="body", legs_hidden=True)
+    figure.hand(ctx, (44, 84), 20, 12, style.SKIN, "open")
+    figure.hand(ctx, (98, 84), -20, 12, style.SKIN, "open")
     for s in (-1, 1):
         for i in range(3):
             x = 71 + s * (38 + i * 5)
@@ -669,28 +644,45 @@ def q18_extinguisher(ctx):
     style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 60, 52, 22, 16, 3), style.WHITE)
 
 
+PADS_U = 13.0  # head radius of the bare-chested person of the pad pictures
+
+
 def q19_torso(ctx, pads):
-    torso_front(ctx, 71, 30, 60, 62)
-    for (x, y, a) in pads:
-        pad(ctx, x, y, 16, 22, a)
+    """The figure model's bare chest from the front, pads placed in head radii from the
+    middle of the shoulders ((across to the person's left, down, angle) each)."""
+    u = PADS_U
+    shoulder = (71, 36)
+    bare = figure.Outfit(style.SKIN, trousers=style.BLUE, sleeves="short")
+    # The arms a little away from the body, so the side below the armpit shows.
+    arms = (figure.Limb(angles=(150, 172)), figure.Limb(angles=(210, 188)))
+    figure.person(ctx, u, (shoulder[0], shoulder[1] + figure.TORSO * u), 0.0, bare, 1, "front",
+                  eyes="closed", legs_hidden=True, arms=arms)
+    shade = style.darker(style.SKIN, 0.14)
+    for side in (-1, 1):  # collarbones
+        style.limb(ctx, [(shoulder[0] + side * 0.2 * u, shoulder[1] + 0.3 * u),
+                         (shoulder[0] + side * 1.2 * u, shoulder[1] + 0.15 * u)], 0.9, shade)
+    style.limb(ctx, [(shoulder[0], shoulder[1] + 0.45 * u), (shoulder[0], shoulder[1] + 2.2 * u)],
+               0.8, shade)
+    for (across, down, a) in pads:
+        pad(ctx, shoulder[0] + across * u, shoulder[1] + down * u, 16, 22, a)
 
 
 def q19_both_left(ctx):
-    q19_torso(ctx, [(88, 48, 0), (88, 72, 0)])
+    q19_torso(ctx, [(1.0, 1.1, 0), (1.0, 2.9, 0)])
 
 
 def q19_stomach(ctx):
-    q19_torso(ctx, [(60, 80, 0), (82, 80, 0)])
+    q19_torso(ctx, [(-0.6, 3.7, 0), (0.6, 3.7, 0)])
 
 
 def q19_correct(ctx):
-    # Right pad below the right collarbone (viewer's left), left pad on the left side below
-    # the armpit (viewer's right).
-    q19_torso(ctx, [(58, 46, 0), (94, 70, -30)])
+    # Right pad below the right collarbone (the viewer's left), left pad on the left side
+    # below the armpit (the viewer's right), its long side along the ribs.
+    q19_torso(ctx, [(-0.85, 1.05, 0), (1.15, 2.6, -30)])
 
 
 def q19_shoulders(ctx):
-    q19_torso(ctx, [(40, 40, 30), (102, 40, -30)])
+    q19_torso(ctx, [(-1.75, 0.2, 30), (1.75, 0.2, -30)])
 
 
 def aed_scene(ctx, rescuer_hands):

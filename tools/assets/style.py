@@ -836,10 +836,8 @@ def fit_text_size(ctx, s, size, max_width, bold=False, min_size=6, family=FONT):
 
 def label(ctx, s, x, y, size, colour=INK, bold=True, align="center"):
     """One line of text placed by its ink: (x, y) is the middle of the drawn glyphs (left,
-    centre or right edge by `align`), in the font's plain outlines (no hinting options)."""
-    ctx.select_font_face(FONT, cairo.FONT_SLANT_NORMAL,
-                         cairo.FONT_WEIGHT_BOLD if bold else cairo.FONT_WEIGHT_NORMAL)
-    ctx.set_font_size(size)
+    centre or right edge by `align`), unhinted like every text of the pictures."""
+    font(ctx, size, bold)  # explicit options: the glyphs never depend on what ran before
     ext = ctx.text_extents(s)
     if align == "center":
         tx = x - ext.width / 2 - ext.x_bearing

@@ -15,9 +15,10 @@ const root = join(page, '..', '..', '..', '..');
 const PAGE_FILES = ['index.html', 'page.css', 'manifest.webmanifest'];
 // The noble modules that host/cipher.js imports; the modules they import come along.
 const VENDOR = [['@noble/ciphers', 'noble-ciphers', ['aes.js', 'utils.js']], ['@noble/hashes', 'noble-hashes', ['sha2.js']]];
-// Files of the site that are no part of what the trainer loads.
+// Files of the site that are no part of what the trainer loads: the worker itself, and
+// hidden folders (the build's own work, .build/).
 const NOT_CACHED = new Set(['sw.js']);
-const NOT_CACHED_DIRS = ['tests/'];
+const notCached = (f) => NOT_CACHED.has(f) || f.split('/').some((part) => part.startsWith('.'));
 
 function fail(message) {
   console.error(`stage: ${message}`);
@@ -27,6 +28,7 @@ function fail(message) {
 function filesBelow(dir, base = dir) {
   const out = [];
   for (const name of readdirSync(dir).sort()) {
+    if (name.startsWith('.')) continue;
     const full = join(dir, name);
     if (statSync(full).isDirectory()) out.push(...filesBelow(full, base));
     else out.push(relative(base, full).split(sep).join('/'));
@@ -64,7 +66,7 @@ function main() {
   cpSync(join(page, 'host'), join(site, 'host'), { recursive: true });
   copyVendor(site);
 
-  const files = filesBelow(site).filter((f) => !NOT_CACHED.has(f) && !NOT_CACHED_DIRS.some((d) => f.startsWith(d)));
+  const files = filesBelow(site).filter((f) => !notCached(f));
   const build = createHash('sha256');
   const entries = files.map((f) => {
     const body = readFileSync(join(site, f));

@@ -4,11 +4,13 @@ import * as cipher from './cipher.js';
 import { heapBytes, text } from './heap.js';
 
 export const DATA_DIR = '/data';
+const MAX_FLUSH_TRIES = 4;
 
 export class StoreHost {
   constructor() {
     this.flushing = false;
     this.again = false;
+    this.failures = 0;
     this.waiters = [];
     this.lastError = null;
   }
@@ -26,7 +28,9 @@ export class StoreHost {
   }
 
   // After every atomic write, removal or new folder. A request during a flush is folded into
-  // one more flush after it, so the last state always reaches IndexedDB.
+  // one more flush after it, so the last state always reaches IndexedDB. A flush fails when a
+  // file it lists is renamed away before it is read (the next atomic write): then it runs
+  // again on the files as they are now.
   persist() {
     if (this.flushing) {
       this.again = true;
@@ -35,8 +39,13 @@ export class StoreHost {
     this.flushing = true;
     globalThis.Module.FS.syncfs(false, (error) => {
       if (error) {
+        this.failures += 1;
         this.lastError = String(error);
-        console.error(`[page] the files could not be saved: ${error}`);
+        if (this.failures < MAX_FLUSH_TRIES) this.again = true;
+        else console.error(`[page] the files could not be saved: ${error}`);
+      } else {
+        this.failures = 0;
+        this.lastError = null;
       }
       this.flushing = false;
       if (this.again) {
