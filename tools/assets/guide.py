@@ -1010,9 +1010,23 @@ def draw_cable_connector(ctx, i):
 
 
 def stay_clear_pose(ctx, arms_up):
-    kneeling_rescuer(ctx, 236, FLOOR_Y, -1, (226, 130), [], part="body")
-    hands = [(262, 84), (190, 84)] if arms_up else [(276, 120), (176, 120)]
-    rescuer_arms(ctx, (226, 130), hands)
+    """The rescuer kneeling upright well back from the person, touching nothing: hands raised,
+    palms towards the person (and, while the AED speaks, both arms up high)."""
+    u, f = KNEEL_U, -1
+    knee_x, knee_y = 222, FLOOR_Y - 0.5 * KNEEL_U
+    hip = (knee_x - f * math.sin(math.radians(28)) * figure.THIGH * u,
+           knee_y - math.cos(math.radians(28)) * figure.THIGH * u)
+    legs = (figure.Limb(angles=(152, -90), end_angle=-100),
+            figure.Limb(angles=(146, -92), end_angle=-100))
+    if arms_up:
+        arms = (figure.Limb(angles=(28, 8), end_angle=4), figure.Limb(angles=(40, 14),
+                                                                      end_angle=10))
+    else:
+        arms = (figure.Limb(angles=(84, 6), end_angle=0), figure.Limb(angles=(98, 14),
+                                                                         end_angle=8))
+    style.ground_shadow(ctx, knee_x + 1.2 * u, FLOOR_Y + 2, 3.2 * u, 0.45 * u)
+    figure.person(ctx, u, hip, -4.0, _outfit(style.TEAL), f, "side", head_tilt=-6,
+                  mouth="open" if arms_up else "closed", arms=arms, legs=legs)
 
 
 def draw_clear(ctx, i):

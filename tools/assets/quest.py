@@ -447,16 +447,21 @@ def q2_shake_head(ctx):
 
 
 def q2_pulse(ctx):
-    # A forearm across the card and two fingers on the wrist.
-    style.limb(ctx, [(10, 74), (104, 60)], 16, style.SKIN)
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 2, 62, 26, 24, 8), SHIRT)
-    style.hand(ctx, 112, 58, 10, angle=-8)
-    # The rescuer's hand from above, two fingers on the thumb side of the wrist.
-    style.limb(ctx, [(106, 2), (100, 18)], 12, RESCUER)
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 88, 14, 24, 22, 9), style.SKIN_DARK)
-    for fx in (92, 100):
-        style.limb(ctx, [(fx, 30), (fx - 1, 56)], 5.5, style.SKIN_DARK)
-    stopwatch(ctx, 40, 32, 14, 0.9)
+    # The person's forearm across the card, palm up; the rescuer's hand comes from above and
+    # lays two fingers on the thumb side of the wrist.
+    u = 24
+    wrist = (94, 70)
+    figure.segment(ctx, (-20, 86), (22, 82), figure.UPPER_ARM_W, style.SKIN, u)
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, -6, 66, 26, 34, 10), SHIRT)
+    figure.segment(ctx, (22, 82), wrist, figure.FOREARM_W, style.SKIN, u)
+    figure.hand(ctx, wrist, 80, u, style.SKIN, "open")
+    knuckles = (82, 40)
+    figure.forearm(ctx, u, (118, -16), (90, 20), _outfit(RESCUER), hand_kind=None)
+    for dx in (-5, 3):
+        figure.segment(ctx, (knuckles[0] + dx, knuckles[1]), (knuckles[0] + dx - 1, 63),
+                       (0.16, 0.13), style.SKIN_DARK, u)
+    figure.hand(ctx, (90, 20), 200, u * 0.9, style.SKIN_DARK, "fist")
+    stopwatch(ctx, 34, 32, 14, 0.9)
 
 
 def q9_straight(ctx):
