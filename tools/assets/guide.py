@@ -708,20 +708,72 @@ def rescuer_shoulders(ctx, x, y, half_width):
     ctx.restore()
 
 
+AIRWAY_U = 30.0  # head radius of both people in the airway close-ups
+AIRWAY_TILT = 32.0  # degrees the head is tipped back by the head tilt-chin lift
+
+
+def face_point(joints, u, facing, head_angle, local):
+    """A point given in a head's own side-view frame (face to +x, crown to -y), in picture
+    coordinates, for a person drawn with `facing` whose head points along head_angle (in the
+    figure's own frame)."""
+    a = math.radians(head_angle)
+    x, y = local[0] * u, local[1] * u
+    rx, ry = x * math.cos(a) - y * math.sin(a), x * math.sin(a) + y * math.cos(a)
+    hx, hy = joints["head"]
+    return (hx + (rx if facing > 0 else -rx), hy + ry)
+
+
+def airway_victim(ctx, tilt, chest_x=120):
+    """The person on the floor seen close, head to the right; tilt (degrees) tips the head
+    back and lifts the chin. Answers the points hands and mouths go to."""
+    u = AIRWAY_U
+    style.ground_shadow(ctx, chest_x, FLOOR_Y + 2, 7 * u, 0.45 * u)
+    j = figure.lying_on_back(ctx, u, chest_x, FLOOR_Y, figure.Outfit(SHIRT, trousers=style.BLUE,
+                                                                      sleeves="short"),
+                             head_right=True, head_tilt=tilt)
+    head_angle = -90.0 - tilt
+    at = lambda p: face_point(j, u, -1, head_angle, p)
+    return {"mouth": at((1.0, 0.6)), "nose": at((1.16, 0.12)), "forehead": at((0.6, -0.7)),
+            "chin": at((0.6, 1.0)), "head": j["head"], "u": u}
+
+
+def chin_lift(ctx, v, outfit):
+    """The fingertips of one hand under the bony part of the chin, lifting it; the forearm
+    comes in along the person's chest."""
+    u = AIRWAY_U
+    chin = v["chin"]
+    at = (chin[0] - 1.25 * u, chin[1] + 0.3 * u)
+    figure.forearm(ctx, u, (-30, at[1] + 0.3 * u), at, outfit, hand_kind=None)
+    figure.hand(ctx, at, 72, u, style.SKIN, "flat")
+
+
+def forehead_hand(ctx, v, outfit, pinch=False):
+    """The other hand flat on the forehead, pressing the head back; with pinch, its thumb
+    and finger closing the soft part of the nose."""
+    u = AIRWAY_U
+    fh, nose = v["forehead"], v["nose"]
+    wrist = (fh[0] + 1.0 * u, fh[1] - 1.2 * u)
+    figure.forearm(ctx, u, (FRAME + 30, wrist[1] - 3.6 * u), wrist, outfit, hand_kind=None)
+    figure.hand(ctx, wrist, figure.angle_of((fh[0] - wrist[0], fh[1] - wrist[1])), u,
+                style.SKIN, "flat")
+    if pinch:
+        figure.segment(ctx, (wrist[0] - 0.3 * u, wrist[1] + 0.2 * u),
+                       (nose[0] + 0.12 * u, nose[1] - 0.12 * u), (0.16, 0.13), style.SKIN, u)
+
+
 def draw_head_tilt(ctx, i):
+    """Head tilt-chin lift: a hand on the forehead tips the head back while the fingertips
+    of the other lift the chin (frame 1, the airway opened)."""
     card(ctx)
     floor(ctx, FLOOR_Y)
-    tilt = 0.0 if i == 0 else 0.42
-    pts = head_closeup(ctx, 170, FLOOR_Y, tilt)
-    fh, ch = pts["forehead"], pts["chin"]
-    # hand on the forehead, fingers under the chin, arms from the rescuer leaning over
-    rescuer_shoulders(ctx, 160, 0, 130)
-    reach_arm(ctx, (262, 40), (fh[0] + 22, fh[1] - 30), (fh[0] + 14, fh[1] - 20))
-    style.fill_ellipse(ctx, fh[0] + 4, fh[1] - 10, 22, 11, style.SKIN)
-    reach_arm(ctx, (60, 60), (ch[0] - 40, ch[1] - 36), (ch[0] - 32, ch[1] - 24),
-              finger_to=(ch[0] - 8, ch[1] + 2))
+    tilt = 0.0 if i == 0 else AIRWAY_TILT
+    v = airway_victim(ctx, tilt, chest_x=96)
+    outfit = _outfit(style.TEAL, sleeves="long")
+    chin_lift(ctx, v, outfit)
+    forehead_hand(ctx, v, outfit)
     if i == 1:
-        style.curved_arrow(ctx, pts["centre"][0], pts["centre"][1], 70, -2.3, -1.5, 6, style.GREEN)
+        style.curved_arrow(ctx, v["head"][0], v["head"][1], 2.4 * AIRWAY_U, -2.3, -1.4, 6,
+                           style.GREEN)
 
 
 def draw_jaw_thrust(ctx, i):
@@ -790,19 +842,25 @@ def draw_pocket_mask_photo(ctx, i):
 
 
 def draw_pinch_nose(ctx, i):
+    """Rescue breath: the head tipped back and the chin lifted, the nose pinched shut by the
+    hand on the forehead, the rescuer's mouth sealed round the person's mouth."""
     card(ctx)
     floor(ctx, FLOOR_Y)
-    pts = head_closeup(ctx, 160, FLOOR_Y, 0.38)
-    n, m = pts["nose"], pts["mouth"]
-    # fingers closing the nose
-    reach_arm(ctx, (276, 40), (n[0] + 34, n[1] - 34), (n[0] + 20, n[1] - 20),
-              finger_to=(n[0] + 2, n[1] - 4))
-    # the rescuer's mouth over the mouth
-    hy = m[1] - (46 if i == 0 else 30)
-    figure.bust(ctx, 26, (m[0] - 8, hy), torso=105, outfit=_outfit(style.TEAL), facing=1,
-                head_tilt=-35, mouth="open")
-    if i == 1:
-        style.arrow_shape(ctx, m[0] + 6, m[1] - 26, m[0] + 8, m[1] - 4, 4, 8, style.LIGHT_BLUE)
+    u = AIRWAY_U
+    v = airway_victim(ctx, AIRWAY_TILT, chest_x=96)
+    outfit = _outfit(style.TEAL, sleeves="long")
+    chin_lift(ctx, v, outfit)
+    # The rescuer bends down from above, the face turned down onto the person's: a breath
+    # in (frame 0), then the mouth sealed round theirs.
+    torso, tilt = 150.0, 46.0
+    head_angle = torso - tilt
+    gap = 0.0 if i == 1 else 0.8 * u
+    target = (v["mouth"][0] - 0.15 * u, v["mouth"][1] - 0.12 * u - gap)
+    off = face_point({"head": (0.0, 0.0)}, u, 1, head_angle, (0.92, 0.58))
+    head_at = (target[0] - off[0], target[1] - off[1])
+    figure.bust(ctx, u, head_at, torso=torso, outfit=outfit, facing=1, head_tilt=tilt,
+                mouth="open")
+    forehead_hand(ctx, v, outfit, pinch=True)
 
 
 def draw_watch_chest_rise(ctx, i):
