@@ -412,21 +412,41 @@ def chest_section(ctx, cx, base_y, width, rise, shirt=SHIRT, skin=style.SKIN, fa
     return top
 
 
+def cheek_over_mouth(ctx, v, lift=0.55, mouth="closed"):
+    """The rescuer bent down beside the person's head, cheek and ear just over their mouth
+    and nose, eyes turned along the chest (look, listen and feel); lift raises the head in
+    head radii. Answers the eye, for a line of sight."""
+    u = AIRWAY_U
+    torso, tilt = 118.0, 62.0
+    head_angle = torso - tilt
+    m = v["mouth"]
+    ear = face_point({"head": (0.0, 0.0)}, u, -1, head_angle, (-0.12, 0.12))
+    head_at = (m[0] - ear[0] + 0.2 * u, m[1] - ear[1] - (lift + 0.35) * u)
+    figure.bust(ctx, u, head_at, torso=torso, outfit=_outfit(style.TEAL, sleeves="long"),
+                facing=-1, head_tilt=tilt, mouth=mouth)
+    return face_point({"head": head_at}, u, -1, head_angle, (0.62, -0.08))
+
+
+def chest_rise(ctx, v, up):
+    """Arrows over the chest: rising (green, up) or falling (grey, down)."""
+    u = AIRWAY_U
+    x0 = v["head"][0] - 4.4 * u
+    for x in (x0, x0 + 1.6 * u):
+        y = FLOOR_Y - 2.5 * u
+        if up:
+            style.arrow_shape(ctx, x, y + 0.2 * u, x, y - 1.0 * u, 6, 12, style.GREEN)
+        else:
+            style.arrow_shape(ctx, x, y - 1.0 * u, x, y + 0.1 * u, 6, 12, style.GREY_DARK)
+
+
 def draw_observe_chest(ctx, i):
     card(ctx)
     floor(ctx, FLOOR_Y)
-    rise = 0 if i == 0 else 14
-    top = chest_section(ctx, 120, FLOOR_Y, 200, rise)
-    # the rescuer's eye, low at the side, watching the chest
-    figure.bust(ctx, 26, (96, 72), torso=75, outfit=_outfit(style.TEAL), facing=1,
-                head_tilt=-15)
-    style.line(ctx, [(118, 76), (140, top - 6)], 3, style.INK, 0.45, dash=[5, 6])
-    if i == 1:
-        style.arrow_shape(ctx, 60, top + 2, 60, top - 34, 6, 12, style.GREEN)
-        style.arrow_shape(ctx, 160, top + 2, 160, top - 34, 6, 12, style.GREEN)
-    else:
-        style.arrow_shape(ctx, 60, top - 34, 60, top - 4, 6, 12, style.GREY_DARK)
-        style.arrow_shape(ctx, 160, top - 34, 160, top - 4, 6, 12, style.GREY_DARK)
+    v = airway_victim(ctx, AIRWAY_TILT, chest_x=140)
+    eye = cheek_over_mouth(ctx, v)
+    style.line(ctx, [eye, (v["head"][0] - 3.6 * AIRWAY_U, FLOOR_Y - 2.0 * AIRWAY_U)], 3,
+               style.INK, 0.45, dash=[5, 6])
+    chest_rise(ctx, v, i == 1)
 
 
 def breath_puffs(ctx, x, y, facing, n=3, alpha=0.55):
@@ -439,15 +459,14 @@ def breath_puffs(ctx, x, y, facing, n=3, alpha=0.55):
 def draw_observe_breath(ctx, i):
     card(ctx)
     floor(ctx, FLOOR_Y)
-    chest_section(ctx, 70, FLOOR_Y, 150, 4 if i == 1 else 0)
-    # rescuer's head turned, ear and cheek just above the mouth
-    figure.bust(ctx, 28, (200, 118), torso=75, outfit=_outfit(style.TEAL), facing=-1,
-                head_tilt=-30)
+    v = airway_victim(ctx, AIRWAY_TILT, chest_x=140)
+    cheek_over_mouth(ctx, v, lift=0.9)
     if i == 1:
+        m = v["mouth"]
         for k in range(3):
-            style.fill_ellipse(ctx, 168 + k * 6, 176 - k * 16, 7 + k * 3, 5 + k * 2,
-                               style.LIGHT_BLUE, 0.7)
-        sound_waves(ctx, 234, 100, 1, count=2, color=style.BLUE, size=0.8)
+            style.fill_ellipse(ctx, m[0] - 2 + k * 4, m[1] - 10 - k * 10, 5 + k * 2, 4 + k * 1.5,
+                               style.LIGHT_BLUE, 0.8)
+        sound_waves(ctx, m[0] + 40, m[1] - 70, 1, count=2, color=style.BLUE, size=0.8)
 
 
 # ------------------------------------------------------ steps 7-12: compressions
@@ -777,19 +796,29 @@ def draw_head_tilt(ctx, i):
 
 
 def draw_jaw_thrust(ctx, i):
+    """Jaw thrust: the rescuer kneels beyond the top of the head, the arms passing either
+    side of it and the fingers hooked behind the angles of the jaw lift it forward (frame 1)
+    without tipping the head back."""
     card(ctx)
     floor(ctx, FLOOR_Y)
-    lift = 0.0 if i == 0 else 0.14
-    # rescuer kneeling beyond the top of the head; the arms pass behind the head
-    j = figure.bust(ctx, 24, (266, 70), torso=55, outfit=_outfit(style.TEAL), facing=-1,
-                    head_tilt=-25)
-    pts = head_closeup(ctx, 150, FLOOR_Y, lift, jaw_lift=i == 1)
-    jw = pts["jaw"]
-    # the arm passes behind the head; the fingers hook behind the angle of the jaw
-    figure.arm(ctx, 24, j["shoulder"], (jw[0] + 8, jw[1] + 2), _outfit(style.TEAL),
-               bend=1, hand_kind="fist", hand_angle=-120)
+    u = AIRWAY_U
+    probe = cairo.Context(cairo.ImageSurface(cairo.FORMAT_ARGB32, 1, 1))
+    v = airway_victim(probe, 0.0, chest_x=70)
+    at = lambda p: face_point({"head": v["head"]}, u, -1, -90.0, p)
+    jaw = at((0.15, 0.78))
     if i == 1:
-        style.arrow_shape(ctx, jw[0] - 26, jw[1] - 10, jw[0] - 26, jw[1] - 48, 6, 12, style.GREEN)
+        jaw = (jaw[0], jaw[1] - 0.2 * u)
+    outfit = _outfit(style.TEAL, sleeves="long")
+    j = figure.bust(ctx, u * 0.9, (v["head"][0] + 2.2 * u, v["head"][1] - 2.6 * u), torso=40,
+                    outfit=outfit, facing=-1, head_tilt=-30)
+    figure.arm(ctx, u * 0.9, j["shoulder"], (jaw[0] + 0.35 * u, jaw[1] + 0.1 * u), outfit,
+               bend=1, hand_kind=None)
+    airway_victim(ctx, 0.0, chest_x=70)
+    # The fingertips showing at the angle of the jaw, the rest of the hand behind the head.
+    figure.hand(ctx, (jaw[0] + 0.35 * u, jaw[1] + 0.1 * u), -100, u * 0.9, style.SKIN, "fist")
+    if i == 1:
+        style.arrow_shape(ctx, jaw[0] - 0.4 * u, jaw[1] - 0.1 * u, jaw[0] - 0.4 * u,
+                          jaw[1] - 1.5 * u, 6, 12, style.GREEN)
 
 
 def pocket_mask_shape(ctx, x, y, w, angle=0.0, alpha=0.85):
@@ -826,19 +855,25 @@ def draw_pocket_mask(ctx, i):
 
 
 def draw_pocket_mask_photo(ctx, i):
+    """The mask brought down over mouth and nose (frame 0), then held sealed: one hand on its
+    top along the forehead, the other's thumb on its lower rim and fingers lifting the chin."""
     card(ctx)
     floor(ctx, FLOOR_Y)
-    pts = head_closeup(ctx, 170, FLOOR_Y, 0.35)
-    m = pts["mouth"]
+    u = AIRWAY_U
+    v = airway_victim(ctx, AIRWAY_TILT, chest_x=96)
+    m = v["mouth"]
+    d = figure.direction(AIRWAY_TILT)
+    lift = 1.6 * u if i == 0 else 0.0
+    at = (m[0] + 0.25 * u + d[0] * lift, m[1] - 0.1 * u + d[1] * lift)
+    if i == 1:
+        chin_lift(ctx, v, _outfit(style.TEAL, sleeves="long"))
+    pocket_mask_shape(ctx, at[0], at[1], 1.9 * u, angle=math.radians(AIRWAY_TILT))
     if i == 0:
-        pocket_mask_shape(ctx, m[0] - 6, m[1] - 44, 76, angle=0.35)
-        style.arrow_shape(ctx, m[0] + 44, m[1] - 70, m[0] + 30, m[1] - 44, 5, 10, style.GREEN)
+        style.arrow_shape(ctx, at[0] + 1.6 * u, at[1] - 1.4 * u, at[0] + 0.9 * u,
+                          at[1] - 0.5 * u, 5, 10, style.GREEN)
     else:
-        pocket_mask_shape(ctx, m[0] + 2, m[1] - 8, 76, angle=0.35)
-        rescuer_shoulders(ctx, m[0] + 4, 0, 110)
-        for dx in (-30, 30):
-            hp = (m[0] + dx + 2, m[1] - 4 + dx * 0.35)
-            reach_arm(ctx, (m[0] + dx * 2.2, 20), (hp[0] + dx * 0.4, hp[1] - 22), hp)
+        forehead_hand(ctx, v, _outfit(style.TEAL, sleeves="long"))
+        check_badge(ctx, 60, 60, 20)
 
 
 def draw_pinch_nose(ctx, i):
@@ -864,21 +899,19 @@ def draw_pinch_nose(ctx, i):
 
 
 def draw_watch_chest_rise(ctx, i):
+    """A breath through the pocket mask's valve, the eyes turned to the chest to see it rise."""
     card(ctx)
     floor(ctx, FLOOR_Y)
-    rise = 0 if i == 0 else 14
-    top = chest_section(ctx, 90, FLOOR_Y, 160, rise, face=False)
-    pts = head_closeup(ctx, 206, FLOOR_Y, 0.35, r=26)
-    m = pts["mouth"]
-    pocket_mask_shape(ctx, m[0] + 2, m[1] - 6, 58, angle=0.35)
-    # rescuer blowing into the valve, eyes turned to the chest
-    figure.bust(ctx, 22, (m[0] + 26, m[1] - 58), torso=60, outfit=_outfit(style.TEAL),
-                facing=-1, head_tilt=-20, mouth="open")
-    style.line(ctx, [(m[0] + 12, m[1] - 60), (100, top - 8)], 3, style.INK, 0.45, dash=[5, 6])
-    if i == 1:
-        style.arrow_shape(ctx, 40, top + 4, 40, top - 30, 6, 12, style.GREEN)
-        style.arrow_shape(ctx, 120, top + 4, 120, top - 30, 6, 12, style.GREEN)
-        breath_puffs(ctx, m[0] + 14, m[1] - 44, 1, n=2, alpha=0.8)
+    u = AIRWAY_U
+    v = airway_victim(ctx, AIRWAY_TILT, chest_x=140)
+    m = v["mouth"]
+    eye = cheek_over_mouth(ctx, v, lift=1.5, mouth="open")
+    # The mask over mouth and nose, in front of the rescuer's face blowing into its valve.
+    pocket_mask_shape(ctx, m[0] + 0.25 * u, m[1] - 0.1 * u, 1.9 * u,
+                      angle=math.radians(AIRWAY_TILT))
+    style.line(ctx, [eye, (v["head"][0] - 3.6 * u, FLOOR_Y - 2.0 * u)], 3, style.INK, 0.45,
+               dash=[5, 6])
+    chest_rise(ctx, v, i == 1)
 
 
 # ----------------------------------------------------------------- the AED
