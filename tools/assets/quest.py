@@ -196,6 +196,9 @@ STANDING_ARMS = {
     "point": (figure.Limb(angles=(88, 90)), None),
     "wave": (figure.Limb(angles=(25, 8)), None),
     "both_up": (figure.Limb(angles=(28, 10)), figure.Limb(angles=(-18, -6))),
+    # elbows bent, both palms up at head height, turned to the person: hands off
+    "hands_off": (figure.Limb(angles=(62, 4), end_angle=-4),
+                  figure.Limb(angles=(80, 12), end_angle=6)),
 }
 
 
@@ -353,7 +356,7 @@ def phone_with(ctx, x, y, h, glyph):
 
 def clear_gesture(ctx, x, floor_y, u):
     """A bystander standing back with both hands raised: "stand clear"."""
-    standing(ctx, x, floor_y, u, arms="both_up", facing="left", mouth="open")
+    standing(ctx, x, floor_y, u, arms="hands_off", facing="left", mouth="open")
 
 
 def cross_badge(ctx, x, y, r):
@@ -735,7 +738,7 @@ def q20_move_pads(ctx):
 def q20_stand_clear(ctx):
     aed_scene(ctx, False)
     style.wave_line(ctx, 8, 32, 52, 4, 8, style.GREEN, 1.6)
-    clear_gesture(ctx, 122, 98, 6.2)
+    clear_gesture(ctx, 128, 98, 6.2)
 
 
 def q21_touching(ctx):
@@ -751,7 +754,7 @@ def q21_touching(ctx):
 def q21_clear_then_shock(ctx):
     aed_scene(ctx, False)
     aed(ctx, 20, 76, 24, 30, lit=True)
-    clear_gesture(ctx, 122, 98, 6.2)
+    clear_gesture(ctx, 128, 98, 6.2)
     style.hand(ctx, 20, 92, 5, angle=-90)
 
 
