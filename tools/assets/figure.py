@@ -555,7 +555,8 @@ def lying_on_back(ctx, u, chest_x, floor_y, outfit=VICTIM, head_right=True, head
     arms = (Limb(to=(hip[0] + s * (TORSO * u - arm_far), floor_y - 0.32 * u), end_angle=-90),
             Limb(to=(hip[0] + s * (TORSO * u - arm_far), floor_y - 0.5 * u), end_angle=-90))
     joints = person(ctx, u, hip, -90.0, outfit, facing, "side", head_tilt=head_tilt,
-                    eyes=eyes, arms=arms, legs=legs, layer=layer, neck=-1.0)
+                    eyes=eyes, arms=arms, legs=legs, layer=layer,
+                    neck=-1.0 if head_tilt > 0 else 0.4)
     if chest_drop:
         # The pressed breastbone: the chest flattened under the hands.
         cx, cy = chest_point(u, chest_x, floor_y)

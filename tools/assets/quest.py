@@ -542,18 +542,16 @@ def rescuer_hand(ctx, at, angle, sleeve_from, u=PRESS_U, kind="open"):
 
 
 def head_profile_scene(ctx, tilt, chin_down=False):
-    """A lying person's head and shoulders seen from the side, face up, head on the right."""
+    """A lying person's head and shoulders seen from the side, face up, head on the right;
+    tilt (degrees) tips the head back (+) or bends it forward (-). Answers the head's centre
+    and radius."""
     floor_band(ctx, 92)
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 6, 66, 70, 26, 12), SHIRT)
-    cx, cy, r = 96, 66, 18
-    ctx.save()
-    ctx.translate(cx - 8, cy + 14)
-    ctx.rotate(math.radians(tilt))
-    ctx.translate(-(cx - 8), -(cy + 14))
-    figure.segment(ctx, (70, 76), (cx - 6, cy + 8), (0.4, 0.4), style.SKIN, r)
-    face_up_head(ctx, cx, cy, r)
-    ctx.restore()
-    return cx, cy, r
+    r = 18
+    reach = ((1 - figure.CHEST_AT) * figure.TORSO + figure.NECK) * r
+    j = figure.lying_on_back(ctx, r, 96 - reach, 92,
+                             figure.Outfit(SHIRT, trousers=style.BLUE, sleeves="short"),
+                             head_tilt=tilt)
+    return j["head"][0], j["head"][1], r
 
 
 def q13_pillow(ctx):
@@ -581,8 +579,8 @@ def q13_mask(ctx):
 def q13_tilt_lift(ctx):
     cx, cy, r = head_profile_scene(ctx, 20)
     # One hand on the forehead tilts the head back, two fingers lift the chin.
-    rescuer_hand(ctx, (cx + 16, cy - r * 0.85), -100, (cx + 40, cy - r * 1.9), u=9)
-    rescuer_hand(ctx, (cx - r * 1.15, cy + 2), -70, (cx - r * 2.3, cy + 4), u=8, kind="fist")
+    rescuer_hand(ctx, (cx + 16, cy - r * 0.85), -100, (cx + 62, cy - r * 3.2), u=9)
+    rescuer_hand(ctx, (cx - r * 1.15, cy + 2), -70, (-12, cy + 10), u=8, kind="fist")
     ctx.new_path()
     ctx.arc(cx + 2, cy + 6, r * 1.7, math.radians(200), math.radians(250))
     style.set_colour(ctx, style.GREEN)
@@ -593,7 +591,7 @@ def q13_tilt_lift(ctx):
 
 def q13_chin_down(ctx):
     cx, cy, r = head_profile_scene(ctx, -30)
-    rescuer_hand(ctx, (cx - 12, cy - 22), 140, (cx - 30, cy - 46), u=9)
+    rescuer_hand(ctx, (cx - 12, cy - 22), 140, (cx - 48, cy - 84), u=9)
     style.arrow(ctx, cx - 30, cy - 28, cx - 44, cy - 10, 2.5, style.RED)
 
 
