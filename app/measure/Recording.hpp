@@ -63,8 +63,8 @@ class RecordingReader {
     using Sink = std::function<void(const RecordedReading&, std::size_t)>;
 
     // The first reading: checks every row and learns the units. `source` names the file in
-    // messages.
-    explicit RecordingReader(std::string_view source);
+    // messages; `raw`, when given, sees each reading as the file has it (times are final).
+    explicit RecordingReader(std::string_view source, Sink raw = {});
     // The second reading of the same bytes: each reading, converted, goes to `sink`.
     RecordingReader(std::string_view source, RecordingUnits units, Sink sink);
 

@@ -5,7 +5,9 @@
 // - download: the bytes on the wire (gzip, as scripts/web serve sends them) until the menu
 //   shows: the wasm, the scripts, the pictures;
 // - frames: the main thread's time in each animation frame (the trainer's frame: its loop,
-//   its drawing calls), per screen of bench/web/busiest.txt, median and 95th percentile.
+//   its drawing calls), per screen of bench/web/busiest.txt: the steady frames (a second
+//   and more after the screen was entered, when it is built and its pictures are in) as
+//   median, 95th percentile and worst, and the worst frame while the screen was being built.
 import { launch, serve, siteBuilt, siteDir } from '../../tests/web/harness.mjs';
 
 const args = process.argv.slice(2);
@@ -26,14 +28,15 @@ if (!siteBuilt()) {
 const FRAME_TIMER = () => {
   const frames = [];
   let screen = 'start';
-  globalThis.cprBench = { frames, mark: (s) => (screen = s) };
+  let since = 0;
+  globalThis.cprBench = { frames, mark: (s) => { screen = s; since = performance.now(); } };
   const original = window.requestAnimationFrame.bind(window);
   window.requestAnimationFrame = (callback) => original((t) => {
     const t0 = performance.now();
     try {
       callback(t);
     } finally {
-      frames.push([screen, performance.now() - t0]);
+      frames.push([screen, performance.now() - t0, t0 - since]);
     }
   });
 };
@@ -72,6 +75,10 @@ async function once(browser, url) {
   page.on('console', (m) => {
     const line = m.text();
     lines.push(line);
+    // The image viewer opens over the menu without a scene of its own.
+    if (/touch ended .*handled by "Images\/Common\/flow_chart\.png"/.test(line)) {
+      page.evaluate(() => globalThis.cprBench?.mark('FlowChartViewer')).catch(() => {});
+    }
     const entered = /Did Enter (\S+) Scene/.exec(line);
     if (entered) {
       page.evaluate((s) => globalThis.cprBench?.mark(s), entered[1]).catch(() => {});
@@ -101,12 +108,16 @@ async function once(browser, url) {
 const site = await serve(siteDir);
 const chromium = await launch();
 try {
-  const url = `${site.url}?${new URLSearchParams({ locale: 'en', trace: 'scene', environment: 'simulator', offline: 'no', script: 'bench/busiest.txt' })}`;
+  const url = `${site.url}?${new URLSearchParams({ locale: 'en', trace: 'scene,touch', environment: 'simulator', offline: 'no', script: 'bench/busiest.txt' })}`;
   const results = [];
   for (let i = 0; i < runs; ++i) results.push(await once(chromium.browser, url));
   const byScreen = {};
+  const building = {};
   for (const r of results) {
-    for (const [screen, ms] of r.frames) (byScreen[screen] ??= []).push(ms);
+    for (const [screen, ms, age] of r.frames) {
+      if (age >= 1000) (byScreen[screen] ??= []).push(ms);
+      else building[screen] = Math.max(building[screen] ?? 0, ms);
+    }
   }
   const summary = {
     scale,
@@ -114,7 +125,7 @@ try {
     startToFirstFrameMs: quantile(results.map((r) => r.firstFrame), 0.5),
     startToMenuMs: quantile(results.map((r) => r.menu), 0.5),
     firstScreenBytes: results[0].firstScreen,
-    frameMs: Object.fromEntries(Object.entries(byScreen).map(([s, v]) => [s, { frames: v.length, median: +quantile(v, 0.5).toFixed(3), p95: +quantile(v, 0.95).toFixed(3), max: +Math.max(...v).toFixed(3) }])),
+    frameMs: Object.fromEntries(Object.entries(byScreen).map(([s, v]) => [s, { frames: v.length, median: +quantile(v, 0.5).toFixed(3), p95: +quantile(v, 0.95).toFixed(3), max: +Math.max(...v).toFixed(3), building: +(building[s] ?? 0).toFixed(1) }])),
     scriptEnd: results.map((r) => r.end),
   };
   if (asJson) {
@@ -124,8 +135,8 @@ try {
     console.log(`start to the menu     ${summary.startToMenuMs.toFixed(0)} ms (the splash holds 1.5 s and fades 0.4 s of it)`);
     const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
     console.log(`first screen download ${kb(summary.firstScreenBytes.total)} compressed: ${Object.entries(summary.firstScreenBytes.byKind).map(([k, v]) => `${k} ${kb(v)}`).join(', ')}`);
-    console.log(`frame main-thread time at device scale ${scale} (ms): screen frames median p95 max`);
-    for (const [s, f] of Object.entries(summary.frameMs)) console.log(`  ${s.padEnd(16)} ${String(f.frames).padStart(5)} ${f.median.toFixed(2).padStart(6)} ${f.p95.toFixed(2).padStart(6)} ${f.max.toFixed(2).padStart(7)}`);
+    console.log(`frame main-thread time at device scale ${scale} (ms): screen, steady frames, median, p95, worst; worst while building`);
+    for (const [s, f] of Object.entries(summary.frameMs)) console.log(`  ${s.padEnd(16)} ${String(f.frames).padStart(5)} ${f.median.toFixed(2).padStart(6)} ${f.p95.toFixed(2).padStart(6)} ${f.max.toFixed(2).padStart(7)}   ${f.building.toFixed(1).padStart(6)}`);
     console.log(`scripts: ${[...new Set(summary.scriptEnd)].join('; ')}`);
   }
 } finally {

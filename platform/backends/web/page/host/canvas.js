@@ -10,6 +10,9 @@ export class Screen {
     this.texts = texts;
     this.ctx = canvas.getContext('2d', { alpha: false });
     this.size = [1, 1, 1];
+    // The transform's linear part, kept beside the context's to know a picture's shown size.
+    this.m = [1, 0, 0, 1];
+    this.stack = [];
     this.fit();
   }
 
@@ -36,6 +39,8 @@ export class Screen {
   beginFrame() {
     const ctx = this.ctx;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
+    this.m = [1, 0, 0, 1];
+    this.stack.length = 0;
     ctx.globalAlpha = 1;
     ctx.globalCompositeOperation = 'source-over';
     ctx.fillStyle = '#000';
@@ -46,14 +51,17 @@ export class Screen {
 
   save() {
     this.ctx.save();
+    this.stack.push(this.m);
   }
 
   restore() {
     this.ctx.restore();
+    if (this.stack.length) this.m = this.stack.pop();
   }
 
   setTransform(a, b, c, d, e, f) {
     this.ctx.setTransform(a, b, c, d, e, f);
+    this.m = [a, b, c, d];
   }
 
   setAlpha(a) {
@@ -144,10 +152,20 @@ export class Screen {
     const image = this.images.get(id);
     if (!image || sw <= 0 || sh <= 0) return;
     const plain = r >= 1 && g >= 1 && b >= 1;
-    const source = plain ? image.source : this.images.tinted(image, r, g, b);
-    this.ctx.imageSmoothingEnabled = true;
-    this.ctx.imageSmoothingQuality = 'high';
-    this.ctx.drawImage(source, sx, sy, sw, sh, dx, dy, dw, dh);
+    const ctx = this.ctx;
+    ctx.imageSmoothingEnabled = true;
+    ctx.imageSmoothingQuality = 'medium';
+    // A whole picture shown well below its size, unturned, is drawn from a copy made once at
+    // the size it is shown: resampling it anew every frame is most of a frame's cost.
+    const [a, b2, c, d] = this.m;
+    if (plain && b2 === 0 && c === 0 && sx === 0 && sy === 0 && sw === image.width && sh === image.height) {
+      const scaled = this.images.scaled(image, Math.round(Math.abs(dw * a)), Math.round(Math.abs(dh * d)));
+      if (scaled) {
+        ctx.drawImage(scaled, dx, dy, dw, dh);
+        return;
+      }
+    }
+    ctx.drawImage(plain ? image.source : this.images.tinted(image, r, g, b), sx, sy, sw, sh, dx, dy, dw, dh);
   }
 
   fillText(value, family, bold, size, x, y, r, g, b, a) {

@@ -3,6 +3,9 @@
 // made once per colour and kept with the picture.
 import { heapBytes, tell, text } from './heap.js';
 
+const SCALED_BELOW = 0.75; // of a picture's own size, on both axes
+const SCALED_AFTER_FRAMES = 3;
+
 function makeCanvas(width, height) {
   const c = document.createElement('canvas');
   c.width = Math.max(1, width);
@@ -22,7 +25,29 @@ export class ImageHost {
   }
 
   ready(id, source, width, height) {
-    this.images.set(id, { source, width, height, tints: null });
+    this.images.set(id, { source, width, height, tints: null, scaledCopy: null, asked: null });
+  }
+
+  // A copy of the picture at a shown size in pixels, when that is well below its own size and
+  // it has been asked for at that size for a few frames running (not while a tween changes
+  // it); null otherwise. One copy a picture, made with the best resampling.
+  scaled(image, width, height) {
+    if (width <= 0 || height <= 0 || width > SCALED_BELOW * image.width || height > SCALED_BELOW * image.height) return null;
+    const copy = image.scaledCopy;
+    if (copy && copy.width === width && copy.height === height) return copy;
+    const asked = image.asked;
+    if (!asked || asked.width !== width || asked.height !== height) {
+      image.asked = { width, height, frames: 1 };
+      return null;
+    }
+    if (++asked.frames < SCALED_AFTER_FRAMES) return null;
+    const c = makeCanvas(width, height);
+    const x = c.getContext('2d');
+    x.imageSmoothingEnabled = true;
+    x.imageSmoothingQuality = 'high';
+    x.drawImage(image.source, 0, 0, width, height);
+    image.scaledCopy = c;
+    return c;
   }
 
   finish(id, generation, source) {
