@@ -11,6 +11,7 @@
 #include "app/ui/DisplayUtility.hpp"
 #include "platform/media/Snapshot.hpp"
 #include "platform/media/Text.hpp"
+#include "platform/system/MotionStatus.hpp"
 
 namespace cpr {
 
@@ -28,6 +29,23 @@ constexpr double kClockIconSize = 30;      // content units
 constexpr double kClockFontSize = 20;
 constexpr double kRemindFontSize = 14;
 constexpr double kPointFontSize = 14;
+const plat::Color kNoticeColor{1.0f, 0.78f, 0.25f, 1.0f};
+
+// Why the meter cannot measure on this device, as a localisation key; none when it can.
+const char* motionNoticeKey(plat::MotionState state) {
+    switch (state) {
+        case plat::MotionState::NoGravity:
+            return "cpr_motion_no_gravity";
+        case plat::MotionState::Refused:
+            return "cpr_motion_refused";
+        case plat::MotionState::Insecure:
+            return "cpr_motion_insecure";
+        case plat::MotionState::Unknown:
+        case plat::MotionState::Delivering:
+            return nullptr;
+    }
+    return nullptr;
+}
 constexpr double kButtonFontSize = 16;
 constexpr double kStartButtonWidth = 150;               // content units
 constexpr double kEndButtonWidth = 160;                 // content units
@@ -143,6 +161,7 @@ void CPRStartScene::buildFrame(plat::Group& view) {
             {.parent = &view, .path = image("start_title_bg.png"), .side = kTitleWidth * w})) {
         title->x = w / 2;
         title->y = panelTop + title->height() / 2 - 2;
+        titleBottom_ = title->y + title->height() / 2;
         NewTextOptions o;
         o.text = app_.require<Localization>().text("cpr_start_title");
         o.x = title->x;
@@ -202,6 +221,24 @@ void CPRStartScene::buildStartPage(plat::Group& view) {
                              : std::min((iconX + kPushIconSize / 2 + panel_.xMax) / 2,
                                         panel_.xMax - kWidestPoint * w / 2 - 6);
     double y = 0.30 * h;
+    // When the meter cannot measure here, the page says so first, above the instructions.
+    motionNotice_.clear();
+    if (const char* key = motionNoticeKey(platform_.get<plat::MotionStatus>().state())) {
+        motionNotice_ = loc.text(key);
+        NewTextOptions o;
+        o.text = motionNotice_;
+        o.fontSize = fontSizeForPoints();
+        o.width = std::min(kWidestPoint * w, room);
+        o.align = plat::TextAlign::Center;
+        o.glowColor = {0.6, 0.2, 0.0};
+        auto notice = text_.newText(o);
+        notice->setFillColor(kNoticeColor);
+        notice->x = textX;
+        notice->y = std::max(titleBottom_, panel_.yMin) + 8 + notice->height() / 2;
+        notice->name = "motion notice";
+        startPage_->insert(notice);
+        y = std::max(y, notice->y + notice->height() / 2 + 12);
+    }
     const char* keys[] = {"cpr_start_point_a", "cpr_start_point_b", "cpr_start_point_c"};
     for (int i = 0; i < 3; ++i) {
         NewTextOptions o;
@@ -329,6 +366,8 @@ void CPRStartScene::buildMeasuringPage() {
 
 void CPRStartScene::startPressed() {
     if (started_) return;
+    // A run that cannot measure is not begun: the page already says why.
+    if (!platform_.get<plat::MotionStatus>().usable()) return;
     started_ = true;
     app_.require<CPRDataHandler>().startCPR([this](double displacement, std::optional<double>) {
         latest_ = METER_SAMPLE_GAIN * displacement;
@@ -348,6 +387,16 @@ void CPRStartScene::startPressed() {
     pageFade_ = platform_.tweens().to(startPage_, std::move(fade));
 }
 
+void CPRStartScene::abandonRun() {
+    app_.require<CPRDataHandler>().stopCPR();
+    if (measuringPage_) measuringPage_->removeSelf();
+    if (startPage_) startPage_->removeSelf();
+    if (pageFade_) platform_.tweens().cancel(*pageFade_);
+    if (*handPulse_) platform_.tweens().cancel(*handPulse_);
+    resetRunState();
+    buildStartPage(*view_);
+}
+
 void CPRStartScene::endPressed() {
     DetailResult detail = app_.require<CPRDataHandler>().getDetailResult();
     ResultSceneParams params = makeResultSceneParams(detail, highPassData_);
@@ -359,6 +408,13 @@ void CPRStartScene::endPressed() {
 // ---- Ticks ------------------------------------------------------------------------------
 
 void CPRStartScene::graphTick() {
+    // The sensor may turn out unusable once the run is on (no gravity in its first events, or
+    // motion access refused at the first tap): the run cannot measure, and the start page says
+    // why.
+    if (!platform_.get<plat::MotionStatus>().usable()) {
+        abandonRun();
+        return;
+    }
     auto& analyser = app_.require<CPRDataHandler>();
     const double value =
         std::clamp(METER_TRACE_GAIN * latest_.value_or(0.0), -gridHalfHeight_, gridHalfHeight_);

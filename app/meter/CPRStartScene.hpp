@@ -84,6 +84,8 @@ class CPRStartScene {
     long long elapsedTenths() const { return elapsedTenths_; }
     int announced() const { return announced_; }
     bool endShown() const { return endShown_; }
+    // The start page's notice that the meter cannot measure here; empty when it can.
+    const std::string& motionNotice() const { return motionNotice_; }
     const std::vector<double>& highPassData() const { return highPassData_; }
     std::size_t traceSegments() const { return segmentCount_; }
     // The rate and depth coaching of the measuring page; nullptr before it is built.
@@ -96,6 +98,8 @@ class CPRStartScene {
     void buildStartPage(plat::Group& view);
     void buildMeasuringPage();
     void startPressed();
+    // Stops a run that cannot measure and shows the start page again, which says why.
+    void abandonRun();
     void endPressed();
     void graphTick();
     void scrollTick();
@@ -117,6 +121,8 @@ class CPRStartScene {
 
     plat::GroupPtr view_;
     plat::GroupPtr startPage_;
+    std::string motionNotice_;
+    double titleBottom_ = 0;  // content units
     plat::GroupPtr measuringPage_;
     plat::GroupPtr trace_;
     std::shared_ptr<GlowText> clockText_;

@@ -29,6 +29,7 @@
 #include "platform/display/SceneManager.hpp"
 #include "platform/media/Alerts.hpp"
 #include "platform/script/Script.hpp"
+#include "platform/system/MotionStatus.hpp"
 
 namespace {
 
@@ -231,6 +232,19 @@ void EveryScreen::quest(bool rightAnswers) {
 }
 
 void EveryScreen::meter() {
+    // The start page saying why the meter cannot measure on this device.
+    for (auto [state, name] : {std::pair{plat::MotionState::NoGravity, "no gravity"},
+                               std::pair{plat::MotionState::Refused, "motion refused"},
+                               std::pair{plat::MotionState::Insecure, "page not secure"}}) {
+        p->get<plat::MotionStatus>().set(state);
+        tap("Images/Common/cpr_measurement.png");
+        advance(600);
+        look("meter", std::string("start page, ") + name);
+        tap("Images/Cpr/home.png");
+        answerAlert(1);
+        advance(600);
+    }
+    p->get<plat::MotionStatus>().set(plat::MotionState::Unknown);
     tap("Images/Common/cpr_measurement.png");
     advance(600);
     look("meter", "start page");
