@@ -212,7 +212,8 @@ double magnitude(double x, double y, double z) {
 
 }  // namespace
 
-RecordingReader::RecordingReader(std::string_view source) : source_(source), learning_(true) {
+RecordingReader::RecordingReader(std::string_view source, Sink raw)
+    : source_(source), learning_(true), sink_(std::move(raw)) {
     bins_.assign(kBins, 0);
 }
 
@@ -458,7 +459,7 @@ bool RecordingReader::row(std::string_view text) {
     }
     double t = v[0] + dayOffset_;
     if (readings_ > 0 && t < previousTime_) {
-        if (timeOfDay && previousTime_ - t > kMidnightJump) {
+        if (timeOfDay && previousTimeOfDay_ && previousTime_ - t > kMidnightJump) {
             dayOffset_ += kSecondsPerDay;
             t += kSecondsPerDay;
         } else {
@@ -466,12 +467,14 @@ bool RecordingReader::row(std::string_view text) {
         }
     }
     previousTime_ = t;
+    previousTimeOfDay_ = timeOfDay;
     ++readings_;
+    RecordedReading r{t, v[1], v[2], v[3]};
     if (learning_) {
         count(v);
+        if (sink_) sink_(r, line_);
         return true;
     }
-    RecordedReading r{t, v[1], v[2], v[3]};
     if (units_.scale != 1.0) {
         r.x *= units_.scale;
         r.y *= units_.scale;

@@ -1,5 +1,6 @@
 #include "app/menu/MainScene.hpp"
 
+#include <algorithm>
 #include <iterator>
 
 #include "app/core/GeneralSetting.hpp"
@@ -27,6 +28,8 @@ constexpr double kActivityStep = 1.25;    // guide-icon widths between icons
 constexpr double kLabelBelow = 1.05;      // guide-icon heights below the row
 constexpr double kLabelBoxW = 130, kLabelBoxH = 100, kLabelSize = 16;
 constexpr double kSmallWidth = 0.08, kSmallX = 0.67, kSmallY = 0.93;
+constexpr double kWidestSizing = 16.0 / 9.0;  // width / height the shares were set for
+constexpr double kEdgeGap = 2.0;              // content units kept free at the screen's edge
 constexpr double kShadeAlpha = 0.7, kVideoShadeAlpha = 0.3;
 constexpr double kPopUpWidth = 0.6, kPopUpTitleWidth = 0.35, kChoiceWidth = 0.4;
 constexpr double kFirstChoiceAbove = 0.15;  // panel heights above the panel's centre
@@ -72,7 +75,13 @@ void MainScene::create(plat::Group& view) {
             {.parent = &view, .path = info_.RES_DIR + "mainSceneBg.png", .side = w})) {
         bg->x = w / 2;
         bg->y = h / 2;
-        bg->setSize(w, h);
+        // Covers the content area in its own proportions.
+        const double aspect = bg->width() / bg->height();
+        if (w / h > aspect) {
+            bg->setSize(w, w / aspect);
+        } else {
+            bg->setSize(h * aspect, h);
+        }
     }
     if (auto panel = images.loadImageWithHeight({.parent = &view,
                                                  .path = info_.RES_DIR + "mainPageWindow.png",
@@ -145,11 +154,15 @@ void MainScene::placeSmallIcons(plat::Group& view) {
     auto& images = app_.require<DisplayUtility>();
     const char* files[] = {"flow_chart.png", "video.png", "tnc.png"};
     for (int i = 0; i < 3; ++i) {
-        auto icon = images.loadImageWithWidth(
-            {.parent = &view, .path = info_.RES_DIR + files[i], .side = kSmallWidth * w});
+        // Sized by the width as at 16:9 at most, and kept above the bottom edge: on a wider
+        // screen a twelfth of the width is taller than the strip below the panel.
+        auto icon =
+            images.loadImageWithWidth({.parent = &view,
+                                       .path = info_.RES_DIR + files[i],
+                                       .side = kSmallWidth * std::min(w, kWidestSizing * h)});
         if (!icon) continue;
         icon->x = kSmallX * w + kActivityStep * icon->width() * i;
-        icon->y = kSmallY * h;
+        icon->y = std::min(kSmallY * h, h - icon->height() / 2 - kEdgeGap);
         plat::DisplayObject* self = icon.get();
         switch (i) {
             case 0:

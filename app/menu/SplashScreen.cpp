@@ -1,5 +1,7 @@
 #include "app/menu/SplashScreen.hpp"
 
+#include <string>
+
 #include "app/core/GlobalData.hpp"
 #include "app/l10n/Localization.hpp"
 #include "app/menu/LocalisedPicture.hpp"
@@ -31,6 +33,8 @@ void SplashScreen::create(plat::Group& view) {
     auto pictures = plat::Group::create(&view);
     pictures->alpha = 0;
     auto& images = app_.require<DisplayUtility>();
+    // Both pictures keep their proportions on any screen: the background covers the content
+    // area (its overflow is cut off by the screen), the title fits inside it whole.
     const std::string title =
         localisedPicture("splashScreenText.png", app_.require<Localization>().getLocale());
     for (const std::string& file : {std::string("splashScreenBg.png"), title}) {
@@ -39,7 +43,10 @@ void SplashScreen::create(plat::Group& view) {
         if (!image) continue;
         image->x = w / 2;
         image->y = h / 2;
-        image->setSize(w, h);
+        const bool cover = file == "splashScreenBg.png";
+        const double aspect = image->width() / image->height();
+        const bool widthRules = (w / h < aspect) != cover;
+        image->setSize(widthRules ? w : h * aspect, widthRules ? w / aspect : h);
     }
 
     plat::TweenParams fadeIn;

@@ -27,6 +27,7 @@ constexpr double kCharacterHeight = 0.52;  // of the content height, at most
 constexpr double kClockIconSize = 30;      // content units
 constexpr double kClockFontSize = 20;
 constexpr double kRemindFontSize = 14;
+constexpr double kPointFontSize = 14;
 constexpr double kButtonFontSize = 16;
 constexpr double kStartButtonWidth = 150;               // content units
 constexpr double kEndButtonWidth = 160;                 // content units
@@ -128,7 +129,9 @@ void CPRStartScene::stopTimers() {
 // ---- Building ---------------------------------------------------------------------------
 
 double CPRStartScene::fontSizeForPoints() const {
-    return platform_.content().width < METER_NARROW_SCREEN ? 10.0 : 14.0;
+    // One size on every screen: on a narrow one the points wrap in their room instead of
+    // shrinking to a size that is hard to read.
+    return kPointFontSize;
 }
 
 void CPRStartScene::buildFrame(plat::Group& view) {
@@ -190,15 +193,21 @@ void CPRStartScene::buildStartPage(plat::Group& view) {
     }
 
     constexpr double kWidestPoint = 0.50;  // of the content width
-    const double textX = std::min((iconX + kPushIconSize / 2 + panel_.xMax) / 2,
-                                  panel_.xMax - kWidestPoint * w / 2 - 6);
+    // Between the push icon and the panel's right side: on a narrow screen the points wrap in
+    // that room rather than run over the icon.
+    const double roomLeft = iconX + kPushIconSize / 2 + 6, roomRight = panel_.xMax - 6;
+    const double room = roomRight - roomLeft;
+    const double textX = room < kWidestPoint * w
+                             ? (roomLeft + roomRight) / 2
+                             : std::min((iconX + kPushIconSize / 2 + panel_.xMax) / 2,
+                                        panel_.xMax - kWidestPoint * w / 2 - 6);
     double y = 0.30 * h;
     const char* keys[] = {"cpr_start_point_a", "cpr_start_point_b", "cpr_start_point_c"};
     for (int i = 0; i < 3; ++i) {
         NewTextOptions o;
         o.text = loc.text(keys[i]);
         o.fontSize = fontSizeForPoints();
-        o.width = (i == 0 ? 0.40 : kWidestPoint) * w;
+        o.width = std::min((i == 0 ? 0.40 : kWidestPoint) * w, room);
         o.align = plat::TextAlign::Center;
         auto point = text_.newText(o);
         point->x = textX;
@@ -276,6 +285,13 @@ void CPRStartScene::buildMeasuringPage() {
     remind.text = loc.text("cpr_play_remind");
     remind.fontSize = kRemindFontSize;
     auto remindText = text_.newText(remind);
+    const double remindRoom = gridWidth - kEndButtonWidth - 8;
+    if (remindText->width() > remindRoom && remindRoom > 0) {
+        // Too long for the room beside the End button: wrapped in it instead.
+        remind.width = remindRoom;
+        remind.align = plat::TextAlign::Center;
+        remindText = text_.newText(remind);
+    }
     // Under the grid, in the room the End button (at the grid's right end) leaves free.
     remindText->x = gridLeft + std::max(gridWidth - kEndButtonWidth, remindText->width()) / 2;
     remindText->y = centreY + side / 2 + 16;

@@ -45,7 +45,6 @@ constexpr double METER_HAND_PULSE_SCALE = 1.3;  // start-page hand
 constexpr double METER_HAND_PULSE_TIME = 400;   // ms each way
 constexpr double METER_REMIND_PULSE_SCALE = 0.9;
 constexpr double METER_REMIND_PULSE_TIME = 800;  // ms each way
-constexpr double METER_NARROW_SCREEN = 600;      // content units
 
 constexpr const char* kMilestoneSounds[METER_MAX_ANNOUNCEMENTS] = {
     "Sounds/30sec_pass.mp3",  "Sounds/1min_pass.mp3",   "Sounds/1_5min_pass.mp3",

@@ -1,5 +1,7 @@
 #include "app/quest/CPRQuestionScene.hpp"
 
+#include <algorithm>
+
 #include "app/core/GlobalData.hpp"
 #include "app/l10n/Localization.hpp"
 #include "app/ui/DisplayUtility.hpp"
@@ -114,7 +116,9 @@ void CPRQuestionScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent
     const double W = app_.platform().content().width, H = app_.platform().content().height;
     for (const char* file : {kConfirmInert, kConfirm}) {
         plat::DisplayPtr button = images.loadImageWithWidth(
-            {.parent = &view, .path = questImage(file), .side = kConfirmWidth * W});
+            {.parent = &view,
+             .path = questImage(file),
+             .side = kConfirmWidth * std::min(W, kQuestWidestSizing * H)});
         if (!button) continue;
         button->x = W / 2.0;
         button->y = kQuestButtonY * H;

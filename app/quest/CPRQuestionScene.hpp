@@ -26,6 +26,8 @@ constexpr double kQuestWindowDrop = 20.0;  // units, the picture below its group
 constexpr double kQuestTitleY = 0.12;      // of the content height
 constexpr double kQuestHomeSize = 0.1;     // of the content width (the picture's height)
 constexpr double kQuestButtonY = 0.85;     // of the content height
+// Buttons sized by the width grow no further than at 16:9 (width / height).
+constexpr double kQuestWidestSizing = 16.0 / 9.0;
 
 struct QuestFrame {
     plat::GroupPtr window;          // the window group

@@ -24,31 +24,54 @@ constexpr double kSmallestOptionTextSize = 12.0;  // units, questions 21, 24, 25
 constexpr double kPictureWidth = 0.2;             // W, "imageText" options
 constexpr double kPictureTextBelow = 0.65;        // picture heights below the picture's centre
 constexpr double kLineHeight = 1.25;              // font sizes, one line of an option text
+constexpr double kCaptionSideGap = 3.0;           // units each side: the cards stand edge to edge
 constexpr double kCharacterWidth = 355.5;         // units, the picture under the body spots
 constexpr double kSpotWidth = 0.3;                // of the character's width
 constexpr double kSpotStepExtra = 30.0;           // units added to half a spot picture's width
 constexpr double kDescGap = 10.0;                 // units under the question text
 constexpr double kWideText = 0.7;                 // W
-constexpr double kSituationWidth = 0.22;          // W
-constexpr double kCaptionGap = 20.0;              // units under the situation picture
-constexpr double kArrowWidth = 0.03;              // W
-constexpr double kIndicateBoxWidth = 0.05;        // W
-constexpr double kIndicateRowGap = 10.0;          // units between option rows
-constexpr double kMultipleBoxWidth = 0.07;        // W
-constexpr double kMultipleTextSize = 18.0;        // units
-constexpr double kCorrectMarkWidth = 0.4;         // of the option picture's width
-constexpr double kReviewGrey = 0.5;               // grey level of the options that were not correct
-constexpr double kSpreadScale = 0.4;              // of the frames' natural size
-constexpr double kSpreadTextSize = 14.0;          // units (12 for question 24)
-constexpr double kSpreadCycleTime = 1000.0;       // ms, when an option names none
-constexpr double kResultIconWidth = 60.0;         // units
-constexpr double kResultIconY = -30.0;            // units, the correct icon; the wrong one lower
-constexpr double kResultPictureWidth = 200.0;     // units
-constexpr double kResultPictureY = 20.0;          // units
-constexpr double kResultCountSize = 48.0;         // units
+constexpr double kQuestionWidth = 0.8;            // W: inside the window, clear of the home icon
+constexpr double kWindowHalf = 0.45;              // W: from the view's origin to the window's side
+constexpr double kWindowPadding = 10.0;           // units kept free inside the window's side
+// Where a question's view and its buttons lie (the screens of the quest): the view's origin
+// at 0.4 H + 20, the buttons' tops a little above 0.85 H.
+constexpr double kQuestOriginY = 0.4;       // H
+constexpr double kQuestOriginDrop = 20.0;   // units
+constexpr double kQuestButtonsTop = 0.79;   // H
+constexpr double kFigureGap = 6.0;          // units between the figure and texts or buttons
+constexpr double kSituationWidth = 0.22;    // W
+constexpr double kCaptionGap = 20.0;        // units under the situation picture
+constexpr double kArrowWidth = 0.03;        // W
+constexpr double kIndicateBoxWidth = 0.05;  // W
+constexpr double kIndicateRowGap = 10.0;    // units between option rows
+constexpr double kMultipleBoxWidth = 0.07;  // W
+constexpr double kMultipleTextSize = 18.0;  // units
+constexpr double kGridLabelGap = 6.0;       // units from a grid box to its label
+constexpr double kGridColumnGap = 14.0;     // units from a grid label to the next box
+constexpr double kCorrectMarkWidth = 0.4;   // of the option picture's width
+constexpr double kReviewGrey = 0.5;         // grey level of the options that were not correct
+// The situation's caption: white on a red glow. Red letters on the blue window read at about
+// 1.2:1; white ones at 4.7:1, and the glow keeps the caption's warning red around them.
+const plat::Color kCautionText(1.0f, 1.0f, 1.0f);
+constexpr double kSpreadScale = 0.4;           // of the frames' natural size
+constexpr double kSpreadTextSize = 14.0;       // units (12 for question 24)
+constexpr double kSpreadCycleTime = 1000.0;    // ms, when an option names none
+constexpr double kResultIconWidth = 60.0;      // units
+constexpr double kResultIconY = -30.0;         // units, the correct icon; the wrong one lower
+constexpr double kResultPictureWidth = 200.0;  // units
+constexpr double kResultPictureY = 20.0;       // units
+constexpr double kResultCountSize = 48.0;      // units
 
 bool contains(const std::vector<int>& list, int value) {
     return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+std::size_t indexIn(const plat::Group& parent, const plat::DisplayObject& child) {
+    const auto& children = parent.children();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (children[i].get() == &child) return i;
+    }
+    return children.size();
 }
 
 double imageTextSize(int n) {
@@ -72,7 +95,8 @@ void QuestionDrawing::draw(QuestionView& view, Layout& layout, int correctCount,
     const QuestionCard& s = view.card_;
     if (s.questionType != "result") {
         double y = (s.questionType == "optional" ? kOptionalQuestionY : kQuestionY) * layout.H;
-        layout.questionText = text(&view, s.question, 0.0, y, kQuestionSize, layout.W, true);
+        layout.questionText =
+            text(&view, s.question, 0.0, y, kQuestionSize, kQuestionWidth * layout.W, true);
     }
     if (s.questionType == "imageText") {
         drawImageText(view, layout);
@@ -168,15 +192,16 @@ void QuestionDrawing::showReviewState(QuestionView& view) {
 void QuestionDrawing::drawImageText(QuestionView& view, Layout& layout) {
     const QuestionCard& s = view.card_;
     const int n = s.questionIndex;
-    const double pictureWidth = kPictureWidth * layout.W;
+    const double pictureWidth = kPictureWidth * layout.sizing();
     double x = 0.0, previousWidth = 0.0;
     for (std::size_t i = 0; i < s.answer.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         OptionViewPtr option = makeOption(view, s.answer[i], number, pictureWidth, view);
         double pictureHeight = option->answerImage ? option->answerImage->height() : 0.0;
         const double size = imageTextSize(n);
-        plat::DisplayPtr label = text(option.get(), s.answer[i].imageDesc.value_or(""), 0.0,
-                                      kPictureTextBelow * pictureHeight, size, pictureWidth, true);
+        plat::DisplayPtr label =
+            text(option.get(), s.answer[i].imageDesc.value_or(""), 0.0,
+                 kPictureTextBelow * pictureHeight, size, pictureWidth - 2 * kCaptionSideGap, true);
         // A text that wraps grows downwards: its first line keeps the place of a single line.
         label->y += std::max(0.0, label->height() - size * kLineHeight) / 2.0;
         if (n == 21 && number == 3) label->x += 0.05 * label->width();
@@ -188,7 +213,13 @@ void QuestionDrawing::drawImageText(QuestionView& view, Layout& layout) {
         }
         previousWidth = option->width();
         option->x = x;
-        option->y = 0.1 * option->height();
+        // A tenth of the option's height below the origin, the height it has with one line of
+        // text: a longer text must not move its card.
+        const double oneLine =
+            label->height() > 0.0
+                ? pictureHeight / 2.0 + kPictureTextBelow * pictureHeight + size * kLineHeight / 2.0
+                : pictureHeight;
+        option->y = 0.1 * std::max(pictureHeight, oneLine);
         finishOption(view, layout, option, false);
     }
     if (n == 19) view.y += 0.1 * view.height();
@@ -197,17 +228,40 @@ void QuestionDrawing::drawImageText(QuestionView& view, Layout& layout) {
 void QuestionDrawing::drawOptional(QuestionView& view, Layout& layout) {
     const QuestionCard& s = view.card_;
     const int n = s.questionIndex;
+    plat::DisplayPtr desc;
     if (s.questionDesc && layout.questionText) {
+        // The line's top stands kDescGap under the question, however many lines either has.
         double y = layout.questionText->y + layout.questionText->height() / 2.0 + kDescGap;
-        text(&view, *s.questionDesc, 0.0, y, kOptionTextSize, kWideText * layout.W, true);
+        desc = text(&view, *s.questionDesc, 0.0, y, kOptionTextSize, kWideText * layout.W, true);
+        desc->y += desc->height() / 2.0;
     }
-    const double C = kCharacterWidth;
+    double C = kCharacterWidth;
     plat::DisplayPtr character = image(&view, s.characterImage, C);
-    const double Hc = character ? character->height() : 0.0;
-    if (character) character->y = 0.25 * Hc;
-
+    double Hc = character ? character->height() : 0.0;
+    double figureY = 0.25 * Hc;
+    if (character && Hc > 0.0) {
+        // The figure stands a quarter of its height below the origin. Where that would reach
+        // under the buttons or up into the question's lines, it moves into the room between
+        // them, and shrinks with its spots as a whole when that room is lower than it.
+        const double origin = kQuestOriginY * layout.H + kQuestOriginDrop;
+        const double bottom = kQuestButtonsTop * layout.H - kFigureGap - origin;
+        double top = -0.25 * Hc;
+        if (layout.questionText) {
+            double textBottom = layout.questionText->y + layout.questionText->height() / 2.0;
+            if (desc) textBottom = desc->y + desc->height() / 2.0;
+            top = std::max(top, textBottom + kFigureGap);
+        }
+        const double fit = std::min(1.0, (bottom - top) / Hc);
+        if (fit > 0.0 && fit < 1.0) {
+            C *= fit;
+            Hc *= fit;
+            character->setSize(C, Hc);
+        }
+        figureY = std::max(top + Hc / 2.0, std::min(0.25 * Hc, bottom - Hc / 2.0));
+        character->y = figureY;
+    }
     const double pictureWidth = kSpotWidth * C;
-    double cx = -0.55 * C, cy = 0.25 * Hc;
+    double cx = -0.55 * C, cy = figureY;
     for (std::size_t i = 0; i < s.answer.size(); ++i) {
         const int k = static_cast<int>(i) + 1;
         OptionViewPtr option = makeOption(view, s.answer[i], k, pictureWidth, view);
@@ -255,6 +309,17 @@ void QuestionDrawing::drawOptional(QuestionView& view, Layout& layout) {
         cx += pictureWidth / 2.0 + kSpotStepExtra;
         finishOption(view, layout, option, false);
     }
+    // The spots reach further left than right of the figure: the whole is centred instead.
+    double left = character ? character->x - C / 2.0 : 0.0, right = -left;
+    for (const OptionViewPtr& option : view.options_) {
+        if (!option->answerImage) continue;
+        left = std::min(left, option->answerImage->x - option->answerImage->width() / 2.0);
+        right = std::max(right, option->answerImage->x + option->answerImage->width() / 2.0);
+    }
+    const double shift = -(left + right) / 2.0;
+    if (character) character->x += shift;
+    for (const OptionViewPtr& option : view.options_)
+        option->x += shift;
 }
 
 void QuestionDrawing::drawIndicate(QuestionView& view, Layout& layout) {
@@ -265,7 +330,7 @@ void QuestionDrawing::drawIndicate(QuestionView& view, Layout& layout) {
     if (!s.questionImage.empty()) {
         const QuestionImage& shown = s.questionImage.front();
         plat::DisplayPtr picture =
-            image(situation.get(), shown.imagePath, kSituationWidth * layout.W);
+            image(situation.get(), shown.imagePath, kSituationWidth * layout.sizing());
         if (picture) {
             picture->x = -1.25 * picture->width();
             pictureHeight = picture->height();
@@ -275,26 +340,64 @@ void QuestionDrawing::drawIndicate(QuestionView& view, Layout& layout) {
             caption.x = picture->x;
             caption.y = pictureHeight / 2.0 + kCaptionGap;
             caption.fontSize = kOptionTextSize;
-            caption.width = kWideText * layout.W;
+            // Centred under the picture and inside the window's side.
+            const double windowLeft = -kWindowHalf * layout.W + kWindowPadding;
+            caption.width = std::min(kWideText * layout.W, 2.0 * (picture->x - windowLeft));
             caption.align = plat::TextAlign::Center;
-            caption.glowColor = {1.0, 0.0, 0.0};
-            globalFunction_.newText(caption)->setFillColor(plat::Color(1.0f, 0.0f, 0.0f));
-            plat::DisplayPtr arrow = image(situation.get(), s.indicate, kArrowWidth * layout.W);
+            caption.glowColor = {0.85, 0.0, 0.0};
+            globalFunction_.newText(caption)->setFillColor(kCautionText);
+            plat::DisplayPtr arrow =
+                image(situation.get(), s.indicate, kArrowWidth * layout.sizing());
             if (arrow) arrow->x = picture->x + 0.75 * picture->width();
         }
     }
     double y = -0.25 * pictureHeight;
-    const double boxWidth = kIndicateBoxWidth * layout.W;
+    const double boxWidth = kIndicateBoxWidth * layout.sizing();
+    std::vector<GlowTextPtr> labels;
     for (std::size_t i = 0; i < s.answer.size(); ++i) {
         OptionViewPtr option =
             makeOption(view, s.answer[i], static_cast<int>(i) + 1, boxWidth, view);
-        plat::DisplayPtr label = text(option.get(), s.answer[i].imageDesc.value_or(""), 0.0, 0.0,
-                                      kOptionTextSize, kWideText * layout.W, false);
+        const double boxHeight = option->answerImage ? option->answerImage->height() : boxWidth;
+        // The text keeps inside the window and to its own row, wrapping and shrinking there.
+        const double shift = n == 7 || n == 8 ? 0.08 * boxWidth : 0.0;
+        const double labelLeft = 0.75 * boxWidth + shift;
+        NewTextOptions labelOptions;
+        labelOptions.parent = option.get();
+        labelOptions.text = s.answer[i].imageDesc.value_or("");
+        labelOptions.fontSize = kOptionTextSize;
+        labelOptions.width =
+            std::min(kWideText * layout.W, kWindowHalf * layout.W - kWindowPadding - labelLeft);
+        labelOptions.height = boxHeight + kIndicateRowGap - 2.0;
+        labelOptions.align = plat::TextAlign::Left;
+        auto label = globalFunction_.newText(labelOptions);
         label->x = 0.75 * boxWidth + label->width() / 2.0;
+        labels.push_back(label);
         option->y = y;
         y += (option->answerImage ? option->answerImage->height() : 0.0) + kIndicateRowGap;
         if (n == 7 || n == 8) option->x += 0.08 * option->width();
         finishOption(view, layout, option, true);
+    }
+    // Texts that had to shrink into their rows set the size for all, so that the options read
+    // alike.
+    double smallest = kOptionTextSize;
+    for (const GlowTextPtr& label : labels)
+        smallest = std::min(smallest, label->sharp()->fontSize());
+    for (GlowTextPtr& label : labels) {
+        if (label->sharp()->fontSize() == smallest) continue;
+        plat::TextOptions options = label->sharp()->options();
+        NewTextOptions again;
+        again.text = options.text;
+        again.fontSize = smallest;
+        again.width = options.width;
+        again.height = options.height;
+        again.align = options.align;
+        again.x = label->x;
+        again.y = label->y;
+        plat::Group* parent = label->parent();
+        const std::size_t at = indexIn(*parent, *label);
+        label->removeSelf();
+        auto replaced = globalFunction_.newText(again);
+        parent->insert(at, replaced);
     }
     if (n == 7 || n == 8) {
         situation->x += 0.1 * situation->width();
@@ -304,29 +407,47 @@ void QuestionDrawing::drawIndicate(QuestionView& view, Layout& layout) {
 
 void QuestionDrawing::drawMultiple(QuestionView& view, Layout& layout) {
     const QuestionCard& s = view.card_;
-    const double boxWidth = kMultipleBoxWidth * layout.W;
+    const double boxWidth = kMultipleBoxWidth * layout.sizing();
     const bool twoRows = s.answer.size() == 8;
-    double x = 0.0, row = 0.0;
+    std::vector<OptionViewPtr> grid;
+    double row = 0.0;
     for (std::size_t i = 0; i < s.answer.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         OptionViewPtr option = makeOption(view, s.answer[i], number, boxWidth, view);
+        // In the column a text wraps inside the window (its left edge one box width right of
+        // the box's centre, the column at -0.2 W).
+        std::optional<double> wrap;
+        if (!twoRows) {
+            wrap = (kWindowHalf + 0.2) * layout.W - kWindowPadding - boxWidth;
+        }
         plat::DisplayPtr label = text(option.get(), s.answer[i].imageDesc.value_or(""), boxWidth,
-                                      0.0, kMultipleTextSize, std::nullopt, true);
+                                      0.0, kMultipleTextSize, wrap, !twoRows ? false : true);
         if (twoRows) {
-            if (number == 1 || number == 5) {
-                x = -2.0 * option->width();
-            } else {
-                x += option->width();
-            }
-            option->x = x + 0.25 * option->width();
-            option->y = number >= 5 ? option->height() : 0.0;
+            // The label starts just after its own box, so that it reads as that box's.
+            label->x = boxWidth / 2.0 + kGridLabelGap + label->width() / 2.0;
+            grid.push_back(option);
         } else {
             label->x += label->width() / 2.0;
             if (i > 0) row += option->height();
             option->x = -0.2 * layout.W;
             option->y = row - option->height() / 2.0;
+            finishOption(view, layout, option, true);
         }
-        finishOption(view, layout, option, true);
+    }
+    if (twoRows) {
+        // Two rows of four in shared columns, as wide as the widest option and a gap, so that
+        // the rows line up and each label keeps its distance from the next box.
+        double column = 0.0, height = 0.0;
+        for (const OptionViewPtr& option : grid) {
+            column = std::max(column, option->width() + kGridColumnGap);
+            height = std::max(height, option->height());
+        }
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            const double x = (-2.0 + static_cast<double>(i % 4)) * column;
+            grid[i]->x = x + 0.25 * column;
+            grid[i]->y = i >= 4 ? height : 0.0;
+            finishOption(view, layout, grid[i], true);
+        }
     }
     if (s.questionIndex == 12) view.y += 0.2 * view.height();
 }

@@ -4,6 +4,8 @@
 // the caller's (QuestionDetails), handed in as the layout's attachTaps.
 #pragma once
 
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +68,9 @@ class QuestionDrawing {
   public:
     struct Layout {
         double W = 0.0, H = 0.0;  // content width and height
+        // The width sizes are shares of: the content width, but no more than at 16:9, so that
+        // on a wider screen pictures do not grow taller than the rows they stand in.
+        double sizing() const { return std::min(W, 16.0 / 9.0 * H); }
         bool review = false;
         plat::DisplayPtr questionText;
         std::function<void(QuestionView&, const OptionViewPtr&)> attachTaps;  // answering mode

@@ -1,5 +1,8 @@
 #include "app/quest/ShowPassScene.hpp"
 
+#include <algorithm>
+
+#include "app/quest/CPRQuestionScene.hpp"
 #include "app/ui/DisplayUtility.hpp"
 #include "app/ui/GlobalFunction.hpp"
 #include "platform/core/Platform.hpp"
@@ -39,7 +42,7 @@ void ShowPassScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent& e
     plat::DisplayPtr picture =
         images.loadImageWithWidth({.parent = frame.content.get(),
                                    .path = questImage(passed ? "passRabbit.png" : "failPig.png"),
-                                   .side = kPictureWidth * W});
+                                   .side = kPictureWidth * std::min(W, kQuestWidestSizing * H)});
     if (picture) {
         picture->x = -kPictureLeft * W;
         picture->name = passed ? "pass" : "fail";

@@ -20,4 +20,5 @@ for seconds in 60 14400; do
     echo "  file          $(peak "$meter" analyse "$file")"
     echo "  pipe          $(peak sh -c "cat '$file' | '$meter' analyse -")"
     echo "  json          $(peak "$meter" analyse --json "$file")"
+    echo "  chart         $(peak "$meter" analyse --chart "$dir/chart.svg" "$file")"
 done

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 #include "platform/core/Files.hpp"
 
 namespace plat {
@@ -13,7 +15,10 @@ std::string AssetIndex::toJson() const {
     nlohmann::ordered_json sounds_ = nlohmann::ordered_json::object();
     for (const auto& [name, ms] : sounds)
         sounds_[name] = ms;
-    nlohmann::ordered_json all = {{"images", images_}, {"sounds", sounds_}};
+    nlohmann::ordered_json fonts = nlohmann::ordered_json::object();
+    for (const auto& [family, skips] : lineSkips)
+        fonts[family] = {{"perPixel", skips.perPixel}, {"bySize", skips.bySize}};
+    nlohmann::ordered_json all = {{"images", images_}, {"sounds", sounds_}, {"lineSkips", fonts}};
     return all.dump(1) + "\n";
 }
 
@@ -38,6 +43,24 @@ std::optional<AssetIndex> AssetIndex::fromJson(const std::string& text) {
         if (!ms.is_number()) return std::nullopt;
         index.sounds[name] = ms.get<double>();
     }
+    // Optional: an index made before the fonts were measured has none.
+    if (const auto fonts = json.find("lineSkips"); fonts != json.end()) {
+        if (!fonts->is_object()) return std::nullopt;
+        for (const auto& [family, entry] : fonts->items()) {
+            const auto perPixel = entry.find("perPixel");
+            const auto bySize = entry.find("bySize");
+            if (!entry.is_object() || perPixel == entry.end() || !perPixel->is_number() ||
+                perPixel->get<double>() <= 0 || bySize == entry.end() || !bySize->is_array()) {
+                return std::nullopt;
+            }
+            LineSkips& skips = index.lineSkips[family];
+            skips.perPixel = perPixel->get<double>();
+            for (const auto& skip : *bySize) {
+                if (!skip.is_number_integer() || skip.get<int>() < 0) return std::nullopt;
+                skips.bySize.push_back(skip.get<int>());
+            }
+        }
+    }
     return index;
 }
 
@@ -45,6 +68,17 @@ std::optional<AssetIndex> AssetIndex::read(const std::filesystem::path& file) {
     auto text = Files::readWhole(file);
     if (!text) return std::nullopt;
     return fromJson(*text);
+}
+
+std::optional<double> AssetIndex::lineSkip(const std::string& family, double size) const {
+    auto it = lineSkips.find(family);
+    if (it == lineSkips.end()) return std::nullopt;
+    const LineSkips& skips = it->second;
+    long step = std::lround(size * kSizeSteps);
+    if (step >= 1 && static_cast<std::size_t>(step) <= skips.bySize.size()) {
+        return skips.bySize[static_cast<std::size_t>(step) - 1];
+    }
+    return std::ceil(size * skips.perPixel);
 }
 
 const AssetIndex& AssetIndex::shipped() {

@@ -1,5 +1,7 @@
 // What the web build knows of its resources without holding them: each picture's pixel size
-// and each sound's duration, by the app's name ("Images/Common/home.png", "Sounds/beat.mp3").
+// and each sound's duration, by the app's name ("Images/Common/home.png", "Sounds/beat.mp3"),
+// and the line skip of the desktop's fonts, so that texts in the browser take as many pixels
+// a line as on the desktop.
 // The site's build writes it (from the desktop's own readers, so both agree) as index.json in
 // the resource directory; the browser then loads pictures and sounds only when they are used.
 #pragma once
@@ -8,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -20,6 +23,19 @@ struct AssetIndex {
     };
     std::map<std::string, PixelSize> images;
     std::map<std::string, double> sounds;  // ms, one pass
+    // The desktop's line skips of each font family the app sets texts in ("DejaVu Sans",
+    // "DejaVu Sans:bold", "WenQuanYi Micro Hei"): at every size up to kLineSkipSizes pixels
+    // in eighths of a pixel (the steps both builds round sizes to), and beyond that per pixel.
+    static constexpr int kSizeSteps = 8;       // steps per pixel
+    static constexpr int kLineSkipSizes = 64;  // pixels
+    struct LineSkips {
+        double perPixel = 0.0;
+        std::vector<int> bySize;  // [i]: at (i + 1) / kSizeSteps pixels
+        bool operator==(const LineSkips&) const = default;
+    };
+    std::map<std::string, LineSkips> lineSkips;
+    // The desktop's line skip of a family at a size in pixels; nothing for an unknown family.
+    std::optional<double> lineSkip(const std::string& family, double size) const;
 
     bool operator==(const AssetIndex&) const = default;
 

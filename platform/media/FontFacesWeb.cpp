@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <utility>
 
+#include "platform/core/AssetIndex.hpp"
 #include "platform/media/FontFaces.hpp"
 
 namespace plat {
@@ -36,6 +38,19 @@ EM_JS(void, hostRasterText, (const char* text, const char* family, int bold, dou
 });
 // clang-format on
 
+// Decodes one UTF-8 character at `i`, advancing it; malformed bytes count as themselves.
+char32_t nextCodePoint(const std::string& s, std::size_t& i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char lead = byte(i);
+    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    if (i + static_cast<std::size_t>(extra) >= s.size() + (extra ? 0 : 1)) extra = 0;
+    char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k)
+        cp = (cp << 6) | (byte(i + static_cast<std::size_t>(k)) & 0x3F);
+    i += static_cast<std::size_t>(extra) + 1;
+    return cp;
+}
+
 }  // namespace
 
 struct FontFaces::Face {
@@ -43,6 +58,8 @@ struct FontFaces::Face {
     bool bold = false;
     double size = 0.0;  // pixels
     double lineSkip = 0.0;
+    // Each character's advance, whole pixels as the desktop's hinted faces have them.
+    std::unordered_map<char32_t, double> advances;
 };
 
 struct FontFaces::Engine {
@@ -78,15 +95,34 @@ FontFaces::Face* FontFaces::face(const std::string& file, double pixelSize) {
                     file.compare(file.size() - mark.size(), mark.size(), mark) == 0;
         face.family = face.bold ? file.substr(0, file.size() - mark.size()) : file;
         face.size = static_cast<double>(steps) / kSizeSteps;
-        face.lineSkip = hostLineHeight(face.family.c_str(), face.bold ? 1 : 0, face.size);
+        // The desktop's line skip where the site's build measured it, so that a text takes as
+        // many pixels a line as on the desktop.
+        std::optional<double> desktop = AssetIndex::shipped().lineSkip(file, face.size);
+        face.lineSkip =
+            desktop ? *desktop : hostLineHeight(face.family.c_str(), face.bold ? 1 : 0, face.size);
         it = engine_->faces.emplace(key, std::move(face)).first;
     }
     return &it->second;
 }
 
+// A line's width as the desktop measures it: the sum of its characters' advances, each
+// rounded to a whole pixel (the desktop's faces are hinted), measured once per character.
 double FontFaces::advance(Face* face, const std::string& text) {
     if (!face || text.empty()) return 0.0;
-    return hostMeasureText(text.c_str(), face->family.c_str(), face->bold ? 1 : 0, face->size);
+    double width = 0.0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t start = i;
+        char32_t cp = nextCodePoint(text, i);
+        auto it = face->advances.find(cp);
+        if (it == face->advances.end()) {
+            std::string one = text.substr(start, i - start);
+            double measured =
+                hostMeasureText(one.c_str(), face->family.c_str(), face->bold ? 1 : 0, face->size);
+            it = face->advances.emplace(cp, std::round(measured)).first;
+        }
+        width += it->second;
+    }
+    return width;
 }
 
 double FontFaces::lineSkip(Face* face) {

@@ -3,6 +3,8 @@
 // the figure's four-second toggle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -95,8 +97,11 @@ TEST_P(MenuLayout, EverythingStandsWhereTheMenuPlacesIt) {
     auto bg = m.box("Images/Common/mainSceneBg.png");
     EXPECT_NEAR(bg.x, W / 2, kNear);
     EXPECT_NEAR(bg.y, H / 2, kNear);
-    EXPECT_NEAR(bg.width, W, kNear);
-    EXPECT_NEAR(bg.height, H, kNear);
+    // The background covers the screen in its own proportions (1422 x 800).
+    EXPECT_NEAR(bg.width / bg.height, 1422.0 / 800.0, 1e-3);
+    EXPECT_GE(bg.width, W - kNear);
+    EXPECT_GE(bg.height, H - kNear);
+    EXPECT_TRUE(std::abs(bg.width - W) < kNear || std::abs(bg.height - H) < kNear);
 
     auto panel = m.box("Images/Common/mainPageWindow.png");
     EXPECT_NEAR(panel.x, W / 2, kNear);
@@ -134,14 +139,16 @@ TEST_P(MenuLayout, EverythingStandsWhereTheMenuPlacesIt) {
         EXPECT_EQ(o.align, plat::TextAlign::Center) << labels[i];
     }
 
-    // The small icons, left to right, 1.25 of their widths apart from (0.67 W, 0.93 H).
+    // The small icons, left to right, 1.25 of their widths apart from (0.67 W, 0.93 H); a
+    // twelfth of the width, but no larger than at 16:9, and never below the bottom edge.
     const char* small[] = {"Images/Common/flow_chart.png", "Images/Common/video.png",
                            "Images/Common/tnc.png"};
     for (int i = 0; i < 3; ++i) {
         auto icon = m.box(small[i]);
-        EXPECT_NEAR(icon.width, 0.08 * W, kNear) << small[i];
+        EXPECT_NEAR(icon.width, 0.08 * std::min(W, 16.0 / 9.0 * H), kNear) << small[i];
         EXPECT_NEAR(icon.x, 0.67 * W + 1.25 * icon.width * i, kNear) << small[i];
-        EXPECT_NEAR(icon.y, 0.93 * H, kNear) << small[i];
+        EXPECT_NEAR(icon.y, std::min(0.93 * H, H - icon.height / 2 - 2), kNear) << small[i];
+        EXPECT_LE(icon.y + icon.height / 2, H) << small[i];
     }
 
     auto* figure = dynamic_cast<plat::Sprite*>(m.find("Images/Common/doctor.png"));

@@ -128,6 +128,44 @@ TEST(CoachingBands, EdgesOfTheDepthAndRateBands) {
     }
 }
 
+// The live depth is the mean depth measure of the latest five compressions in centimetres,
+// by each platform's conversion (as the result's mean depth): pushes of measure 29 are 7.0 cm
+// on Android (29 / 5.8 + 2) and 6.3 cm on iOS (29 / 6.8 + 2); an older, deeper one no longer
+// counts.
+TEST(CoachingBands, DepthOfTheLatestFiveInEachPlatformsCentimetres) {
+    struct Case {
+        const char* platform;
+        const char* figure;
+    };
+    for (const Case& c : {Case{"android", "7.0"}, Case{"ios", "6.3"}}) {
+        MeterApp m("device", c.platform);  // no readings come: the samples below are the only ones
+        m.openMeter();
+        m.tap(*m.named("start"));
+        m.advance(500);
+        auto& handler = m.app->require<cpr::CPRDataHandler>();
+        // One compression: a push whose half-wave sums to `push`, and a larger return.
+        auto compress = [&](double push) {
+            const double back = push + 3;
+            for (double x :
+                 {0.0, push / 3, push / 3, push / 3, 0.0, -back / 3, -back / 3, -back / 3}) {
+                handler.handleSample(x, 0.01);
+            }
+        };
+        compress(60);
+        for (int i = 0; i < 4; ++i)
+            compress(29);
+        handler.handleSample(0.0, 0.01);
+        m.platform().frame();
+        // Five compressions, the deep one among them.
+        EXPECT_NE(m.meter().coaching()->depth().figure, c.figure) << c.platform;
+        compress(29);
+        handler.handleSample(0.0, 0.01);
+        m.platform().frame();
+        EXPECT_EQ(m.meter().coaching()->depth().figure, c.figure) << c.platform;
+        EXPECT_EQ(m.meter().coaching()->depth().hint, "cpr_coach_less_deep") << c.platform;
+    }
+}
+
 // The figures change as compressions complete: the depth with the fifth, the rate with the
 // sixth, and from then on only in the frames in which a half-wave closed.
 TEST(CoachingBands, FollowsEachCompression) {

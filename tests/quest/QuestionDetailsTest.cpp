@@ -6,6 +6,7 @@
 #include <set>
 
 #include "QuestSupport.hpp"
+#include "app/ui/GlobalFunction.hpp"
 #include "platform/display/DisplayObjects.hpp"
 
 using cpr::QuestionCard;
@@ -312,6 +313,7 @@ TEST_F(Renderer, TheResultTypeShowsBothCountsAndThePictureOfThePassMark) {
 
 TEST_F(Renderer, LayoutsPlaceOptionsWhereTheirTypeSays) {
     const double W = p->content().width;
+    const double H = p->content().height;
     // imageText: a row of groups, each starting where the previous one ends.
     QuestionViewPtr row = draw(1, true);
     const auto& o = row->options();
@@ -320,7 +322,17 @@ TEST_F(Renderer, LayoutsPlaceOptionsWhereTheirTypeSays) {
     for (std::size_t i = 1; i < o.size(); ++i)
         EXPECT_NEAR(o[i]->x, o[i - 1]->x + o[i - 1]->width(), 1e-9);
     EXPECT_NEAR(o[0]->answerImage->width(), 0.2 * W, 1e-9);
-    EXPECT_NEAR(o[0]->y, 0.1 * o[0]->height(), 1e-9);
+    // A tenth of a card's height below the origin, taken with one line of text, so that no
+    // card moves with the length of its text.
+    for (const cpr::OptionViewPtr& option : o)
+        EXPECT_NEAR(option->y, o[0]->y, 1e-9);
+    for (const plat::DisplayPtr& child : o[0]->children()) {
+        auto label = std::dynamic_pointer_cast<cpr::GlowText>(child);
+        if (!label) continue;
+        const double extra =
+            double(label->sharp()->lines().size() - 1) * label->sharp()->lineHeight();
+        EXPECT_NEAR(o[0]->y, 0.1 * (o[0]->height() - extra), 0.5);
+    }
     QuestionViewPtr two = draw(9);
     EXPECT_NEAR(two->options()[0]->x, -0.5 * two->options()[0]->width(), 1e-9);
 
@@ -335,18 +347,45 @@ TEST_F(Renderer, LayoutsPlaceOptionsWhereTheirTypeSays) {
     QuestionViewPtr moved = draw(7);
     EXPECT_NEAR(moved->options()[0]->x, 0.08 * moved->options()[0]->width(), 1e-9);
 
-    // multiple: two rows of four, the second one option height lower; a single column of four.
+    // multiple: two rows of four in shared columns, the second row one option height lower,
+    // each label nearer its own box than the next; a single column of four.
     QuestionViewPtr grid = draw(12);
     const auto& g = grid->options();
     EXPECT_NEAR(g[4]->y - g[0]->y, g[4]->height(), 1e-9);
-    EXPECT_NEAR(g[0]->x, -2 * g[0]->width() + 0.25 * g[0]->width(), 1e-9);
+    const double pitch = g[1]->x - g[0]->x;
+    for (std::size_t k = 0; k < 8; ++k) {
+        EXPECT_NEAR(g[k]->x, (-2.0 + double(k % 4) + 0.25) * pitch, 1e-9) << k;
+        if (k % 4 == 3) continue;
+        const plat::Rect box = g[k]->answerImage->contentBounds();
+        const plat::Rect next = g[k + 1]->answerImage->contentBounds();
+        plat::Rect label{};
+        for (const plat::DisplayPtr& child : g[k]->children()) {
+            if (child != g[k]->answerImage && child != g[k]->choosingImage &&
+                child != g[k]->correctingImage)
+                label = child->contentBounds();
+        }
+        EXPECT_LT(label.xMin - box.xMax, next.xMin - label.xMax) << k;
+    }
     EXPECT_GT(grid->y, 0.0);  // question 12 sits lower
     QuestionViewPtr list = draw(16);
     for (const cpr::OptionViewPtr& option : list->options())
         EXPECT_NEAR(option->x, -0.2 * W, 1e-9);
 
-    // optional: the character picture 355.5 wide, a quarter of its height below the origin.
+    // optional: the character picture 355.5 wide where there is room, about a quarter of its
+    // height below the origin; spots 0.3 of its width, the first 0.55 widths left of it. Figure
+    // and spots move and shrink as a whole to stay above the buttons, centred together.
     QuestionViewPtr body = draw(3);
-    EXPECT_NEAR(body->options()[0]->answerImage->width(), 0.3 * 355.5, 1e-9);
-    EXPECT_NEAR(body->options()[0]->answerImage->x, -0.55 * 355.5, 1e-9);
+    plat::DisplayPtr character;
+    for (const plat::DisplayPtr& child : body->children()) {
+        if (child->shows() == "Images/Question/victim.png") character = child;
+    }
+    ASSERT_NE(character, nullptr);
+    const double C = character->width();
+    EXPECT_LE(C, 355.5);
+    EXPECT_GT(C, 0.8 * 355.5);
+    EXPECT_NEAR(character->y, 0.25 * character->height(), 5.0);
+    EXPECT_LT(body->localToContent({0, character->y + character->height() / 2}).y, 0.79 * H);
+    const auto& spot = *body->options()[0];
+    EXPECT_NEAR(spot.answerImage->width(), 0.3 * C, 1e-9);
+    EXPECT_NEAR(spot.x + spot.answerImage->x - character->x, -0.55 * C, 1e-9);
 }

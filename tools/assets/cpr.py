@@ -160,38 +160,14 @@ def push_icon(out):
     style.save_png(surf, _path("push_icon.png", out))
 
 
-def _hand_from_above(ctx, cx, cy, size, skin=style.SKIN, angle=0.0):
-    """An open right hand seen from above, palm down, fingers pointing up at angle 0; size
-    is the hand's length from wrist to fingertips."""
-    ctx.save()
-    ctx.translate(cx, cy)
-    ctx.rotate(math.radians(angle))
-    u = size
-    shade = style.darker(skin, 0.12)
-    lengths = [0.36, 0.42, 0.4, 0.32]
-    for i, length in enumerate(lengths):
-        fx = -u * 0.225 + i * u * 0.15
-        style.limb(ctx, [(fx, -u * 0.12), (fx + (i - 1.5) * u * 0.02, -u * 0.12 - u * length)],
-               u * 0.15, skin)
-    style.limb(ctx, [(-u * 0.27, u * 0.14), (-u * 0.44, -u * 0.06)], u * 0.16, skin)  # thumb
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, -u * 0.32, -u * 0.22, u * 0.64,
-                                                           u * 0.56,
-                                                   u * 0.2), skin)
-    for i in range(3):
-        fx = -u * 0.15 + i * u * 0.15
-        style.limb(ctx, [(fx, -u * 0.2), (fx, -u * 0.26)], max(1.0, u * 0.025), shade)
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, -u * 0.22, u * 0.26, u * 0.44,
-                                                           u * 0.3,
-                                                   u * 0.1), skin)  # wrist
-    ctx.restore()
-
-
 def start_push_hand(out):
     w = 160
     surf, ctx = style.canvas(w, w)
-    path = lambda c: style.ellipse_path(c, w / 2 + 4, w / 2 + 10, w * 0.3, w * 0.36)
+    path = lambda c: style.ellipse_path(c, w / 2 + 4, w * 0.5, w * 0.27, w * 0.33)
     style.soft_shadow(ctx, path, dy=6, spread=8, alpha=0.14)
-    _hand_from_above(ctx, w / 2, w * 0.5, w * 0.78, style.SKIN)
+    u, x = w * 0.4, w * 0.53
+    figure.segment(ctx, (x, w * 0.72), (x, w * 0.68), (0.3, 0.33), style.SKIN, u)
+    figure.hand_from_above(ctx, (x, w * 0.68), 0, u, style.SKIN, spread=0.6)
     style.save_png(surf, _path("start_push_hand.png", out))
 
 
@@ -224,6 +200,7 @@ def play_char(out):
     style.save_png(surf, _path("play_char.png", out))
 
 
+HANDS_U = 62.0  # head radius of the rescuer whose hands lie on the chest, seen from above
 ABOVE_U = 50.0  # head radius of the person seen from above on the measuring page
 
 
@@ -240,11 +217,21 @@ def play_push_hand(out):
     ctx.new_path()
     style.rounded_rect_path(ctx, 10, 7, CHAR_W - 20, CHAR_H - 20, 34)  # the character's card
     ctx.clip()
-    style.limb(ctx, [(x + 40, y + 10), (CHAR_W + 20, y + 40)], 40, style.darker(sleeve, 0.1))
-    style.limb(ctx, [(x + 40, y - 6), (CHAR_W + 20, y - 32)], 40, sleeve)
+    u = HANDS_U
+    # The rescuer's forearms, sleeved, from beyond the right edge to the two wrists; the lower
+    # hand's heel is on the breastbone, the upper hand over it, fingers lifted off the ribs.
+    lower, upper = (x + 0.9 * u, y + 0.14 * u), (x + 0.95 * u, y - 0.06 * u)
+    outfit = figure.Outfit(sleeve, stripe=None)
+    figure.forearm(ctx, u, (CHAR_W + 40, y + 1.6 * u), lower, outfit, hand_kind=None)
+    figure.hand_from_above(ctx, lower, -90, u, style.darker(style.SKIN, 0.04), side=1)
     ctx.restore()
-    _hand_from_above(ctx, x + 2, y + 6, 96, style.SKIN, angle=-96)
-    _hand_from_above(ctx, x - 2, y - 4, 96, style.darker(style.SKIN, 0.03), angle=-84)
+    ctx.save()
+    ctx.new_path()
+    style.rounded_rect_path(ctx, 10, 7, CHAR_W - 20, CHAR_H - 20, 34)
+    ctx.clip()
+    figure.forearm(ctx, u, (CHAR_W + 40, y - 1.4 * u), upper, outfit, hand_kind=None)
+    ctx.restore()
+    figure.hand_from_above(ctx, upper, -86, u, style.SKIN, side=-1)
     style.save_png(surf, _path("play_push_hand.png", out))
 
 

@@ -195,6 +195,44 @@ def hand(ctx, wrist, angle, u, skin, kind="open"):
     ctx.restore()
 
 
+# A hand seen from above, palm down, in head radii: the fingers from the index (thumb side)
+# to the little finger, each (base x, length); the palm's outline; the thumb's two ends.
+_ABOVE_FINGERS = ((-0.27, 0.6), (-0.09, 0.68), (0.09, 0.63), (0.26, 0.5))
+_ABOVE_FINGER_W = (0.105, 0.09)
+_ABOVE_PALM = ((-0.36, 0.12), (-0.42, -0.4), (-0.31, -0.78), (0.0, -0.84), (0.31, -0.78),
+               (0.41, -0.42), (0.34, 0.1), (0.0, 0.2))
+_ABOVE_THUMB = ((-0.28, -0.18), (-0.64, -0.6), 0.15, 0.11)
+
+
+def hand_from_above(ctx, wrist, angle, u, skin, side=1, spread=0.0):
+    """A hand lying palm down, seen from above: the wrist at `wrist`, the fingers along
+    `angle`; side +1 is a right hand (thumb to the left of the fingers), -1 a left hand;
+    spread fans the fingers apart (0 together). The forearm is the caller's."""
+    ctx.save()
+    ctx.translate(*wrist)
+    ctx.rotate(math.radians(angle))
+    ctx.scale(side, 1)
+    shade = style.darker(skin, 0.14)
+    for i, (x, length) in enumerate(_ABOVE_FINGERS):
+        base = (x * u, -0.7 * u)
+        tip = ((x + (i - 1.2) * (0.03 + spread * 0.08)) * u, -(0.7 + length) * u)
+        _outlined(ctx, lambda c, b=base, t=tip: _segment_path(c, b, t, _ABOVE_FINGER_W[0] * u,
+                                                            _ABOVE_FINGER_W[1] * u), skin, u)
+        # the nail, a lighter oval at the tip
+        nail = (tip[0] + (base[0] - tip[0]) * 0.12, tip[1] + (base[1] - tip[1]) * 0.12)
+        style.fill_ellipse(ctx, nail[0], nail[1], 0.055 * u, 0.075 * u, style.lighter(skin, 0.35))
+    a, b, ra, rb = _ABOVE_THUMB
+    _outlined(ctx, lambda c: _segment_path(c, (a[0] * u, a[1] * u), (b[0] * u, b[1] * u),
+                                           ra * u, rb * u), skin, u)
+    _outlined(ctx, lambda c: _smooth_closed(c, [(x * u, y * u) for x, y in _ABOVE_PALM]), skin,
+              u)
+    # knuckles
+    for x, _ in _ABOVE_FINGERS[:3]:
+        style.limb(ctx, [((x + 0.09) * u, -0.66 * u), ((x + 0.09) * u, -0.56 * u)], 0.05 * u,
+                   shade)
+    ctx.restore()
+
+
 def shoe(ctx, ankle, angle, u, colour):
     """A shoe under the ankle, the toe along `angle`."""
     ctx.save()
@@ -376,12 +414,13 @@ def _solve(root, spec, l1, l2, u, mirror):
 
 def person(ctx, u, hip, torso=0.0, outfit=RESCUER, facing=1, view="side", head_tilt=0.0,
            head_view=None, eyes="open", mouth="closed", arms=(None, None), legs=(None, None),
-           layer="all", legs_hidden=False):
+           layer="all", legs_hidden=False, neck=0.4):
     """Draws one person and answers the joints, in picture coordinates.
 
     hip: the hip joint (between the two in front view); torso: its lean (0 upright, + to the
     front); head_tilt: + lifts the chin (extends the neck); arms and legs: (near, far) Limb
-    specs, None for hanging or standing straight. layer "back" draws only what lies behind a
+    specs, None for hanging or standing straight; neck: how much of the tilt the neck takes
+    (lying on the back it arches up, -1, so the tipped head stays on the floor). layer "back" draws only what lies behind a
     person or thing the figure reaches over (far limbs, legs, torso, head), "front" only the
     near arm; "all" draws everything.
     """
@@ -392,7 +431,7 @@ def person(ctx, u, hip, torso=0.0, outfit=RESCUER, facing=1, view="side", head_t
     normal = (-axis[1], axis[0])
     shoulder = add(root, axis, TORSO * u)
     head_angle = torso - head_tilt
-    head_c = add(add(shoulder, direction(torso - head_tilt * 0.4), NECK * u * 0.55),
+    head_c = add(add(shoulder, direction(torso - head_tilt * neck), NECK * u * 0.55),
                  direction(head_angle), NECK * u * 0.45)
     if view == "side":
         shoulders = [add(shoulder, normal, -0.15 * u), add(shoulder, normal, 0.1 * u)]
@@ -516,7 +555,8 @@ def lying_on_back(ctx, u, chest_x, floor_y, outfit=VICTIM, head_right=True, head
     arms = (Limb(to=(hip[0] + s * (TORSO * u - arm_far), floor_y - 0.32 * u), end_angle=-90),
             Limb(to=(hip[0] + s * (TORSO * u - arm_far), floor_y - 0.5 * u), end_angle=-90))
     joints = person(ctx, u, hip, -90.0, outfit, facing, "side", head_tilt=head_tilt,
-                    eyes=eyes, arms=arms, legs=legs, layer=layer)
+                    eyes=eyes, arms=arms, legs=legs, layer=layer,
+                    neck=-1.0 if head_tilt > 0 else 0.4)
     if chest_drop:
         # The pressed breastbone: the chest flattened under the hands.
         cx, cy = chest_point(u, chest_x, floor_y)

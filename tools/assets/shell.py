@@ -433,10 +433,19 @@ def _icon_warning(ctx, cx, cy):
 
 def _icon_shoulder(ctx, cx, cy):
     style.circle(ctx, cx, cy, 44, style.SKY)
-    style.head(ctx, cx - 6, cy - 8, 22, style.SKIN, style.HAIR, "front", "short", mouth="neutral")
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, cx - 36, cy + 16, 60, 26, 12),
-                    style.LIGHT_BLUE)
-    style.hand(ctx, cx + 26, cy + 10, 12, style.SKIN_DARK, angle=200)
+    ctx.save()
+    ctx.new_path()
+    style.circle_path(ctx, cx, cy, 44)
+    ctx.clip()
+    u = 15
+    outfit = figure.Outfit(style.LIGHT_BLUE, sleeves="short")
+    figure.person(ctx, u, (cx - 4, cy - 14 + u * (figure.NECK + figure.TORSO)), 0.0, outfit, 1,
+                  "front", eyes="closed", layer="body", legs_hidden=True)
+    shoulder = (cx - 4 + figure.SHOULDER_HALF * u, cy - 14 + u * figure.NECK)
+    wrist = (shoulder[0] + 12, shoulder[1] - 8)
+    figure.forearm(ctx, u * 0.8, (cx + 64, cy - 26), wrist, figure.RESCUER, hand_kind=None)
+    figure.hand(ctx, wrist, 245, u * 0.8, style.SKIN_DARK, "open")
+    ctx.restore()
 
 
 def _icon_phone(ctx, cx, cy):
@@ -456,8 +465,10 @@ def _icon_breath(ctx, cx, cy):
 
 def _icon_hands(ctx, cx, cy):
     style.circle(ctx, cx, cy, 44, style.with_alpha(style.RED, 0.15))
-    style.stacked_hands(ctx, cx, cy + 14, 56, style.SKIN)
-    style.arrow(ctx, cx, cy - 40, cx, cy - 14, 6, style.RED, head=16)
+    u = 26
+    figure.hand_from_above(ctx, (cx + 3, cy + 34), 0, u, style.darker(style.SKIN, 0.04), 1)
+    figure.hand_from_above(ctx, (cx - 3, cy + 36), 4, u, style.SKIN, -1)
+    style.arrow(ctx, cx + 34, cy - 40, cx + 34, cy - 10, 6, style.RED, head=16)
 
 
 def _icon_breaths(ctx, cx, cy):

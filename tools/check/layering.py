@@ -8,15 +8,17 @@ links). This check fails when
   - two libraries link each other, directly or round a cycle;
   - a library outside the backends, start-up and the test harness links a backend;
   - tools/cpr-meter reaches beyond the measurement library.
-Run from anywhere: tools/check/layering.py [CHECKOUT]. Prints one line per fault and exits 1
-when there is any.
+Run from anywhere: tools/check/layering.py [--graph] [CHECKOUT]. Prints one line per fault and
+exits 1 when there is any; --graph prints the libraries from the bottom up, each with the
+libraries of ours it links directly (ARCHITECTURE.md shows that picture).
 """
 import os
 import re
 import sys
 
-ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
-                       os.path.join(os.path.dirname(__file__), '..', '..'))
+ARGS = [a for a in sys.argv[1:] if not a.startswith('--')]
+GRAPH = '--graph' in sys.argv[1:]
+ROOT = os.path.abspath(ARGS[0] if ARGS else os.path.join(os.path.dirname(__file__), '..', '..'))
 BACKENDS = {'platform_headless', 'platform_sdl', 'platform_web'}
 # Who may link a backend: the backends themselves and the start-up that picks one.
 MAY_LINK_BACKEND = BACKENDS | {'app_trainer'}
@@ -124,7 +126,26 @@ def main():
 
     for fault in faults:
         print(f'layering: {fault}')
+    if GRAPH and not faults:
+        print_graph(graph, folders)
     return 1 if faults else 0
+
+
+def print_graph(graph, folders):
+    """Libraries by depth (what links nothing of ours first), each with its direct links."""
+    folder_of = {lib: folder for folder, libs in folders.items() for lib in libs}
+    depth = {}
+
+    def depth_of(lib):
+        if lib not in depth:
+            depth[lib] = 1 + max((depth_of(d) for d in graph.get(lib, ()) if d in graph),
+                                 default=-1)
+        return depth[lib]
+
+    for lib in sorted(graph, key=lambda l: (depth_of(l), l)):
+        links = sorted(d for d in graph[lib] if d in graph)
+        where = folder_of.get(lib, '')
+        print(f'{lib:<20} {where:<26} -> {", ".join(links) if links else "(nothing of ours)"}')
 
 
 if __name__ == '__main__':

@@ -51,7 +51,8 @@ bool pump(int fd, RecordingReader& reader, std::vector<char>& buffer, int copy, 
 
 }  // namespace
 
-StreamedRecording streamRecording(const std::string& path, const RecordingReader::Sink& sink) {
+StreamedRecording streamRecording(const std::string& path, const RecordingReader::Sink& sink,
+                                  const RecordingReader::Sink& firstPass) {
     StreamedRecording out;
     const bool standardInput = path == "-";
     const std::string name = standardInput ? "<stdin>" : path;
@@ -90,7 +91,7 @@ StreamedRecording streamRecording(const std::string& path, const RecordingReader
     }
     const off_t begin = seekable ? ::lseek(fd, 0, SEEK_CUR) : 0;
     bool failed = false;
-    RecordingReader first(name);
+    RecordingReader first(name, firstPass);
     if (!pump(fd, first, buffer, spool ? ::fileno(spool.get()) : -1, failed)) {
         out.error = failed ? unreadable : first.error();
         return out;

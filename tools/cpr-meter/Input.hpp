@@ -16,7 +16,9 @@ struct StreamedRecording {
     RecordingUnits units;
 };
 
-// `path` "-" is standard input, named "<stdin>" in messages.
-StreamedRecording streamRecording(const std::string& path, const RecordingReader::Sink& sink);
+// `path` "-" is standard input, named "<stdin>" in messages. `firstPass`, when given, sees
+// the readings of the first reading as the file has them.
+StreamedRecording streamRecording(const std::string& path, const RecordingReader::Sink& sink,
+                                  const RecordingReader::Sink& firstPass = {});
 
 }  // namespace cpr::meter

@@ -17,6 +17,9 @@ DevicePlatform platformOf(const MeterOptions& options) {
 
 MeterSession::MeterSession(const MeterOptions& options)
     : options_(options), analyser_(platformOf(options)) {
+    if (options.keepTrace && options.chartSpan) {
+        run_.chartTrace.emplace(options.chartSpan->first, options.chartSpan->second);
+    }
     chain_.setRate(options.rate);
     chain_.start();
     analyser_.reset();
@@ -25,7 +28,11 @@ MeterSession::MeterSession(const MeterOptions& options)
 void MeterSession::accepted(double displacement, double nowMs, std::size_t readingIndex) {
     analyser_.add(displacement, nowMs);
     ++run_.accepted;
-    if (options_.keepTrace) run_.trace.push_back({nowMs, displacement});
+    if (run_.chartTrace) {
+        run_.chartTrace->add(nowMs, displacement);
+    } else if (options_.keepTrace) {
+        run_.trace.push_back({nowMs, displacement});
+    }
     if (options_.checkInterval > 0 &&
         run_.accepted % static_cast<std::size_t>(options_.checkInterval) == 0) {
         run_.checks.push_back(

@@ -2,11 +2,14 @@
 // collects what the reports show. Readings pass the signal chain's step (with its interval
 // guard) and the analyser exactly as on a device; the analyser's clock is each reading's time.
 // A recording streams through a MeterSession reading by reading, so its length costs no
-// memory beyond the analyser's half-waves (and the trace, when a chart is asked for).
+// memory beyond the analyser's half-waves. The chart's trace is kept whole, or, when the span
+// of the accepted readings is known beforehand, as the lowest and highest value of each of the
+// chart's pixel columns.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/measure/Analyser.hpp"
@@ -22,6 +25,9 @@ struct MeterOptions {
     long checkInterval = 0;            // live checks after every N-th accepted reading; 0: none
     bool keepTrace = false;            // keep the displacement trace (for the chart)
     bool keepHalfWaves = true;         // copy the half-waves into the run
+    // With keepTrace: the times (ms) of the first and the last accepted reading, when known
+    // before the readings come; the trace is then kept per chart column.
+    std::optional<std::pair<double, double>> chartSpan;
 };
 
 struct LiveCheck {
@@ -33,6 +39,30 @@ struct LiveCheck {
 struct TracePoint {
     double time;          // ms
     double displacement;  // displacement units
+};
+
+// The chart's trace, at most two points per pixel column: the lowest and the highest value of
+// the column, in the order they came.
+class ChartColumns {
+  public:
+    // `t0` and `t1` (ms): the first and the last time of the trace.
+    ChartColumns(double t0, double t1);
+    void add(double time, double displacement);
+
+    struct Column {
+        double lo, loT, hi, hiT;
+        std::size_t count;
+    };
+    double t0() const { return t0_; }
+    double t1() const { return t1_; }
+    double width() const { return width_; }  // px
+    double xAt(double time) const;
+    const std::vector<Column>& columns() const { return columns_; }
+
+  private:
+    double t0_, t1_, width_;
+    int column_ = 0;
+    std::vector<Column> columns_;
 };
 
 struct MeterRun {
@@ -52,7 +82,8 @@ struct MeterRun {
     std::vector<HalfWave> halfWaves;   // with keepHalfWaves
     double pulseMinDepth = 0, pulseMaxDepth = 0;
     std::vector<LiveCheck> checks;
-    std::vector<TracePoint> trace;
+    std::vector<TracePoint> trace;           // with keepTrace and no chartSpan
+    std::optional<ChartColumns> chartTrace;  // with keepTrace and a chartSpan
 };
 
 // One recording's readings, one at a time, in file order.

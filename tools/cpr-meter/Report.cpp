@@ -138,19 +138,46 @@ std::string textReport(const MeterRun& run) {
     return out;
 }
 
+ChartColumns::ChartColumns(double t0, double t1)
+    : t0_(t0),
+      t1_(t1),
+      width_(
+          std::clamp((t1 - t0) / 1000.0 * kChartPixelsPerSecond, kChartMinWidth, kChartMaxWidth)) {}
+
+double ChartColumns::xAt(double t) const {
+    return kChartMargin + (t - t0_) / (t1_ - t0_) * (width_ - 2 * kChartMargin);
+}
+
+void ChartColumns::add(double time, double displacement) {
+    const int column = static_cast<int>(xAt(time));
+    if (columns_.empty() || column != column_) {
+        column_ = column;
+        columns_.push_back({displacement, time, displacement, time, 1});
+        return;
+    }
+    Column& c = columns_.back();
+    ++c.count;
+    if (displacement < c.lo) c.lo = displacement, c.loT = time;
+    if (displacement > c.hi) c.hi = displacement, c.hiT = time;
+}
+
 std::string svgChart(const MeterRun& run) {
-    const double t0 = run.trace.empty() ? 0 : run.trace.front().time;
-    const double t1 = run.trace.empty() ? 1 : std::max(run.trace.back().time, t0 + 1);
-    const double width =
-        std::clamp((t1 - t0) / 1000.0 * kChartPixelsPerSecond, kChartMinWidth, kChartMaxWidth);
+    std::optional<ChartColumns> made;
+    if (!run.chartTrace) {
+        const double t0 = run.trace.empty() ? 0 : run.trace.front().time;
+        made.emplace(t0, run.trace.empty() ? 1 : std::max(run.trace.back().time, t0 + 1));
+        for (const TracePoint& p : run.trace)
+            made->add(p.time, p.displacement);
+    }
+    const ChartColumns& trace = run.chartTrace ? *run.chartTrace : *made;
+    const double width = trace.width();
     double extent = 1;
-    for (const TracePoint& p : run.trace)
-        extent = std::max(extent, std::abs(p.displacement));
+    for (const ChartColumns::Column& c : trace.columns())
+        extent = std::max({extent, std::abs(c.lo), std::abs(c.hi)});
     const double mid = kChartTop + kChartTraceHeight / 2;
     const double height = kChartTop + kChartTraceHeight + kChartAxisRoom + kChartMargin;
-    auto xAt = [&](double t) {
-        return kChartMargin + (t - t0) / (t1 - t0) * (width - 2 * kChartMargin);
-    };
+    const double t0 = trace.t0(), t1 = trace.t1();
+    auto xAt = [&](double t) { return trace.xAt(t); };
     // A push draws upward, as on the meter's screens.
     auto yAt = [&](double d) { return mid - d / extent * (kChartTraceHeight / 2); };
 
@@ -189,25 +216,14 @@ std::string svgChart(const MeterRun& run) {
     }
     // At most two points per pixel column: the lowest and the highest of the column.
     out += "<polyline fill=\"none\" stroke=\"#203080\" stroke-width=\"1\" points=\"";
-    std::size_t i = 0;
-    while (i < run.trace.size()) {
-        const int column = static_cast<int>(xAt(run.trace[i].time));
-        double lo = run.trace[i].displacement, hi = lo;
-        double loT = run.trace[i].time, hiT = loT;
-        std::size_t j = i + 1;
-        for (; j < run.trace.size() && static_cast<int>(xAt(run.trace[j].time)) == column; ++j) {
-            const TracePoint& p = run.trace[j];
-            if (p.displacement < lo) lo = p.displacement, loT = p.time;
-            if (p.displacement > hi) hi = p.displacement, hiT = p.time;
-        }
-        if (loT <= hiT) {
-            put("%.1f,%.1f ", xAt(loT), yAt(lo));
-            if (j - i > 1) put("%.1f,%.1f ", xAt(hiT), yAt(hi));
+    for (const ChartColumns::Column& c : trace.columns()) {
+        if (c.loT <= c.hiT) {
+            put("%.1f,%.1f ", xAt(c.loT), yAt(c.lo));
+            if (c.count > 1) put("%.1f,%.1f ", xAt(c.hiT), yAt(c.hi));
         } else {
-            put("%.1f,%.1f ", xAt(hiT), yAt(hi));
-            put("%.1f,%.1f ", xAt(loT), yAt(lo));
+            put("%.1f,%.1f ", xAt(c.hiT), yAt(c.hi));
+            put("%.1f,%.1f ", xAt(c.loT), yAt(c.lo));
         }
-        i = j;
     }
     out += "\"/>\n";
     const ResultSceneParams& r = run.result;

@@ -1,4 +1,5 @@
 // cpr-meter: the CPR meter's figures and verdict for recorded accelerometer files.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -182,15 +183,34 @@ int main(int argc, char** argv) {
     cpr::meter::MeterRun run;
     if (a->command == "analyse") {
         a->meter.keepHalfWaves = !a->chart.empty();
-        cpr::meter::MeterSession session(a->meter);
-        cpr::meter::StreamedRecording streamed = cpr::meter::streamRecording(
-            a->file,
-            [&session](const cpr::RecordedReading& r, std::size_t) { session.reading(r); });
+        // The chart's span, for keeping its trace per pixel column: the times of the first and
+        // the last reading that the chain's interval guard lets through.
+        std::optional<double> first, last, previous;
+        const double maxInterval = cpr::kMaxIntervalPeriods / a->meter.rate;  // s
+        auto span = [&](const cpr::RecordedReading& r, std::size_t) {
+            if (!previous || !(r.t - *previous > maxInterval)) last = r.t * 1000.0;
+            if (!first) first = r.t * 1000.0;
+            previous = r.t;
+        };
+        std::optional<cpr::meter::MeterSession> session;
+        auto reading = [&](const cpr::RecordedReading& r, std::size_t) {
+            if (!session) {
+                if (a->meter.keepTrace && first) {
+                    a->meter.chartSpan = std::pair(*first, std::max(*last, *first + 1));
+                }
+                session.emplace(a->meter);
+            }
+            session->reading(r);
+        };
+        cpr::meter::StreamedRecording streamed =
+            a->chart.empty() ? cpr::meter::streamRecording(a->file, reading)
+                             : cpr::meter::streamRecording(a->file, reading, span);
+        if (!session) session.emplace(a->meter);
         if (!streamed.ok) {
             std::cerr << "cpr-meter: " << streamed.error << "\n";
             return kExitUsage;
         }
-        run = session.finish(streamed.units);
+        run = session->finish(streamed.units);
         run.source = a->file == "-" ? "<stdin>" : a->file;
     } else {
         run = cpr::meter::simulate(*a->seconds, a->meter);

@@ -357,7 +357,13 @@ EMSCRIPTEN_KEEPALIVE void cpr_key(const char* name, int down) {
 }
 
 EMSCRIPTEN_KEEPALIVE void cpr_visibility(int visible) {
-    if (auto* b = WebBackend::current()) b->visibility(visible != 0);
+    auto* b = WebBackend::current();
+    if (!b) return;
+    b->visibility(visible != 0);
+    // A hidden page gets no animation frames, so the notice would wait until the page shows
+    // again: it is served at once, in a frame of its own.
+    b->beginPageFrame();
+    plat::web::WebBackendAccess::state(*b).platform->frame();
 }
 
 EMSCRIPTEN_KEEPALIVE void cpr_resize() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -208,4 +209,24 @@ TEST(CprMeter, StandardInputAndPipesReadAsStreams) {
         EXPECT_EQ(o.status, 0) << command;
         EXPECT_EQ(o.out, want) << command;
     }
+}
+
+TEST(CprMeter, ChartKeptPerColumnDrawsWhatTheWholeTraceDraws) {
+    cpr::Recording rec;
+    rec.format = "native";
+    for (int i = 0; i < 9000; ++i) {
+        const double t = 3 + i * 0.01 + (i >= 4000 ? 0.05 : 0);  // one reading dropped
+        rec.readings.push_back({t, 0.01, -0.02, -1 + 0.45 * std::sin(t * 11.5)});
+    }
+    cpr::meter::MeterOptions whole;
+    whole.keepTrace = true;
+    const auto full = cpr::meter::analyse(rec, whole);
+    ASSERT_EQ(full.trace.size(), 8999u);
+    cpr::meter::MeterOptions columns = whole;
+    columns.chartSpan = std::pair(full.trace.front().time, full.trace.back().time);
+    const auto kept = cpr::meter::analyse(rec, columns);
+    ASSERT_TRUE(kept.chartTrace.has_value());
+    EXPECT_TRUE(kept.trace.empty());
+    EXPECT_LE(static_cast<double>(kept.chartTrace->columns().size()), kept.chartTrace->width());
+    EXPECT_EQ(cpr::meter::svgChart(kept), cpr::meter::svgChart(full));
 }

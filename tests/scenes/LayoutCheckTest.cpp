@@ -1,0 +1,281 @@
+// Every screen and state of the app, in the three languages at three screen shapes, checked for
+// texts that leave the screen or their box, texts over each other or over pictures, and
+// pictures cut by an edge (LayoutCheck.hpp). Each screen is reached the quickest way a user
+// could, on the virtual clock; a state is checked once its animations have ended.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LayoutCheck.hpp"
+#include "TestPlatform.hpp"
+#include "app/core/App.hpp"
+#include "app/guide/CPRGuideScene.hpp"
+#include "app/l10n/Localization.hpp"
+#include "app/menu/TncScene.hpp"
+#include "app/quest/CPRQuestionScene.hpp"
+#include "app/quest/QuestionDetails.hpp"
+#include "app/quest/ReviewAnswerScene.hpp"
+#include "app/quest/ShowPassScene.hpp"
+#include "app/trainer/Startup.hpp"
+#include "app/ui/ImageViewer.hpp"
+#include "platform/backends/sdl/PlatformViews.hpp"
+#include "platform/backends/sdl/Renderer.hpp"
+#include "platform/display/DisplayObjects.hpp"
+#include "platform/display/Input.hpp"
+#include "platform/display/SceneManager.hpp"
+#include "platform/media/Alerts.hpp"
+#include "platform/script/Script.hpp"
+
+namespace {
+
+struct Shape {
+    const char* name;
+    int width, height;
+};
+
+struct Combination {
+    const char* language;
+    Shape shape;
+};
+
+std::string testName(const ::testing::TestParamInfo<Combination>& info) {
+    std::string name = std::string(info.param.language) + "_" + info.param.shape.name;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+class EveryScreen : public ::testing::TestWithParam<Combination> {
+  protected:
+    EveryScreen() : p(deviceFor(GetParam())), app(*p), masks(*p) { cpr::startUp(app); }
+
+    static plat::DeviceInfo deviceFor(const Combination& c) {
+        plat::DeviceInfo device;
+        device.screenWidth = c.shape.width;
+        device.screenHeight = c.shape.height;
+        plat::setLanguageTag(device, c.language);
+        return device;
+    }
+
+    // Checks what is on screen now; faults are named by screen, state, language and shape.
+    void look(const std::string& screen, const std::string& state) {
+        std::vector<plat::TextPtr> alertTexts;
+        if (const auto* card = p->get<plat::sdl::AlertCards>().current()) alertTexts = card->texts;
+        for (const std::string& fault : layout_check::check(*p, masks, alertTexts)) {
+            faults.push_back(screen + " / " + state + " [" + GetParam().language + " " +
+                             GetParam().shape.name + "]: " + fault);
+        }
+        ++looked;
+        // CPR_LAYOUT_SHOTS=DIR also writes what was looked at, one picture a state, to look at.
+        if (const char* dir = std::getenv("CPR_LAYOUT_SHOTS")) {
+            std::string name = std::string(GetParam().language) + "-" +
+                               std::to_string(GetParam().shape.width) + "-" +
+                               std::to_string(1000 + looked).substr(1) + "-" + screen + "-" + state;
+            for (char& c : name) {
+                if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') c = '_';
+            }
+            std::string error;
+            plat::sdl::writeScreenshot(*p, std::string(dir) + "/" + name + ".png", error,
+                                       GetParam().shape.width, GetParam().shape.height);
+        }
+    }
+
+    void advance(double ms) { p->advance(ms); }
+    plat::DisplayObject* find(const std::string& name, int nth = 1) {
+        auto found = plat::findShowing(p->stage(), name, p->content().width, p->content().height);
+        return static_cast<int>(found.size()) >= nth ? found[std::size_t(nth - 1)] : nullptr;
+    }
+    void tapAt(double x, double y) {
+        auto& input = p->get<plat::Input>();
+        input.dispatchTouch(plat::TouchPhase::Began, ++touch, x, y);
+        p->frame();
+        input.dispatchTouch(plat::TouchPhase::Ended, touch, x, y);
+        p->frame();
+    }
+    void tap(const plat::DisplayObject* object) {
+        ASSERT_NE(object, nullptr);
+        const plat::Rect b = object->contentBounds();
+        tapAt((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    }
+    void tap(const std::string& name) {
+        plat::DisplayObject* o = find(name);
+        ASSERT_NE(o, nullptr) << name;
+        tap(o);
+    }
+    void answerAlert(int button) {
+        ASSERT_TRUE(p->get<plat::Alerts>().answerOldest(button));
+        p->frame();
+        p->frame();
+    }
+    void toMenu() {
+        tap("Images/Common/home.png");
+        if (!p->get<plat::Alerts>().open().empty()) answerAlert(1);
+        advance(600);
+        ASSERT_EQ(p->get<plat::SceneManager>().currentSceneId(), "Scene.MainScene");
+    }
+    std::string text(const std::string& key) {
+        return app.require<cpr::Localization>().getLoc(key).toString();
+    }
+
+    void menuAndItsPopUps();
+    void terms();
+    void guide();
+    void quest(bool rightAnswers);
+    void meter();
+
+    testing_support::TestPlatform p;
+    cpr::App app;
+    layout_check::AlphaMasks masks;
+    std::vector<std::string> faults;
+    int looked = 0;
+    std::uint64_t touch = 0;
+};
+
+void EveryScreen::menuAndItsPopUps() {
+    advance(1400);
+    look("splash", "faded in");
+    advance(600);
+    ASSERT_EQ(p->get<plat::SceneManager>().currentSceneId(), "Scene.MainScene");
+    look("menu", "shown");
+    tap("Images/Common/video.png");
+    advance(300);
+    look("menu", "video pop-up");
+    tap("Images/Common/popupRect.png");
+    advance(300);
+    look("menu", "video playing");
+    tapAt(4, 4);  // outside the web view: closes the video
+    tapAt(4, 4);  // outside the panel: closes the pop-up
+    advance(300);
+    tap("Images/Common/flow_chart.png");
+    advance(400);
+    look("viewer", "flow chart opened");
+    app.require<cpr::ImageViewer>().forceExit();
+    advance(100);
+}
+
+void EveryScreen::terms() {
+    tap("Images/Common/tnc.png");
+    advance(600);
+    look("terms", "at the top");
+    auto& area = *app.require<cpr::TncScene>().scrollArea();
+    area.scrollToPosition(0, -1e6);
+    advance(100);
+    look("terms", "scrolled to the end");
+    area.scrollToPosition(0, 0);
+    advance(100);
+    toMenu();
+}
+
+void EveryScreen::guide() {
+    tap("Images/Common/cpr_guide.png");
+    advance(600);
+    auto& guide = app.require<cpr::CPRGuideScene>();
+    for (int step = 1; step <= 28; ++step) {
+        ASSERT_EQ(guide.currentStep(), step);
+        look("guide",
+             "step " + std::to_string(step) + " (" + guide.steps()[step - 1].guideType + ")");
+        if (step < 28) {
+            tap(guide.nextIcon().get());
+            advance(700);
+        }
+    }
+    toMenu();
+}
+
+void EveryScreen::quest(bool rightAnswers) {
+    tap("Images/Common/cpr_MC.png");
+    advance(600);
+    auto& quest = app.require<cpr::CPRQuestionScene>();
+    const std::string mode = rightAnswers ? "answered right" : "answered wrong";
+    for (int n = 1; n <= 26; ++n) {
+        ASSERT_EQ(quest.questionNumber(), n);
+        const auto& view = quest.currentView();
+        if (n == 1 && !rightAnswers) {
+            look("quest", "question 1 (nothing chosen)");
+            view->checkCorrectFnc();  // the notice that nothing is chosen
+            look("quest", "no-answer alert");
+            answerAlert(1);
+            tap("Images/Common/home.png");
+            look("quest", "leave alert");
+            answerAlert(2);
+        }
+        const std::vector<int>& right = quest.bank()[std::size_t(n - 1)].correctIndex;
+        std::vector<int> choose = right;
+        if (!rightAnswers) choose = {right.front() == 1 ? 2 : 1};
+        for (int option : choose)
+            tap(view->options()[std::size_t(option - 1)]->answerImage.get());
+        advance(300);
+        look("quest", "question " + std::to_string(n) + " " + mode);
+        tap(quest.confirmButton().get());
+    }
+    advance(600);
+    look("pass screen", rightAnswers ? "passed" : "failed");
+    if (!rightAnswers) {
+        tap(app.require<cpr::ShowPassScene>().reviewButton().get());
+        advance(600);
+        auto& review = app.require<cpr::ReviewAnswerScene>();
+        for (std::size_t page = 0; page < 26; ++page) {
+            ASSERT_EQ(review.page(), page);
+            look("review", "question " + std::to_string(page + 1));
+            tap(review.nextButton().get());
+            advance(600);
+        }
+        ASSERT_EQ(p->get<plat::SceneManager>().currentSceneId(), "Scene.showPassScene");
+    }
+    toMenu();
+}
+
+void EveryScreen::meter() {
+    tap("Images/Common/cpr_measurement.png");
+    advance(600);
+    look("meter", "start page");
+    tap("Images/Cpr/btn_bg.png");
+    advance(5000);
+    look("meter", "measuring");
+    advance(57000);
+    look("meter", "measuring, End shown");
+    tap("Images/Cpr/btn_bg.png");
+    advance(600);
+    ASSERT_EQ(p->get<plat::SceneManager>().currentSceneId(), "Scene.CPRResultScene");
+    look("result", "detail panel");
+    tap("Images/Cpr/chart_off.png");
+    advance(600);
+    look("result", "chart panel");
+    tap("Images/Cpr/home.png");
+    look("result", "home alert");
+    answerAlert(1);
+    advance(600);
+}
+
+TEST_P(EveryScreen, ShowsEveryTextWholeAndApart) {
+    menuAndItsPopUps();
+    terms();
+    guide();
+    quest(false);
+    quest(true);
+    meter();
+    std::string report;
+    for (const std::string& f : faults)
+        report += f + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults in " << looked << " states:\n"
+                                << report;
+    EXPECT_GT(looked, 80);
+}
+
+const Shape k4by3{"4:3", 1024, 768}, k16by9{"16:9", 1280, 720}, k20by9{"20:9", 2340, 1080};
+
+INSTANTIATE_TEST_SUITE_P(
+    Layout, EveryScreen,
+    ::testing::Values(Combination{"en", k4by3}, Combination{"en", k16by9},
+                      Combination{"en", k20by9}, Combination{"zh-Hant-HK", k4by3},
+                      Combination{"zh-Hant-HK", k16by9}, Combination{"zh-Hant-HK", k20by9},
+                      Combination{"zh-Hans-CN", k4by3}, Combination{"zh-Hans-CN", k16by9},
+                      Combination{"zh-Hans-CN", k20by9}),
+    testName);
+
+}  // namespace
