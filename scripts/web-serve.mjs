@@ -75,9 +75,13 @@ function certificateFor(address, dir) {
   const cert = join(dir, `${address}.crt`);
   if (!existsSync(key) || !existsSync(cert)) {
     console.log(`Making a self-signed certificate for ${address} (${cert})`);
-    execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-sha256', '-days', '365',
-      '-keyout', key, '-out', cert, '-subj', `/CN=${address}`,
-      '-addext', `subjectAltName=IP:${address}`], { stdio: ['ignore', 'ignore', 'inherit'] });
+    try {
+      execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-sha256', '-days', '365',
+        '-keyout', key, '-out', cert, '-subj', `/CN=${address}`,
+        '-addext', `subjectAltName=IP:${address}`], { stdio: ['ignore', 'ignore', 'pipe'] });
+    } catch (e) {
+      usage(`openssl could not make the certificate: ${String(e.stderr || e.message).trim()}`);
+    }
   }
   return { key: readFileSync(key), cert: readFileSync(cert) };
 }

@@ -459,7 +459,7 @@ bool RecordingReader::row(std::string_view text) {
     }
     double t = v[0] + dayOffset_;
     if (readings_ > 0 && t < previousTime_) {
-        if (timeOfDay && previousTime_ - t > kMidnightJump) {
+        if (timeOfDay && previousTimeOfDay_ && previousTime_ - t > kMidnightJump) {
             dayOffset_ += kSecondsPerDay;
             t += kSecondsPerDay;
         } else {
@@ -467,6 +467,7 @@ bool RecordingReader::row(std::string_view text) {
         }
     }
     previousTime_ = t;
+    previousTimeOfDay_ = timeOfDay;
     ++readings_;
     RecordedReading r{t, v[1], v[2], v[3]};
     if (learning_) {

@@ -112,8 +112,9 @@ class RecordingReader {
     std::size_t readings_ = 0;
     std::string error_;
     bool failed_ = false;
-    double previousTime_ = 0;  // s
-    double dayOffset_ = 0;     // s added to clock times after midnight
+    double previousTime_ = 0;         // s
+    double dayOffset_ = 0;            // s added to clock times after midnight
+    bool previousTimeOfDay_ = false;  // the reading before gave its time as hh:mm:ss:SSS
     // First lines of readings beyond the sensor if the file is in g (only then).
     std::size_t beyondIfG_ = 0;
     // Counts that decide the units exactly: the median lies below a bound when more than

@@ -1,11 +1,13 @@
 #include "app/meter/CPRDetect.hpp"
 
+#include <cmath>
+
 #include "app/core/Debug.hpp"
 #include "app/meter/SimData.hpp"
 
 namespace cpr {
 
-CPRDetect::CPRDetect(App& app) : app_(app) {}
+CPRDetect::CPRDetect(App& app) : app_(app), resampler_(nullptr) {}
 
 CPRDetect::~CPRDetect() {
     stop();
@@ -14,6 +16,10 @@ CPRDetect::~CPRDetect() {
 bool CPRDetect::start(Callback callback) {
     if (running_) return false;
     chain_.start();
+    resampler_ = Resampler([this](const ResampledReading& r) { step(r.x, r.y, r.z, r.dt, r.dt); },
+                           chain_.rate());
+    carriedInterval_ = 0;
+    implausibleEvents_ = 0;
     running_ = true;
     callback_ = std::move(callback);
     plat::Platform& platform = app_.platform();
@@ -53,6 +59,18 @@ void CPRDetect::setAlphaVel(double alpha) {
 void CPRDetect::setAlphaDisp(double alpha) {
     chain_.setAlphaDisp(alpha);
     app_.debug().debugLog("CPRDetect alphaDisp", alpha);
+}
+
+void CPRDetect::feed(const plat::AccelReading& reading) {
+    if (!plausibleReading(reading.x, reading.y, reading.z, reading.interval)) {
+        ++implausibleEvents_;
+        if (std::isfinite(reading.interval) && reading.interval > 0)
+            carriedInterval_ += reading.interval;
+        return;
+    }
+    const double interval = reading.interval + carriedInterval_;
+    carriedInterval_ = 0;
+    resampler_.eventAfter(interval, reading.x, reading.y, reading.z);
 }
 
 void CPRDetect::step(double x, double y, double z, double dt, std::optional<double> reported) {

@@ -2,10 +2,16 @@
 // device, or from the simulator's recorded sequence replayed by a timer, and hands each value
 // at once to a single consumer.
 //
+// On a device the readings go through a Resampler, so that the chain gets readings at exactly
+// its rate however fast and evenly the sensor delivers; readings that already come at the rate
+// pass through it unchanged.
+//
 // The replay timer fires at most once per display frame; each tick runs every sample that has
 // come due since the start, taking the sample whose position equals the write slot, with
 // dt = 1 / rate. A reading that no sensor can give (not finite, or beyond kMaxPlausibleG) is
-// dropped and counted, so that one bad event cannot stop the run.
+// dropped and counted, so that one bad event cannot stop the run; on a device it is dropped
+// before the resampler, which would otherwise spread it over the readings around it, and its
+// interval is kept so that the next reading still comes at its true time.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +19,7 @@
 #include <optional>
 
 #include "app/core/App.hpp"
+#include "app/measure/Resampler.hpp"
 #include "app/measure/SignalChain.hpp"
 #include "app/measure/SimRecording.hpp"
 #include "platform/core/EventLoop.hpp"
@@ -43,16 +50,17 @@ class CPRDetect {
     void setAlphaVel(double alpha);
     void setAlphaDisp(double alpha);
 
-    // One reading from a source: runs the step with its raw axes and its reported interval.
-    void feed(const plat::AccelReading& reading) {
-        step(reading.x, reading.y, reading.z, reading.interval, reading.interval);
-    }
+    // One reading from the sensor, through the resampler: each reading it makes runs the step
+    // with dt of one period (or, passed through, the reading's own interval).
+    void feed(const plat::AccelReading& reading);
     // The step for one reading; `reported` is what the callback receives as the interval.
     void step(double x, double y, double z, double dt, std::optional<double> reported);
 
     const SignalChain& chain() const { return chain_; }
     // Readings of this run dropped because no sensor could have given them.
-    std::uint64_t droppedReadings() const { return chain_.implausibleReadings(); }
+    std::uint64_t droppedReadings() const {
+        return chain_.implausibleReadings() + implausibleEvents_;
+    }
 
   private:
     void startReplay();
@@ -62,6 +70,9 @@ class CPRDetect {
     bool running_ = false;
     Callback callback_;
     SignalChain chain_;
+    Resampler resampler_;
+    double carriedInterval_ = 0;  // s of dropped sensor readings, added to the next one
+    std::uint64_t implausibleEvents_ = 0;
 
     std::optional<plat::TimerId> replayTimer_;
     SimRecording replay_;

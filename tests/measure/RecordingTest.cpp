@@ -248,6 +248,9 @@ TEST(Recording, ClockTimesCarryOnPastMidnight) {
     // Only a time of day passes midnight.
     EXPECT_EQ(parseRecording("time,gFx,gFy,gFz\n27:59:59:990,0,0,1\n", "r.csv").error,
               "r.csv:2: malformed row: not a number: \"27:59:59:990\"");
+    // Only from one time of day to the next: seconds then a time of day cannot pass midnight.
+    EXPECT_EQ(parseRecording("time,gFx,gFy,gFz\n90000,0,0,1\n00:00:00:010,0,0,1\n", "r.csv").error,
+              "r.csv:3: malformed row: time goes backwards");
     // A clock that goes back a little is still a fault.
     EXPECT_EQ(
         parseRecording("time,gFx,gFy,gFz\n12:00:00:500,0,0,1\n12:00:00:400,0,0,1\n", "r.csv").error,

@@ -28,7 +28,9 @@ struct Chain : AppFixture {
             intervals.push_back(interval);
         });
     }
-    void read(double x, double y, double z, double dt) { detect.feed({x, y, z, dt, 0}); }
+    // The module's step for one reading as the sensor reported it (the device source itself,
+    // through the resampler, is tested below).
+    void read(double x, double y, double z, double dt) { detect.step(x, y, z, dt, dt); }
 };
 
 }  // namespace

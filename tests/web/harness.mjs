@@ -24,9 +24,10 @@ export function chromiumPath() {
 
 // Serves `dir` on 127.0.0.1 at a free port; /tests/ serves this folder (scripts, fixtures)
 // and /bench/ the browser benchmark's.
-export async function serve(dir = siteDir) {
+// More handlers by path prefix may be given (a test's own answers).
+export async function serve(dir = siteDir, extra = {}) {
   const site = makeHandler(dir);
-  const mounts = [['/tests/', makeHandler(join(root, 'tests/web'))], ['/bench/', makeHandler(join(root, 'bench/web'))]];
+  const mounts = [...Object.entries(extra), ['/tests/', makeHandler(join(root, 'tests/web'))], ['/bench/', makeHandler(join(root, 'bench/web'))]];
   const server = createServer((req, res) => {
     for (const [prefix, handler] of mounts) {
       if (req.url.startsWith(prefix)) {

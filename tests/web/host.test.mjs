@@ -8,17 +8,29 @@ import { launch, openPage, serve, stagePageOnly } from './harness.mjs';
 
 let staged;
 let site;
+let other;
 let chromium;
+
+// Redirects: /redirect/here to a file of this site, /redirect/away to another port.
+function redirects(req, res) {
+  const to = req.url.startsWith('/here') ? '/tests/data/save-record.json' : `${other.url}x`;
+  res.writeHead(302, { Location: to }).end();
+}
 
 before(async () => {
   staged = stagePageOnly();
-  site = await serve(staged.dir);
+  other = await new Promise((resolve) => {
+    const server = createServer((req, res) => res.writeHead(200, { 'Access-Control-Allow-Origin': '*' }).end('elsewhere'));
+    server.listen(0, '127.0.0.1', () => resolve({ server, url: `http://127.0.0.1:${server.address().port}/` }));
+  });
+  site = await serve(staged.dir, { '/redirect/': redirects });
   chromium = await launch();
 });
 
 after(async () => {
   await chromium?.close();
   await site?.close();
+  other?.server.close();
   staged?.remove();
 });
 
@@ -211,6 +223,33 @@ describe('network and store', () => {
       silent.closeAllConnections?.();
       silent.close();
     }
+  });
+
+  test('HTTP keeps the desktop\'s bounds: answer size, redirects only when asked and only at home', async () => {
+    const page = await hostPage();
+    const r = await page.evaluate(async () => {
+      const { HttpHost } = await import('/host/http.js');
+      const h = new HttpHost();
+      const asked = [
+        ['/tests/data/save-record.json', 10, true],
+        ['/redirect/here', 0, false],
+        ['/redirect/here', 0, true],
+        ['/redirect/away', 0, true],
+      ];
+      asked.forEach(([url, maxBytes, follow], i) => h.httpStart(i + 1, 'GET', url, '[]', 0, 0, 5000, false, maxBytes, follow));
+      const out = [];
+      for (let i = 1; i <= asked.length; ++i) {
+        const a = (await waitCall('_cpr_http_done', (c) => c.args[0] === i)).args;
+        out.push([a[1], a[4] ? Module.UTF8ToString(a[4]) : '']);
+      }
+      return out;
+    });
+    assert.deepEqual(r[0], [0, 'answer larger than 10 bytes']);
+    assert.deepEqual(r[1], [0, 'redirect not followed for GET']);
+    assert.deepEqual(r[2], [200, '']);
+    assert.equal(r[3][0], 0);
+    assert.match(r[3][1], /^redirect to another scheme, host or port refused: http:\/\/127\.0\.0\.1:\d+\/x$/);
+    await page.close();
   });
 
   test('Chromium\'s cipher reads the desktop\'s save and the page\'s own', async () => {

@@ -163,11 +163,11 @@ def push_icon(out):
 def start_push_hand(out):
     w = 160
     surf, ctx = style.canvas(w, w)
-    path = lambda c: style.ellipse_path(c, w / 2 + 4, w / 2 + 10, w * 0.3, w * 0.36)
+    path = lambda c: style.ellipse_path(c, w / 2 + 4, w * 0.5, w * 0.27, w * 0.33)
     style.soft_shadow(ctx, path, dy=6, spread=8, alpha=0.14)
-    u, x = w * 0.44, w * 0.53
-    figure.segment(ctx, (x, w * 0.85), (x, w * 0.78), (0.3, 0.33), style.SKIN, u)
-    figure.hand_from_above(ctx, (x, w * 0.78), 0, u, style.SKIN, spread=0.6)
+    u, x = w * 0.4, w * 0.53
+    figure.segment(ctx, (x, w * 0.72), (x, w * 0.68), (0.3, 0.33), style.SKIN, u)
+    figure.hand_from_above(ctx, (x, w * 0.68), 0, u, style.SKIN, spread=0.6)
     style.save_png(surf, _path("start_push_hand.png", out))
 
 

@@ -414,12 +414,13 @@ def _solve(root, spec, l1, l2, u, mirror):
 
 def person(ctx, u, hip, torso=0.0, outfit=RESCUER, facing=1, view="side", head_tilt=0.0,
            head_view=None, eyes="open", mouth="closed", arms=(None, None), legs=(None, None),
-           layer="all", legs_hidden=False):
+           layer="all", legs_hidden=False, neck=0.4):
     """Draws one person and answers the joints, in picture coordinates.
 
     hip: the hip joint (between the two in front view); torso: its lean (0 upright, + to the
     front); head_tilt: + lifts the chin (extends the neck); arms and legs: (near, far) Limb
-    specs, None for hanging or standing straight. layer "back" draws only what lies behind a
+    specs, None for hanging or standing straight; neck: how much of the tilt the neck takes
+    (lying on the back it arches up, -1, so the tipped head stays on the floor). layer "back" draws only what lies behind a
     person or thing the figure reaches over (far limbs, legs, torso, head), "front" only the
     near arm; "all" draws everything.
     """
@@ -430,7 +431,7 @@ def person(ctx, u, hip, torso=0.0, outfit=RESCUER, facing=1, view="side", head_t
     normal = (-axis[1], axis[0])
     shoulder = add(root, axis, TORSO * u)
     head_angle = torso - head_tilt
-    head_c = add(add(shoulder, direction(torso - head_tilt * 0.4), NECK * u * 0.55),
+    head_c = add(add(shoulder, direction(torso - head_tilt * neck), NECK * u * 0.55),
                  direction(head_angle), NECK * u * 0.45)
     if view == "side":
         shoulders = [add(shoulder, normal, -0.15 * u), add(shoulder, normal, 0.1 * u)]
@@ -554,7 +555,8 @@ def lying_on_back(ctx, u, chest_x, floor_y, outfit=VICTIM, head_right=True, head
     arms = (Limb(to=(hip[0] + s * (TORSO * u - arm_far), floor_y - 0.32 * u), end_angle=-90),
             Limb(to=(hip[0] + s * (TORSO * u - arm_far), floor_y - 0.5 * u), end_angle=-90))
     joints = person(ctx, u, hip, -90.0, outfit, facing, "side", head_tilt=head_tilt,
-                    eyes=eyes, arms=arms, legs=legs, layer=layer)
+                    eyes=eyes, arms=arms, legs=legs, layer=layer,
+                    neck=-1.0 if head_tilt > 0 else 0.4)
     if chest_drop:
         # The pressed breastbone: the chest flattened under the hands.
         cx, cy = chest_point(u, chest_x, floor_y)

@@ -412,21 +412,41 @@ def chest_section(ctx, cx, base_y, width, rise, shirt=SHIRT, skin=style.SKIN, fa
     return top
 
 
+def cheek_over_mouth(ctx, v, lift=0.55, mouth="closed"):
+    """The rescuer bent down beside the person's head, cheek and ear just over their mouth
+    and nose, eyes turned along the chest (look, listen and feel); lift raises the head in
+    head radii. Answers the eye, for a line of sight."""
+    u = AIRWAY_U
+    torso, tilt = 118.0, 62.0
+    head_angle = torso - tilt
+    m = v["mouth"]
+    ear = face_point({"head": (0.0, 0.0)}, u, -1, head_angle, (-0.12, 0.12))
+    head_at = (m[0] - ear[0] + 0.2 * u, m[1] - ear[1] - (lift + 0.35) * u)
+    figure.bust(ctx, u, head_at, torso=torso, outfit=_outfit(style.TEAL, sleeves="long"),
+                facing=-1, head_tilt=tilt, mouth=mouth)
+    return face_point({"head": head_at}, u, -1, head_angle, (0.62, -0.08))
+
+
+def chest_rise(ctx, v, up):
+    """Arrows over the chest: rising (green, up) or falling (grey, down)."""
+    u = AIRWAY_U
+    x0 = v["head"][0] - 4.4 * u
+    for x in (x0, x0 + 1.6 * u):
+        y = FLOOR_Y - 2.5 * u
+        if up:
+            style.arrow_shape(ctx, x, y + 0.2 * u, x, y - 1.0 * u, 6, 12, style.GREEN)
+        else:
+            style.arrow_shape(ctx, x, y - 1.0 * u, x, y + 0.1 * u, 6, 12, style.GREY_DARK)
+
+
 def draw_observe_chest(ctx, i):
     card(ctx)
     floor(ctx, FLOOR_Y)
-    rise = 0 if i == 0 else 14
-    top = chest_section(ctx, 120, FLOOR_Y, 200, rise)
-    # the rescuer's eye, low at the side, watching the chest
-    figure.bust(ctx, 26, (96, 72), torso=75, outfit=_outfit(style.TEAL), facing=1,
-                head_tilt=-15)
-    style.line(ctx, [(118, 76), (140, top - 6)], 3, style.INK, 0.45, dash=[5, 6])
-    if i == 1:
-        style.arrow_shape(ctx, 60, top + 2, 60, top - 34, 6, 12, style.GREEN)
-        style.arrow_shape(ctx, 160, top + 2, 160, top - 34, 6, 12, style.GREEN)
-    else:
-        style.arrow_shape(ctx, 60, top - 34, 60, top - 4, 6, 12, style.GREY_DARK)
-        style.arrow_shape(ctx, 160, top - 34, 160, top - 4, 6, 12, style.GREY_DARK)
+    v = airway_victim(ctx, AIRWAY_TILT, chest_x=140)
+    eye = cheek_over_mouth(ctx, v)
+    style.line(ctx, [eye, (v["head"][0] - 3.6 * AIRWAY_U, FLOOR_Y - 2.0 * AIRWAY_U)], 3,
+               style.INK, 0.45, dash=[5, 6])
+    chest_rise(ctx, v, i == 1)
 
 
 def breath_puffs(ctx, x, y, facing, n=3, alpha=0.55):
@@ -439,15 +459,14 @@ def breath_puffs(ctx, x, y, facing, n=3, alpha=0.55):
 def draw_observe_breath(ctx, i):
     card(ctx)
     floor(ctx, FLOOR_Y)
-    chest_section(ctx, 70, FLOOR_Y, 150, 4 if i == 1 else 0)
-    # rescuer's head turned, ear and cheek just above the mouth
-    figure.bust(ctx, 28, (200, 118), torso=75, outfit=_outfit(style.TEAL), facing=-1,
-                head_tilt=-30)
+    v = airway_victim(ctx, AIRWAY_TILT, chest_x=140)
+    cheek_over_mouth(ctx, v, lift=0.9)
     if i == 1:
+        m = v["mouth"]
         for k in range(3):
-            style.fill_ellipse(ctx, 168 + k * 6, 176 - k * 16, 7 + k * 3, 5 + k * 2,
-                               style.LIGHT_BLUE, 0.7)
-        sound_waves(ctx, 234, 100, 1, count=2, color=style.BLUE, size=0.8)
+            style.fill_ellipse(ctx, m[0] - 2 + k * 4, m[1] - 10 - k * 10, 5 + k * 2, 4 + k * 1.5,
+                               style.LIGHT_BLUE, 0.8)
+        sound_waves(ctx, m[0] + 40, m[1] - 70, 1, count=2, color=style.BLUE, size=0.8)
 
 
 # ------------------------------------------------------ steps 7-12: compressions
@@ -708,36 +727,98 @@ def rescuer_shoulders(ctx, x, y, half_width):
     ctx.restore()
 
 
+AIRWAY_U = 30.0  # head radius of both people in the airway close-ups
+AIRWAY_TILT = 32.0  # degrees the head is tipped back by the head tilt-chin lift
+
+
+def face_point(joints, u, facing, head_angle, local):
+    """A point given in a head's own side-view frame (face to +x, crown to -y), in picture
+    coordinates, for a person drawn with `facing` whose head points along head_angle (in the
+    figure's own frame)."""
+    a = math.radians(head_angle)
+    x, y = local[0] * u, local[1] * u
+    rx, ry = x * math.cos(a) - y * math.sin(a), x * math.sin(a) + y * math.cos(a)
+    hx, hy = joints["head"]
+    return (hx + (rx if facing > 0 else -rx), hy + ry)
+
+
+def airway_victim(ctx, tilt, chest_x=120):
+    """The person on the floor seen close, head to the right; tilt (degrees) tips the head
+    back and lifts the chin. Answers the points hands and mouths go to."""
+    u = AIRWAY_U
+    style.ground_shadow(ctx, chest_x, FLOOR_Y + 2, 7 * u, 0.45 * u)
+    j = figure.lying_on_back(ctx, u, chest_x, FLOOR_Y, figure.Outfit(SHIRT, trousers=style.BLUE,
+                                                                      sleeves="short"),
+                             head_right=True, head_tilt=tilt)
+    head_angle = -90.0 - tilt
+    at = lambda p: face_point(j, u, -1, head_angle, p)
+    return {"mouth": at((1.0, 0.6)), "nose": at((1.16, 0.12)), "forehead": at((0.6, -0.7)),
+            "chin": at((0.6, 1.0)), "head": j["head"], "u": u}
+
+
+def chin_lift(ctx, v, outfit):
+    """The fingertips of one hand under the bony part of the chin, lifting it; the forearm
+    comes in along the person's chest."""
+    u = AIRWAY_U
+    chin = v["chin"]
+    at = (chin[0] - 1.25 * u, chin[1] + 0.3 * u)
+    figure.forearm(ctx, u, (-30, at[1] + 0.3 * u), at, outfit, hand_kind=None)
+    figure.hand(ctx, at, 72, u, style.SKIN, "flat")
+
+
+def forehead_hand(ctx, v, outfit, pinch=False):
+    """The other hand flat on the forehead, pressing the head back; with pinch, its thumb
+    and finger closing the soft part of the nose."""
+    u = AIRWAY_U
+    fh, nose = v["forehead"], v["nose"]
+    wrist = (fh[0] + 1.0 * u, fh[1] - 1.2 * u)
+    figure.forearm(ctx, u, (FRAME + 30, wrist[1] - 3.6 * u), wrist, outfit, hand_kind=None)
+    figure.hand(ctx, wrist, figure.angle_of((fh[0] - wrist[0], fh[1] - wrist[1])), u,
+                style.SKIN, "flat")
+    if pinch:
+        figure.segment(ctx, (wrist[0] - 0.3 * u, wrist[1] + 0.2 * u),
+                       (nose[0] + 0.12 * u, nose[1] - 0.12 * u), (0.16, 0.13), style.SKIN, u)
+
+
 def draw_head_tilt(ctx, i):
+    """Head tilt-chin lift: a hand on the forehead tips the head back while the fingertips
+    of the other lift the chin (frame 1, the airway opened)."""
     card(ctx)
     floor(ctx, FLOOR_Y)
-    tilt = 0.0 if i == 0 else 0.42
-    pts = head_closeup(ctx, 170, FLOOR_Y, tilt)
-    fh, ch = pts["forehead"], pts["chin"]
-    # hand on the forehead, fingers under the chin, arms from the rescuer leaning over
-    rescuer_shoulders(ctx, 160, 0, 130)
-    reach_arm(ctx, (262, 40), (fh[0] + 22, fh[1] - 30), (fh[0] + 14, fh[1] - 20))
-    style.fill_ellipse(ctx, fh[0] + 4, fh[1] - 10, 22, 11, style.SKIN)
-    reach_arm(ctx, (60, 60), (ch[0] - 40, ch[1] - 36), (ch[0] - 32, ch[1] - 24),
-              finger_to=(ch[0] - 8, ch[1] + 2))
+    tilt = 0.0 if i == 0 else AIRWAY_TILT
+    v = airway_victim(ctx, tilt, chest_x=96)
+    outfit = _outfit(style.TEAL, sleeves="long")
+    chin_lift(ctx, v, outfit)
+    forehead_hand(ctx, v, outfit)
     if i == 1:
-        style.curved_arrow(ctx, pts["centre"][0], pts["centre"][1], 70, -2.3, -1.5, 6, style.GREEN)
+        style.curved_arrow(ctx, v["head"][0], v["head"][1], 2.4 * AIRWAY_U, -2.3, -1.4, 6,
+                           style.GREEN)
 
 
 def draw_jaw_thrust(ctx, i):
+    """Jaw thrust: the rescuer kneels beyond the top of the head, the arms passing either
+    side of it and the fingers hooked behind the angles of the jaw lift it forward (frame 1)
+    without tipping the head back."""
     card(ctx)
     floor(ctx, FLOOR_Y)
-    lift = 0.0 if i == 0 else 0.14
-    # rescuer kneeling beyond the top of the head; the arms pass behind the head
-    j = figure.bust(ctx, 24, (266, 70), torso=55, outfit=_outfit(style.TEAL), facing=-1,
-                    head_tilt=-25)
-    pts = head_closeup(ctx, 150, FLOOR_Y, lift, jaw_lift=i == 1)
-    jw = pts["jaw"]
-    # the arm passes behind the head; the fingers hook behind the angle of the jaw
-    figure.arm(ctx, 24, j["shoulder"], (jw[0] + 8, jw[1] + 2), _outfit(style.TEAL),
-               bend=1, hand_kind="fist", hand_angle=-120)
+    u = AIRWAY_U
+    probe = cairo.Context(cairo.ImageSurface(cairo.FORMAT_ARGB32, 1, 1))
+    v = airway_victim(probe, 0.0, chest_x=70)
+    at = lambda p: face_point({"head": v["head"]}, u, -1, -90.0, p)
+    jaw = at((0.15, 0.78))
     if i == 1:
-        style.arrow_shape(ctx, jw[0] - 26, jw[1] - 10, jw[0] - 26, jw[1] - 48, 6, 12, style.GREEN)
+        jaw = (jaw[0], jaw[1] - 0.2 * u)
+    outfit = _outfit(style.TEAL, sleeves="long")
+    j = figure.bust(ctx, u * 0.9, (v["head"][0] + 2.2 * u, v["head"][1] - 2.6 * u), torso=40,
+                    outfit=outfit, facing=-1, head_tilt=-30)
+    figure.arm(ctx, u * 0.9, j["shoulder"], (jaw[0] + 0.35 * u, jaw[1] + 0.1 * u), outfit,
+               bend=1, hand_kind=None)
+    airway_victim(ctx, 0.0, chest_x=70)
+    # The fingertips showing at the angle of the jaw, the rest of the hand behind the head.
+    figure.hand(ctx, (jaw[0] + 0.35 * u, jaw[1] + 0.1 * u), -100, u * 0.9, style.SKIN, "fist")
+    if i == 1:
+        style.arrow_shape(ctx, jaw[0] - 0.4 * u, jaw[1] - 0.1 * u, jaw[0] - 0.4 * u,
+                          jaw[1] - 1.5 * u, 6, 12, style.GREEN)
 
 
 def pocket_mask_shape(ctx, x, y, w, angle=0.0, alpha=0.85):
@@ -774,53 +855,63 @@ def draw_pocket_mask(ctx, i):
 
 
 def draw_pocket_mask_photo(ctx, i):
+    """The mask brought down over mouth and nose (frame 0), then held sealed: one hand on its
+    top along the forehead, the other's thumb on its lower rim and fingers lifting the chin."""
     card(ctx)
     floor(ctx, FLOOR_Y)
-    pts = head_closeup(ctx, 170, FLOOR_Y, 0.35)
-    m = pts["mouth"]
+    u = AIRWAY_U
+    v = airway_victim(ctx, AIRWAY_TILT, chest_x=96)
+    m = v["mouth"]
+    d = figure.direction(AIRWAY_TILT)
+    lift = 1.6 * u if i == 0 else 0.0
+    at = (m[0] + 0.25 * u + d[0] * lift, m[1] - 0.1 * u + d[1] * lift)
+    if i == 1:
+        chin_lift(ctx, v, _outfit(style.TEAL, sleeves="long"))
+    pocket_mask_shape(ctx, at[0], at[1], 1.9 * u, angle=math.radians(AIRWAY_TILT))
     if i == 0:
-        pocket_mask_shape(ctx, m[0] - 6, m[1] - 44, 76, angle=0.35)
-        style.arrow_shape(ctx, m[0] + 44, m[1] - 70, m[0] + 30, m[1] - 44, 5, 10, style.GREEN)
+        style.arrow_shape(ctx, at[0] + 1.6 * u, at[1] - 1.4 * u, at[0] + 0.9 * u,
+                          at[1] - 0.5 * u, 5, 10, style.GREEN)
     else:
-        pocket_mask_shape(ctx, m[0] + 2, m[1] - 8, 76, angle=0.35)
-        rescuer_shoulders(ctx, m[0] + 4, 0, 110)
-        for dx in (-30, 30):
-            hp = (m[0] + dx + 2, m[1] - 4 + dx * 0.35)
-            reach_arm(ctx, (m[0] + dx * 2.2, 20), (hp[0] + dx * 0.4, hp[1] - 22), hp)
+        forehead_hand(ctx, v, _outfit(style.TEAL, sleeves="long"))
+        check_badge(ctx, 60, 60, 20)
 
 
 def draw_pinch_nose(ctx, i):
+    """Rescue breath: the head tipped back and the chin lifted, the nose pinched shut by the
+    hand on the forehead, the rescuer's mouth sealed round the person's mouth."""
     card(ctx)
     floor(ctx, FLOOR_Y)
-    pts = head_closeup(ctx, 160, FLOOR_Y, 0.38)
-    n, m = pts["nose"], pts["mouth"]
-    # fingers closing the nose
-    reach_arm(ctx, (276, 40), (n[0] + 34, n[1] - 34), (n[0] + 20, n[1] - 20),
-              finger_to=(n[0] + 2, n[1] - 4))
-    # the rescuer's mouth over the mouth
-    hy = m[1] - (46 if i == 0 else 30)
-    figure.bust(ctx, 26, (m[0] - 8, hy), torso=105, outfit=_outfit(style.TEAL), facing=1,
-                head_tilt=-35, mouth="open")
-    if i == 1:
-        style.arrow_shape(ctx, m[0] + 6, m[1] - 26, m[0] + 8, m[1] - 4, 4, 8, style.LIGHT_BLUE)
+    u = AIRWAY_U
+    v = airway_victim(ctx, AIRWAY_TILT, chest_x=96)
+    outfit = _outfit(style.TEAL, sleeves="long")
+    chin_lift(ctx, v, outfit)
+    # The rescuer bends down from above, the face turned down onto the person's: a breath
+    # in (frame 0), then the mouth sealed round theirs.
+    torso, tilt = 150.0, 46.0
+    head_angle = torso - tilt
+    gap = 0.0 if i == 1 else 0.8 * u
+    target = (v["mouth"][0] - 0.15 * u, v["mouth"][1] - 0.12 * u - gap)
+    off = face_point({"head": (0.0, 0.0)}, u, 1, head_angle, (0.92, 0.58))
+    head_at = (target[0] - off[0], target[1] - off[1])
+    figure.bust(ctx, u, head_at, torso=torso, outfit=outfit, facing=1, head_tilt=tilt,
+                mouth="open")
+    forehead_hand(ctx, v, outfit, pinch=True)
 
 
 def draw_watch_chest_rise(ctx, i):
+    """A breath through the pocket mask's valve, the eyes turned to the chest to see it rise."""
     card(ctx)
     floor(ctx, FLOOR_Y)
-    rise = 0 if i == 0 else 14
-    top = chest_section(ctx, 90, FLOOR_Y, 160, rise, face=False)
-    pts = head_closeup(ctx, 206, FLOOR_Y, 0.35, r=26)
-    m = pts["mouth"]
-    pocket_mask_shape(ctx, m[0] + 2, m[1] - 6, 58, angle=0.35)
-    # rescuer blowing into the valve, eyes turned to the chest
-    figure.bust(ctx, 22, (m[0] + 26, m[1] - 58), torso=60, outfit=_outfit(style.TEAL),
-                facing=-1, head_tilt=-20, mouth="open")
-    style.line(ctx, [(m[0] + 12, m[1] - 60), (100, top - 8)], 3, style.INK, 0.45, dash=[5, 6])
-    if i == 1:
-        style.arrow_shape(ctx, 40, top + 4, 40, top - 30, 6, 12, style.GREEN)
-        style.arrow_shape(ctx, 120, top + 4, 120, top - 30, 6, 12, style.GREEN)
-        breath_puffs(ctx, m[0] + 14, m[1] - 44, 1, n=2, alpha=0.8)
+    u = AIRWAY_U
+    v = airway_victim(ctx, AIRWAY_TILT, chest_x=140)
+    m = v["mouth"]
+    eye = cheek_over_mouth(ctx, v, lift=1.5, mouth="open")
+    # The mask over mouth and nose, in front of the rescuer's face blowing into its valve.
+    pocket_mask_shape(ctx, m[0] + 0.25 * u, m[1] - 0.1 * u, 1.9 * u,
+                      angle=math.radians(AIRWAY_TILT))
+    style.line(ctx, [eye, (v["head"][0] - 3.6 * u, FLOOR_Y - 2.0 * u)], 3, style.INK, 0.45,
+               dash=[5, 6])
+    chest_rise(ctx, v, i == 1)
 
 
 # ----------------------------------------------------------------- the AED

@@ -196,6 +196,9 @@ STANDING_ARMS = {
     "point": (figure.Limb(angles=(88, 90)), None),
     "wave": (figure.Limb(angles=(25, 8)), None),
     "both_up": (figure.Limb(angles=(28, 10)), figure.Limb(angles=(-18, -6))),
+    # elbows bent, both palms up at head height, turned to the person: hands off
+    "hands_off": (figure.Limb(angles=(62, 4), end_angle=-4),
+                  figure.Limb(angles=(80, 12), end_angle=6)),
 }
 
 
@@ -353,7 +356,7 @@ def phone_with(ctx, x, y, h, glyph):
 
 def clear_gesture(ctx, x, floor_y, u):
     """A bystander standing back with both hands raised: "stand clear"."""
-    standing(ctx, x, floor_y, u, arms="both_up", facing="left", mouth="open")
+    standing(ctx, x, floor_y, u, arms="hands_off", facing="left", mouth="open")
 
 
 def cross_badge(ctx, x, y, r):
@@ -539,18 +542,16 @@ def rescuer_hand(ctx, at, angle, sleeve_from, u=PRESS_U, kind="open"):
 
 
 def head_profile_scene(ctx, tilt, chin_down=False):
-    """A lying person's head and shoulders seen from the side, face up, head on the right."""
+    """A lying person's head and shoulders seen from the side, face up, head on the right;
+    tilt (degrees) tips the head back (+) or bends it forward (-). Answers the head's centre
+    and radius."""
     floor_band(ctx, 92)
-    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 6, 66, 70, 26, 12), SHIRT)
-    cx, cy, r = 96, 66, 18
-    ctx.save()
-    ctx.translate(cx - 8, cy + 14)
-    ctx.rotate(math.radians(tilt))
-    ctx.translate(-(cx - 8), -(cy + 14))
-    figure.segment(ctx, (70, 76), (cx - 6, cy + 8), (0.4, 0.4), style.SKIN, r)
-    face_up_head(ctx, cx, cy, r)
-    ctx.restore()
-    return cx, cy, r
+    r = 18
+    reach = ((1 - figure.CHEST_AT) * figure.TORSO + figure.NECK) * r
+    j = figure.lying_on_back(ctx, r, 96 - reach, 92,
+                             figure.Outfit(SHIRT, trousers=style.BLUE, sleeves="short"),
+                             head_tilt=tilt)
+    return j["head"][0], j["head"][1], r
 
 
 def q13_pillow(ctx):
@@ -578,8 +579,8 @@ def q13_mask(ctx):
 def q13_tilt_lift(ctx):
     cx, cy, r = head_profile_scene(ctx, 20)
     # One hand on the forehead tilts the head back, two fingers lift the chin.
-    rescuer_hand(ctx, (cx + 16, cy - r * 0.85), -100, (cx + 40, cy - r * 1.9), u=9)
-    rescuer_hand(ctx, (cx - r * 1.15, cy + 2), -70, (cx - r * 2.3, cy + 4), u=8, kind="fist")
+    rescuer_hand(ctx, (cx + 16, cy - r * 0.85), -100, (cx + 62, cy - r * 3.2), u=9)
+    rescuer_hand(ctx, (cx - r * 1.15, cy + 2), -70, (-12, cy + 10), u=8, kind="fist")
     ctx.new_path()
     ctx.arc(cx + 2, cy + 6, r * 1.7, math.radians(200), math.radians(250))
     style.set_colour(ctx, style.GREEN)
@@ -590,7 +591,7 @@ def q13_tilt_lift(ctx):
 
 def q13_chin_down(ctx):
     cx, cy, r = head_profile_scene(ctx, -30)
-    rescuer_hand(ctx, (cx - 12, cy - 22), 140, (cx - 30, cy - 46), u=9)
+    rescuer_hand(ctx, (cx - 12, cy - 22), 140, (cx - 48, cy - 84), u=9)
     style.arrow(ctx, cx - 30, cy - 28, cx - 44, cy - 10, 2.5, style.RED)
 
 
@@ -735,7 +736,7 @@ def q20_move_pads(ctx):
 def q20_stand_clear(ctx):
     aed_scene(ctx, False)
     style.wave_line(ctx, 8, 32, 52, 4, 8, style.GREEN, 1.6)
-    clear_gesture(ctx, 122, 98, 6.2)
+    clear_gesture(ctx, 128, 98, 6.2)
 
 
 def q21_touching(ctx):
@@ -751,7 +752,7 @@ def q21_touching(ctx):
 def q21_clear_then_shock(ctx):
     aed_scene(ctx, False)
     aed(ctx, 20, 76, 24, 30, lit=True)
-    clear_gesture(ctx, 122, 98, 6.2)
+    clear_gesture(ctx, 128, 98, 6.2)
     style.hand(ctx, 20, 92, 5, angle=-90)
 
 
