@@ -1,19 +1,13 @@
 #include "platform/media/LineBreaks.hpp"
 
-#include <memory>
 #include <set>
 
-#if CPR_LINE_BREAKS_ICU
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-#endif
+#include "platform/media/LineBreakPieces.hpp"
 
 namespace plat {
 
-namespace {
+namespace linebreaks {
 
-// Decodes one UTF-8 character at `i`, advancing it; malformed bytes count as themselves.
 void skipCodePoint(const std::string& s, std::size_t& i) {
     auto lead = static_cast<unsigned char>(s[i]);
     std::size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
@@ -21,44 +15,6 @@ void skipCodePoint(const std::string& s, std::size_t& i) {
     i += extra + 1;
 }
 
-#if CPR_LINE_BREAKS_ICU
-// Opening the iterators loads ICU's rules and dictionaries: done once per thread, then every
-// paragraph reuses them.
-struct Iterators {
-    std::unique_ptr<icu::BreakIterator> line, word;
-    Iterators() {
-        UErrorCode status = U_ZERO_ERROR;
-        line.reset(icu::BreakIterator::createLineInstance(icu::Locale("zh"), status));
-        if (U_FAILURE(status)) line.reset();
-        status = U_ZERO_ERROR;
-        word.reset(icu::BreakIterator::createWordInstance(icu::Locale("zh"), status));
-        if (U_FAILURE(status)) word.reset();
-    }
-};
-
-Iterators& iterators() {
-    thread_local Iterators its;
-    return its;
-}
-#endif
-
-bool isClosing(const std::string& piece) {
-    static const std::set<std::string> kClosing = {"。", "，", "、", "；", "：", "！", "？", "）",
-                                                   "」", "』", "》", "〉", "…",  "％", "．", ")",
-                                                   ",",  ".",  ";",  ":",  "!",  "?",  "%"};
-    return kClosing.count(piece) > 0;
-}
-
-bool endsOpening(const std::string& piece) {
-    for (const char* mark : {"（", "「", "『", "《", "〈", "("}) {
-        std::string_view m(mark);
-        if (piece.size() >= m.size() && piece.compare(piece.size() - m.size(), m.size(), m) == 0)
-            return true;
-    }
-    return false;
-}
-
-// Between every two characters: what is left without ICU.
 std::vector<std::string> characterPieces(const std::string& paragraph) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < paragraph.size();) {
@@ -76,32 +32,33 @@ std::vector<std::string> characterPieces(const std::string& paragraph) {
     return out;
 }
 
+}  // namespace linebreaks
+
+namespace {
+
+using linebreaks::skipCodePoint;
+
+bool isClosing(const std::string& piece) {
+    static const std::set<std::string> kClosing = {"。", "，", "、", "；", "：", "！", "？", "）",
+                                                   "」", "』", "》", "〉", "…",  "％", "．", ")",
+                                                   ",",  ".",  ";",  ":",  "!",  "?",  "%"};
+    return kClosing.count(piece) > 0;
+}
+
+bool endsOpening(const std::string& piece) {
+    for (const char* mark : {"（", "「", "『", "《", "〈", "("}) {
+        std::string_view m(mark);
+        if (piece.size() >= m.size() && piece.compare(piece.size() - m.size(), m.size(), m) == 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<std::string> lineSegments(const std::string& paragraph) {
-    std::vector<std::string> pieces;
-    if (paragraph.empty()) return pieces;
-#if CPR_LINE_BREAKS_ICU
-    Iterators& its = iterators();
-    if (!its.line || !its.word) {
-        pieces = characterPieces(paragraph);
-    } else {
-        icu::UnicodeString text = icu::UnicodeString::fromUTF8(paragraph);
-        its.line->setText(text);
-        its.word->setText(text);
-        int32_t start = 0;
-        for (int32_t at = its.line->next(); at != icu::BreakIterator::DONE; at = its.line->next()) {
-            // A line break inside a word (between two characters of 呼喚) is no break.
-            if (at < text.length() && !its.word->isBoundary(at)) continue;
-            std::string piece;
-            text.tempSubStringBetween(start, at).toUTF8String(piece);
-            pieces.push_back(std::move(piece));
-            start = at;
-        }
-    }
-#else
-    pieces = characterPieces(paragraph);  // a build without ICU: between any two characters
-#endif
+    if (paragraph.empty()) return {};
+    std::vector<std::string> pieces = linebreaks::breakPieces(paragraph);
     // The punctuation rules once more, for marks the rules leave free (a closing mark after
     // a space, a bracket before a space): a closing mark joins the piece before it, and a piece
     // that ends in an opening bracket joins the next.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -16,11 +18,34 @@ double characters(const std::string& s) {
 }
 
 struct Case {
-    const char* name;
+    std::string name;
     std::string paragraph;
-    double width;
+    double width = 0;
     std::vector<std::string> lines;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The table that the browser's build is held to as well (tests/web/line-breaks.test.mjs).
+std::vector<Case> tableCases() {
+    std::vector<Case> cases;
+    std::ifstream in(CPR_SOURCE_DIR "/tests/platform/media/line-breaks.tsv");
+    std::string row;
+    while (std::getline(in, row)) {
+        if (row.empty() || row[0] == '#') continue;
+        std::vector<std::string> fields;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = row.find('\t', start)) != std::string::npos; start = tab + 1)
+            fields.push_back(row.substr(start, tab - start));
+        fields.push_back(row.substr(start));
+        if (fields.size() < 4) continue;
+        cases.push_back({fields[0], fields[2], std::stod(fields[1]),
+                         std::vector<std::string>(fields.begin() + 3, fields.end())});
+    }
+    return cases;
+}
 
 class Wrapping : public ::testing::TestWithParam<Case> {};
 
@@ -29,27 +54,14 @@ TEST_P(Wrapping, BreaksBetweenWordsAndNeverBeforeClosingMarks) {
     EXPECT_EQ(plat::wrapParagraph(c.paragraph, c.width, characters), c.lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LineBreaks, Wrapping,
-    ::testing::Values(
-        // A plain character break would leave 口 alone on the second line.
-        Case{"ChestStaysWhole", "將雙手放在胸口中央", 6, {"將雙手放在", "胸口中央"}},
-        Case{"CallStaysWhole", "大聲呼喚患者", 3, {"大聲", "呼喚", "患者"}},
-        Case{"CentimetreStaysWhole", "按壓深度為5至6厘米", 9, {"按壓深度為5至6", "厘米"}},
-        Case{"SimplifiedToo", "将双手放在胸口中央", 6, {"将双手放在", "胸口中央"}},
-        Case{"SimplifiedCentimetre", "按压深度5-6厘米", 7, {"按压深度5-6", "厘米"}},
-        // The mark travels with the word before it.
-        Case{"CommaNeverStartsALine", "中央，用力按壓", 3, {"中央，", "用力", "按壓"}},
-        Case{"FullStopNeverStartsALine", "輕拍雙肩。", 4, {"輕拍", "雙肩。"}},
-        Case{"BracketNeverEndsALine", "請人（如有）取來", 4, {"請人", "（如有）", "取來"}},
-        // Latin text breaks at spaces and drops them at the line's end.
-        Case{"LatinAtSpaces", "Push hard and fast", 10, {"Push hard", "and fast"}},
-        Case{"LatinPunctuation", "Stand clear: no one", 12, {"Stand clear:", "no one"}},
-        Case{"RangesStayWhole", "press 5-6 cm", 9, {"press 5-6", "cm"}},
-        // Only a word wider than the line is cut.
-        Case{"TooLongWordIsCut", "Compressions", 5, {"Compr", "essio", "ns"}},
-        Case{"Empty", "", 5, {""}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LineBreaks, Wrapping, ::testing::ValuesIn(tableCases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return info.param.name;
+                         });
+
+TEST(LineBreaks, TheTableIsRead) {
+    EXPECT_GE(tableCases().size(), 20u);
+}
 
 TEST(LineBreaks, PiecesJoinToTheParagraph) {
     for (std::string p : {"將雙手放在胸口中央，用力按壓5至6厘米。", "Check for   breathing (10 s).",

@@ -82,7 +82,7 @@ globalThis.cprHost = {
   },
   ...bind(screenHost, 'save', 'restore', 'setTransform', 'setAlpha', 'clipRect', 'fillRect', 'strokeRect',
     'fillRoundRect', 'strokeRoundRect', 'fillCircle', 'strokeCircle', 'polyline', 'drawImage', 'fillText'),
-  ...bind(texts, 'measureText', 'fontMetrics', 'rasterText'),
+  ...bind(texts, 'measureText', 'fontMetrics', 'rasterText', 'wordSegments'),
   ...bind(images, 'loadImage', 'loadImageBytes', 'imageFromPixels', 'releaseImage', 'encodePng'),
   ...bind(audio, 'soundLoad', 'soundPlay', 'soundPause', 'soundResume', 'soundStop', 'soundVolume', 'suspendAudio', 'resumeAudio'),
   ...bind(http, 'httpStart', 'httpCancel'),

@@ -52,6 +52,14 @@ export class TextHost {
     return font;
   }
 
+  // The words of a paragraph, in order (HOST.md, "Texts"): the Chinese dictionary also keeps
+  // Latin words and numbers whole, so one segmenter serves the three languages.
+  wordSegments(value) {
+    if (typeof Intl?.Segmenter !== 'function') return null;
+    this.words ??= new Intl.Segmenter('zh', { granularity: 'word' });
+    return Array.from(this.words.segment(text(value)), (s) => s.segment);
+  }
+
   measureText(value, family, bold, size) {
     this.ctx.font = this.font(family, bold, size);
     return this.ctx.measureText(text(value)).width;
