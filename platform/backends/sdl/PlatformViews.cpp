@@ -16,25 +16,6 @@ namespace plat::sdl {
 
 namespace {
 
-// The alert card, in content units.
-constexpr double kCardMaxWidth = 320.0;
-constexpr double kCardMargin = 20.0;   // to the screen edges
-constexpr double kCardPadding = 20.0;  // inside the card, around the texts
-constexpr double kCardRadius = 12.0;
-constexpr double kTitleSize = 17.0;
-constexpr double kMessageSize = 14.0;
-constexpr double kButtonTextSize = 16.0;
-constexpr double kTitleGap = 8.0;
-constexpr double kButtonHeight = 44.0;
-constexpr std::size_t kButtonsSideBySide = 2;  // more are stacked
-const Color kDim{0, 0, 0, 0.45f};
-const Color kCardFill{0.96f, 0.96f, 0.97f, 1.0f};
-const Color kTitleColour{0, 0, 0, 1};
-const Color kMessageColour{0.2f, 0.2f, 0.2f, 1};
-const Color kButtonColour{0.0f, 0.42f, 0.86f, 1};
-const Color kPressedFill{0.85f, 0.85f, 0.88f, 1};
-const Color kSeparator{0.78f, 0.78f, 0.8f, 1};
-
 // The web-view panel.
 constexpr double kPanelPadding = 12.0;
 constexpr double kPanelTitleSize = 16.0;
@@ -53,10 +34,6 @@ constexpr int kBusyDots = 12;
 constexpr double kBusyRadius = 18.0;
 constexpr double kBusyDotRadius = 3.0;
 constexpr double kBusyPeriod = 1000.0;  // ms a turn
-
-bool inside(const Rect& r, Point p) {
-    return p.x >= r.xMin && p.x < r.xMax && p.y >= r.yMin && p.y < r.yMax;
-}
 
 TextPtr makeText(Platform& platform, std::string text, double size, double width, bool bold,
                  Color colour, TextAlign align) {
@@ -95,126 +72,31 @@ struct WebPanelTexts {
 
 // ---- alert card -------------------------------------------------------------------------
 
-AlertCards::AlertCards(Platform& platform) : platform_(platform) {}
-
-const AlertCards::Layout* AlertCards::current() {
-    const Alerts* alerts = platform_.find<Alerts>();
-    if (!alerts || alerts->open().empty()) {
-        layout_ = {};
-        pressed_ = 0;
-        return nullptr;
-    }
-    const AlertRecord& alert = alerts->open().front();
-    if (layout_.id != alert.id) layOut(alert);
-    return &layout_;
-}
-
-void AlertCards::layOut(const AlertRecord& alert) {
-    const ContentArea& area = platform_.content();
-    double width = std::min(kCardMaxWidth, area.width - 2 * kCardMargin);
-    double textWidth = width - 2 * kCardPadding;
-    layout_ = {};
-    pressed_ = 0;
-    layout_.id = alert.id;
-    TextPtr title = makeText(platform_, alert.title, kTitleSize, textWidth, true, kTitleColour,
-                             TextAlign::Center);
-    TextPtr message = makeText(platform_, alert.message, kMessageSize, textWidth, false,
-                               kMessageColour, TextAlign::Center);
-    double textsHeight = (alert.title.empty() ? 0 : title->height()) +
-                         (alert.title.empty() || alert.message.empty() ? 0 : kTitleGap) +
-                         (alert.message.empty() ? 0 : message->height());
-    std::size_t count = alert.buttons.size();
-    bool stacked = count > kButtonsSideBySide;
-    double buttonsHeight = count == 0 ? 0 : (stacked ? count : 1) * kButtonHeight;
-    double height = 2 * kCardPadding + textsHeight + buttonsHeight;
-    double left = (area.width - width) / 2, top = (area.height - height) / 2;
-    layout_.card = {left, top, left + width, top + height};
-
-    double y = top + kCardPadding;
-    if (!alert.title.empty()) {
-        title->x = left + kCardPadding;
-        title->y = y;
-        y += title->height() + (alert.message.empty() ? 0 : kTitleGap);
-        layout_.texts.push_back(title);
-    }
-    if (!alert.message.empty()) {
-        message->x = left + kCardPadding;
-        message->y = y;
-        layout_.texts.push_back(message);
-    }
-    double buttonsTop = top + height - buttonsHeight;
-    for (std::size_t i = 0; i < count; ++i) {
-        Rect r = stacked ? Rect{left, buttonsTop + i * kButtonHeight, left + width,
-                                buttonsTop + (i + 1) * kButtonHeight}
-                         : Rect{left + width * i / count, buttonsTop,
-                                left + width * (i + 1) / count, buttonsTop + kButtonHeight};
-        layout_.buttons.push_back(r);
-        TextPtr label = makeText(platform_, alert.buttons[i], kButtonTextSize, r.width(), i == 0,
-                                 kButtonColour, TextAlign::Center);
-        label->x = r.xMin;
-        label->y = r.yMin + (kButtonHeight - label->height()) / 2;
-        layout_.texts.push_back(label);
-    }
-}
-
 void AlertCards::draw(Renderer& renderer, const Affine& content) {
     const Layout* layout = current();
     if (!layout) return;
-    const ContentArea& area = platform_.content();
-    renderer.fillRect(content, {0, 0, area.width, area.height}, kDim);
-    renderer.fillRoundedRect(content, layout->card, kCardRadius, kCardFill);
+    const Style& look = style();
+    const ContentArea& area = renderer.platform().content();
+    renderer.fillRect(content, {0, 0, area.width, area.height}, look.dim);
+    renderer.fillRoundedRect(content, layout->card, look.cornerRadius, look.cardFill);
     for (std::size_t i = 0; i < layout->buttons.size(); ++i) {
         const Rect& r = layout->buttons[i];
-        if (pressed_ == static_cast<int>(i) + 1) renderer.fillRect(content, r, kPressedFill);
-        renderer.strokeLine(content, {r.xMin, r.yMin}, {r.xMax, r.yMin}, 0.5, kSeparator);
+        if (pressed() == static_cast<int>(i)) renderer.fillRect(content, r, look.pressedFill);
+        renderer.strokeLine(content, {r.xMin, r.yMin}, {r.xMax, r.yMin}, look.separatorWidth,
+                            look.separator);
         if (i > 0 && r.yMin == layout->buttons[0].yMin) {
-            renderer.strokeLine(content, {r.xMin, r.yMin}, {r.xMin, r.yMax}, 0.5, kSeparator);
+            renderer.strokeLine(content, {r.xMin, r.yMin}, {r.xMin, r.yMax}, look.separatorWidth,
+                                look.separator);
         }
     }
     for (const TextPtr& text : layout->texts)
         renderer.drawTree(*text, content, 1.0);
 }
 
-bool AlertCards::pointerDown(Point at) {
-    const Layout* layout = current();
-    if (!layout) return false;
-    pressed_ = 0;
-    for (std::size_t i = 0; i < layout->buttons.size(); ++i) {
-        if (inside(layout->buttons[i], at)) pressed_ = static_cast<int>(i) + 1;
-    }
-    return true;
-}
-
-bool AlertCards::pointerUp(Point at) {
-    const Layout* layout = current();
-    if (!layout) return false;
-    int chosen = 0;
-    for (std::size_t i = 0; i < layout->buttons.size(); ++i) {
-        if (inside(layout->buttons[i], at)) chosen = static_cast<int>(i) + 1;
-    }
-    AlertId id = layout->id;
-    bool choose = chosen != 0 && chosen == pressed_;
-    pressed_ = 0;
-    if (choose) platform_.get<Alerts>().answer(id, chosen);
-    return true;
-}
-
 bool AlertCards::key(SDL_Keycode key) {
-    const Layout* layout = current();
-    if (!layout) return false;
-    AlertId id = layout->id;
-    int count = static_cast<int>(layout->buttons.size());
-    if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
-        if (count > 0) platform_.get<Alerts>().answer(id, 1);
-    } else if (key == SDLK_ESCAPE) {
-        if (count > 0) {
-            platform_.get<Alerts>().answer(id, count);
-        } else {
-            platform_.get<Alerts>().cancel(id);
-        }
-    }
-    // Every key belongs to the alert while it is open.
-    return true;
+    if (key == SDLK_RETURN || key == SDLK_KP_ENTER) return confirmKey();
+    if (key == SDLK_ESCAPE) return backKey();
+    return current() != nullptr;
 }
 
 // ---- web view ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/Affine.hpp"
+#include "platform/media/AlertCard.hpp"
 #include "platform/media/Alerts.hpp"
 #include "platform/media/Text.hpp"
 #include "platform/media/WebView.hpp"
@@ -26,32 +27,13 @@ namespace plat::sdl {
 
 class Renderer;
 
-class AlertCards {
+// The shared alert card, drawn through the window's renderer; Enter and Escape answer it.
+class AlertCards : public AlertCard {
   public:
-    explicit AlertCards(Platform& platform);
-
-    struct Layout {
-        AlertId id = 0;
-        Rect card;
-        std::vector<Rect> buttons;  // content units, in button order
-        std::vector<TextPtr> texts;
-    };
-    // The layout of the alert on show; nothing when no alert is open.
-    const Layout* current();
-
+    using AlertCard::AlertCard;
     void draw(Renderer& renderer, const Affine& content);
-    // Input while an alert is open (content units). Each answers whether it took the event;
-    // every pointer event is taken while an alert is open.
-    bool pointerDown(Point at);
-    bool pointerUp(Point at);
+    // Every key belongs to the alert while one is open.
     bool key(SDL_Keycode key);
-
-  private:
-    void layOut(const AlertRecord& alert);
-
-    Platform& platform_;
-    Layout layout_;
-    int pressed_ = 0;  // button under the pointer since it went down, from 1
 };
 
 // The alert presenter of the window: the card is drawn from the open alerts, so showing needs

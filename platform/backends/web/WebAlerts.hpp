@@ -5,9 +5,9 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "platform/core/Affine.hpp"
+#include "platform/media/AlertCard.hpp"
 #include "platform/media/Alerts.hpp"
 #include "platform/media/Text.hpp"
 
@@ -15,32 +15,13 @@ namespace plat::web {
 
 class Renderer;
 
-class AlertCards {
+// The shared alert card, drawn through the page's canvas; Enter and the back key answer it.
+class AlertCards : public AlertCard {
   public:
-    explicit AlertCards(Platform& platform);
-
-    struct Layout {
-        AlertId id = 0;
-        Rect card;
-        std::vector<Rect> buttons;  // content units, in button order
-        std::vector<TextPtr> texts;
-    };
-    // The layout of the alert on show; nothing when no alert is open.
-    const Layout* current();
-
+    using AlertCard::AlertCard;
     void draw(Renderer& renderer, const Affine& content);
-    // Input while an alert is open (content units). Each answers whether it took the event;
-    // every pointer event and key is taken while an alert is open.
-    bool pointerDown(Point at);
-    bool pointerUp(Point at);
+    // Every key belongs to the alert while one is open.
     bool key(const std::string& name);
-
-  private:
-    void layOut(const AlertRecord& alert);
-
-    Platform& platform_;
-    Layout layout_;
-    int pressed_ = 0;  // button under the pointer since it went down, from 1
 };
 
 // The card is drawn from the open alerts: showing needs nothing more.
