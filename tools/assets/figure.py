@@ -401,12 +401,12 @@ class Limb:
         self.end_angle = end_angle
 
 
-def _solve(root, spec, l1, l2, u, mirror):
-    if spec.to is not None:
-        target = (spec.to[0] * mirror, spec.to[1])
-        mid, end = reach(root, target, l1 * u, l2 * u, spec.bend)
+def _solve(root, limb, l1, l2, u, mirror):
+    if limb.to is not None:
+        target = (limb.to[0] * mirror, limb.to[1])
+        mid, end = reach(root, target, l1 * u, l2 * u, limb.bend)
     else:
-        a1, a2 = spec.angles
+        a1, a2 = limb.angles
         mid = add(root, direction(a1), l1 * u)
         end = add(mid, direction(a2), l2 * u)
     return mid, end
@@ -418,8 +418,8 @@ def person(ctx, u, hip, torso=0.0, outfit=RESCUER, facing=1, view="side", head_t
     """Draws one person and answers the joints, in picture coordinates.
 
     hip: the hip joint (between the two in front view); torso: its lean (0 upright, + to the
-    front); head_tilt: + lifts the chin (extends the neck); arms and legs: (near, far) Limb
-    specs, None for hanging or standing straight; neck: how much of the tilt the neck takes
+    front); head_tilt: + lifts the chin (extends the neck); arms and legs: (near, far)
+    Limb records, None for hanging or standing straight; neck: how much of the tilt the neck takes
     (lying on the back it arches up, -1, so the tipped head stays on the floor). layer "back" draws only what lies behind a
     person or thing the figure reaches over (far limbs, legs, torso, head), "front" only the
     near arm; "all" draws everything.
@@ -443,13 +443,13 @@ def person(ctx, u, hip, torso=0.0, outfit=RESCUER, facing=1, view="side", head_t
         hips = [add(root, across, HIP_HALF * u), add(root, across, -HIP_HALF * u)]
     down = direction(torso + 180)
     # Hanging arms: a little forward in profile, a little out from the body from the front.
-    arm_specs = [a or Limb(angles=(torso + 180 + (6 if view == "side" else -8 * (1 - 2 * i)),
+    arm_limbs = [a or Limb(angles=(torso + 180 + (6 if view == "side" else -8 * (1 - 2 * i)),
                                    torso + 180 + (0 if view == "side" else -3 * (1 - 2 * i))))
                  for i, a in enumerate(arms)]
-    leg_specs = [l or Limb(angles=(torso + 180, torso + 180), end_angle=90 + torso)
+    leg_limbs = [l or Limb(angles=(torso + 180, torso + 180), end_angle=90 + torso)
                  for l in legs]
-    arm = [_solve(shoulders[i], arm_specs[i], UPPER_ARM, FOREARM, u, mirror) for i in range(2)]
-    leg = [_solve(hips[i], leg_specs[i], THIGH, SHIN, u, mirror) for i in range(2)]
+    arm = [_solve(shoulders[i], arm_limbs[i], UPPER_ARM, FOREARM, u, mirror) for i in range(2)]
+    leg = [_solve(hips[i], leg_limbs[i], THIGH, SHIN, u, mirror) for i in range(2)]
 
     ctx.save()
     if mirror < 0:
@@ -460,21 +460,21 @@ def person(ctx, u, hip, torso=0.0, outfit=RESCUER, facing=1, view="side", head_t
         if legs_hidden:
             return
         knee, ankle = leg[i]
-        spec = leg_specs[i]
-        foot_angle = spec.end_angle if spec.end_angle is not None else angle_of(
+        limb = leg_limbs[i]
+        foot_angle = limb.end_angle if limb.end_angle is not None else angle_of(
             (ankle[0] - knee[0], ankle[1] - knee[1])) - 90
-        if spec.end is not None:
+        if limb.end is not None:
             shoe(ctx, ankle, foot_angle, u, shade(outfit.shoes))
         segment(ctx, hips[i], knee, THIGH_W, shade(outfit.trousers), u)
         segment(ctx, knee, ankle, SHIN_W, shade(outfit.trousers), u)
 
     def draw_arm_i(i, shade):
-        spec = arm_specs[i]
-        draw_arm(ctx, u, shoulders[i], arm[i][0], arm[i][1], outfit, shade, spec.end,
-                 spec.end_angle)
+        limb = arm_limbs[i]
+        draw_arm(ctx, u, shoulders[i], arm[i][0], arm[i][1], outfit, shade, limb.end,
+                 limb.end_angle)
 
     if layer == "body":
-        arm_specs = [Limb(angles=(0, 0), end=None)] * 2
+        arm_limbs = [Limb(angles=(0, 0), end=None)] * 2
     if layer in ("all", "back", "body"):
         if view == "side":
             if layer != "body":
