@@ -15,10 +15,12 @@ carries white sensor noise. Samples are taken at 100 a second with a little timi
       which loops samples 1 to 1000, runs on seamlessly. It begins with the phone at rest
       between two compressions. Samples 1001 to 1500 continue the motion with fresh noise.
   generate.py --csv FILE --seconds N [--format native|phyphox|sensor-logger|physics-toolbox]
-              [--pause-at S --pause-for S] [--depth-cm D] [--seed N] [--lead-in S]
+              [--pause-at S --pause-for S] [--depth-cm D] [--rate PER_MIN] [--seed N]
+              [--lead-in S]
       A recording in the export format of a sensor-logging app (units and axis direction as
       that app writes them), for tests and benchmarks; it begins with LEAD_IN seconds (1) of
-      the phone at rest, as a recording made by hand does.
+      the phone at rest, as a recording made by hand does. --depth-cm sets the mean depth
+      (5.4 cm), --rate the mean compressions a minute (108).
 
 The output depends only on the arguments (fixed seeds). Standard library only.
 """
@@ -57,12 +59,16 @@ def stroke(tau, length, depth):
     return 0.0, 0.0
 
 
-def cycles(total_seconds, rng, loop_seconds=None, pauses=(), lead_in=0.0):
+def cycles(total_seconds, rng, loop_seconds=None, pauses=(), lead_in=0.0, per_minute=None):
     """(start, length, depth) of each compression covering total_seconds.
 
     With loop_seconds, the lengths are scaled so that a whole number of compressions fills
-    each loop exactly. Pauses are (at, length) spans without compressions."""
-    mean = loop_seconds / CYCLES_PER_LOOP if loop_seconds else 10.0 / CYCLES_PER_LOOP
+    each loop exactly. Pauses are (at, length) spans without compressions. per_minute sets
+    the mean rate (else 18 in 10 s)."""
+    if loop_seconds:
+        mean = loop_seconds / CYCLES_PER_LOOP
+    else:
+        mean = 60.0 / per_minute if per_minute else 10.0 / CYCLES_PER_LOOP
     out = []
     t = 0.0
     if loop_seconds:
@@ -133,9 +139,9 @@ def write_inc(path):
             f.write("{%.5f, %.5f, %.5f, %.5f},\n" % (x, y, z, dt))
 
 
-def write_csv(path, seconds, fmt, pauses, seed, lead_in):
+def write_csv(path, seconds, fmt, pauses, seed, lead_in, per_minute=None):
     rng = random.Random(seed)
-    schedule = cycles(seconds + 1, rng, pauses=pauses, lead_in=lead_in)
+    schedule = cycles(seconds + 1, rng, pauses=pauses, lead_in=lead_in, per_minute=per_minute)
     rows = samples(int(seconds * RATE), schedule, rng)
     with open(path, "w") as f:
         if fmt == "native":
@@ -174,6 +180,7 @@ def main():
     p.add_argument("--pause-at", type=float)
     p.add_argument("--pause-for", type=float, default=0)
     p.add_argument("--depth-cm", type=float)
+    p.add_argument("--rate", type=float, help="mean compressions a minute (108)")
     p.add_argument("--seed", type=int, default=7)
     p.add_argument("--lead-in", type=float, default=1.0, help="seconds at rest before the first compression")
     a = p.parse_args()
@@ -184,7 +191,9 @@ def main():
         write_inc(a.inc)
     if a.csv:
         pauses = [(a.pause_at, a.pause_for)] if a.pause_at is not None else []
-        write_csv(a.csv, a.seconds, a.format, pauses, a.seed, a.lead_in)
+        if a.rate is not None and not 30 <= a.rate <= 200:
+            raise SystemExit("--rate takes 30 to 200 compressions a minute")
+        write_csv(a.csv, a.seconds, a.format, pauses, a.seed, a.lead_in, a.rate)
 
 
 if __name__ == "__main__":

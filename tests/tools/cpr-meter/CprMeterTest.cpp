@@ -104,6 +104,43 @@ TEST(CprMeter, PauseIsCountedAndReported) {
     EXPECT_GT(j["figures"]["pause"].get<double>(), 10);
 }
 
+// The runs the browser tests replay as motion events: the good one passes every figure and
+// each faulty one fails on its own figure only, so a browser run that fails elsewhere shows a
+// fault of the browser's path. Each is the generator's output for its line of the README.
+TEST(CprMeter, TheReplayedRunsFailOnTheirOwnFigureOnly) {
+    struct Run {
+        const char* file;
+        const char* arguments;
+        const char* failing;  // nullptr: passes
+    };
+    const std::filesystem::path python = "/usr/bin/python3";
+    for (const Run& run :
+         {Run{"run-good.csv", "--rate 110", nullptr}, Run{"run-slow.csv", "--rate 85", "rate"},
+          Run{"run-fast.csv", "--rate 135", "rate"},
+          Run{"run-shallow.csv", "--depth-cm 4.2", "depth"},
+          Run{"run-deep.csv", "--depth-cm 7.5", "depth"}}) {
+        SCOPED_TRACE(run.file);
+        Outcome o = meter("analyse --json " + fixture(run.file));
+        ASSERT_EQ(o.status, 0);
+        json j = json::parse(o.out);
+        EXPECT_EQ(j["passes"]["overall"].get<bool>(), run.failing == nullptr);
+        for (const char* k : {"rate", "pause", "recoil", "depth"}) {
+            const bool fails = run.failing && std::string(run.failing) == k;
+            EXPECT_EQ(j["passes"][k].get<bool>(), !fails) << k << ": " << j["figures"];
+        }
+        EXPECT_GE(j["result"]["second"].get<double>(), 65.0);
+        if (!std::filesystem::exists(python)) continue;
+        testing_support::TempDir dir;
+        const auto made = dir.path() / run.file;
+        Outcome generated =
+            shell(python.string() + " " + CPR_SOURCE_DIR + "/tools/simdata/generate.py --csv " +
+                  made.string() + " --seconds 70 " + run.arguments);
+        ASSERT_EQ(generated.status, 0);
+        EXPECT_TRUE(plat::Files::readWhole(made) == plat::Files::readWhole(fixture(run.file)))
+            << "not what the generator makes: " << run.arguments;
+    }
+}
+
 TEST(CprMeter, ErrorsAndExitStatus) {
     testing_support::TempDir dir;
     auto write = [&](const char* name, const char* text) {
