@@ -1,5 +1,6 @@
 #include "platform/backends/web/MotionEvents.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace plat::web {
@@ -28,16 +29,34 @@ double MotionConverter::intervalSeconds(const MotionEvent& event) {
     return sinceLast > 0 ? sinceLast : kFallbackInterval;
 }
 
+bool MotionConverter::gravityInWindow(double x, double y, double z) {
+    window_[static_cast<std::size_t>(windowNext_)] = {x, y, z};
+    windowNext_ = (windowNext_ + 1) % kGravityWindow;
+    windowFilled_ = std::min(windowFilled_ + 1, kGravityWindow);
+    if (windowFilled_ < kGravityWindow) return true;
+    double sx = 0, sy = 0, sz = 0;
+    for (const auto& v : window_) {
+        sx += v[0];
+        sy += v[1];
+        sz += v[2];
+    }
+    return std::sqrt(sx * sx + sy * sy + sz * sz) / kGravityWindow >= kNoGravityBelow;
+}
+
 std::optional<AccelReading> MotionConverter::convert(const MotionEvent& event, double loopTime) {
     double interval = intervalSeconds(event);
     double x = event.x / kStandardGravity, y = event.y / kStandardGravity,
            z = event.z / kStandardGravity;
     bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
-    if (!event.hasGravity || !finite || std::sqrt(x * x + y * y + z * z) < kNoGravityBelow) {
+    if (!event.hasGravity || !finite || (x == 0 && y == 0 && z == 0)) {
         if (++withoutGravity_ >= kNoGravityAfter) state_ = MotionState::NoGravity;
         return std::nullopt;
     }
     withoutGravity_ = 0;
+    if (!gravityInWindow(x, y, z)) {
+        state_ = MotionState::NoGravity;
+        return std::nullopt;
+    }
     state_ = MotionState::Delivering;
     if (!directionKept_) {
         zSum_ += z;

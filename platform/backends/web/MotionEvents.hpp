@@ -9,10 +9,14 @@
 // - the unit of `interval`: some give seconds, some milliseconds; an interval of 1 or more is
 //   taken as milliseconds (no sensor reports once a second or slower, none a thousand times
 //   a second or faster). Without an interval, the time between the events' time stamps.
-// - events without gravity (null, or a magnitude near 0): no reading, and after a few such
-//   events the state says so.
+// - events without gravity: null (or not numbers, or all three exactly 0) give no reading,
+//   and after a few such events the state says so. Values that are only the motion without
+//   gravity show in their mean: over the latest kGravityWindow events it is gravity itself
+//   (about 1 g) for a phone lying still or compressing, and near 0 without it. One reading is
+//   never judged by its own magnitude: a brisk compression's push takes it near 0 g.
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "platform/core/Sensor.hpp"
@@ -31,8 +35,9 @@ class MotionConverter {
   public:
     static constexpr double kStandardGravity = 9.80665;  // m/s² per g
     static constexpr int kJudgedAfter = 30;              // events before the direction is kept
-    static constexpr int kNoGravityAfter = 5;            // gravity-less events before it is said
-    static constexpr double kNoGravityBelow = 0.3;       // g of magnitude
+    static constexpr int kNoGravityAfter = 5;            // events without values before it is said
+    static constexpr int kGravityWindow = 64;            // events whose mean is gravity
+    static constexpr double kNoGravityBelow = 0.3;       // g: a mean below carries no gravity
 
     // The reading for an event arriving at loop time `loopTime` (ms); nothing without gravity.
     std::optional<AccelReading> convert(const MotionEvent& event, double loopTime);
@@ -43,9 +48,14 @@ class MotionConverter {
 
   private:
     double intervalSeconds(const MotionEvent& event);
+    // Whether the latest events' mean carries gravity (true until the window is full).
+    bool gravityInWindow(double x, double y, double z);
 
     MotionState state_ = MotionState::Unknown;
     int withoutGravity_ = 0;
+    std::array<std::array<double, 3>, kGravityWindow> window_{};
+    int windowFilled_ = 0;
+    int windowNext_ = 0;
     int judged_ = 0;
     double zSum_ = 0;
     bool directionKept_ = false;

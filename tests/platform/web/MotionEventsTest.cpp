@@ -2,6 +2,8 @@
 // the readings the meter gets must be the same whichever browser sent them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/backends/web/MotionEvents.hpp"
@@ -65,14 +67,50 @@ TEST(MotionEvents, TheDirectionOnceClearIsKeptWhileThePhoneTurns) {
 TEST(MotionEvents, EventsWithoutGravityGiveNoReadingsAndSaySo) {
     MotionConverter converter;
     MotionEvent nullGravity{0, 0, 0, false, 16.0, 0};
-    MotionEvent zeroGravity{0.01, 0.02, 0.0, true, 16.0, 16};
+    MotionEvent zeros{0, 0, 0, true, 16.0, 16};
     for (int i = 0; i < MotionConverter::kNoGravityAfter - 1; ++i)
-        EXPECT_FALSE(converter.convert(i % 2 ? nullGravity : zeroGravity, 0.0));
+        EXPECT_FALSE(converter.convert(i % 2 ? nullGravity : zeros, 0.0));
     EXPECT_EQ(converter.state(), MotionState::Unknown);
     EXPECT_FALSE(converter.convert(nullGravity, 0.0));
     EXPECT_EQ(converter.state(), MotionState::NoGravity);
     // Gravity coming back is believed at once.
     EXPECT_TRUE(converter.convert(atRest(1, 16.0, 1.0)[0], 0.0));
+    EXPECT_EQ(converter.state(), MotionState::Delivering);
+}
+
+// A browser that puts the motion without gravity where gravity belongs: its values move
+// about 0 g. Their mean tells it, after a window of events; then no more readings.
+TEST(MotionEvents, ValuesThatAreOnlyTheMotionAreTakenForNoGravityByTheirMean) {
+    MotionConverter converter;
+    int readings = 0;
+    for (int i = 0; i < 3 * MotionConverter::kGravityWindow; ++i) {
+        double swing = 0.4 * g * std::sin(i * 0.7);
+        if (converter.convert({0.05 * g, -swing, swing, true, 16.0, 16.0 * i}, 0.0)) ++readings;
+    }
+    EXPECT_EQ(converter.state(), MotionState::NoGravity);
+    EXPECT_EQ(readings, MotionConverter::kGravityWindow - 1);
+    // Gravity in the values again: believed once it fills the window.
+    for (const MotionEvent& e : atRest(MotionConverter::kGravityWindow, 16.0, 1.0))
+        converter.convert(e, 0.0);
+    EXPECT_EQ(converter.state(), MotionState::Delivering);
+}
+
+// A brisk push accelerates the phone downward at nearly 1 g, so the reading's magnitude
+// dips near 0 g for a moment: each of those readings is still the sensor's, and the meter
+// needs every one (losing them made deep and fast compressions measure shallow).
+TEST(MotionEvents, ABriskCompressionNearZeroGKeepsEveryReading) {
+    MotionConverter converter;
+    constexpr int kEvents = 600;  // 10 s at 60 a second, 0.45 s a compression
+    double least = 1;
+    for (int i = 0; i < kEvents; ++i) {
+        double t = i / 60.0;
+        double z = 1.0 - 0.95 * std::sin(2 * std::acos(-1.0) * t / 0.45);
+        least = std::min(least, z);
+        auto reading = converter.convert({0.02 * g, 0.01 * g, z * g, true, 1000.0 / 60.0, 0}, t);
+        ASSERT_TRUE(reading) << "event " << i << " at " << z << " g";
+        EXPECT_NEAR(reading->z, -z, 1e-12);
+    }
+    EXPECT_LT(least, 0.1);
     EXPECT_EQ(converter.state(), MotionState::Delivering);
 }
 
