@@ -117,7 +117,7 @@ TEST(CprMeter, TheReplayedRunsFailOnTheirOwnFigureOnly) {
     for (const Run& run :
          {Run{"run-good.csv", "--rate 110", nullptr}, Run{"run-slow.csv", "--rate 85", "rate"},
           Run{"run-fast.csv", "--rate 135", "rate"},
-          Run{"run-shallow.csv", "--depth-cm 4.2", "depth"},
+          Run{"run-shallow.csv", "--depth-cm 3.8", "depth"},
           Run{"run-deep.csv", "--depth-cm 7.5", "depth"}}) {
         SCOPED_TRACE(run.file);
         Outcome o = meter("analyse --json " + fixture(run.file));
