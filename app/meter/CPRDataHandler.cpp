@@ -14,8 +14,9 @@ DevicePlatform platformOf(App& app) {
 }  // namespace
 
 CPRDataHandler::CPRDataHandler(App& app) : app_(app), analyser_(platformOf(app)) {
-    plat::Platform& platform = app.platform();
-    clock_ = [&platform] { return platform.now(); };
+    // The readings' own time, not their arrival: see CPRDetect::readingTime.
+    CPRDetect& detect = app.require<CPRDetect>();
+    clock_ = [&detect] { return detect.readingTime(); };
 }
 
 void CPRDataHandler::startCPR(Callback callback) {

@@ -1,6 +1,6 @@
 // The compression analyser as an app module: owns the run state from one startCPR to the next,
-// feeds Analyser with each value of CPRDetect and the platform clock at its arrival (or the
-// clock a tool sets), and saves the half-waves as "rawData.txt" in the document directory
+// feeds Analyser with each value of CPRDetect and its reading's time (CPRDetect::readingTime;
+// or the clock a tool sets), and saves the half-waves as "rawData.txt" in the document directory
 // through the save-data store when the run is summed up.
 #pragma once
 

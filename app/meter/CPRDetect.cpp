@@ -16,9 +16,15 @@ CPRDetect::~CPRDetect() {
 bool CPRDetect::start(Callback callback) {
     if (running_) return false;
     chain_.start();
-    resampler_ = Resampler([this](const ResampledReading& r) { step(r.x, r.y, r.z, r.dt, r.dt); },
-                           chain_.rate());
+    resampler_ = Resampler(
+        [this](const ResampledReading& r) {
+            readingTime_ = firstArrival_.value_or(0) + r.t * 1000.0;
+            step(r.x, r.y, r.z, r.dt, r.dt);
+        },
+        chain_.rate());
     carriedInterval_ = 0;
+    firstArrival_.reset();
+    readingTime_.reset();
     implausibleEvents_ = 0;
     running_ = true;
     callback_ = std::move(callback);
@@ -70,7 +76,12 @@ void CPRDetect::feed(const plat::AccelReading& reading) {
     }
     const double interval = reading.interval + carriedInterval_;
     carriedInterval_ = 0;
+    if (!firstArrival_) firstArrival_ = reading.time;
     resampler_.eventAfter(interval, reading.x, reading.y, reading.z);
+}
+
+double CPRDetect::readingTime() const {
+    return readingTime_.value_or(app_.platform().now());
 }
 
 void CPRDetect::step(double x, double y, double z, double dt, std::optional<double> reported) {

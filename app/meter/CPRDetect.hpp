@@ -56,6 +56,13 @@ class CPRDetect {
     // The step for one reading; `reported` is what the callback receives as the interval.
     void step(double x, double y, double z, double dt, std::optional<double> reported);
 
+    // The time of the reading being handed on (ms on the loop clock). On a device it is the
+    // readings' own time line: the arrival of the run's first reading, then the sum of their
+    // intervals, so that a page too busy to take the events as they come (a burst after a
+    // stall) still times each compression as the sensor took it. On the replay path, the
+    // loop clock.
+    double readingTime() const;
+
     const SignalChain& chain() const { return chain_; }
     // Readings of this run dropped because no sensor could have given them.
     std::uint64_t droppedReadings() const {
@@ -71,7 +78,9 @@ class CPRDetect {
     Callback callback_;
     SignalChain chain_;
     Resampler resampler_;
-    double carriedInterval_ = 0;  // s of dropped sensor readings, added to the next one
+    double carriedInterval_ = 0;          // s of dropped sensor readings, added to the next one
+    std::optional<double> firstArrival_;  // ms: the loop time of the run's first reading
+    std::optional<double> readingTime_;   // ms: of the reading being handed on (device)
     std::uint64_t implausibleEvents_ = 0;
 
     std::optional<plat::TimerId> replayTimer_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -151,4 +152,42 @@ TEST(DeviceRate, FiguresAndVerdictsDoNotDependOnThePhonesEventRate) {
             EXPECT_NEAR(got.fractionTime, want.fractionTime, 200) << at;
         }
     }
+}
+
+// A page too busy to take the events as they come gets them late, in a burst after each
+// stall. The compressions are timed as the sensor took them, so neither the live rate check
+// nor the figures see the stalls.
+TEST(DeviceRate, EventsDeliveredLateInBurstsAreTimedAsTheSensorTookThem) {
+    const auto rows = recording("run-good.csv");
+    ASSERT_GT(rows.size(), 3000u);
+    const std::vector<cpr::RecordedReading> part(rows.begin(), rows.begin() + 3000);
+    auto measure = [&](double stallMs) {
+        AppFixture f(device("device"));
+        auto& handler = f.get<cpr::CPRDataHandler>();
+        handler.startCPR(nullptr);
+        std::vector<plat::AccelReading> late = events(part, {60, 0.004}, f.p->now() + 20);
+        // Every 2.1 s, nothing arrives for stallMs; then all that came meanwhile at once.
+        for (plat::AccelReading& r : late) {
+            const double phase = std::fmod(r.time, 2100.0);
+            if (phase < stallMs) r.time += stallMs - phase;
+        }
+        for (const auto& reading : late)
+            f.p->accelerometer().feed(reading);
+        int wrongRate = 0;
+        for (double t = 0; t < 32000; t += 50) {
+            f.p->advance(50);
+            if (handler.latestRate().verdict != cpr::RateVerdict::InRange) ++wrongRate;
+        }
+        handler.stopCPR();
+        return std::pair{handler.summarise(), wrongRate};
+    };
+    const auto [onTime, onTimeWrong] = measure(0);
+    const auto [late, lateWrong] = measure(1200);
+    EXPECT_GT(onTime.totalPulse, 50);
+    EXPECT_EQ(onTimeWrong, 0);
+    EXPECT_EQ(lateWrong, 0);
+    EXPECT_EQ(late.totalPulse, onTime.totalPulse);
+    EXPECT_NEAR(late.totalPlayTime, onTime.totalPlayTime, 20);
+    EXPECT_NEAR(late.averagePulseRate, onTime.averagePulseRate, 1);
+    EXPECT_DOUBLE_EQ(late.fractionTime, 0);
 }

@@ -16,6 +16,13 @@ void MotionConverter::reset() {
     *this = MotionConverter{};
 }
 
+void MotionConverter::resumeSameRun() {
+    const double last = lastReadingAt_;
+    reset();
+    lastReadingAt_ = last;
+    spanGap_ = last >= 0;
+}
+
 double MotionConverter::intervalSeconds(const MotionEvent& event) {
     double sinceLast = lastStamp_ >= 0 ? (event.timeStamp - lastStamp_) / 1000.0 : 0.0;
     lastStamp_ = event.timeStamp;
@@ -66,6 +73,9 @@ std::optional<AccelReading> MotionConverter::convert(const MotionEvent& event, d
         if (judged_ >= kJudgedAfter && std::abs(meanZ) >= kClearZ) directionKept_ = true;
     }
     double sign = turnedRound_ ? -1.0 : 1.0;
+    if (spanGap_) interval = std::max(interval, (loopTime - lastReadingAt_) / 1000.0);
+    spanGap_ = false;
+    lastReadingAt_ = loopTime;
     return AccelReading{sign * x, sign * y, sign * z, interval, loopTime};
 }
 

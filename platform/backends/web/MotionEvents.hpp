@@ -45,6 +45,10 @@ class MotionConverter {
     bool turnedRound() const { return turnedRound_; }
     bool intervalInMilliseconds() const { return unitKnown_ && milliseconds_; }
     void reset();
+    // Listening again after the page was hidden while a run measured: everything is judged
+    // afresh, but the first reading's interval spans the whole time since the last one, so
+    // that the meter, which times its readings by their intervals, sees the gap as a pause.
+    void resumeSameRun();
 
   private:
     double intervalSeconds(const MotionEvent& event);
@@ -63,6 +67,8 @@ class MotionConverter {
     bool unitKnown_ = false;
     bool milliseconds_ = false;
     double lastStamp_ = -1;
+    double lastReadingAt_ = -1;  // loop time, ms
+    bool spanGap_ = false;
 };
 
 }  // namespace plat::web

@@ -133,6 +133,7 @@ struct WebBackend::State {
     WebAudioDriver* audio = nullptr;       // owned by the sound service
     MotionConverter motion;
     bool motionOn = false;
+    bool motionHiddenInRun = false;  // stopped listening because the page hid during a run
     bool hidden = false;
     std::vector<std::uint64_t> touchesOnAlert;
 
@@ -276,11 +277,15 @@ void WebBackend::pollInput(Platform& platform) {
     if (wanted != s.motionOn) {
         s.motionOn = wanted;
         if (wanted) {
-            s.motion.reset();
+            if (s.motionHiddenInRun)
+                s.motion.resumeSameRun();
+            else
+                s.motion.reset();
             host::motionStart();
         } else {
             host::motionStop();
         }
+        s.motionHiddenInRun = !wanted && s.hidden && platform.accelerometer().hasSubscribers();
         host::wakeLock(wanted);
     }
 }

@@ -114,4 +114,24 @@ TEST(MotionEvents, ABriskCompressionNearZeroGKeepsEveryReading) {
     EXPECT_EQ(converter.state(), MotionState::Delivering);
 }
 
+// Hidden while a run measures, the page stops listening; when it shows again, the same run
+// goes on and its next reading comes after the whole spell. A new run starts afresh.
+TEST(MotionEvents, AfterAHiddenSpellTheFirstReadingSpansIt) {
+    MotionConverter converter;
+    for (const MotionEvent& e : atRest(40, 16.0, 1.0))
+        converter.convert(e, 1000.0);
+    converter.convert(atRest(1, 16.0, 1.0)[0], 2000.0);
+    converter.resumeSameRun();
+    auto first = converter.convert(atRest(1, 16.0, 1.0)[0], 7000.0);
+    ASSERT_TRUE(first);
+    EXPECT_DOUBLE_EQ(first->interval, 5.0);
+    auto next = converter.convert(atRest(1, 16.0, 1.0)[0], 7016.0);
+    ASSERT_TRUE(next);
+    EXPECT_DOUBLE_EQ(next->interval, 0.016);
+    converter.reset();
+    auto fresh = converter.convert(atRest(1, 16.0, 1.0)[0], 9000.0);
+    ASSERT_TRUE(fresh);
+    EXPECT_DOUBLE_EQ(fresh->interval, 0.016);
+}
+
 }  // namespace
