@@ -120,7 +120,8 @@ function installReplayer({ rows, perSecond, jitterMs, seed, axes, unit, gravity 
         accelerationIncludingGravity: gravity ? { x, y, z } : null,
         acceleration: { x, y, z: z + sign * G },
         rotationRate: { alpha: 0, beta: 0, gamma: 0 },
-        interval: unit === 's' ? gap / 1000 : gap,
+        // Chromium's own: 16 whatever the spacing.
+        interval: unit === 'chromium' ? 16 : unit === 's' ? gap / 1000 : gap,
       }));
       state.sent += 1;
       state.sentUntil = times[next];
@@ -329,6 +330,10 @@ describe('the meter in Chromium with motion events', { skip, concurrency: PARALL
     ]);
     t.diagnostic(await check('slow', turned, 'slow with the axes turned round'));
     t.diagnostic(await check('slow', seconds, 'slow with the interval in seconds'));
+  });
+
+  test('as Chromium reports the interval (16 ms, every 16.67 ms), a run measures as the sensor took it', async (t) => {
+    t.diagnostic(await check('fast', await wholeRun('fast', 60, { unit: 'chromium', jitterMs: 0 }), 'fast with Chromium\'s interval'));
   });
 
   test('events without gravity: after START the start page says why the meter cannot measure', async () => {

@@ -24,16 +24,48 @@ void MotionConverter::resumeSameRun() {
 }
 
 double MotionConverter::intervalSeconds(const MotionEvent& event) {
-    double sinceLast = lastStamp_ >= 0 ? (event.timeStamp - lastStamp_) / 1000.0 : 0.0;
+    const bool stamped = lastStamp_ >= 0;
+    double sinceLast = stamped ? (event.timeStamp - lastStamp_) / 1000.0 : 0.0;
     lastStamp_ = event.timeStamp;
     if (event.interval > 0 && std::isfinite(event.interval)) {
         if (!unitKnown_) {
             unitKnown_ = true;
             milliseconds_ = event.interval >= 1.0;
+            firstReported_ = event.interval;
         }
-        return milliseconds_ ? event.interval / 1000.0 : event.interval;
+        const double reported = milliseconds_ ? event.interval / 1000.0 : event.interval;
+        if (!spacingJudged_) {
+            if (event.interval != firstReported_) {
+                spacingJudged_ = true;  // an interval that changes is the sensor's own
+            } else if (stamped) {
+                gaps_[static_cast<std::size_t>(gapCount_++)] = sinceLast;
+                if (gapCount_ == kSpacingSample) {
+                    spacingJudged_ = true;
+                    spacing_ = typicalGap(reported);
+                }
+            }
+        }
+        return spacing_ > 0 ? spacing_ : reported;
     }
     return sinceLast > 0 ? sinceLast : kFallbackInterval;
+}
+
+double MotionConverter::typicalGap(double reported) const {
+    std::array<double, kSpacingSample> sorted = gaps_;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[kSpacingSample / 2];
+    double sum = 0;
+    int near = 0;
+    for (double gap : sorted) {
+        if (std::abs(gap - median) <= 0.25 * median) {
+            sum += gap;
+            ++near;
+        }
+    }
+    if (median <= 0 || near < kSpacingSample * 3 / 4) return 0;
+    const double typical = sum / near;
+    const double ratio = typical / reported;
+    return ratio > 0.8 && ratio < 1.25 && std::abs(ratio - 1) > 0.02 ? typical : 0;
 }
 
 bool MotionConverter::gravityInWindow(double x, double y, double z) {

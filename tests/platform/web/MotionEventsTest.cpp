@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <random>
 #include <vector>
 
 #include "platform/backends/web/MotionEvents.hpp"
@@ -132,6 +134,41 @@ TEST(MotionEvents, AfterAHiddenSpellTheFirstReadingSpansIt) {
     auto fresh = converter.convert(atRest(1, 16.0, 1.0)[0], 9000.0);
     ASSERT_TRUE(fresh);
     EXPECT_DOUBLE_EQ(fresh->interval, 0.016);
+}
+
+// Chromium reports `interval` as 16 ms whatever its events' spacing, and fires every
+// 16.67 ms: the time stamps show the true spacing, and the readings take it. An interval that
+// changes, or that the time stamps bear out, or time stamps too uneven to tell (a stalled
+// page's bursts), leave the reported interval as it is.
+TEST(MotionEvents, AFixedIntervalThatIsNotTheEventsSpacingTakesTheirs) {
+    struct Case {
+        const char* name;
+        double reported;                      // ms; < 0: the true gap, changing
+        std::function<double(int)> stampGap;  // ms before event i
+        double want;                          // s, the interval after the sample
+    };
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> jitter(-1.0, 1.0);
+    const Case cases[] = {
+        {"Chromium: 16 ms reported, 60 a second", 16.0,
+         [&](int) { return 1000.0 / 60.0 + jitter(rng); }, 1.0 / 60.0},
+        {"as reported", 16.0, [&](int) { return 16.0 + 0.5 * jitter(rng); }, 0.016},
+        {"bursts after stalls", 16.0, [&](int i) { return i % 10 == 0 ? 160.0 : 0.1; }, 0.016},
+        {"a changing interval", -1.0, [&](int i) { return i % 2 ? 15.0 : 18.0; }, 0.015},
+    };
+    for (const Case& c : cases) {
+        MotionConverter converter;
+        double stamp = 1000.0;
+        std::optional<plat::AccelReading> last;
+        for (int i = 0; i < 3 * MotionConverter::kSpacingSample; ++i) {
+            const double gap = c.stampGap(i);
+            stamp += gap;
+            const double interval = c.reported > 0 ? c.reported : gap;
+            last = converter.convert({0.1 * g, 0.0, g, true, interval, stamp}, stamp);
+        }
+        ASSERT_TRUE(last) << c.name;
+        EXPECT_NEAR(last->interval, c.want, 0.0001) << c.name;
+    }
 }
 
 }  // namespace
