@@ -40,8 +40,12 @@ double MotionConverter::intervalSeconds(const MotionEvent& event) {
             } else if (stamped) {
                 gaps_[static_cast<std::size_t>(gapCount_++)] = sinceLast;
                 if (gapCount_ == kSpacingSample) {
-                    spacingJudged_ = true;
-                    spacing_ = typicalGap(reported);
+                    // Too uneven to tell (a busy page): the next gaps are asked.
+                    gapCount_ = 0;
+                    if (std::optional<double> typical = typicalGap(reported)) {
+                        spacingJudged_ = true;
+                        spacing_ = *typical;
+                    }
                 }
             }
         }
@@ -50,7 +54,7 @@ double MotionConverter::intervalSeconds(const MotionEvent& event) {
     return sinceLast > 0 ? sinceLast : kFallbackInterval;
 }
 
-double MotionConverter::typicalGap(double reported) const {
+std::optional<double> MotionConverter::typicalGap(double reported) const {
     std::array<double, kSpacingSample> sorted = gaps_;
     std::sort(sorted.begin(), sorted.end());
     const double median = sorted[kSpacingSample / 2];
@@ -62,10 +66,12 @@ double MotionConverter::typicalGap(double reported) const {
             ++near;
         }
     }
-    if (median <= 0 || near < kSpacingSample * 3 / 4) return 0;
+    if (median <= 0 || near < kSpacingSample * 3 / 4) return std::nullopt;
     const double typical = sum / near;
     const double ratio = typical / reported;
-    return ratio > 0.8 && ratio < 1.25 && std::abs(ratio - 1) > 0.02 ? typical : 0;
+    // Far from the reported interval, the stamps show a page's hurry, not the sensor's rate.
+    if (!(ratio > 0.8 && ratio < 1.25)) return std::nullopt;
+    return std::abs(ratio - 1) > 0.02 ? typical : 0.0;
 }
 
 bool MotionConverter::gravityInWindow(double x, double y, double z) {

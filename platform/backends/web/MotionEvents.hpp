@@ -13,7 +13,8 @@
 //   16.67 ms): the meter times its readings by their intervals, so an interval that stays the
 //   same over the first kSpacingSample gaps is held against the time stamps' typical gap and
 //   replaced by it when it is clearly another. The typical gap is taken only when most gaps
-//   lie near it, so a stall or a burst of late events does not decide it.
+//   lie near it, so a stall or a burst of late events does not decide it: gaps too uneven to
+//   tell leave the judgement to the next ones.
 // - events without gravity: null (or not numbers, or all three exactly 0) give no reading,
 //   and after a few such events the state says so. Values that are only the motion without
 //   gravity show in their mean: over the latest kGravityWindow events it is gravity itself
@@ -60,8 +61,9 @@ class MotionConverter {
     double intervalSeconds(const MotionEvent& event);
     // Whether the latest events' mean carries gravity (true until the window is full).
     bool gravityInWindow(double x, double y, double z);
-    // The time stamps' typical gap (s) if it is clearly not `reported`; 0 otherwise.
-    double typicalGap(double reported) const;
+    // The time stamps' typical gap (s) if it is clearly not `reported`, 0 if it is about
+    // `reported`, nothing if the gaps are too uneven to tell.
+    std::optional<double> typicalGap(double reported) const;
 
     MotionState state_ = MotionState::Unknown;
     int withoutGravity_ = 0;

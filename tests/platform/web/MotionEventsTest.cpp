@@ -154,13 +154,15 @@ TEST(MotionEvents, AFixedIntervalThatIsNotTheEventsSpacingTakesTheirs) {
          [&](int) { return 1000.0 / 60.0 + jitter(rng); }, 1.0 / 60.0},
         {"as reported", 16.0, [&](int) { return 16.0 + 0.5 * jitter(rng); }, 0.016},
         {"bursts after stalls", 16.0, [&](int i) { return i % 10 == 0 ? 160.0 : 0.1; }, 0.016},
+        {"Chromium on a page busy at first", 16.0,
+         [&](int i) { return i < 80 ? (i % 10 == 0 ? 160.0 : 0.1) : 1000.0 / 60.0; }, 1.0 / 60.0},
         {"a changing interval", -1.0, [&](int i) { return i % 2 ? 15.0 : 18.0; }, 0.015},
     };
     for (const Case& c : cases) {
         MotionConverter converter;
         double stamp = 1000.0;
         std::optional<plat::AccelReading> last;
-        for (int i = 0; i < 3 * MotionConverter::kSpacingSample; ++i) {
+        for (int i = 0; i < 4 * MotionConverter::kSpacingSample; ++i) {
             const double gap = c.stampGap(i);
             stamp += gap;
             const double interval = c.reported > 0 ? c.reported : gap;
