@@ -37,16 +37,8 @@ double MotionConverter::intervalSeconds(const MotionEvent& event) {
         if (!spacingJudged_) {
             if (event.interval != firstReported_) {
                 spacingJudged_ = true;  // an interval that changes is the sensor's own
-            } else if (stamped) {
-                gaps_[static_cast<std::size_t>(gapCount_++)] = sinceLast;
-                if (gapCount_ == kSpacingSample) {
-                    // Too uneven to tell (a busy page): the next gaps are asked.
-                    gapCount_ = 0;
-                    if (std::optional<double> typical = typicalGap(reported)) {
-                        spacingJudged_ = true;
-                        spacing_ = *typical;
-                    }
-                }
+            } else {
+                judgeSpacing(event.timeStamp / 1000.0, reported);
             }
         }
         return spacing_ > 0 ? spacing_ : reported;
@@ -54,24 +46,22 @@ double MotionConverter::intervalSeconds(const MotionEvent& event) {
     return sinceLast > 0 ? sinceLast : kFallbackInterval;
 }
 
-std::optional<double> MotionConverter::typicalGap(double reported) const {
-    std::array<double, kSpacingSample> sorted = gaps_;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[kSpacingSample / 2];
-    double sum = 0;
-    int near = 0;
-    for (double gap : sorted) {
-        if (std::abs(gap - median) <= 0.25 * median) {
-            sum += gap;
-            ++near;
-        }
+// An event comes some time after the sensor took it, never before: the time stamp less the
+// reported interval's count is lowest for the events that came on time. The lowest of the
+// first kSpacingSample events and of the last kSpacingSample before kSpacingBaseline lie on
+// the sensor's own clock, and the slope between them is what the interval misses.
+void MotionConverter::judgeSpacing(double stamp, double reported) {
+    const int k = spaced_++;
+    const double residual = stamp - k * reported;
+    Lowest& chunk = k < kSpacingSample ? first_ : last_;
+    if (k < kSpacingSample || k >= kSpacingBaseline - kSpacingSample) {
+        if (chunk.at < 0 || residual < chunk.residual) chunk = {k, residual};
     }
-    if (median <= 0 || near < kSpacingSample * 3 / 4) return std::nullopt;
-    const double typical = sum / near;
-    const double ratio = typical / reported;
-    // Far from the reported interval, the stamps show a page's hurry, not the sensor's rate.
-    if (!(ratio > 0.8 && ratio < 1.25)) return std::nullopt;
-    return std::abs(ratio - 1) > 0.02 ? typical : 0.0;
+    if (k < kSpacingBaseline - 1) return;
+    spacingJudged_ = true;
+    const double spacing = reported + (last_.residual - first_.residual) / (last_.at - first_.at);
+    const double ratio = spacing / reported;
+    if (ratio > 0.8 && ratio < 1.25 && std::abs(ratio - 1) > 0.02) spacing_ = spacing;
 }
 
 bool MotionConverter::gravityInWindow(double x, double y, double z) {

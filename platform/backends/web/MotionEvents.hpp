@@ -11,10 +11,10 @@
 //   a second or faster). Without an interval, the time between the events' time stamps.
 // - a fixed `interval` that is not the events' spacing (Chromium reports 16 ms and fires every
 //   16.67 ms): the meter times its readings by their intervals, so an interval that stays the
-//   same over the first kSpacingSample gaps is held against the time stamps' typical gap and
-//   replaced by it when it is clearly another. The typical gap is taken only when most gaps
-//   lie near it, so a stall or a burst of late events does not decide it: gaps too uneven to
-//   tell leave the judgement to the next ones.
+//   same over the first kSpacingBaseline events is held against their time stamps and
+//   replaced by the spacing they show when it is clearly another. The spacing is read from
+//   the events that came on time (the lowest stamps against the reported clock, early and
+//   late), so a busy page's stalls and bursts of late events do not move it.
 // - events without gravity: null (or not numbers, or all three exactly 0) give no reading,
 //   and after a few such events the state says so. Values that are only the motion without
 //   gravity show in their mean: over the latest kGravityWindow events it is gravity itself
@@ -44,7 +44,8 @@ class MotionConverter {
     static constexpr int kNoGravityAfter = 5;            // events without values before it is said
     static constexpr int kGravityWindow = 64;            // events whose mean is gravity
     static constexpr double kNoGravityBelow = 0.3;       // g: a mean below carries no gravity
-    static constexpr int kSpacingSample = 60;            // gaps that judge a fixed interval
+    static constexpr int kSpacingSample = 60;            // events to find one on time in
+    static constexpr int kSpacingBaseline = 300;         // events that judge a fixed interval
 
     // The reading for an event arriving at loop time `loopTime` (ms); nothing without gravity.
     std::optional<AccelReading> convert(const MotionEvent& event, double loopTime);
@@ -61,9 +62,8 @@ class MotionConverter {
     double intervalSeconds(const MotionEvent& event);
     // Whether the latest events' mean carries gravity (true until the window is full).
     bool gravityInWindow(double x, double y, double z);
-    // The time stamps' typical gap (s) if it is clearly not `reported`, 0 if it is about
-    // `reported`, nothing if the gaps are too uneven to tell.
-    std::optional<double> typicalGap(double reported) const;
+    // One more event's time stamp (s) against the reported interval (s).
+    void judgeSpacing(double stamp, double reported);
 
     MotionState state_ = MotionState::Unknown;
     int withoutGravity_ = 0;
@@ -77,8 +77,12 @@ class MotionConverter {
     bool unitKnown_ = false;
     bool milliseconds_ = false;
     double lastStamp_ = -1;
-    std::array<double, kSpacingSample> gaps_{};  // s between time stamps
-    int gapCount_ = 0;
+    struct Lowest {
+        int at = -1;          // event
+        double residual = 0;  // s: its stamp less its count of reported intervals
+    };
+    Lowest first_, last_;
+    int spaced_ = 0;  // events with the same reported interval
     double firstReported_ = 0;
     bool spacingJudged_ = false;
     double spacing_ = 0;         // s: the events' spacing where it replaces the reported interval

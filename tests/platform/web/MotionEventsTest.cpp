@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <random>
 #include <vector>
 
@@ -137,39 +136,40 @@ TEST(MotionEvents, AfterAHiddenSpellTheFirstReadingSpansIt) {
 }
 
 // Chromium reports `interval` as 16 ms whatever its events' spacing, and fires every
-// 16.67 ms: the time stamps show the true spacing, and the readings take it. An interval that
-// changes, or that the time stamps bear out, or time stamps too uneven to tell (a stalled
-// page's bursts), leave the reported interval as it is.
+// 16.67 ms: the time stamps show the true spacing, and the readings take it, also when a busy
+// page takes its events late and in bursts. An interval that changes, or that the time
+// stamps bear out, stays as reported.
 TEST(MotionEvents, AFixedIntervalThatIsNotTheEventsSpacingTakesTheirs) {
     struct Case {
         const char* name;
-        double reported;                      // ms; < 0: the true gap, changing
-        std::function<double(int)> stampGap;  // ms before event i
-        double want;                          // s, the interval after the sample
+        double reported;  // ms; < 0: the true gap, changing
+        double spacing;   // ms, the sensor's
+        bool stalls;      // a page that stalls for 150 ms every 500 ms, then takes all at once
+        double want;      // s, the interval after the judgement
     };
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> jitter(-1.0, 1.0);
     const Case cases[] = {
-        {"Chromium: 16 ms reported, 60 a second", 16.0,
-         [&](int) { return 1000.0 / 60.0 + jitter(rng); }, 1.0 / 60.0},
-        {"as reported", 16.0, [&](int) { return 16.0 + 0.5 * jitter(rng); }, 0.016},
-        {"bursts after stalls", 16.0, [&](int i) { return i % 10 == 0 ? 160.0 : 0.1; }, 0.016},
-        {"Chromium on a page busy at first", 16.0,
-         [&](int i) { return i < 80 ? (i % 10 == 0 ? 160.0 : 0.1) : 1000.0 / 60.0; }, 1.0 / 60.0},
-        {"a changing interval", -1.0, [&](int i) { return i % 2 ? 15.0 : 18.0; }, 0.015},
+        {"Chromium: 16 ms reported, 60 a second", 16.0, 1000.0 / 60.0, false, 1.0 / 60.0},
+        {"Chromium on a stalling page", 16.0, 1000.0 / 60.0, true, 1.0 / 60.0},
+        {"as reported", 16.0, 16.0, false, 0.016},
+        {"as reported, on a stalling page", 16.0, 16.0, true, 0.016},
+        {"a changing interval", -1.0, 1000.0 / 60.0, false, 0.015},
     };
     for (const Case& c : cases) {
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> delay(0.0, 1.0);
         MotionConverter converter;
-        double stamp = 1000.0;
         std::optional<plat::AccelReading> last;
-        for (int i = 0; i < 4 * MotionConverter::kSpacingSample; ++i) {
-            const double gap = c.stampGap(i);
-            stamp += gap;
-            const double interval = c.reported > 0 ? c.reported : gap;
+        const int count = MotionConverter::kSpacingBaseline + 50;
+        for (int i = 0; i < count; ++i) {
+            const double taken = 1000.0 + i * c.spacing;
+            double stamp = taken + delay(rng);
+            if (c.stalls && std::fmod(taken, 500.0) < 150.0)
+                stamp = taken - std::fmod(taken, 500.0) + 150.0 + 0.01 * i;
+            const double interval = c.reported > 0 ? c.reported : (i % 2 ? 15.0 : 18.0);
             last = converter.convert({0.1 * g, 0.0, g, true, interval, stamp}, stamp);
         }
         ASSERT_TRUE(last) << c.name;
-        EXPECT_NEAR(last->interval, c.want, 0.0001) << c.name;
+        EXPECT_NEAR(last->interval, c.want, 0.00002) << c.name;
     }
 }
 
