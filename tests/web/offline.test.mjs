@@ -47,9 +47,16 @@ describe('the offline copy', { skip }, () => {
     await context.close();
   });
 
-  // Not yet: the new worker installs whole and takes over when told to (its cache replacing
-  // the old one), but the page's own request at start does not reach it yet.
-  test('a new build takes over whole at the next start, and its cache replaces the old one', { todo: 'the page\'s take-over request at start' }, async (t) => {
+  // The next build changes the trainer's script and a picture that the main menu loads.
+  const SCRIPT = 'cpr-trainer.js';
+  const PICTURE = 'assets/Images/Common/doctor.png';
+  const MARK = '\n// the next build\n';
+  const served = (page) => page.evaluate(async (script, picture) => ({
+    script: (await (await fetch(script)).text()).endsWith('// the next build\n'),
+    picture: (await (await fetch(picture)).arrayBuffer()).byteLength,
+  }), SCRIPT, PICTURE);
+
+  test('a new build takes over whole at the next start, an open page keeps its own, the old cache goes and saves stay', async (t) => {
     const site = await serve(copy);
     const context = await chromium.browser.createBrowserContext();
     t.after(async () => {
@@ -60,23 +67,45 @@ describe('the offline copy', { skip }, () => {
     await waitForLine('Did Enter MainScene Scene', 20000);
     await controlled(page);
     const [first] = await cacheNames(page);
-    // The next build: the trainer's script changes.
-    const changed = join(copy, 'cpr-trainer.js');
-    writeFileSync(changed, `${readFileSync(changed, 'utf8')}\n// the next build\n`);
+    // A save of the store's (IndexedDB), which no build's cache holds.
+    await page.evaluate(() => {
+      Module.FS.writeFile('/data/Documents/take-over.txt', 'kept');
+      cprHost.persist();
+      return cprPage.flushed();
+    });
+    const before = await served(page);
+    assert.equal(before.script, false);
+
+    const script = join(copy, SCRIPT);
+    writeFileSync(script, `${readFileSync(script, 'utf8')}${MARK}`);
+    const picture = join(copy, PICTURE);
+    writeFileSync(picture, Buffer.concat([readFileSync(picture), Buffer.alloc(64)]));
     execFileSync(process.execPath, [join(root, 'platform/backends/web/page/stage.mjs'), copy], { stdio: 'ignore' });
-    // This start still runs the old build (its worker installs the new one meanwhile) ...
+
+    // This start still runs the old build; meanwhile its worker installs the new one, which
+    // then takes charge of the open page ...
     await page.reload({ waitUntil: 'load' });
-    // A browser looks for a new worker at each start; asked here too, so as not to wait on it.
+    await waitForLine('Did Enter MainScene Scene', 20000);
+    await page.evaluate(() => {
+      globalThis.newWorker = false;
+      navigator.serviceWorker.addEventListener('controllerchange', () => { globalThis.newWorker = true; });
+    });
+    // (A browser looks for a new worker at each start; asked here too, so as not to wait on it.)
     await page.evaluate(async () => (await navigator.serviceWorker.getRegistration())?.update().catch(() => {}));
-    await page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration())?.waiting, { timeout: 60000, polling: 250 });
-    const old = await page.evaluate(async () => (await (await fetch('cpr-trainer.js')).text()).includes('the next build'));
-    assert.equal(old, false, 'a running build is served its own files');
-    // ... the next one takes the new build over before the trainer loads.
+    await page.waitForFunction(() => globalThis.newWorker, { timeout: 60000, polling: 250 });
+    // ... and this page goes on with the old build's files, every one of them.
+    assert.deepEqual(await served(page), before, 'an open page is served its own build');
+
+    // The next start runs the new build whole, with the saves as they were.
     await page.reload({ waitUntil: 'load' });
-    await page.waitForFunction(async () => (await (await fetch('cpr-trainer.js')).text()).includes('the next build'), { timeout: 30000, polling: 500 });
     await page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
-    const names = await cacheNames(page);
-    assert.equal(names.length, 1);
-    assert.notEqual(names[0], first);
+    assert.deepEqual(await served(page), { script: true, picture: before.picture + 64 });
+    await waitForLine('Did Enter MainScene Scene', 20000);
+    assert.equal(await page.evaluate(() => Module.FS.readFile('/data/Documents/take-over.txt', { encoding: 'utf8' })), 'kept');
+    // Once the old page has gone, so does the old build's cache.
+    await page.waitForFunction(async (old) => {
+      const names = (await caches.keys()).filter((k) => k.startsWith('cpr-trainer-'));
+      return names.length === 1 && names[0] !== old;
+    }, { timeout: 20000, polling: 250 }, first);
   });
 });

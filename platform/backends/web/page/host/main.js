@@ -158,38 +158,23 @@ function start() {
   document.body.append(tag);
 }
 
-// A newer build that the service worker installed on an earlier visit takes over before the
-// trainer loads (then the page loads afresh from it); the worker is registered once the
-// trainer runs, so that it never slows the start.
-async function takeOverByNewerBuild() {
-  if (!('serviceWorker' in navigator) || !window.isSecureContext) return false;
-  try {
-    const reg = await navigator.serviceWorker.getRegistration();
-    if (!reg?.waiting || !navigator.serviceWorker.controller) return false;
-    const changed = new Promise((resolve) => {
-      navigator.serviceWorker.addEventListener('controllerchange', () => resolve(true), { once: true });
-      setTimeout(() => resolve(false), 3000);
-    });
-    reg.waiting.postMessage('take-over');
-    if (!(await changed)) return false;
-    location.reload();
-    return true;
-  } catch {
-    return false;
-  }
-}
+// The offline copy (sw.js): registered once the trainer runs, so that it never slows the
+// start. Each start opens the newest whole build the worker holds; this page keeps its own to
+// the end. A page left open for days still looks for a new build now and then, so that the
+// next start gets it even without a network.
+const UPDATE_CHECK_MS = 6 * 3600 * 1000;
 
 function registerServiceWorker() {
   if (!('serviceWorker' in navigator) || !window.isSecureContext || param('offline') === 'no') return;
-  navigator.serviceWorker.register('sw.js').catch((e) => console.warn(`[page] no offline copy: ${e.message}`));
+  navigator.serviceWorker.register('sw.js').then((reg) => {
+    setInterval(() => reg.update().catch(() => {}), UPDATE_CHECK_MS);
+    return navigator.serviceWorker.ready;
+  }).then((reg) => reg?.active?.postMessage('tidy')).catch((e) => console.warn(`[page] no offline copy: ${e.message}`));
 }
 
 input.attach();
 watchUpright();
-takeOverByNewerBuild().then((reloading) => {
-  if (reloading) return;
-  start();
-  const later = () => setTimeout(registerServiceWorker, 1000);
-  if (document.readyState === 'complete') later();
-  else window.addEventListener('load', later, { once: true });
-});
+start();
+const registerLater = () => setTimeout(registerServiceWorker, 1000);
+if (document.readyState === 'complete') registerLater();
+else window.addEventListener('load', registerLater, { once: true });
