@@ -47,14 +47,22 @@ describe('the offline copy', { skip }, () => {
     await context.close();
   });
 
-  // The next build changes the trainer's script and a picture that the main menu loads.
+  // The next build changes the trainer's script (a mark at its end) and a picture that the
+  // main menu loads (64 bytes longer).
   const SCRIPT = 'cpr-trainer.js';
   const PICTURE = 'assets/Images/Common/doctor.png';
-  const MARK = '\n// the next build\n';
-  const served = (page) => page.evaluate(async (script, picture) => ({
-    script: (await (await fetch(script)).text()).endsWith('// the next build\n'),
+  const nextBuild = (mark) => {
+    const script = join(copy, SCRIPT);
+    writeFileSync(script, `${readFileSync(script, 'utf8')}\n// ${mark}\n`);
+    const picture = join(copy, PICTURE);
+    writeFileSync(picture, Buffer.concat([readFileSync(picture), Buffer.alloc(64)]));
+    execFileSync(process.execPath, [join(root, 'platform/backends/web/page/stage.mjs'), copy], { stdio: 'ignore' });
+  };
+  const served = (page, mark) => page.evaluate(async (script, picture, end) => ({
+    script: (await (await fetch(script)).text()).endsWith(end),
     picture: (await (await fetch(picture)).arrayBuffer()).byteLength,
-  }), SCRIPT, PICTURE);
+  }), SCRIPT, PICTURE, `// ${mark}\n`);
+  const update = (page) => page.evaluate(async () => (await navigator.serviceWorker.getRegistration())?.update().catch(() => {}));
 
   test('a new build takes over whole at the next start, an open page keeps its own, the old cache goes and saves stay', async (t) => {
     const site = await serve(copy);
@@ -73,14 +81,9 @@ describe('the offline copy', { skip }, () => {
       cprHost.persist();
       return cprPage.flushed();
     });
-    const before = await served(page);
+    const before = await served(page, 'the next build');
     assert.equal(before.script, false);
-
-    const script = join(copy, SCRIPT);
-    writeFileSync(script, `${readFileSync(script, 'utf8')}${MARK}`);
-    const picture = join(copy, PICTURE);
-    writeFileSync(picture, Buffer.concat([readFileSync(picture), Buffer.alloc(64)]));
-    execFileSync(process.execPath, [join(root, 'platform/backends/web/page/stage.mjs'), copy], { stdio: 'ignore' });
+    nextBuild('the next build');
 
     // This start still runs the old build; meanwhile its worker installs the new one, which
     // then takes charge of the open page ...
@@ -91,15 +94,15 @@ describe('the offline copy', { skip }, () => {
       navigator.serviceWorker.addEventListener('controllerchange', () => { globalThis.newWorker = true; });
     });
     // (A browser looks for a new worker at each start; asked here too, so as not to wait on it.)
-    await page.evaluate(async () => (await navigator.serviceWorker.getRegistration())?.update().catch(() => {}));
+    await update(page);
     await page.waitForFunction(() => globalThis.newWorker, { timeout: 60000, polling: 250 });
     // ... and this page goes on with the old build's files, every one of them.
-    assert.deepEqual(await served(page), before, 'an open page is served its own build');
+    assert.deepEqual(await served(page, 'the next build'), before, 'an open page is served its own build');
 
     // The next start runs the new build whole, with the saves as they were.
     await page.reload({ waitUntil: 'load' });
     await page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
-    assert.deepEqual(await served(page), { script: true, picture: before.picture + 64 });
+    assert.deepEqual(await served(page, 'the next build'), { script: true, picture: before.picture + 64 });
     await waitForLine('Did Enter MainScene Scene', 20000);
     assert.equal(await page.evaluate(() => Module.FS.readFile('/data/Documents/take-over.txt', { encoding: 'utf8' })), 'kept');
     // Once the old page has gone, so does the old build's cache.
@@ -107,5 +110,29 @@ describe('the offline copy', { skip }, () => {
       const names = (await caches.keys()).filter((k) => k.startsWith('cpr-trainer-'));
       return names.length === 1 && names[0] !== old;
     }, { timeout: 20000, polling: 250 }, first);
+  });
+
+  // Chromium holds a new worker back while the old one is busy (here with a request that is
+  // never answered): the next start opens the new build all the same.
+  test('the next start opens a new build that the browser has not yet handed over to', async (t) => {
+    const site = await serve(copy, { '/never/': () => {} });
+    const context = await chromium.browser.createBrowserContext();
+    t.after(async () => {
+      await context.close().catch(() => {});
+      await site.close();
+    });
+    const { page, waitForLine } = await openPage(context, `${site.url}?locale=en&trace=scene`);
+    await waitForLine('Did Enter MainScene Scene', 20000);
+    await controlled(page);
+    const before = await served(page, 'a held-back build');
+    await page.evaluate(() => {
+      fetch('never/answered').catch(() => {});
+    });
+    nextBuild('a held-back build');
+    await update(page);
+    await page.waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.waiting?.state === 'installed', { timeout: 60000, polling: 250 });
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
+    assert.deepEqual(await served(page, 'a held-back build'), { script: true, picture: before.picture + 64 });
   });
 });
