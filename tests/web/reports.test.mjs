@@ -127,13 +127,12 @@ describe('crash reports', { skip }, () => {
 
     // The crash: after the start's upload (nothing stored: null), an error raised from an event
     // handler of the running trainer is stored, reported at once, and ends the app.
-    const script = 'wait 1500\nraise "Browser failure"\nwait 3000\n';
-    const scriptPath = join(copy, 'crash.txt');
-    writeFileSync(scriptPath, script);
+    writeFileSync(join(copy, 'crash.txt'), 'wait 1500\nraise "Browser failure"\nwait 3000\n');
     const { page, waitForLine, lines } = await openPage(context, `${site.url}?locale=en&script=crash.txt`);
-    const atStart = await reports.next(0, 20000);
+    await reports.next(1, 20000);
+    const [atStart, crash] = [...reports.received].sort((a, b) => (a.body === 'null' ? -1 : b.body === 'null' ? 1 : 0));
     assert.deepEqual([atStart.method, atStart.path, atStart.body], ['POST', REPORT_PATH, 'null']);
-    const crash = await reports.next(1, 20000);
+    assert.deepEqual([crash.method, crash.path], ['POST', REPORT_PATH]);
     const record = JSON.parse(crash.body);
     assert.equal(record.message, 'Browser failure');
     assert.equal(record.logLevel, 'error');
@@ -143,7 +142,8 @@ describe('crash reports', { skip }, () => {
     await flushed(page);
     assert.equal(await stored(page, LOG_FILE), true);
 
-    // The next start with the network off: the upload fails and the record stays.
+    // The next start with the network off (its files from the offline copy, its saves from
+    // IndexedDB): the upload fails and the record stays.
     await page.setOfflineMode(true);
     const sent = reports.received.length;
     const from = lines.length;
