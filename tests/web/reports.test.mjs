@@ -17,6 +17,7 @@ const REPORT_PATH = '/ErrorLogFromApp/ReportError.php';
 const LOG_FILE = '/data/Temporary/system/errorLog.dat';
 const RETRY_MS = 60000;
 const UNHANDLED_ERROR_STATUS = 70;
+const ANDROID_PHONE = 'Mozilla/5.0 (Linux; Android 14; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Mobile Safari/537.36';
 
 // A report server on 127.0.0.1 of its own (another origin than the site's, as a real one is):
 // it keeps every request and answers with `answer`.
@@ -128,7 +129,9 @@ describe('crash reports', { skip }, () => {
     // The crash: after the start's upload (nothing stored: null), an error raised from an event
     // handler of the running trainer is stored, reported at once, and ends the app.
     writeFileSync(join(copy, 'crash.txt'), 'wait 1500\nraise "Browser failure"\nwait 3000\n');
-    const { page, waitForLine, lines } = await openPage(context, `${site.url}?locale=en&script=crash.txt`);
+    const { page, waitForLine, lines } = await openPage(context);
+    await page.setUserAgent(ANDROID_PHONE);
+    await page.goto(`${site.url}?locale=en&script=crash.txt`, { waitUntil: 'load' });
     await reports.next(1, 20000);
     const [atStart, crash] = [...reports.received].sort((a, b) => (a.body === 'null' ? -1 : b.body === 'null' ? 1 : 0));
     assert.deepEqual([atStart.method, atStart.path, atStart.body], ['POST', REPORT_PATH, 'null']);
@@ -137,6 +140,11 @@ describe('crash reports', { skip }, () => {
     assert.equal(record.message, 'Browser failure');
     assert.equal(record.logLevel, 'error');
     assert.equal(record.appEnv, 'device');
+    assert.deepEqual([record.platform, record.platformVersion], ['android', '14']);
+    // The browser's own identifier, kept for the next start.
+    const id = await page.evaluate(() => localStorage.getItem('cpr-trainer-device-id'));
+    assert.match(id, /^web-[0-9a-f]{16}$/);
+    assert.ok(record.reportId.startsWith(id) && /^\d+$/.test(record.reportId.slice(id.length)), record.reportId);
     await waitForLine(`script ended with status ${UNHANDLED_ERROR_STATUS}`, 20000);
     await page.waitForFunction(() => !!navigator.serviceWorker.controller, { timeout: 30000 });
     await flushed(page);

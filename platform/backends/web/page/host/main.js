@@ -36,6 +36,30 @@ function deviceInfo() {
   return inParens ? inParens[1] : navigator.platform || 'browser';
 }
 
+// A random identifier that this browser keeps for the trainer (the device record of crash
+// reports); a browser that keeps nothing gets a fresh one each start.
+const DEVICE_ID_KEY = 'cpr-trainer-device-id';
+function deviceId() {
+  try {
+    const kept = localStorage.getItem(DEVICE_ID_KEY);
+    if (/^web-[0-9a-f]{16}$/.test(kept ?? '')) return kept;
+  } catch {}
+  const id = `web-${[...crypto.getRandomValues(new Uint8Array(8))].map((b) => b.toString(16).padStart(2, '0')).join('')}`;
+  try {
+    localStorage.setItem(DEVICE_ID_KEY, id);
+  } catch {}
+  return id;
+}
+
+// The system's version as the browser tells it: iOS and Android name theirs.
+function platformVersion() {
+  const ua = navigator.userAgent || '';
+  const ios = /\bOS (\d+(?:_\d+)*) like Mac OS X/.exec(ua);
+  if (ios) return ios[1].replace(/_/g, '.');
+  const android = /\bAndroid (\d+(?:\.\d+)*)/.exec(ua);
+  return android ? android[1] : '';
+}
+
 function notice(message) {
   const el = document.getElementById('notice');
   el.textContent = message;
@@ -68,6 +92,8 @@ globalThis.cprHost = {
   languages: () => languages().join(','),
   isIOS,
   deviceInfo,
+  deviceId,
+  platformVersion,
   consoleLine: (line) => console.log(String(line)),
   ...bind(webviews, 'openAddress', 'webViewOpen', 'webViewMove', 'webViewClose'),
   canvasSize: () => screenHost.canvasSize(),
