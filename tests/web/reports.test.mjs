@@ -129,7 +129,8 @@ describe('crash reports', { skip }, () => {
     // The crash: after the start's upload (nothing stored: null), an error raised from an event
     // handler of the running trainer is stored, reported at once, and ends the app.
     writeFileSync(join(copy, 'crash.txt'), 'wait 1500\nraise "Browser failure"\nwait 3000\n');
-    const { page, waitForLine, lines } = await openPage(context);
+    // Small, so that the minute's wait costs the other tests little.
+    const { page, waitForLine, lines } = await openPage(context, undefined, { width: 320, height: 180 });
     await page.setUserAgent(ANDROID_PHONE);
     await page.goto(`${site.url}?locale=en&script=crash.txt`, { waitUntil: 'load' });
     await reports.next(1, 20000);
