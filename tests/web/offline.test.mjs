@@ -88,14 +88,14 @@ describe('the offline copy', { skip }, () => {
     // This start still runs the old build; meanwhile its worker installs the new one, which
     // then takes charge of the open page ...
     await page.reload({ waitUntil: 'load' });
-    await waitForLine('Did Enter MainScene Scene', 20000);
-    await page.evaluate(() => {
-      globalThis.newWorker = false;
-      navigator.serviceWorker.addEventListener('controllerchange', () => { globalThis.newWorker = true; });
-    });
+    await page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
     // (A browser looks for a new worker at each start; asked here too, so as not to wait on it.)
     await update(page);
-    await page.waitForFunction(() => globalThis.newWorker, { timeout: 60000, polling: 250 });
+    await page.waitForFunction(async () => {
+      const reg = await navigator.serviceWorker.getRegistration();
+      const builds = (await caches.keys()).filter((k) => k.startsWith('cpr-trainer-'));
+      return !reg.installing && !reg.waiting && builds.length === 2;
+    }, { timeout: 60000, polling: 250 });
     // ... and this page goes on with the old build's files, every one of them.
     assert.deepEqual(await served(page, 'the next build'), before, 'an open page is served its own build');
 
@@ -103,7 +103,7 @@ describe('the offline copy', { skip }, () => {
     await page.reload({ waitUntil: 'load' });
     await page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
     assert.deepEqual(await served(page, 'the next build'), { script: true, picture: before.picture + 64 });
-    await waitForLine('Did Enter MainScene Scene', 20000);
+    await page.waitForFunction(() => cprPage.frames() > 30, { timeout: 20000 });
     assert.equal(await page.evaluate(() => Module.FS.readFile('/data/Documents/take-over.txt', { encoding: 'utf8' })), 'kept');
     // Once the old page has gone, so does the old build's cache.
     await page.waitForFunction(async (old) => {
