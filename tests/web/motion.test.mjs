@@ -5,7 +5,9 @@
 // time, from the moment the page listens to `devicemotion` (a run has started): at 60 events
 // a second with uneven gaps (seeded), at 100 and at 120, each event's values interpolated
 // between the recording's rows at its time, in m/s² with the axes as Chrome gives them (z
-// about +9.8 with the screen up), `interval` in ms and the true gap since the event before.
+// about +9.8 with the screen up), `interval` in ms and the true gap since the event before
+// (or, as Chromium itself reports it, 16 whatever the gap). A timer that falls behind sends
+// what came due meanwhile at once, each event still with its own time's values.
 // A ?script= opens the meter from the menu, presses START, lets the run go on past 60 s of
 // measured span, presses END and prints the result scene's tree; ?trace=sound gives the
 // reminders. Each run's verdicts and figures are held against `cpr-meter analyse` of the
