@@ -173,4 +173,65 @@ TEST(MotionEvents, AFixedIntervalThatIsNotTheEventsSpacingTakesTheirs) {
     }
 }
 
+// More browsers' ways with a nominal interval: Chrome missing an event now and then, one
+// firing slower and one faster than it says. The meter times its readings by their intervals,
+// so a second of the run must be a second.
+TEST(MotionEvents, IntervalsKeepThePaceOfTheEventsTimeStamps) {
+    struct Case {
+        const char* name;
+        double reported;  // the interval the browser gives, in its own unit
+        double period;    // ms between the events it fires
+        double jitter;    // ms either side
+        int missEvery;    // an event missed in so many (0: none)
+    };
+    const Case cases[] = {
+        {"Chrome: 16 ms, fired every 16.7 ms", 16.0, 1000.0 / 60.0, 3.0, 50},
+        {"nominal in s, fired slower", 0.016, 17.5, 2.0, 0},
+        {"nominal in ms, fired faster (120 a second)", 10.0, 1000.0 / 120.0, 1.0, 0},
+    };
+    for (const Case& c : cases) {
+        MotionConverter converter;
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> shift(-c.jitter, c.jitter);
+        double sum = 0, from = 0, to = 0;
+        const int events = static_cast<int>(60000 / c.period);
+        for (int i = 0; i < events; ++i) {
+            if (c.missEvery && i % c.missEvery == c.missEvery - 1) continue;
+            const double stamp = 1000.0 + i * c.period + shift(rng);
+            auto reading = converter.convert({0, 0, g, true, c.reported, stamp}, stamp);
+            ASSERT_TRUE(reading);
+            // After the first seconds, the readings' time line runs with the events'.
+            if (i >= 300) {
+                if (from == 0)
+                    from = stamp;
+                else
+                    sum += reading->interval;
+                to = stamp;
+            }
+        }
+        EXPECT_NEAR(sum * 1000.0 / (to - from), 1.0, 0.005) << c.name;
+    }
+}
+
+// The other way round: intervals that are the sensor's own, event by event, and time stamps
+// of a page too busy to take the events as they come (a stall, then a burst): the intervals
+// are kept exactly.
+TEST(MotionEvents, TrueIntervalsAreKeptWhenABusyPageBunchesTheEvents) {
+    MotionConverter converter;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> gap(12.0, 21.0);
+    double t = 1000.0, stamp = 1000.0;
+    for (int i = 0; i < 3000; ++i) {
+        const double interval = gap(rng);
+        t += interval;
+        // Every 3 s the page stalls for 250 ms and then takes the waiting events at once.
+        const double stall =
+            std::fmod(t, 3000.0) < 250.0 ? 3000.0 * std::floor(t / 3000.0) + 250.0 : t;
+        stamp = std::max(stamp, stall);
+        auto reading = converter.convert({0, 0, g, true, interval, stamp}, stamp);
+        ASSERT_TRUE(reading);
+        ASSERT_DOUBLE_EQ(reading->interval, interval / 1000.0) << "event " << i;
+    }
+}
+
 }  // namespace
