@@ -269,9 +269,9 @@ TEST_P(CoachingLayout, KeepsClearOfEverythingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, CoachingLayout,
-    ::testing::Values(Look{"4by3", 1024, 768, "en", "Target depth 5–6 cm"},
-                      Look{"16by9", 1280, 720, "en", "Target depth 5–6 cm"},
-                      Look{"20by9", 2400, 1080, "en", "Target depth 5–6 cm"},
+    ::testing::Values(Look{"4by3", 1024, 768, "en", "Target depth 5–6\u00a0cm"},
+                      Look{"16by9", 1280, 720, "en", "Target depth 5–6\u00a0cm"},
+                      Look{"20by9", 2400, 1080, "en", "Target depth 5–6\u00a0cm"},
                       Look{"4by3", 1024, 768, "zh-Hant-HK", "目標深度 5–6 厘米"},
                       Look{"20by9", 2400, 1080, "zh-Hant-HK", "目標深度 5–6 厘米"},
                       Look{"4by3", 1024, 768, "zh-Hans-CN", "目标深度 5–6 厘米"},
