@@ -69,7 +69,12 @@ int startWebTrainer(const Options& o) {
     options.device.environment = o.environment.empty() ? "device" : o.environment;
     options.device.manufacturer = "Browser";
     options.device.model = options.device.platform == "ios" ? "iPhone" : "Android";
-    options.device.deviceId = "web-0000";
+    // Each browser its own identifier, so that two phones' reports never share one; the
+    // system's own release in a browser is Emscripten's, so the browser's word is taken.
+    const std::string deviceId = host::deviceId();
+    options.device.deviceId = deviceId.empty() ? "web-0000" : deviceId;
+    const std::string version = host::platformVersion();
+    options.device.platformVersion = version.empty() ? "unknown" : version;
     plat::web::ScreenAtStart screen = plat::web::screenAtStart();
     options.device.screenWidth = screen.pixelWidth;
     options.device.screenHeight = screen.pixelHeight;

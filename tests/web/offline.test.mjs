@@ -47,9 +47,24 @@ describe('the offline copy', { skip }, () => {
     await context.close();
   });
 
-  // Not yet: the new worker installs whole and takes over when told to (its cache replacing
-  // the old one), but the page's own request at start does not reach it yet.
-  test('a new build takes over whole at the next start, and its cache replaces the old one', { todo: 'the page\'s take-over request at start' }, async (t) => {
+  // The next build changes the trainer's script (a mark at its end) and a picture that the
+  // main menu loads (64 bytes longer).
+  const SCRIPT = 'cpr-trainer.js';
+  const PICTURE = 'assets/Images/Common/doctor.png';
+  const nextBuild = (mark) => {
+    const script = join(copy, SCRIPT);
+    writeFileSync(script, `${readFileSync(script, 'utf8')}\n// ${mark}\n`);
+    const picture = join(copy, PICTURE);
+    writeFileSync(picture, Buffer.concat([readFileSync(picture), Buffer.alloc(64)]));
+    execFileSync(process.execPath, [join(root, 'platform/backends/web/page/stage.mjs'), copy], { stdio: 'ignore' });
+  };
+  const served = (page, mark) => page.evaluate(async (script, picture, end) => ({
+    script: (await (await fetch(script)).text()).endsWith(end),
+    picture: (await (await fetch(picture)).arrayBuffer()).byteLength,
+  }), SCRIPT, PICTURE, `// ${mark}\n`);
+  const update = (page) => page.evaluate(async () => (await navigator.serviceWorker.getRegistration())?.update().catch(() => {}));
+
+  test('a new build takes over whole at the next start, an open page keeps its own, the old cache goes and saves stay', async (t) => {
     const site = await serve(copy);
     const context = await chromium.browser.createBrowserContext();
     t.after(async () => {
@@ -60,23 +75,64 @@ describe('the offline copy', { skip }, () => {
     await waitForLine('Did Enter MainScene Scene', 20000);
     await controlled(page);
     const [first] = await cacheNames(page);
-    // The next build: the trainer's script changes.
-    const changed = join(copy, 'cpr-trainer.js');
-    writeFileSync(changed, `${readFileSync(changed, 'utf8')}\n// the next build\n`);
-    execFileSync(process.execPath, [join(root, 'platform/backends/web/page/stage.mjs'), copy], { stdio: 'ignore' });
-    // This start still runs the old build (its worker installs the new one meanwhile) ...
+    // A save of the store's (IndexedDB), which no build's cache holds.
+    await page.evaluate(() => {
+      Module.FS.writeFile('/data/Documents/take-over.txt', 'kept');
+      cprHost.persist();
+      return cprPage.flushed();
+    });
+    const before = await served(page, 'the next build');
+    assert.equal(before.script, false);
+    nextBuild('the next build');
+
+    // This start still runs the old build; meanwhile its worker installs the new one, which
+    // then takes charge of the open page ...
     await page.reload({ waitUntil: 'load' });
-    // A browser looks for a new worker at each start; asked here too, so as not to wait on it.
-    await page.evaluate(async () => (await navigator.serviceWorker.getRegistration())?.update().catch(() => {}));
-    await page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration())?.waiting, { timeout: 60000, polling: 250 });
-    const old = await page.evaluate(async () => (await (await fetch('cpr-trainer.js')).text()).includes('the next build'));
-    assert.equal(old, false, 'a running build is served its own files');
-    // ... the next one takes the new build over before the trainer loads.
-    await page.reload({ waitUntil: 'load' });
-    await page.waitForFunction(async () => (await (await fetch('cpr-trainer.js')).text()).includes('the next build'), { timeout: 30000, polling: 500 });
     await page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
-    const names = await cacheNames(page);
-    assert.equal(names.length, 1);
-    assert.notEqual(names[0], first);
+    // (A browser looks for a new worker at each start; asked here too, so as not to wait on it.)
+    await update(page);
+    await page.waitForFunction(async () => {
+      const reg = await navigator.serviceWorker.getRegistration();
+      const builds = (await caches.keys()).filter((k) => k.startsWith('cpr-trainer-'));
+      return !reg.installing && !reg.waiting && builds.length === 2;
+    }, { timeout: 60000, polling: 250 });
+    // ... and this page goes on with the old build's files, every one of them.
+    assert.deepEqual(await served(page, 'the next build'), before, 'an open page is served its own build');
+
+    // The next start runs the new build whole, with the saves as they were.
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
+    assert.deepEqual(await served(page, 'the next build'), { script: true, picture: before.picture + 64 });
+    await page.waitForFunction(() => cprPage.frames() > 30, { timeout: 20000 });
+    assert.equal(await page.evaluate(() => Module.FS.readFile('/data/Documents/take-over.txt', { encoding: 'utf8' })), 'kept');
+    // Once the old page has gone, so does the old build's cache.
+    await page.waitForFunction(async (old) => {
+      const names = (await caches.keys()).filter((k) => k.startsWith('cpr-trainer-'));
+      return names.length === 1 && names[0] !== old;
+    }, { timeout: 20000, polling: 250 }, first);
+  });
+
+  // Chromium holds a new worker back while the old one is busy (here with a request that is
+  // never answered): the next start opens the new build all the same.
+  test('the next start opens a new build that the browser has not yet handed over to', async (t) => {
+    const site = await serve(copy, { '/never/': () => {} });
+    const context = await chromium.browser.createBrowserContext();
+    t.after(async () => {
+      await context.close().catch(() => {});
+      await site.close();
+    });
+    const { page, waitForLine } = await openPage(context, `${site.url}?locale=en&trace=scene`);
+    await waitForLine('Did Enter MainScene Scene', 20000);
+    await controlled(page);
+    const before = await served(page, 'a held-back build');
+    await page.evaluate(() => {
+      fetch('never/answered').catch(() => {});
+    });
+    nextBuild('a held-back build');
+    await update(page);
+    await page.waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.waiting?.state === 'installed', { timeout: 60000, polling: 250 });
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
+    assert.deepEqual(await served(page, 'a held-back build'), { script: true, picture: before.picture + 64 });
   });
 });

@@ -23,6 +23,18 @@ EM_JS(char*, jsLanguages, (), {
     stringToUTF8(s, p, n);
     return p;
 });
+EM_JS(char*, jsDeviceId, (), {
+    const s = String((cprHost.deviceId && cprHost.deviceId()) || "");
+    const n = lengthBytesUTF8(s) + 1, p = _malloc(n);
+    stringToUTF8(s, p, n);
+    return p;
+});
+EM_JS(char*, jsPlatformVersion, (), {
+    const s = String((cprHost.platformVersion && cprHost.platformVersion()) || "");
+    const n = lengthBytesUTF8(s) + 1, p = _malloc(n);
+    stringToUTF8(s, p, n);
+    return p;
+});
 EM_JS(int, jsIsIOS, (), { return cprHost.isIOS() ? 1 : 0; });
 EM_JS(int, jsIsSecure, (), { return cprHost.isSecure() ? 1 : 0; });
 EM_JS(void, jsConsoleLine, (const char* text), { cprHost.consoleLine(UTF8ToString(text)); });
@@ -138,6 +150,12 @@ bool isIOS() {
 }
 bool isSecure() {
     return jsIsSecure() != 0;
+}
+std::string deviceId() {
+    return taken(jsDeviceId());
+}
+std::string platformVersion() {
+    return taken(jsPlatformVersion());
 }
 void consoleLine(const std::string& text) {
     jsConsoleLine(text.c_str());

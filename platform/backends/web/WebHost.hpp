@@ -20,6 +20,10 @@ std::string param(const std::string& name);
 std::string languages();
 bool isIOS();
 bool isSecure();
+// The identifier this browser keeps for the trainer, and the version of the system the browser
+// runs on as it describes itself: "" when the host has none.
+std::string deviceId();
+std::string platformVersion();
 void consoleLine(const std::string& text);
 void openAddress(const std::string& url);
 

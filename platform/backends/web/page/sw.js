@@ -3,17 +3,102 @@
 // the two lines below when it puts the page into a site.
 //
 // A new build installs a cache of its own, each file fetched past the HTTP cache and checked
-// against its digest, so a cache holds one build whole or is not made. It takes over only
-// when the page asks for it as it starts (before the trainer loads) or when no page of the
-// old build is open: a running trainer never mixes two builds' files. The old cache goes
-// when the new build takes over.
+// against its digest, so a cache holds one build whole or is not made. Once whole it is the
+// newest build, and every page that opens from then on runs it. A page that is open keeps the
+// build it opened with to its end, whichever worker answers it: a running trainer never mixes
+// two builds' files. A build's cache goes once it is neither the newest nor an open page's.
+//
+// Nothing here depends on which build this worker came with, other than what it installs: a
+// browser hands over from the old worker to the new one when it sees fit (Chromium holds the
+// hand-over back while the old one is busy), and until then the old one answers for the new
+// build.
 const BUILD = '@BUILD@';
 const FILES = /* @FILES@ */ [];
-const CACHE = `cpr-trainer-${BUILD}`;
 const PREFIX = 'cpr-trainer-';
+const CACHE = `${PREFIX}${BUILD}`;
+
+// What must outlive the worker (a browser stops an idle worker): each whole build with the
+// time it became whole, and the build of each open page, as small records in a cache of their
+// own. One record each, so that two workers writing at once never undo each other.
+const BOOK = 'cpr-offline-book';
+const BUILD_KEY = 'offline-book/build/';
+const PAGE_KEY = 'offline-book/page/';
+const pages = new Map(); // page (client) id -> build, as the book has it
+
+async function bookRead(key) {
+  const hit = await (await caches.open(BOOK)).match(key);
+  return hit ? hit.text() : null;
+}
+
+async function bookWrite(key, value) {
+  await (await caches.open(BOOK)).put(key, new Response(value));
+}
+
+// The book's records under a key's start: [name, request] for each.
+async function bookList(start) {
+  const out = [];
+  for (const request of await (await caches.open(BOOK)).keys()) {
+    const at = request.url.indexOf(start);
+    if (at >= 0) out.push([decodeURIComponent(request.url.slice(at + start.length)), request]);
+  }
+  return out;
+}
+
+// The whole builds, oldest first.
+async function wholeBuilds() {
+  const book = await caches.open(BOOK);
+  const builds = [];
+  for (const [build, request] of await bookList(BUILD_KEY)) builds.push([Number(await (await book.match(request)).text()) || 0, build]);
+  return builds.sort((a, b) => a[0] - b[0]).map(([, build]) => build);
+}
+
+async function newestBuild() {
+  const builds = await wholeBuilds();
+  return builds.length ? builds[builds.length - 1] : BUILD;
+}
+
+// The build a page runs: the one it opened with; a page that opened past this worker (the
+// first visit, before it took charge) keeps the newest from its first request on.
+async function buildOf(pageId) {
+  if (!pageId) return newestBuild();
+  const key = PAGE_KEY + encodeURIComponent(pageId);
+  let build = pages.get(pageId) ?? (await bookRead(key));
+  if (!build) {
+    build = await newestBuild();
+    await bookWrite(key, build);
+  }
+  pages.set(pageId, build);
+  return build;
+}
+
+// Drops the records of closed pages and the caches of builds that are neither the newest nor
+// an open page's. A cache that is being installed is not yet a whole build and stays.
+async function tidy() {
+  const open = new Set((await self.clients.matchAll({ includeUncontrolled: true, type: 'all' })).map((c) => c.id));
+  const book = await caches.open(BOOK);
+  const kept = new Set([await newestBuild()]);
+  for (const [id, request] of await bookList(PAGE_KEY)) {
+    if (open.has(id)) {
+      kept.add(await (await book.match(request)).text());
+    } else {
+      pages.delete(id);
+      await book.delete(request);
+    }
+  }
+  for (const [build, request] of await bookList(BUILD_KEY)) {
+    if (kept.has(build)) continue;
+    await book.delete(request);
+    await caches.delete(PREFIX + build);
+  }
+}
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
+    // A cache of a build whose install was cut off (the browser closed) is no whole build.
+    const builds = await wholeBuilds();
+    for (const name of await caches.keys()) {
+      if (name.startsWith(PREFIX) && name !== CACHE && !builds.includes(name.slice(PREFIX.length))) await caches.delete(name);
+    }
     const cache = await caches.open(CACHE);
     await Promise.all(FILES.map(async ([path, integrity]) => {
       const response = await fetch(new Request(path, { cache: 'reload', integrity }));
@@ -21,33 +106,52 @@ self.addEventListener('install', (event) => {
       await cache.put(path, response);
     }));
     await cache.put('./', (await cache.match('index.html')).clone());
+    await bookWrite(BUILD_KEY + BUILD, String(Date.now()));
+    // Open pages keep their builds, so the new worker need not wait for them to close.
+    await self.skipWaiting();
   })().catch(async (e) => {
-    await caches.delete(CACHE);
+    if (!(await wholeBuilds()).includes(BUILD)) await caches.delete(CACHE);
     throw e;
   }));
 });
 
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
-    for (const name of await caches.keys()) {
-      if (name.startsWith(PREFIX) && name !== CACHE) await caches.delete(name);
-    }
     await self.clients.claim();
+    await tidy();
   })());
 });
 
+// A page that has started asks for the tidying: by then the page it replaced has closed.
 self.addEventListener('message', (event) => {
-  if (event.data === 'take-over') self.skipWaiting();
+  if (event.data === 'tidy') event.waitUntil(tidy());
 });
+
+async function answer(event) {
+  const request = event.request;
+  const navigate = request.mode === 'navigate';
+  let build;
+  if (navigate) {
+    build = await newestBuild();
+    if (event.resultingClientId) {
+      pages.set(event.resultingClientId, build);
+      await bookWrite(PAGE_KEY + encodeURIComponent(event.resultingClientId), build);
+    }
+  } else {
+    build = await buildOf(event.clientId);
+  }
+  const name = PREFIX + build;
+  if (await caches.has(name)) {
+    // The page's address carries its parameters (?locale=, ?script=): any of them is the page.
+    const hit = await (await caches.open(name)).match(request, { ignoreSearch: navigate });
+    if (hit) return hit;
+  }
+  return fetch(request);
+}
 
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   const url = new URL(request.url);
   if (request.method !== 'GET' || url.origin !== self.location.origin) return;
-  event.respondWith((async () => {
-    const cache = await caches.open(CACHE);
-    // The page's address carries its parameters (?locale=, ?script=): any of them is the page.
-    const hit = await cache.match(request, { ignoreSearch: request.mode === 'navigate' });
-    return hit ?? fetch(request);
-  })());
+  event.respondWith(answer(event));
 });

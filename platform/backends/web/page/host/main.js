@@ -36,6 +36,30 @@ function deviceInfo() {
   return inParens ? inParens[1] : navigator.platform || 'browser';
 }
 
+// A random identifier that this browser keeps for the trainer (the device record of crash
+// reports); a browser that keeps nothing gets a fresh one each start.
+const DEVICE_ID_KEY = 'cpr-trainer-device-id';
+function deviceId() {
+  try {
+    const kept = localStorage.getItem(DEVICE_ID_KEY);
+    if (/^web-[0-9a-f]{16}$/.test(kept ?? '')) return kept;
+  } catch {}
+  const id = `web-${[...crypto.getRandomValues(new Uint8Array(8))].map((b) => b.toString(16).padStart(2, '0')).join('')}`;
+  try {
+    localStorage.setItem(DEVICE_ID_KEY, id);
+  } catch {}
+  return id;
+}
+
+// The system's version as the browser tells it: iOS and Android name theirs.
+function platformVersion() {
+  const ua = navigator.userAgent || '';
+  const ios = /\bOS (\d+(?:_\d+)*) like Mac OS X/.exec(ua);
+  if (ios) return ios[1].replace(/_/g, '.');
+  const android = /\bAndroid (\d+(?:\.\d+)*)/.exec(ua);
+  return android ? android[1] : '';
+}
+
 function notice(message) {
   const el = document.getElementById('notice');
   el.textContent = message;
@@ -68,6 +92,8 @@ globalThis.cprHost = {
   languages: () => languages().join(','),
   isIOS,
   deviceInfo,
+  deviceId,
+  platformVersion,
   consoleLine: (line) => console.log(String(line)),
   ...bind(webviews, 'openAddress', 'webViewOpen', 'webViewMove', 'webViewClose'),
   canvasSize: () => screenHost.canvasSize(),
@@ -158,38 +184,23 @@ function start() {
   document.body.append(tag);
 }
 
-// A newer build that the service worker installed on an earlier visit takes over before the
-// trainer loads (then the page loads afresh from it); the worker is registered once the
-// trainer runs, so that it never slows the start.
-async function takeOverByNewerBuild() {
-  if (!('serviceWorker' in navigator) || !window.isSecureContext) return false;
-  try {
-    const reg = await navigator.serviceWorker.getRegistration();
-    if (!reg?.waiting || !navigator.serviceWorker.controller) return false;
-    const changed = new Promise((resolve) => {
-      navigator.serviceWorker.addEventListener('controllerchange', () => resolve(true), { once: true });
-      setTimeout(() => resolve(false), 3000);
-    });
-    reg.waiting.postMessage('take-over');
-    if (!(await changed)) return false;
-    location.reload();
-    return true;
-  } catch {
-    return false;
-  }
-}
+// The offline copy (sw.js): registered once the trainer runs, so that it never slows the
+// start. Each start opens the newest whole build the worker holds; this page keeps its own to
+// the end. A page left open for days still looks for a new build now and then, so that the
+// next start gets it even without a network.
+const UPDATE_CHECK_MS = 6 * 3600 * 1000;
 
 function registerServiceWorker() {
   if (!('serviceWorker' in navigator) || !window.isSecureContext || param('offline') === 'no') return;
-  navigator.serviceWorker.register('sw.js').catch((e) => console.warn(`[page] no offline copy: ${e.message}`));
+  navigator.serviceWorker.register('sw.js').then((reg) => {
+    setInterval(() => reg.update().catch(() => {}), UPDATE_CHECK_MS);
+    return navigator.serviceWorker.ready;
+  }).then((reg) => reg?.active?.postMessage('tidy')).catch((e) => console.warn(`[page] no offline copy: ${e.message}`));
 }
 
 input.attach();
 watchUpright();
-takeOverByNewerBuild().then((reloading) => {
-  if (reloading) return;
-  start();
-  const later = () => setTimeout(registerServiceWorker, 1000);
-  if (document.readyState === 'complete') later();
-  else window.addEventListener('load', later, { once: true });
-});
+start();
+const registerLater = () => setTimeout(registerServiceWorker, 1000);
+if (document.readyState === 'complete') registerLater();
+else window.addEventListener('load', registerLater, { once: true });

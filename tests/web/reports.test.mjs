@@ -1,0 +1,181 @@
+// Crash reports in the browser, with reporting switched on in the site's settings: an
+// unhandled error in the running trainer is stored and reported; with the network off the next
+// start's upload fails and the record stays stored; once the network is back the retry a
+// minute later uploads it, the server confirms, and the stored log goes, from IndexedDB too.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { launch, openPage, root, serve, siteBuilt, siteDir } from './harness.mjs';
+
+const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
+const skip = !required && !siteBuilt() ? 'the site is not built (scripts/web build)' : false;
+const REPORT_PATH = '/ErrorLogFromApp/ReportError.php';
+const LOG_FILE = '/data/Temporary/system/errorLog.dat';
+const RETRY_MS = 60000;
+const UNHANDLED_ERROR_STATUS = 70;
+const ANDROID_PHONE = 'Mozilla/5.0 (Linux; Android 14; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Mobile Safari/537.36';
+
+// A report server on 127.0.0.1 of its own (another origin than the site's, as a real one is):
+// it keeps every request and answers with `answer`.
+async function reportServer() {
+  const received = [];
+  const waiters = [];
+  const state = { answer: '{"state":0}' };
+  const server = createServer((req, res) => {
+    const cors = { 'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Methods': 'POST', 'Access-Control-Allow-Headers': '*' };
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204, cors).end();
+      return;
+    }
+    const chunks = [];
+    req.on('data', (c) => chunks.push(c));
+    req.on('end', () => {
+      const entry = { method: req.method, path: req.url, body: Buffer.concat(chunks).toString('utf8'), at: Date.now() };
+      received.push(entry);
+      res.writeHead(200, { ...cors, 'Content-Type': 'application/json' }).end(state.answer);
+      for (const w of waiters.splice(0)) w();
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  // Resolves with the first request from `from` on.
+  const next = async (from, timeout) => {
+    const deadline = Date.now() + timeout;
+    while (received.length <= from) {
+      const left = deadline - Date.now();
+      if (left <= 0) throw new Error(`no report within ${timeout} ms (${received.length} so far)`);
+      await new Promise((resolve) => {
+        const timer = setTimeout(resolve, left);
+        waiters.push(() => {
+          clearTimeout(timer);
+          resolve();
+        });
+      });
+    }
+    return received[from];
+  };
+  return {
+    host: `http://127.0.0.1:${server.address().port}`,
+    received,
+    state,
+    next,
+    close: () => new Promise((resolve) => {
+      server.closeAllConnections?.();
+      server.close(resolve);
+    }),
+  };
+}
+
+// A copy of the site whose settings switch reporting on and send reports to `host` (and the
+// network's status log on, which tells of a failed try). The settings file travels in the
+// trainer's preloaded package: it is rewritten in place, padded with spaces to its length,
+// and the site staged again (the offline copy's digests).
+function siteReportingTo(host) {
+  const dir = mkdtempSync(join(tmpdir(), 'cpr-site-reports-'));
+  cpSync(siteDir, dir, { recursive: true, filter: (f) => !f.includes(`${join(siteDir, '.build')}`) });
+  const packageFile = join(dir, 'cpr-trainer.data');
+  const data = readFileSync(packageFile);
+  const original = readFileSync(join(root, 'assets/GeneralSetting.json'));
+  const at = data.indexOf(original);
+  assert.ok(at >= 0 && data.indexOf(original, at + 1) < 0, 'the settings file is in the package once');
+  const settings = { ...JSON.parse(original.toString('utf8')), REPORT_ERROR_LOG: true, ERROR_REPORT_HOST: host, GLOBAL_DEBUG_STATUS: true };
+  const text = Buffer.from(JSON.stringify(settings));
+  assert.ok(text.length <= original.length);
+  data.fill(0x20, at, at + original.length);
+  text.copy(data, at);
+  writeFileSync(packageFile, data);
+  execFileSync(process.execPath, [join(root, 'platform/backends/web/page/stage.mjs'), dir], { stdio: 'ignore' });
+  return dir;
+}
+
+// The first line from `from` on that matches.
+async function lineAfter(lines, from, pattern, timeout) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const line = lines.slice(from).find((l) => pattern.test(l));
+    if (line) return line;
+    if (Date.now() > deadline) throw new Error(`no line ${pattern} within ${timeout} ms; the last lines:\n${lines.slice(-10).join('\n')}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+const stored = (page, path) => page.evaluate((p) => !!Module.FS.analyzePath(p).exists, path);
+const flushed = (page) => page.evaluate(() => cprPage.flushed());
+
+describe('crash reports', { skip }, () => {
+  let reports;
+  let copy;
+  let chromium;
+  before(async () => {
+    reports = await reportServer();
+    copy = siteReportingTo(reports.host);
+    chromium = await launch();
+  });
+  after(async () => {
+    await chromium?.close();
+    await reports?.close();
+    if (copy) rmSync(copy, { recursive: true, force: true });
+  });
+
+  test('a crash stored while offline uploads once the network is back, and its log goes', { timeout: RETRY_MS + 90000 }, async (t) => {
+    const site = await serve(copy);
+    t.after(() => site.close());
+    const context = await chromium.browser.createBrowserContext();
+    t.after(() => context.close().catch(() => {}));
+
+    // The crash: after the start's upload (nothing stored: null), an error raised from an event
+    // handler of the running trainer is stored, reported at once, and ends the app.
+    writeFileSync(join(copy, 'crash.txt'), 'wait 1500\nraise "Browser failure"\nwait 3000\n');
+    // Small, so that the minute's wait costs the other tests little.
+    const { page, waitForLine, lines } = await openPage(context, undefined, { width: 320, height: 180 });
+    await page.setUserAgent(ANDROID_PHONE);
+    await page.goto(`${site.url}?locale=en&script=crash.txt`, { waitUntil: 'load' });
+    await reports.next(1, 20000);
+    const [atStart, crash] = [...reports.received].sort((a, b) => (a.body === 'null' ? -1 : b.body === 'null' ? 1 : 0));
+    assert.deepEqual([atStart.method, atStart.path, atStart.body], ['POST', REPORT_PATH, 'null']);
+    assert.deepEqual([crash.method, crash.path], ['POST', REPORT_PATH]);
+    const record = JSON.parse(crash.body);
+    assert.equal(record.message, 'Browser failure');
+    assert.equal(record.logLevel, 'error');
+    assert.equal(record.appEnv, 'device');
+    assert.deepEqual([record.platform, record.platformVersion], ['android', '14']);
+    // The browser's own identifier, kept for the next start.
+    const id = await page.evaluate(() => localStorage.getItem('cpr-trainer-device-id'));
+    assert.match(id, /^web-[0-9a-f]{16}$/);
+    assert.ok(record.reportId.startsWith(id) && /^\d+$/.test(record.reportId.slice(id.length)), record.reportId);
+    await waitForLine(`script ended with status ${UNHANDLED_ERROR_STATUS}`, 20000);
+    await page.waitForFunction(() => !!navigator.serviceWorker.controller, { timeout: 30000 });
+    await flushed(page);
+    assert.equal(await stored(page, LOG_FILE), true);
+
+    // The next start with the network off (its files from the offline copy, its saves from
+    // IndexedDB): the upload fails and the record stays.
+    await page.setOfflineMode(true);
+    const sent = reports.received.length;
+    const from = lines.length;
+    await page.goto(`${site.url}?locale=en`, { waitUntil: 'load' });
+    await lineAfter(lines, from, /isError: +true/, 20000);
+    assert.equal(reports.received.length, sent, 'nothing reaches the server while offline');
+    assert.equal(await stored(page, LOG_FILE), true);
+
+    // The network is back: the retry a minute later uploads the stored log, which the server
+    // confirms, and the log goes.
+    reports.state.answer = '{"state":1}';
+    const backAt = Date.now();
+    await page.setOfflineMode(false);
+    const upload = await reports.next(sent, RETRY_MS + 15000);
+    const log = JSON.parse(upload.body);
+    assert.ok(Array.isArray(log) && log.some((r) => r.message === 'Browser failure'), upload.body);
+    assert.ok(upload.at - backAt < RETRY_MS + 5000);
+    await page.waitForFunction((p) => !Module.FS.analyzePath(p).exists, { timeout: 10000 }, LOG_FILE);
+    await flushed(page);
+
+    // From IndexedDB too: the next start has nothing to upload.
+    await page.reload({ waitUntil: 'load' });
+    const nothing = await reports.next(sent + 1, 20000);
+    assert.equal(nothing.body, 'null');
+  });
+});
