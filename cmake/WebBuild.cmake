@@ -24,8 +24,6 @@ include_directories(SYSTEM ${staged})
 # C++ exceptions stay on (the platform turns one escaping app code into the unhandled-error
 # notice); JS-based exception handling, which every browser runs.
 add_compile_options(-fexceptions)
-# clang reports private fields that only some builds use; the desktop's compiler does not.
-add_compile_options(-Wno-unused-private-field)
 add_link_options(-fexceptions)
 
 # The site's program: cpr-trainer.js and cpr-trainer.wasm, with the small text resources

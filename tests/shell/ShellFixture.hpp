@@ -28,8 +28,8 @@ struct Counters {
 
 template <int N>
 struct TestScene {
-    static constexpr const char* kIds[] = {"Scene.Alpha", "Scene.Beta", "Scene.Gamma"};
-    static constexpr const char* kNames[] = {"Alpha", "Beta", "Gamma"};
+    static constexpr const char* kIds[3] = {"Scene.Alpha", "Scene.Beta", "Scene.Gamma"};
+    static constexpr const char* kNames[3] = {"Alpha", "Beta", "Gamma"};
     static constexpr const char* kModuleName = kIds[N];
 
     cpr::SceneObjectPtr scene_;

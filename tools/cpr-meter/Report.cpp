@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -34,6 +35,17 @@ std::string figureText(const std::optional<double>& v, const char* unit) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.0f%s", *v, unit);
     return buffer;
+}
+
+// Appends one printf-style piece (at most 255 characters); the compiler checks every call's
+// format against its arguments.
+[[gnu::format(printf, 2, 3)]] void appendf(std::string& out, const char* format, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    out += buffer;
 }
 
 const char* verdict(bool pass) {
@@ -114,27 +126,23 @@ std::string textReport(const MeterRun& run) {
     std::string unitNote;
     if (run.metresPerSecondSquared) unitNote += ", m/s^2 converted to g";
     if (run.turnedRound) unitNote += ", axes turned round";
-    char buffer[256];
     std::string out;
-    auto line = [&](const char* format, auto... args) {
-        std::snprintf(buffer, sizeof buffer, format, args...);
-        out += buffer;
-    };
-    line("%s (%s%s): %zu readings, %zu accepted\n", run.source.c_str(), run.format.c_str(),
-         unitNote.c_str(), run.readings, run.accepted);
-    line("  measured span  %.1f s, %d compressions, %.1f s per compression\n", r.second,
-         r.totalCompressCount, r.averagePulseRate);
-    line("  rate           %-6s per minute   (more than 100, less than 120)  %s\n",
-         figureText(run.figures.rate, "").c_str(), verdict(run.passes.rate));
-    line("  pause          %-6s of the span  (%.1f s; less than 20 %%)       %s\n",
-         figureText(run.figures.pause, " %").c_str(), r.totalPauseTime, verdict(run.passes.pause));
-    line("  recoil         %-6s correct      (%d; at least 80 %%)            %s\n",
-         figureText(run.figures.recoil, " %").c_str(), r.recoilPass, verdict(run.passes.recoil));
-    line("  depth          %-6s correct      (%d; at least 80 %%)            %s\n",
-         figureText(run.figures.depth, " %").c_str(), r.passPeak, verdict(run.passes.depth));
-    line("                 mean %.1f cm, %d too deep, %d too shallow\n", d.averageDepth,
-         r.tooDeepCount, r.tooNCount);
-    line("  verdict        %s\n", run.passes.overall ? "PASS" : "FAIL");
+    appendf(out, "%s (%s%s): %zu readings, %zu accepted\n", run.source.c_str(), run.format.c_str(),
+            unitNote.c_str(), run.readings, run.accepted);
+    appendf(out, "  measured span  %.1f s, %d compressions, %.1f s per compression\n", r.second,
+            r.totalCompressCount, r.averagePulseRate);
+    appendf(out, "  rate           %-6s per minute   (more than 100, less than 120)  %s\n",
+            figureText(run.figures.rate, "").c_str(), verdict(run.passes.rate));
+    appendf(out, "  pause          %-6s of the span  (%.1f s; less than 20 %%)       %s\n",
+            figureText(run.figures.pause, " %").c_str(), r.totalPauseTime,
+            verdict(run.passes.pause));
+    appendf(out, "  recoil         %-6s correct      (%d; at least 80 %%)            %s\n",
+            figureText(run.figures.recoil, " %").c_str(), r.recoilPass, verdict(run.passes.recoil));
+    appendf(out, "  depth          %-6s correct      (%d; at least 80 %%)            %s\n",
+            figureText(run.figures.depth, " %").c_str(), r.passPeak, verdict(run.passes.depth));
+    appendf(out, "                 mean %.1f cm, %d too deep, %d too shallow\n", d.averageDepth,
+            r.tooDeepCount, r.tooNCount);
+    appendf(out, "  verdict        %s\n", run.passes.overall ? "PASS" : "FAIL");
     return out;
 }
 
@@ -182,14 +190,9 @@ std::string svgChart(const MeterRun& run) {
     auto yAt = [&](double d) { return mid - d / extent * (kChartTraceHeight / 2); };
 
     std::string out;
-    char buffer[256];
-    auto put = [&](const char* format, auto... args) {
-        std::snprintf(buffer, sizeof buffer, format, args...);
-        out += buffer;
-    };
-    put("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\">\n", width,
-        height);
-    put("<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n");
+    appendf(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\">\n",
+            width, height);
+    appendf(out, "<rect width=\"100%%\" height=\"100%%\" fill=\"#ffffff\"/>\n");
     // Compressions: the push of every complete pulse, green when its depth is correct.
     for (std::size_t k = 1; k < run.halfWaves.size(); ++k) {
         if (!run.halfWaves[k].isCompletePulse) continue;
@@ -197,39 +200,44 @@ std::string svgChart(const MeterRun& run) {
         const double depth = run.halfWaveSums[k - 1];
         const bool correct = depth >= run.pulseMinDepth && depth <= run.pulseMaxDepth;
         const double x0 = xAt(push.startTime), x1 = xAt(run.halfWaves[k].endTime);
-        put("<rect x=\"%.1f\" y=\"%.0f\" width=\"%.1f\" height=\"%.0f\" fill=\"%s\" "
-            "fill-opacity=\"0.25\"/>\n",
-            x0, kChartTop, std::max(x1 - x0, 0.5), kChartTraceHeight,
-            correct ? "#1cd505" : "#e4061f");
+        appendf(out,
+                "<rect x=\"%.1f\" y=\"%.0f\" width=\"%.1f\" height=\"%.0f\" fill=\"%s\" "
+                "fill-opacity=\"0.25\"/>\n",
+                x0, kChartTop, std::max(x1 - x0, 0.5), kChartTraceHeight,
+                correct ? "#1cd505" : "#e4061f");
     }
-    put("<line x1=\"0\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\" stroke=\"#999999\"/>\n", mid, width,
-        mid);
+    appendf(out, "<line x1=\"0\" y1=\"%.1f\" x2=\"%.0f\" y2=\"%.1f\" stroke=\"#999999\"/>\n", mid,
+            width, mid);
     // Time marks: every 10 s, or every minute on runs longer than five minutes.
     const double markEvery = (t1 - t0) > 300000 ? 60000 : 10000;  // ms
     for (double t = 0; t0 + t <= t1; t += markEvery) {
         const double x = xAt(t0 + t);
-        put("<line x1=\"%.1f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.0f\" stroke=\"#cccccc\"/>\n", x,
-            kChartTop, x, kChartTop + kChartTraceHeight);
-        put("<text x=\"%.1f\" y=\"%.0f\" font-family=\"sans-serif\" font-size=\"11\" "
-            "fill=\"#666666\">%.0f s</text>\n",
-            x + 2, kChartTop + kChartTraceHeight + 14, t / 1000);
+        appendf(out, "<line x1=\"%.1f\" y1=\"%.0f\" x2=\"%.1f\" y2=\"%.0f\" stroke=\"#cccccc\"/>\n",
+                x, kChartTop, x, kChartTop + kChartTraceHeight);
+        appendf(out,
+                "<text x=\"%.1f\" y=\"%.0f\" font-family=\"sans-serif\" font-size=\"11\" "
+                "fill=\"#666666\">%.0f s</text>\n",
+                x + 2, kChartTop + kChartTraceHeight + 14, t / 1000);
     }
     // At most two points per pixel column: the lowest and the highest of the column.
     out += "<polyline fill=\"none\" stroke=\"#203080\" stroke-width=\"1\" points=\"";
     for (const ChartColumns::Column& c : trace.columns()) {
         if (c.loT <= c.hiT) {
-            put("%.1f,%.1f ", xAt(c.loT), yAt(c.lo));
-            if (c.count > 1) put("%.1f,%.1f ", xAt(c.hiT), yAt(c.hi));
+            appendf(out, "%.1f,%.1f ", xAt(c.loT), yAt(c.lo));
+            if (c.count > 1) appendf(out, "%.1f,%.1f ", xAt(c.hiT), yAt(c.hi));
         } else {
-            put("%.1f,%.1f ", xAt(c.hiT), yAt(c.hi));
-            put("%.1f,%.1f ", xAt(c.loT), yAt(c.lo));
+            appendf(out, "%.1f,%.1f ", xAt(c.hiT), yAt(c.hi));
+            appendf(out, "%.1f,%.1f ", xAt(c.loT), yAt(c.lo));
         }
     }
     out += "\"/>\n";
     const ResultSceneParams& r = run.result;
-    put("<text x=\"%.0f\" y=\"28\" font-family=\"sans-serif\" font-size=\"18\">%s: %s</text>\n",
-        kChartMargin, escape(run.source).c_str(), run.passes.overall ? "PASS" : "FAIL");
-    put("<text x=\"%.0f\" y=\"56\" font-family=\"sans-serif\" font-size=\"14\">"
+    appendf(out,
+            "<text x=\"%.0f\" y=\"28\" font-family=\"sans-serif\" font-size=\"18\">%s: %s</text>\n",
+            kChartMargin, escape(run.source).c_str(), run.passes.overall ? "PASS" : "FAIL");
+    appendf(
+        out,
+        "<text x=\"%.0f\" y=\"56\" font-family=\"sans-serif\" font-size=\"14\">"
         "%.1f s, %d compressions; rate %s/min (%s), pause %s (%s), recoil %s (%s), depth %s (%s), "
         "mean %.1f cm</text>\n",
         kChartMargin, r.second, r.totalCompressCount, figureText(run.figures.rate, "").c_str(),
