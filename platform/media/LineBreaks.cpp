@@ -3,16 +3,14 @@
 #include <set>
 
 #include "platform/media/LineBreakPieces.hpp"
+#include "platform/media/Utf8.hpp"
 
 namespace plat {
 
 namespace linebreaks {
 
 void skipCodePoint(const std::string& s, std::size_t& i) {
-    auto lead = static_cast<unsigned char>(s[i]);
-    std::size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    if (i + extra >= s.size() + (extra ? 0 : 1)) extra = 0;
-    i += extra + 1;
+    nextCodePoint(s, i);
 }
 
 std::vector<std::string> characterPieces(const std::string& paragraph) {

@@ -11,6 +11,7 @@
 
 #include "platform/media/LineBreakPieces.hpp"
 #include "platform/media/LineBreaks.hpp"
+#include "platform/media/Utf8.hpp"
 
 namespace plat::linebreaks {
 
@@ -59,18 +60,6 @@ enum class Kind {
     Joining,     // CM, ZWJ, variation selectors: never a break before
     ZeroWidth,   // ZW: a break after it
 };
-
-char32_t decode(const std::string& s, std::size_t& i) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char lead = byte(i);
-    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    if (i + static_cast<std::size_t>(extra) >= s.size() + (extra ? 0 : 1)) extra = 0;
-    char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k)
-        cp = (cp << 6) | (byte(i + static_cast<std::size_t>(k)) & 0x3F);
-    i += static_cast<std::size_t>(extra) + 1;
-    return cp;
-}
 
 Kind kindOf(char32_t c) {
     if (c < 0x80) {
@@ -270,7 +259,7 @@ std::vector<std::string> pieces(const std::string& paragraph) {
     Kind lastSeen = Kind::Glue;
     for (std::size_t i = 0; i < paragraph.size();) {
         std::size_t at = i;
-        Kind kind = kindOf(decode(paragraph, i));
+        Kind kind = kindOf(nextCodePoint(paragraph, i));
         if (at > 0) {
             if (before != Kind::Space && before != Kind::Joining) lastSeen = before;
             if (wordEnd[at] && mayBreak(lastSeen, before, kind)) {
