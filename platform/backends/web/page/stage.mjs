@@ -14,7 +14,10 @@ const page = dirname(fileURLToPath(import.meta.url));
 const root = join(page, '..', '..', '..', '..');
 const PAGE_FILES = ['index.html', 'page.css', 'manifest.webmanifest'];
 // The noble modules that host/cipher.js imports; the modules they import come along.
-const VENDOR = [['@noble/ciphers', 'noble-ciphers', ['aes.js', 'utils.js']], ['@noble/hashes', 'noble-hashes', ['sha2.js']]];
+const VENDOR = [
+  ['@noble/ciphers', 'noble-ciphers', ['aes.js', 'utils.js']],
+  ['@noble/hashes', 'noble-hashes', ['sha2.js']],
+];
 // Files of the site that are no part of what the trainer loads: the worker itself, and
 // hidden folders (the build's own work, .build/).
 const NOT_CACHED = new Set(['sw.js']);

@@ -48,7 +48,8 @@ async function bookList(start) {
 async function wholeBuilds() {
   const book = await caches.open(BOOK);
   const builds = [];
-  for (const [build, request] of await bookList(BUILD_KEY)) builds.push([Number(await (await book.match(request)).text()) || 0, build]);
+  for (const [build, request] of await bookList(BUILD_KEY))
+    builds.push([Number(await (await book.match(request)).text()) || 0, build]);
   return builds.sort((a, b) => a[0] - b[0]).map(([, build]) => build);
 }
 
@@ -93,33 +94,40 @@ async function tidy() {
 }
 
 self.addEventListener('install', (event) => {
-  event.waitUntil((async () => {
-    // A cache of a build whose install was cut off (the browser closed) is no whole build.
-    const builds = await wholeBuilds();
-    for (const name of await caches.keys()) {
-      if (name.startsWith(PREFIX) && name !== CACHE && !builds.includes(name.slice(PREFIX.length))) await caches.delete(name);
-    }
-    const cache = await caches.open(CACHE);
-    await Promise.all(FILES.map(async ([path, integrity]) => {
-      const response = await fetch(new Request(path, { cache: 'reload', integrity }));
-      if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
-      await cache.put(path, response);
-    }));
-    await cache.put('./', (await cache.match('index.html')).clone());
-    await bookWrite(BUILD_KEY + BUILD, String(Date.now()));
-    // Open pages keep their builds, so the new worker need not wait for them to close.
-    await self.skipWaiting();
-  })().catch(async (e) => {
-    if (!(await wholeBuilds()).includes(BUILD)) await caches.delete(CACHE);
-    throw e;
-  }));
+  event.waitUntil(
+    (async () => {
+      // A cache of a build whose install was cut off (the browser closed) is no whole build.
+      const builds = await wholeBuilds();
+      for (const name of await caches.keys()) {
+        if (name.startsWith(PREFIX) && name !== CACHE && !builds.includes(name.slice(PREFIX.length)))
+          await caches.delete(name);
+      }
+      const cache = await caches.open(CACHE);
+      await Promise.all(
+        FILES.map(async ([path, integrity]) => {
+          const response = await fetch(new Request(path, { cache: 'reload', integrity }));
+          if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
+          await cache.put(path, response);
+        }),
+      );
+      await cache.put('./', (await cache.match('index.html')).clone());
+      await bookWrite(BUILD_KEY + BUILD, String(Date.now()));
+      // Open pages keep their builds, so the new worker need not wait for them to close.
+      await self.skipWaiting();
+    })().catch(async (e) => {
+      if (!(await wholeBuilds()).includes(BUILD)) await caches.delete(CACHE);
+      throw e;
+    }),
+  );
 });
 
 self.addEventListener('activate', (event) => {
-  event.waitUntil((async () => {
-    await self.clients.claim();
-    await tidy();
-  })());
+  event.waitUntil(
+    (async () => {
+      await self.clients.claim();
+      await tidy();
+    })(),
+  );
 });
 
 // A page that has started asks for the tidying: by then the page it replaced has closed.

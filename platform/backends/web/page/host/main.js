@@ -19,9 +19,24 @@ const localeTag = param('locale') || languages()[0];
 
 // The page's own few words, in the app's three languages.
 const WORDS = {
-  en: { turn: 'Turn your phone sideways', close: 'Close', failed: 'The trainer could not start', noWasm: 'This browser cannot run the trainer (WebAssembly is missing).' },
-  hant: { turn: '請把手機轉成橫向', close: '關閉', failed: '訓練程式未能啟動', noWasm: '這個瀏覽器不能執行訓練程式（缺少 WebAssembly）。' },
-  hans: { turn: '请把手机转成横向', close: '关闭', failed: '训练程序未能启动', noWasm: '这个浏览器不能运行训练程序（缺少 WebAssembly）。' },
+  en: {
+    turn: 'Turn your phone sideways',
+    close: 'Close',
+    failed: 'The trainer could not start',
+    noWasm: 'This browser cannot run the trainer (WebAssembly is missing).',
+  },
+  hant: {
+    turn: '請把手機轉成橫向',
+    close: '關閉',
+    failed: '訓練程式未能啟動',
+    noWasm: '這個瀏覽器不能執行訓練程式（缺少 WebAssembly）。',
+  },
+  hans: {
+    turn: '请把手机转成横向',
+    close: '关闭',
+    failed: '训练程序未能启动',
+    noWasm: '这个浏览器不能运行训练程序（缺少 WebAssembly）。',
+  },
 };
 const words = /^zh\b/i.test(localeTag) ? WORDS[chineseScript(localeTag)] : WORDS.en;
 
@@ -66,7 +81,7 @@ function notice(message) {
   el.hidden = false;
 }
 
-const canvas = document.getElementById('screen');
+const canvas = /** @type {HTMLCanvasElement} */ (document.getElementById('screen'));
 const texts = new TextHost(localeTag);
 const images = new ImageHost();
 const screenHost = new Screen(canvas, images, texts);
@@ -85,8 +100,11 @@ const input = new InputHost(canvas, screenHost, {
 
 let frames = 0;
 let firstFrameAt = null;
-const bind = (object, ...names) => Object.fromEntries(names.map((n) => [n, object[n].bind(object)]));
+/** @type {BindMethods} */
+const bind = (object, ...names) =>
+  /** @type {any} */ (Object.fromEntries(names.map((n) => [n, object[n].bind(object)])));
 
+/** @type {CprHost} */
 globalThis.cprHost = {
   param,
   languages: () => languages().join(','),
@@ -106,11 +124,36 @@ globalThis.cprHost = {
       document.getElementById('loading')?.remove();
     }
   },
-  ...bind(screenHost, 'save', 'restore', 'setTransform', 'setAlpha', 'clipRect', 'fillRect', 'strokeRect',
-    'fillRoundRect', 'strokeRoundRect', 'fillCircle', 'strokeCircle', 'polyline', 'drawImage', 'fillText'),
+  ...bind(
+    screenHost,
+    'save',
+    'restore',
+    'setTransform',
+    'setAlpha',
+    'clipRect',
+    'fillRect',
+    'strokeRect',
+    'fillRoundRect',
+    'strokeRoundRect',
+    'fillCircle',
+    'strokeCircle',
+    'polyline',
+    'drawImage',
+    'fillText',
+  ),
   ...bind(texts, 'measureText', 'fontMetrics', 'rasterText', 'wordSegments'),
   ...bind(images, 'loadImage', 'loadImageBytes', 'imageFromPixels', 'releaseImage', 'encodePng'),
-  ...bind(audio, 'soundLoad', 'soundPlay', 'soundPause', 'soundResume', 'soundStop', 'soundVolume', 'suspendAudio', 'resumeAudio'),
+  ...bind(
+    audio,
+    'soundLoad',
+    'soundPlay',
+    'soundPause',
+    'soundResume',
+    'soundStop',
+    'soundVolume',
+    'suspendAudio',
+    'resumeAudio',
+  ),
   ...bind(http, 'httpStart', 'httpCancel'),
   ...bind(store, 'persist', 'sha256', 'aesCbcEncrypt', 'aesCbcDecrypt', 'randomBytes', 'base64Encode', 'base64Decode'),
   ...bind(motion, 'wakeLock', 'motionStart', 'motionStop', 'requestMotionPermission', 'isSecure'),
@@ -158,25 +201,27 @@ function start() {
     return;
   }
   const script = scriptText();
-  globalThis.Module = {
+  globalThis.Module = /** @type {EmscriptenModule} */ ({
     canvas,
     print: (line) => console.log(line),
     printErr: (line) => console.error(line),
-    preRun: [() => {
-      const M = globalThis.Module;
-      M.addRunDependency('cpr-page');
-      const FS = M.FS;
-      const IDBFS = FS.filesystems?.IDBFS ?? M.IDBFS ?? globalThis.IDBFS;
-      Promise.all([store.mount(FS, IDBFS), script]).then(([, scriptBody]) => {
-        if (scriptBody !== null) {
-          FS.mkdir('/page');
-          FS.writeFile('/page/script.txt', scriptBody);
-        }
-        M.removeRunDependency('cpr-page');
-      });
-    }],
+    preRun: [
+      () => {
+        const M = globalThis.Module;
+        M.addRunDependency('cpr-page');
+        const FS = M.FS;
+        const IDBFS = FS.filesystems?.IDBFS ?? M.IDBFS ?? globalThis.IDBFS;
+        Promise.all([store.mount(FS, IDBFS), script]).then(([, scriptBody]) => {
+          if (scriptBody !== null) {
+            FS.mkdir('/page');
+            FS.writeFile('/page/script.txt', scriptBody);
+          }
+          M.removeRunDependency('cpr-page');
+        });
+      },
+    ],
     onAbort: (what) => notice(`${words.failed}: ${what}`),
-  };
+  });
   const tag = document.createElement('script');
   tag.src = APP_SCRIPT;
   tag.async = true;
@@ -192,10 +237,14 @@ const UPDATE_CHECK_MS = 6 * 3600 * 1000;
 
 function registerServiceWorker() {
   if (!('serviceWorker' in navigator) || !window.isSecureContext || param('offline') === 'no') return;
-  navigator.serviceWorker.register('sw.js').then((reg) => {
-    setInterval(() => reg.update().catch(() => {}), UPDATE_CHECK_MS);
-    return navigator.serviceWorker.ready;
-  }).then((reg) => reg?.active?.postMessage('tidy')).catch((e) => console.warn(`[page] no offline copy: ${e.message}`));
+  navigator.serviceWorker
+    .register('sw.js')
+    .then((reg) => {
+      setInterval(() => reg.update().catch(() => {}), UPDATE_CHECK_MS);
+      return navigator.serviceWorker.ready;
+    })
+    .then((reg) => reg?.active?.postMessage('tidy'))
+    .catch((e) => console.warn(`[page] no offline copy: ${e.message}`));
 }
 
 input.attach();

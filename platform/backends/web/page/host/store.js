@@ -71,16 +71,24 @@ export class StoreHost {
   }
 
   aesCbcEncrypt(keyPtr, keyLength, ivPtr, plainPtr, plainLength, outPtr) {
-    const sealed = cipher.aesCbc(true, heapBytes(keyPtr, keyLength).slice(), heapBytes(ivPtr, 16).slice(),
-      heapBytes(plainPtr, plainLength).slice());
+    const sealed = cipher.aesCbc(
+      true,
+      heapBytes(keyPtr, keyLength).slice(),
+      heapBytes(ivPtr, 16).slice(),
+      heapBytes(plainPtr, plainLength).slice(),
+    );
     if (!sealed) return -1;
     heapBytes(outPtr, sealed.length).set(sealed);
     return sealed.length;
   }
 
   aesCbcDecrypt(keyPtr, keyLength, ivPtr, dataPtr, dataLength, outPtr) {
-    const plain = cipher.aesCbc(false, heapBytes(keyPtr, keyLength).slice(), heapBytes(ivPtr, 16).slice(),
-      heapBytes(dataPtr, dataLength).slice());
+    const plain = cipher.aesCbc(
+      false,
+      heapBytes(keyPtr, keyLength).slice(),
+      heapBytes(ivPtr, 16).slice(),
+      heapBytes(dataPtr, dataLength).slice(),
+    );
     if (!plain) return -1;
     heapBytes(outPtr, plain.length).set(plain);
     return plain.length;

@@ -5,10 +5,25 @@
 import { heapBytes, text } from './heap.js';
 
 const CHINESE = {
-  hant: ['WenQuanYi Micro Hei', 'PingFang TC', 'PingFang HK', 'Noto Sans CJK TC', 'Noto Sans TC',
-    'Source Han Sans TC', 'Microsoft JhengHei', 'Heiti TC'],
-  hans: ['WenQuanYi Micro Hei', 'PingFang SC', 'Noto Sans CJK SC', 'Noto Sans SC',
-    'Source Han Sans SC', 'Microsoft YaHei', 'Heiti SC'],
+  hant: [
+    'WenQuanYi Micro Hei',
+    'PingFang TC',
+    'PingFang HK',
+    'Noto Sans CJK TC',
+    'Noto Sans TC',
+    'Source Han Sans TC',
+    'Microsoft JhengHei',
+    'Heiti TC',
+  ],
+  hans: [
+    'WenQuanYi Micro Hei',
+    'PingFang SC',
+    'Noto Sans CJK SC',
+    'Noto Sans SC',
+    'Source Han Sans SC',
+    'Microsoft YaHei',
+    'Heiti SC',
+  ],
 };
 
 // Traditional unless the language is plainly Simplified: Hong Kong is the first home of the app.
@@ -24,10 +39,12 @@ export class TextHost {
   constructor(localeTag) {
     this.chinese = CHINESE[chineseScript(localeTag)];
     this.fonts = new Map(); // family -> [regular Map(size->font), bold Map]
-    const canvas = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(64, 64) : document.createElement('canvas');
+    const canvas =
+      typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(64, 64) : document.createElement('canvas');
     this.raster = canvas;
     this.ctx = canvas.getContext('2d', { willReadFrequently: true });
     this.metrics = new Map(); // font -> [ascent, descent, lineHeight]
+    this.words = null; // the segmenter, made at its first use
   }
 
   stack(family) {
