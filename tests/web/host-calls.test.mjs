@@ -16,7 +16,7 @@ test('every host call of the C++ side is in the contract', () => {
   const { calls, faults } = check({ contract, dirs: [join(root, 'platform'), join(root, 'app')] });
   assert.deepEqual(faults, []);
   // The scan sees the calls wherever they sit: the drawing, the fonts, the cipher, the start-up.
-  for (const name of ['fillRect', 'measureText', 'aesCbcEncrypt', 'persist'])
+  for (const name of ['fillRect', 'measureText', 'aesCbcEncrypt', 'appLanguage'])
     assert.ok(
       calls.some((c) => c.name === name),
       `no call of ${name} seen`,

@@ -12,6 +12,8 @@ interface CprHost {
   // Page and device
   param(name: string): string;
   languages(): string;
+  /** The language the app chose for its texts, as its full name ("zh-Hant"), once at start. */
+  appLanguage(fullName: string): void;
   isIOS(): boolean;
   deviceInfo(): string;
   deviceId(): string;
@@ -194,6 +196,12 @@ interface CprPage {
   wakeLockHeld(): boolean;
   audioUnlocked(): boolean;
   playing(): number[];
+  /** The app's language as it told the page, or null before. */
+  language(): string | null;
+  /** The CSS font stack of the app's Latin family. */
+  fontStack(): string;
+  /** Texts measured or drawn before the app told its language (none when in order). */
+  textsBeforeLanguage(): number;
 }
 
 /** The Emscripten file system, as far as the page uses it. */

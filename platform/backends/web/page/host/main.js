@@ -7,38 +7,16 @@ import { ImageHost } from './images.js';
 import { InputHost } from './input.js';
 import { MotionHost } from './motion.js';
 import { StoreHost } from './store.js';
-import { chineseScript, TextHost } from './text.js';
+import { TextHost } from './text.js';
 import { WebViewHost } from './webview.js';
+import { PageWords } from './words.js';
 
 const APP_SCRIPT = 'cpr-trainer.js';
 const started = performance.now();
 const params = new URLSearchParams(location.search);
 const param = (name) => params.get(String(name)) ?? '';
 const languages = () => (navigator.languages?.length ? navigator.languages : [navigator.language || 'en']);
-const localeTag = param('locale') || languages()[0];
-
-// The page's own few words, in the app's three languages.
-const WORDS = {
-  en: {
-    turn: 'Turn your phone sideways',
-    close: 'Close',
-    failed: 'The trainer could not start',
-    noWasm: 'This browser cannot run the trainer (WebAssembly is missing).',
-  },
-  hant: {
-    turn: '請把手機轉成橫向',
-    close: '關閉',
-    failed: '訓練程式未能啟動',
-    noWasm: '這個瀏覽器不能執行訓練程式（缺少 WebAssembly）。',
-  },
-  hans: {
-    turn: '请把手机转成横向',
-    close: '关闭',
-    failed: '训练程序未能启动',
-    noWasm: '这个浏览器不能运行训练程序（缺少 WebAssembly）。',
-  },
-};
-const words = /^zh\b/i.test(localeTag) ? WORDS[chineseScript(localeTag)] : WORDS.en;
+const words = PageWords.fromPage();
 
 function isIOS() {
   const ua = navigator.userAgent || '';
@@ -75,6 +53,16 @@ function platformVersion() {
   return android ? android[1] : '';
 }
 
+// The language the app chose for its texts (its full name): the page's words and fonts follow.
+function appLanguage(fullName) {
+  const language = String(fullName);
+  words.choose(language);
+  texts.setLanguage(language);
+  webviews.closeLabel = words.word('close');
+  document.documentElement.lang = language;
+  document.getElementById('turn-text').textContent = words.word('turn');
+}
+
 function notice(message) {
   const el = document.getElementById('notice');
   el.textContent = message;
@@ -82,14 +70,14 @@ function notice(message) {
 }
 
 const canvas = /** @type {HTMLCanvasElement} */ (document.getElementById('screen'));
-const texts = new TextHost(localeTag);
+const texts = new TextHost();
 const images = new ImageHost();
 const screenHost = new Screen(canvas, images, texts);
 const audio = new AudioHost();
 const http = new HttpHost();
 const store = new StoreHost();
 const motion = new MotionHost();
-const webviews = new WebViewHost(canvas, words.close);
+const webviews = new WebViewHost(canvas, words.word('close'));
 const input = new InputHost(canvas, screenHost, {
   onGesture: () => audio.gesture(),
   onTap: () => {
@@ -108,6 +96,7 @@ const bind = (object, ...names) =>
 globalThis.cprHost = {
   param,
   languages: () => languages().join(','),
+  appLanguage,
   isIOS,
   deviceInfo,
   deviceId,
@@ -168,12 +157,14 @@ globalThis.cprPage = {
   wakeLockHeld: () => motion.wakeLockHeld(),
   audioUnlocked: () => audio.unlocked,
   playing: () => [...audio.channels.values()].filter((p) => p.source).map((p) => p.channel),
+  language: () => words.language,
+  fontStack: () => texts.stack('DejaVu Sans'),
+  textsBeforeLanguage: () => texts.early,
 };
 
 // Held upright on a phone, the page asks to turn it: the app is laid out landscape.
 function watchUpright() {
   const turn = document.getElementById('turn');
-  document.getElementById('turn-text').textContent = words.turn;
   const upright = matchMedia('(orientation: portrait) and (pointer: coarse)');
   const show = () => {
     turn.hidden = !upright.matches;
@@ -197,7 +188,7 @@ async function scriptText() {
 
 function start() {
   if (typeof WebAssembly !== 'object') {
-    notice(words.noWasm);
+    notice(words.notice('noWasm'));
     return;
   }
   const script = scriptText();
@@ -220,12 +211,12 @@ function start() {
         });
       },
     ],
-    onAbort: (what) => notice(`${words.failed}: ${what}`),
+    onAbort: (what) => notice(`${words.notice('failed')}: ${what}`),
   });
   const tag = document.createElement('script');
   tag.src = APP_SCRIPT;
   tag.async = true;
-  tag.onerror = () => notice(`${words.failed}: ${APP_SCRIPT}`);
+  tag.onerror = () => notice(`${words.notice('failed')}: ${APP_SCRIPT}`);
   document.body.append(tag);
 }
 
