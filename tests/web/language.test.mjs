@@ -47,6 +47,26 @@ describe('one language for app, page words and fonts', { skip }, () => {
     await site?.close();
   });
 
+  test('a start that fails before the app chose gives every language its words, one a line', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    const { page } = await openPage(context, null);
+    await page.setRequestInterception(true);
+    page.on('request', (r) => (r.url().endsWith('/cpr-trainer.js') ? r.abort() : r.continue()));
+    await page.goto(`${site.url}?offline=no`, { waitUntil: 'load' });
+    await page.waitForFunction(() => !document.getElementById('notice').hidden, { timeout: 15000 });
+    const shown = await page.evaluate(() => ({
+      notice: document.getElementById('notice').textContent,
+      turn: document.getElementById('turn-text').textContent,
+      language: cprPage.language(),
+    }));
+    assert.deepEqual(shown, {
+      notice: [...LANGUAGES.map((l) => tables[l].page_failed), 'cpr-trainer.js'].join('\n'),
+      turn: '',
+      language: null,
+    });
+    await context.close();
+  });
+
   for (const [browserLanguages, locale, expected] of CASES) {
     const name = `the browser reports ${browserLanguages.join(',')}${locale ? `, ?locale=${locale}` : ''}: ${expected}`;
     test(name, async () => {

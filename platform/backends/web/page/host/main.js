@@ -211,12 +211,12 @@ function start() {
         });
       },
     ],
-    onAbort: (what) => notice(`${words.notice('failed')}: ${what}`),
+    onAbort: (what) => notice(words.failure('failed', what)),
   });
   const tag = document.createElement('script');
   tag.src = APP_SCRIPT;
   tag.async = true;
-  tag.onerror = () => notice(`${words.notice('failed')}: ${APP_SCRIPT}`);
+  tag.onerror = () => notice(words.failure('failed', APP_SCRIPT));
   document.body.append(tag);
 }
 

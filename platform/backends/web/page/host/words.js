@@ -35,6 +35,11 @@ export class PageWords {
     const all = Object.values(this.tables).map((table) => table[KEYS[name]] ?? '');
     return [...new Set(all.filter(Boolean))].join('\n');
   }
+
+  // A notice with what went wrong: after the words, or below every language's.
+  failure(name, detail) {
+    return this.language !== null ? `${this.word(name)}: ${detail}` : `${this.notice(name)}\n${detail}`;
+  }
 }
 
 export const PAGE_WORD_KEYS = Object.values(KEYS);
