@@ -23,7 +23,7 @@ test('every host call of the C++ side is in the contract', () => {
     );
 });
 
-test('a call the page does not define fails, named by file and line', () => {
+test('a call the page does not define, or with other arguments, fails, named by file and line', () => {
   const cases = [
     // [body of an EM_JS function, the faults expected]
     ['cprHost.param(UTF8ToString(name));', []],
@@ -33,6 +33,14 @@ test('a call the page does not define fails, named by file and line', () => {
     ['cprHost.measureTexts(UTF8ToString(t));', ['cprHost.measureTexts is not in CprHost']],
     ["cprHost['noSuchCall']();", ['cprHost.noSuchCall is not in CprHost']],
     ['const f = "save"; cprHost[f]();', ['names a host member by a computed name']],
+    // The arguments are counted at the call's own level, past nested calls and strings.
+    ['cprHost.fillText(UTF8ToString(t), UTF8ToString(f, n), !!bold, size, x, y, r, g, b, a);', []],
+    ['cprHost.consoleLine("a, b (c");', []],
+    ['return typeof cprHost.deviceId === "function";', []],
+    ['cprHost.httpStart(id, m, u, h, body, length, timeout, progress);', []],
+    ['cprHost.fillRect(x, y, w, h, r, g, b);', ['cprHost.fillRect takes 8 arguments, given 7']],
+    ['cprHost.param();', ['cprHost.param takes 1 argument, given 0']],
+    ['cprHost.httpStart(id, m, u, h, body, length, timeout);', ['cprHost.httpStart takes 8 to 10 arguments, given 7']],
   ];
   const dir = mkdtempSync(join(tmpdir(), 'cpr-host-calls-'));
   try {

@@ -1,7 +1,8 @@
 // The host object's contract (HOST.md tells what each call does): what the C++ calls on
 // `globalThis.cprHost`, and the parts of the Emscripten module the page uses. tsc checks the
-// page's host object against `CprHost`, and scripts/check holds every `cprHost.NAME` of the
-// C++ side against its members, so a call either side forgets fails the checks.
+// page's host object against `CprHost`, and scripts/check holds every `cprHost.NAME(...)` of
+// the C++ side against its members and their arguments, so a call either side forgets fails
+// the checks.
 
 /** An address in the module's memory (`HEAPU8[ptr]`, `HEAPF64[ptr / 8]`). */
 type Pointer = number;
