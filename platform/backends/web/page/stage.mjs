@@ -16,6 +16,7 @@ const page = dirname(fileURLToPath(import.meta.url));
 const root = join(page, '..', '..', '..', '..');
 const PAGE_FILES = ['page.css', 'manifest.webmanifest'];
 // The noble modules that host/cipher.js imports; the modules they import come along.
+/** @type {[pkg: string, folder: string, entries: string[]][]} */
 const VENDOR = [
   ['@noble/ciphers', 'noble-ciphers', ['aes.js', 'utils.js']],
   ['@noble/hashes', 'noble-hashes', ['sha2.js']],
