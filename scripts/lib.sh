@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the project's scripts: source it (". "$root/scripts/lib.sh"); it runs nothing.
 
 # Installs the Debian packages named that are not installed yet, with one 'apt-get update'
