@@ -137,6 +137,11 @@ std::string GeneralSetting::text(std::string_view name, std::string_view fallbac
     return value.isString() ? value.asString() : std::string(fallback);
 }
 
+bool networkDebugStatus(const GeneralSetting& settings) {
+    const plat::Value flag = settings.get("NETWORK_DEBUG_STATUS");
+    return flag.isBool() ? flag.asBool() : true;
+}
+
 std::string GeneralSetting::errorReportEndpoint() const {
     std::string host = text("ERROR_REPORT_HOST", kFallbackErrorReportHost);
     while (!host.empty() && host.back() == '/')

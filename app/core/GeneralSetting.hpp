@@ -51,6 +51,10 @@ class GeneralSetting {
     Error loadError_;
 };
 
+// The request handlers' own debug switch, which the table dumps of print_r follow too:
+// NETWORK_DEBUG_STATUS when it is a boolean, else on.
+bool networkDebugStatus(const GeneralSetting& settings);
+
 // Derives defaultEnvSetting, APP_DISPLAY_VERSION, SERVER_API_BASE_LIST and the unset
 // environment settings in `globals`; `endpoint` is the error-report endpoint.
 void GeneralSettingExecFunction(plat::Table& globals, const std::string& endpoint);
