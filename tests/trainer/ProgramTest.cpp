@@ -117,8 +117,10 @@ TEST(Program, VersionRefusesSettingsItCannotReadNamingThem) {
 
 TEST(Program, WithoutAReachableDisplayItSaysSoAndRunsHeadless) {
     testing_support::TempDir dir;
-    Outcome o = run(dir.path(), CPR_TRAINER_BIN, {"--data-dir", "data", "--after", "100"},
-                    noDisplay(dir.path()));
+    std::vector<std::string> env = noDisplay(dir.path());
+    // Asking SDL for a display loads system libraries with leaks of their own (sanitizer build).
+    env.push_back("LSAN_OPTIONS=suppressions=" CPR_SOURCE_DIR "/tests/trainer/system-leaks.supp");
+    Outcome o = run(dir.path(), CPR_TRAINER_BIN, {"--data-dir", "data", "--after", "100"}, env);
     EXPECT_EQ(o.status, 0);
     EXPECT_TRUE(contains(o.err, "cpr-trainer: no display reachable (")) << o.err;
     EXPECT_TRUE(contains(o.err, "); running headless\n")) << o.err;
