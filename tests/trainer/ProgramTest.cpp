@@ -139,9 +139,16 @@ TEST(Install, TheInstalledProgramsRunOnTheAssetsInstalledWithThem) {
     for (const fs::path& file :
          {trainer, meter, assets / "GeneralSetting.json", assets / "Images/Common/app_icon.png",
           assets / "Localization", prefix / "share/doc/cpr-trainer/LICENSE",
-          prefix / "share/doc/cpr-trainer/THIRD-PARTY-NOTICES"}) {
+          prefix / "share/doc/cpr-trainer/THIRD-PARTY-NOTICES",
+          prefix / "share/icons/hicolor/256x256/apps/cpr-trainer.png"}) {
         EXPECT_TRUE(fs::exists(file)) << file;
     }
+
+    // The menu entry starts the installed program by name and shows its icon.
+    const std::string entry = readText(prefix / "share/applications/cpr-trainer.desktop");
+    for (const char* line :
+         {"\nExec=cpr-trainer\n", "\nIcon=cpr-trainer\n", "\nName=CPR Trainer\n"})
+        EXPECT_TRUE(contains(entry, line)) << line << entry;
 
     // A version only the installed settings give: the program reads them, not the sources'.
     std::string settings = readText(assets / "GeneralSetting.json");
