@@ -4,9 +4,9 @@
 // from the window's aspect ratio and scaled uniformly to fill the window, centred; on a
 // high-DPI screen it is drawn at the full pixel resolution. Frames are paced by the display's
 // vertical sync where the renderer has it, by sleeping to the next 1/60 s otherwise; the loop
-// clock is the wall clock since the window opened, read once per frame. Attaching installs the
-// SDL2_mixer sound driver, the alert card and the web-view panel into the platform; detaching
-// stops every sound and closes the window.
+// clock is the wall clock since the window opened, read once per frame. Attaching gives the
+// window its icon and installs the SDL2_mixer sound driver, the alert card and the web-view
+// panel into the platform; detaching stops every sound and closes the window.
 #pragma once
 
 #include <memory>
