@@ -43,8 +43,9 @@ enum class CoachVerdict { Counts, TooLow, TooHigh };
 std::optional<int> coachedRate(const RateCheck& rate);
 // The result's rate verdict on a rate a minute.
 CoachVerdict rateVerdict(int perMinute);
-// True when two of the compressions the rate check looks at (the latest kPulsesForRate + 1)
-// completed more than COACH_PAUSE_AFTER apart: its mean period then measures the pause.
+// True when two successive ones of the compressions the rate check looks at (the latest
+// kPulsesForRate + 1) completed more than COACH_PAUSE_AFTER apart: its mean period then
+// measures the pause.
 bool rateSpansPause(const Analyser& analyser);
 
 struct CoachedDepth {
@@ -53,8 +54,8 @@ struct CoachedDepth {
 };
 // The mean depth of the latest kPulsesForDepth compressions, judged as the result judges a
 // run: correct when at least kDepthMinPercent of them lie within the analyser's band (edges
-// included), else too shallow or too deep by which of the two the others mostly are; none with
-// fewer compressions.
+// included), else too shallow or too deep by which of the two the others mostly are (as many:
+// by the mean against the band's middle); none with fewer compressions.
 std::optional<CoachedDepth> coachedDepth(const Analyser& analyser);
 
 // A number of up to `whole` digits and `decimals` decimals, right-aligned, or a dash: one text
