@@ -127,6 +127,7 @@ void CPRStartScene::resetRunState() {
     endShown_ = false;
     coaching_.reset();
     coachedRecords_ = 0;
+    lastCompression_.reset();
     startPage_.reset();
     measuringPage_.reset();
     trace_.reset();
@@ -442,18 +443,12 @@ void CPRStartScene::graphTick() {
 
     const RateCheck rate = analyser.latestRate();
     const bool depthOut = analyser.latestDepthOutOfBand();
-    // The coaching changes only when a half-wave closes, so it follows each compression.
-    const std::size_t records = analyser.analyser().halfWaves().size();
-    if (records != coachedRecords_) {
-        coachedRecords_ = records;
-        coaching_->showRate(rate);
-        coaching_->showDepth(coachedDepthTenths(analyser.analyser()));
-    }
+    const double now = platform_.now();
+    coach(rate, now);
 
     pen_ = penAfter;
     previous_ = value;
 
-    const double now = platform_.now();
     auto [start, stop] = analyser.getCPRStartStopTime();
     if (start && stop) {
         shownTenths_ = tenthsOf(*stop - *start);
@@ -482,6 +477,26 @@ void CPRStartScene::graphTick() {
         endButton_->alpha = 1;
         endButton_->setButtonActive(true);
     }
+}
+
+void CPRStartScene::coach(const RateCheck& rate, double now) {
+    // The figures change only when a half-wave closes, so they follow each compression; the
+    // pause counts on the screen's clock, from the frame that saw the latest one complete.
+    const Analyser& a = app_.require<CPRDataHandler>().analyser();
+    const auto records = a.halfWaves();
+    if (records.size() != coachedRecords_) {
+        for (std::size_t i = coachedRecords_; i < records.size(); ++i) {
+            if (records[i].isCompletePulse) lastCompression_ = now;
+        }
+        coachedRecords_ = records.size();
+        coaching_->showRate(rateSpansPause(a) ? std::nullopt : coachedRate(rate));
+        coaching_->showDepth(coachedDepth(a));
+    }
+    std::optional<long long> pause;
+    if (lastCompression_ && now - *lastCompression_ >= COACH_PAUSE_AFTER) {
+        pause = tenthsOf(now - *lastCompression_);
+    }
+    coaching_->showPause(pause);
 }
 
 void CPRStartScene::scrollTick() {

@@ -102,6 +102,8 @@ class CPRStartScene {
     void abandonRun();
     void endPressed();
     void graphTick();
+    // The live coaching of this tick.
+    void coach(const RateCheck& rate, double now);
     void scrollTick();
     void beatTick();
     void playMilestone();
@@ -155,7 +157,8 @@ class CPRStartScene {
     bool reminderBusy_ = false;
     bool endShown_ = false;
     std::unique_ptr<LiveCoaching> coaching_;
-    std::size_t coachedRecords_ = 0;  // half-waves the coaching has seen
+    std::size_t coachedRecords_ = 0;         // half-waves the coaching has seen
+    std::optional<double> lastCompression_;  // ms: the tick that saw the latest one complete
 };
 
 }  // namespace cpr

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/l10n/Localization.hpp"
+#include "app/measure/CPRResult.hpp"
 
 namespace cpr {
 
@@ -36,29 +37,79 @@ void placeLeft(plat::Text& text, double left, double y) {
 
 std::optional<int> coachedRate(const RateCheck& rate) {
     if (!rate.period || *rate.period <= 0) return std::nullopt;
-    return static_cast<int>(std::floor(60000.0 / *rate.period + 0.5));
+    return static_cast<int>(roundHalfUp(60000.0 / *rate.period));
 }
 
-std::optional<long long> coachedDepthTenths(const Analyser& analyser) {
-    // The walk of the depth check: back from the newest record, a complete pulse's push being
-    // the record before it.
-    const auto sums = analyser.halfWaveSums();
+CoachVerdict rateVerdict(int perMinute) {
+    ResultFigures figures;
+    figures.rate = perMinute;
+    if (judge(figures).rate) return CoachVerdict::Counts;
+    return perMinute <= kRateMinPerMinute ? CoachVerdict::TooLow : CoachVerdict::TooHigh;
+}
+
+namespace {
+
+// Walks back from the newest record over the complete pulses, as the analyser's checks do,
+// handing `visit` the index of each pulse's return (its push is the record before) until it
+// answers false.
+template <class Visit>
+void walkPulses(const Analyser& analyser, Visit visit) {
     const auto records = analyser.halfWaves();
-    const int wanted = static_cast<int>(kPulsesForDepth);
-    int counted = 0;
-    double total = 0;
-    for (std::size_t k = records.size(); k >= 2 && counted < wanted;) {
+    for (std::size_t k = records.size(); k >= 2;) {
         if (records[k - 1].isCompletePulse) {
-            total += sums[k - 2];
-            ++counted;
+            if (!visit(k - 1)) return;
             k -= 2;
         } else {
             k -= 1;
         }
     }
+}
+
+}  // namespace
+
+bool rateSpansPause(const Analyser& analyser) {
+    const auto records = analyser.halfWaves();
+    const int wanted = static_cast<int>(kPulsesForRate) + 1;
+    int counted = 0;
+    std::optional<double> later;
+    bool spans = false;
+    walkPulses(analyser, [&](std::size_t ret) {
+        const double completed = records[ret].endTime;
+        if (later && *later - completed > COACH_PAUSE_AFTER) spans = true;
+        later = completed;
+        return !spans && ++counted < wanted;
+    });
+    return spans;
+}
+
+std::optional<CoachedDepth> coachedDepth(const Analyser& analyser) {
+    const auto sums = analyser.halfWaveSums();
+    const int wanted = static_cast<int>(kPulsesForDepth);
+    int counted = 0, shallow = 0, deep = 0;
+    double total = 0;
+    walkPulses(analyser, [&](std::size_t ret) {
+        // The summary's rules: the band's edges count as correct.
+        const double d = sums[ret - 1];
+        total += d;
+        if (d > analyser.maxDepth()) {
+            ++deep;
+        } else if (d < analyser.minDepth()) {
+            ++shallow;
+        }
+        return ++counted < wanted;
+    });
     if (counted < wanted) return std::nullopt;
-    const double cm = total / counted / analyser.depthPerCm() - kDepthCmOffset;
-    return static_cast<long long>(std::floor(cm * 10 + 0.5));
+    // The result's rule on these compressions alone: enough of them of correct depth; if not,
+    // the way most of the others are wrong, or the mean's side of the band's middle.
+    const double mean = total / counted;
+    const double correct = 100.0 * (counted - shallow - deep) / counted;
+    const bool tooDeep =
+        deep != shallow ? deep > shallow : mean > (analyser.minDepth() + analyser.maxDepth()) / 2;
+    const CoachVerdict verdict = roundHalfUp(correct) >= kDepthMinPercent ? CoachVerdict::Counts
+                                 : tooDeep                                ? CoachVerdict::TooHigh
+                                                                          : CoachVerdict::TooLow;
+    const double cm = mean / analyser.depthPerCm() - kDepthCmOffset;
+    return CoachedDepth{static_cast<long long>(std::floor(cm * 10 + 0.5)), verdict};
 }
 
 // ---- DigitReadout ---------------------------------------------------------------------------
@@ -106,6 +157,18 @@ void DigitReadout::place(double right, double y) {
     }
     dash_->x = right - dash_->width() / 2;
     dash_->y = y;
+}
+
+double DigitReadout::widthOf(long long scaled) const {
+    // The decimals and the units always show; a higher place from its first non-zero digit on.
+    long long largest = 1;
+    for (int i = 0; i < places_; ++i)
+        largest *= 10;
+    int digits = 1;
+    for (long long rest = std::clamp(scaled, 0LL, largest - 1) / 10; rest > 0; rest /= 10)
+        ++digits;
+    const int shown = std::clamp(digits, decimals_ + 1, places_);
+    return cell_ * static_cast<double>(shown) + pointWidth_;
 }
 
 void DigitReadout::show(std::optional<long long> scaled) {
@@ -160,13 +223,19 @@ LiveCoaching::LiveCoaching(App& app, plat::Group& parent, double left, double ri
           0);
     build(depth_, "cpr_coach_depth", "cpr_coach_depth_unit", "cpr_coach_deeper",
           "cpr_coach_less_deep", 2, 1);
+    buildPause();
     // The rate from the row's left, the depth from its middle (or right after the rate where
-    // the row is too narrow for halves).
-    place(rate_, left, bottom);
+    // the row is too narrow for halves). The rate's line has the room of the pause's too.
+    place(rate_, left, bottom, pauseWidth());
+    pause_.left = left + kPadding;
+    pause_.y = rate_.unit->y;
+    pause_.figureWidth = pause_.figure->width();
+    placePause();
     const double rateRight = rate_.backing->contentBounds().xMax;
     place(depth_, std::max((left + right) / 2, rateRight + 2 * kGap), bottom);
-    show(rate_, std::nullopt, 0);
-    show(depth_, std::nullopt, 0);
+    show(rate_, std::nullopt, CoachVerdict::Counts);
+    show(depth_, std::nullopt, CoachVerdict::Counts);
+    pause_.group->isVisible = false;
 }
 
 void LiveCoaching::build(Readout& r, const char* labelKey, const char* unitKey, const char* lowKey,
@@ -177,20 +246,48 @@ void LiveCoaching::build(Readout& r, const char* labelKey, const char* unitKey, 
     r.backing->setFillColor(kBacking);
     r.label = makeText(platform_, g, loc.text(labelKey), kLabelSize);
     r.label->setFillColor(kLabelColor);
+    r.line = plat::Group::create(&g);
+    plat::Group& line = *r.line;
     plat::TextOptions look;
     look.fontSize = kFigureSize;
     look.font = plat::Font::systemBold();
-    r.figure = std::make_unique<DigitReadout>(platform_, g, look, whole, decimals);
-    r.unit = makeText(platform_, g, loc.text(unitKey), kWordSize);
-    r.low = makeText(platform_, g, loc.text(lowKey), kWordSize, true);
-    r.high = makeText(platform_, g, loc.text(highKey), kWordSize, true);
+    r.figure = std::make_unique<DigitReadout>(platform_, line, look, whole, decimals);
+    r.unit = makeText(platform_, line, loc.text(unitKey), kWordSize);
+    r.low = makeText(platform_, line, loc.text(lowKey), kWordSize, true);
+    r.high = makeText(platform_, line, loc.text(highKey), kWordSize, true);
     r.low->setFillColor(COACH_OUTSIDE_COLOR);
     r.high->setFillColor(COACH_OUTSIDE_COLOR);
     r.lowKey = lowKey;
     r.highKey = highKey;
 }
 
-void LiveCoaching::place(Readout& r, double left, double bottom) {
+void LiveCoaching::buildPause() {
+    auto& loc = app_.require<Localization>();
+    pause_.group = plat::Group::create(rate_.group.get());
+    pause_.group->name = "coach pause";
+    plat::Group& g = *pause_.group;
+    pause_.word = makeText(platform_, g, loc.text("cpr_coach_pause"), kWordSize, true);
+    pause_.word->setFillColor(COACH_OUTSIDE_COLOR);
+    plat::TextOptions look;
+    look.fontSize = kFigureSize;
+    look.font = plat::Font::systemBold();
+    pause_.figure = std::make_unique<DigitReadout>(platform_, g, look, 3, 1);
+    pause_.figure->setColor(COACH_OUTSIDE_COLOR);
+    pause_.unit = makeText(platform_, g, loc.text("cpr_second"), kWordSize);
+}
+
+double LiveCoaching::pauseWidth() const {
+    return pause_.word->width() + kGap + pause_.figure->width() + kGap / 2 + pause_.unit->width();
+}
+
+void LiveCoaching::placePause() {
+    const double figureRight = pause_.left + pause_.word->width() + kGap + pause_.figureWidth;
+    placeLeft(*pause_.word, pause_.left, pause_.y);
+    pause_.figure->place(figureRight, pause_.y);
+    placeLeft(*pause_.unit, figureRight + kGap / 2, pause_.y);
+}
+
+void LiveCoaching::place(Readout& r, double left, double bottom, double lineWidth) {
     // The figure line at the bottom, the label just above it; the hint takes the room of the
     // longer of the two, so the readout keeps its size whatever shows.
     const double lineHeight = std::max(r.figure->height(), r.unit->height());
@@ -204,7 +301,8 @@ void LiveCoaching::place(Readout& r, double left, double bottom) {
     const double hintLeft = unitLeft + r.unit->width() + kGap;
     placeLeft(*r.low, hintLeft, y);
     placeLeft(*r.high, hintLeft, y);
-    const double lineRight = hintLeft + std::max(r.low->width(), r.high->width());
+    const double lineRight =
+        std::max(hintLeft + std::max(r.low->width(), r.high->width()), inner + lineWidth);
     const double right = std::max(inner + r.label->width(), lineRight) + kPadding;
     const double top = labelY - r.label->height() / 2 - kPadding / 2;
     r.backing->setSize(right - left, bottom - top);
@@ -212,30 +310,37 @@ void LiveCoaching::place(Readout& r, double left, double bottom) {
     r.backing->y = (top + bottom) / 2;
 }
 
-void LiveCoaching::show(Readout& r, std::optional<long long> scaled, int verdict) {
+void LiveCoaching::show(Readout& r, std::optional<long long> scaled, CoachVerdict verdict) {
     r.figure->show(scaled);
-    r.figure->setColor(!scaled        ? COACH_UNKNOWN_COLOR
-                       : verdict == 0 ? COACH_INSIDE_COLOR
-                                      : COACH_OUTSIDE_COLOR);
-    r.low->isVisible = scaled && verdict < 0;
-    r.high->isVisible = scaled && verdict > 0;
+    r.figure->setColor(!scaled                           ? COACH_UNKNOWN_COLOR
+                       : verdict == CoachVerdict::Counts ? COACH_INSIDE_COLOR
+                                                         : COACH_OUTSIDE_COLOR);
+    r.low->isVisible = scaled && verdict == CoachVerdict::TooLow;
+    r.high->isVisible = scaled && verdict == CoachVerdict::TooHigh;
 }
 
-void LiveCoaching::showRate(const RateCheck& rate) {
-    const std::optional<int> perMinute = coachedRate(rate);
-    // The rate check's own verdict, so the figure agrees with the reminder it may play.
-    const int verdict = rate.verdict == RateVerdict::TooSlow   ? -1
-                        : rate.verdict == RateVerdict::TooFast ? 1
-                                                               : 0;
-    show(rate_, perMinute ? std::optional<long long>(*perMinute) : std::nullopt, verdict);
+void LiveCoaching::showRate(std::optional<int> perMinute) {
+    show(rate_, perMinute ? std::optional<long long>(*perMinute) : std::nullopt,
+         perMinute ? rateVerdict(*perMinute) : CoachVerdict::Counts);
 }
 
-void LiveCoaching::showDepth(std::optional<long long> tenths) {
-    const int verdict = !tenths                     ? 0
-                        : *tenths < COACH_MIN_DEPTH ? -1
-                        : *tenths > COACH_MAX_DEPTH ? 1
-                                                    : 0;
-    show(depth_, tenths, verdict);
+void LiveCoaching::showDepth(std::optional<CoachedDepth> depth) {
+    show(depth_, depth ? std::optional<long long>(depth->tenths) : std::nullopt,
+         depth ? depth->verdict : CoachVerdict::Counts);
+}
+
+void LiveCoaching::showPause(std::optional<long long> tenths) {
+    if (tenths == pause_.shown) return;
+    pause_.shown = tenths;
+    pause_.group->isVisible = tenths.has_value();
+    rate_.line->isVisible = !tenths;
+    if (!tenths) return;
+    pause_.figure->show(*tenths);
+    // The line closes up behind the word as the seconds gain a digit (rarely: at 10 and 100).
+    if (const double width = pause_.figure->widthOf(*tenths); width != pause_.figureWidth) {
+        pause_.figureWidth = width;
+        placePause();
+    }
 }
 
 plat::Rect LiveCoaching::bounds() const {
@@ -246,8 +351,9 @@ plat::Rect LiveCoaching::bounds() const {
 
 LiveCoaching::Shown LiveCoaching::shownOf(const Readout& r) {
     Shown s;
-    s.figure = r.figure->shown();
     s.color = r.figure->color();
+    if (!r.line->isVisible) return s;
+    s.figure = r.figure->shown();
     if (r.low->isVisible) s.hint = r.lowKey;
     if (r.high->isVisible) s.hint = r.highKey;
     return s;
@@ -259,6 +365,15 @@ LiveCoaching::Shown LiveCoaching::rate() const {
 
 LiveCoaching::Shown LiveCoaching::depth() const {
     return shownOf(depth_);
+}
+
+LiveCoaching::Shown LiveCoaching::pause() const {
+    Shown s;
+    s.color = pause_.figure->color();
+    if (!pause_.group->isVisible) return s;
+    s.figure = pause_.figure->shown();
+    s.hint = "cpr_coach_pause";
+    return s;
 }
 
 }  // namespace cpr

@@ -1,14 +1,24 @@
-// Live coaching on the measuring page: the rate the rate check reports and the mean depth of the
-// compressions the depth check looks at, each against its target band (100-120 a minute,
-// 5-6 cm), green inside and amber outside with the way to correct it ("faster", "slower",
-// "deeper", "less deep" in the app's language). Before enough compressions a dash shows.
+// Live coaching on the measuring page: the rate of the latest compressions and their mean depth,
+// green when the result would count them as correct and amber, with the way to correct it
+// ("faster", "slower", "deeper", "less deep" in the app's language), when it would not. The
+// verdicts are the result's own, from its constants: the rate strictly between
+// kRateMinPerMinute and kRateMaxPerMinute as the result rounds it; the depth when at least
+// kDepthMinPercent of the latest compressions lie within the analyser's band, both edges
+// counting (4.9 to 6.7 cm on Android), so that compressions on both sides of an edge are not
+// green while the result fails them. The labels name the guidelines' targets.
 //
-// The page changes its figures about twice a second, so every text the coaching can show is
-// made when it is built: an update only shows and hides texts and colours the digits, and
-// allocates nothing.
+// Before enough compressions a dash shows. Once no compression has completed for
+// COACH_PAUSE_AFTER, the rate gives way to the pause and its seconds; after it the rate shows a
+// dash until the rate check's compressions are all new ones, as its mean would otherwise blame
+// the pause on the pace.
+//
+// The page changes its figures about twice a second and the pause's ten times, so every text
+// the coaching can show is made when it is built: an update only shows and hides texts and
+// colours the digits, and allocates nothing.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,16 +30,33 @@
 
 namespace cpr {
 
-constexpr long long COACH_MIN_DEPTH = 50, COACH_MAX_DEPTH = 60;  // tenths of a cm
+constexpr double COACH_PAUSE_AFTER = 2000;  // ms without a completed compression
 const plat::Color COACH_INSIDE_COLOR{28 / 255.0f, 213 / 255.0f, 5 / 255.0f, 1.0f};
 const plat::Color COACH_OUTSIDE_COLOR{1.0f, 176 / 255.0f, 0.0f, 1.0f};
 const plat::Color COACH_UNKNOWN_COLOR{1.0f, 1.0f, 1.0f, 1.0f};
 
-// Compressions a minute from the rate check's mean period; none while it has none.
+// Where a figure lies against what the result counts as correct.
+enum class CoachVerdict { Counts, TooLow, TooHigh };
+
+// Compressions a minute from the rate check's mean period, to the nearest whole number (halves
+// upward, as the result rounds); none while it has none.
 std::optional<int> coachedRate(const RateCheck& rate);
-// The mean depth of the latest kPulsesForDepth compressions, in tenths of a centimetre (the
-// summary's conversion); none with fewer compressions.
-std::optional<long long> coachedDepthTenths(const Analyser& analyser);
+// The result's rate verdict on a rate a minute.
+CoachVerdict rateVerdict(int perMinute);
+// True when two successive ones of the compressions the rate check looks at (the latest
+// kPulsesForRate + 1) completed more than COACH_PAUSE_AFTER apart: its mean period then
+// measures the pause.
+bool rateSpansPause(const Analyser& analyser);
+
+struct CoachedDepth {
+    long long tenths;  // of a centimetre, by the summary's conversion
+    CoachVerdict verdict;
+};
+// The mean depth of the latest kPulsesForDepth compressions, judged as the result judges a
+// run: correct when at least kDepthMinPercent of them lie within the analyser's band (edges
+// included), else too shallow or too deep by which of the two the others mostly are (as many:
+// by the mean against the band's middle); none with fewer compressions.
+std::optional<CoachedDepth> coachedDepth(const Analyser& analyser);
 
 // A number of up to `whole` digits and `decimals` decimals, right-aligned, or a dash: one text
 // per digit and place, made once.
@@ -44,6 +71,8 @@ class DigitReadout {
     // Places the readout with its right edge at `right` and its middle at `y`.
     void place(double right, double y);
     double width() const { return cell_ * static_cast<double>(places_) + pointWidth_; }
+    // The width of what `scaled` shows, without the hidden leading places.
+    double widthOf(long long scaled) const;
     double height() const { return height_; }
     // What shows, as text ("112", "5.4", "—").
     std::string shown() const;
@@ -61,8 +90,12 @@ class LiveCoaching {
     // ends at `bottom` (each a label over its figure line).
     LiveCoaching(App& app, plat::Group& parent, double left, double right, double bottom);
 
-    void showRate(const RateCheck& rate);
-    void showDepth(std::optional<long long> tenths);
+    // Rates a minute, none for the dash.
+    void showRate(std::optional<int> perMinute);
+    void showDepth(std::optional<CoachedDepth> depth);
+    // Tenths of a second since the latest compression completed, shown in the rate's place;
+    // none gives the place back to the rate.
+    void showPause(std::optional<long long> tenths);
 
     // The room it takes on the page.
     plat::Rect bounds() const;
@@ -74,10 +107,14 @@ class LiveCoaching {
     };
     Shown rate() const;
     Shown depth() const;
+    // The pause's seconds as they show ("12.3", its hint "cpr_coach_pause"); an empty figure
+    // while the rate shows.
+    Shown pause() const;
 
   private:
     struct Readout {
         plat::GroupPtr group;
+        plat::GroupPtr line;  // the figure, its unit and the hints
         std::shared_ptr<plat::RoundedRectangle> backing;
         std::shared_ptr<plat::Text> label, unit;
         std::unique_ptr<DigitReadout> figure;
@@ -85,15 +122,30 @@ class LiveCoaching {
         std::shared_ptr<plat::Text> low, high;
         const char *lowKey, *highKey;
     };
+    // The rate's place while a pause shows: "Pause 12.3 s".
+    struct PauseLine {
+        plat::GroupPtr group;
+        std::shared_ptr<plat::Text> word, unit;
+        std::unique_ptr<DigitReadout> figure;
+        std::optional<long long> shown;
+        double left = 0, y = 0;  // of the line
+        double figureWidth = 0;  // of what the figure shows now
+    };
     void build(Readout& r, const char* labelKey, const char* unitKey, const char* lowKey,
                const char* highKey, int whole, int decimals);
-    void place(Readout& r, double left, double bottom);
-    static void show(Readout& r, std::optional<long long> scaled, int verdict);
+    void buildPause();
+    // Places the readout's parts from `left`; the figure line holds at least `lineWidth`.
+    void place(Readout& r, double left, double bottom, double lineWidth = 0);
+    // The word, then the figure as wide as it shows, then its unit.
+    void placePause();
+    double pauseWidth() const;
+    static void show(Readout& r, std::optional<long long> scaled, CoachVerdict verdict);
     static Shown shownOf(const Readout& r);
 
     App& app_;
     plat::Platform& platform_;
     Readout rate_, depth_;
+    PauseLine pause_;
 };
 
 }  // namespace cpr

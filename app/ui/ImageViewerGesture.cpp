@@ -113,14 +113,15 @@ bool acceptsFinger(ViewerMode mode, std::size_t fingersDown, bool imageAnimating
 ViewerMode chooseMode(std::size_t fingersDown, double sideways, double upDown,
                       const ViewerImageEdges& image, double screenW, double screenH) {
     if (fingersDown >= 2) return ViewerMode::Zoom;
+    const double tol = L::kEdgeTolerance;
     if (std::fabs(sideways) > L::kModeThreshold) {
-        bool free = !image.loaded || (sideways > 0 && image.left >= 0.0) ||
-                    (sideways < 0 && image.right <= screenW);
+        bool free = !image.loaded || (sideways > 0 && image.left >= -tol) ||
+                    (sideways < 0 && image.right <= screenW + tol);
         return free ? ViewerMode::Horizontal : ViewerMode::Zoom;
     }
     if (std::fabs(upDown) > L::kModeThreshold) {
-        bool free = !image.loaded || (upDown > 0 && image.top >= 0.0) ||
-                    (upDown < 0 && image.bottom <= screenH);
+        bool free = !image.loaded || (upDown > 0 && image.top >= -tol) ||
+                    (upDown < 0 && image.bottom <= screenH + tol);
         return free ? ViewerMode::Vertical : ViewerMode::Zoom;
     }
     return ViewerMode::None;

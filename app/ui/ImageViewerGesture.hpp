@@ -21,6 +21,10 @@ struct ViewerGestureLimits {
     static constexpr double kSpeedWindow = 200.0;   // ms a speed sample stays meaningful
     static constexpr double kFlingSpeed = 0.5;      // units per ms
     static constexpr double kImageGap = 30.0;       // units between neighbouring images
+    // Units by which an edge may miss the screen's and still count as on it: a tween's end and
+    // the scale it leaves are a rounding error off (a fitted image's top at -2.8e-14), far
+    // below anything a finger can tell.
+    static constexpr double kEdgeTolerance = 0.01;
 };
 
 struct ViewerFinger {
@@ -82,7 +86,8 @@ struct ViewerImageEdges {
     bool loaded = false;
 };
 
-// The mode the first move chooses (None while the finger has not moved far enough).
+// The mode the first move chooses (None while the finger has not moved far enough). An edge
+// within kEdgeTolerance of the screen's counts as at it.
 ViewerMode chooseMode(std::size_t fingersDown, double sideways, double upDown,
                       const ViewerImageEdges& image, double screenW, double screenH);
 

@@ -29,6 +29,29 @@ void BM_MeasuringFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasuringFrame)->Arg(0)->Arg(1)->Iterations(3000);
 
+// A frame of a pause on a device: the phone lies still on the chest after compressions, and the
+// coaching counts the pause's seconds in place of the rate.
+void BM_MeasuringFramePausing(benchmark::State& state) {
+    meter_test::MeterApp m("device", "android");
+    m.openMeter();
+    const double from = m.platform().now();
+    meter_test::feedCompressions(m.platform(), from, 20, {0.545, 0.054});
+    meter_test::feedCompressions(m.platform(), from + 20000, 120, {0.545, 0.0});
+    m.tap(*m.named("start"));
+    m.advance(23000);
+    if (m.meter().coaching()->pause().figure.empty()) state.SkipWithError("no pause shown");
+    const std::uint64_t before = bench_support::allocationCount();
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        m.platform().frame();
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(bench_support::allocationCount() - before) /
+        static_cast<double>(frames);
+}
+BENCHMARK(BM_MeasuringFramePausing)->Iterations(3000);
+
 void BM_ResultScreenTenMinutes(benchmark::State& state) {
     cpr::ResultSceneParams params;
     params.second = 600;

@@ -99,6 +99,37 @@ INSTANTIATE_TEST_SUITE_P(
                    "cpr_result_detail_depth", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The badges' labels are set in 12 up to the narrow-screen width, that width included, and in
+// 16 beyond it.
+TEST(ResultScene, LabelSizeChangesJustPastTheNarrowScreenWidth) {
+    struct Case {
+        int screenWidth;  // pixels, on a screen 800 high: the content width is half of it
+        double labelSize;
+    };
+    for (const Case& c : {Case{1066, 12}, Case{1200, 12}, Case{1202, 16}, Case{1422, 16}}) {
+        plat::DeviceInfo device = testing_support::device("device", "android");
+        device.screenWidth = c.screenWidth;
+        device.screenHeight = 800;
+        MeterApp m(device);
+        ASSERT_DOUBLE_EQ(m.platform().content().width, c.screenWidth / 2.0);
+        m.openResult(passing());
+        auto& loc = m.app->require<cpr::Localization>();
+        for (const char* key : {"cpr_result_detail_rate", "cpr_result_detail_fraction",
+                                "cpr_result_detail_recoil", "cpr_result_detail_depth"}) {
+            auto* badge = dynamic_cast<plat::Group*>(m.named(key));
+            ASSERT_TRUE(badge) << key;
+            const auto shown = plat::findShowing(
+                *badge, loc.text(key), m.platform().content().width, m.platform().content().height);
+            ASSERT_FALSE(shown.empty()) << key;
+            for (plat::DisplayObject* object : shown) {
+                if (auto* text = dynamic_cast<plat::Text*>(object)) {
+                    EXPECT_EQ(text->options().fontSize, c.labelSize) << c.screenWidth << " " << key;
+                }
+            }
+        }
+    }
+}
+
 TEST(ResultScene, RecoilIconFollowsItsVerdict) {
     for (bool pass : {true, false}) {
         MeterApp m;

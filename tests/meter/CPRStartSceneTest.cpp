@@ -462,6 +462,38 @@ TEST(MeasuringScene, SoundsThatCannotPlayHoldNothingBack) {
     }
 }
 
+// The rate reminder's file is undecodable: its turns come and go without a sound, and once the
+// rate is right the depth reminder, whose file plays, is heard again and again, before the
+// first announcement (whose end would free the reminders anyway).
+TEST(MeasuringScene, AReminderThatCannotPlayLeavesTheNextOneFree) {
+    AssetsWithout assets({kRateReminder}, {});
+    MeterApp m("device", "android", assets.path());
+    m.platform().console().enableTraces("sound");
+    m.platform().console().setTimePrefix(&m.platform().loop());
+    m.openMeter();
+    const double from = m.platform().now();
+    feedCompressions(m.platform(), from, 9, {0.75, 0.035});           // too slow and too shallow
+    feedCompressions(m.platform(), from + 9000, 30, {0.545, 0.035});  // too shallow only
+    ASSERT_TRUE(m.tap(*m.named("start")));
+    auto& handler = m.app->require<cpr::CPRDataHandler>();
+    m.advance(8500);
+    // The rate has been wrong long enough for its reminder to be due.
+    ASSERT_EQ(handler.latestRate().verdict, cpr::RateVerdict::TooSlow);
+    while (handler.latestRate().verdict != cpr::RateVerdict::InRange &&
+           m.platform().now() < from + 20000)
+        m.platform().frame();
+    ASSERT_EQ(handler.latestRate().verdict, cpr::RateVerdict::InRange);
+    const double rateRight = m.platform().now();
+    m.advance(from + 29000 - rateRight);
+    ASSERT_EQ(m.meter().announced(), 0);
+    auto reminders = m.played(GlobalData::REMIND_SOUND_CHANNEL);
+    EXPECT_GE(std::count_if(
+                  reminders.begin(), reminders.end(),
+                  [&](const auto& r) { return r.time > rateRight && r.sound == kDepthReminder; }),
+              3);
+    EXPECT_EQ(count(reminders, kRateReminder), 0);
+}
+
 TEST(MeasuringScene, LeavingDuringTheFadeBuildsNoMeasuringPage) {
     MeterApp m;
     m.openMeter();

@@ -3,12 +3,14 @@
 // page's other elements on every screen shape and in every language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "MeterSupport.hpp"
 #include "app/l10n/Localization.hpp"
+#include "app/measure/CPRResult.hpp"
 #include "app/meter/CPRDataHandler.hpp"
 
 using namespace meter_test;
@@ -74,58 +76,261 @@ TEST_P(Coaching, ShowsTheFiguresTheirBandAndTheWayToCorrect) {
 INSTANTIATE_TEST_SUITE_P(
     Recordings, Coaching,
     ::testing::Values(
-        CoachCase{"good", {0.545, 0.054}, 108, 112, kIn, "", 50, 60, kIn, ""},
-        CoachCase{"slow", {0.75, 0.054}, 78, 82, kOut, "cpr_coach_faster", 50, 60, kIn, ""},
-        CoachCase{"fast", {0.43, 0.054}, 138, 142, kOut, "cpr_coach_slower", 50, 60, kIn, ""},
+        CoachCase{"good", {0.545, 0.054}, 108, 112, kIn, "", 49, 67, kIn, ""},
+        CoachCase{"slow", {0.75, 0.054}, 78, 82, kOut, "cpr_coach_faster", 49, 67, kIn, ""},
+        CoachCase{"fast", {0.43, 0.054}, 138, 142, kOut, "cpr_coach_slower", 49, 67, kIn, ""},
         CoachCase{"shallow", {0.545, 0.035}, 108, 112, kIn, "", 0, 49, kOut, "cpr_coach_deeper"},
-        CoachCase{"deep", {0.545, 0.075}, 108, 112, kIn, "", 61, 200, kOut, "cpr_coach_less_deep"}),
+        CoachCase{"deep", {0.545, 0.075}, 108, 112, kIn, "", 68, 200, kOut, "cpr_coach_less_deep"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The band's edges are the guidelines' own, inclusive: 5.0 and 6.0 cm are inside, a tenth
-// beyond is not; the rate follows the rate check (its 500-600 ms are 100-120 a minute).
-TEST(CoachingBands, EdgesOfTheDepthAndRateBands) {
+struct SteadyCase {
+    const char* name;
+    Compressions compressions;
+    plat::Color rateColor;
+    const char* rateHint;
+    plat::Color depthColor;
+    const char* depthHint;
+};
+
+void PrintTo(const SteadyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CoachingSteadily : public ::testing::TestWithParam<SteadyCase> {};
+
+// Generated compressions through the accelerometer: once the chain has settled, every frame
+// shows the result's verdict on the latest compressions, and the result then gives the run the
+// same depth verdict. The motion reads a little deep (a true 5.5 cm as 5.7): at 110 a minute a
+// true 4.5 cm is correct depth for the result and 4.3 cm is not; at 6.3 cm all but a few
+// compressions are correct, at 6.8 most read too deep. (The result's rate is the whole run's,
+// from its first valid reading, which the first two compressions pass without completing a
+// pulse: on a one-minute run it reads 2 a minute below the pace shown live.)
+TEST_P(CoachingSteadily, EveryFrameShowsWhatTheResultWillCount) {
+    const SteadyCase& c = GetParam();
+    MeterApp m("device");
+    m.openMeter();
+    const double pressed = m.platform().now();
+    feedCompressions(m.platform(), pressed, 70, c.compressions);
+    m.tap(*m.named("start"));
+    m.advance(10000);
+    const LiveCoaching& coach = *m.meter().coaching();
+    int frames = 0, wrong = 0;
+    std::string first;
+    while (!m.meter().endShown() && m.platform().now() < pressed + 65000) {
+        m.platform().frame();
+        ++frames;
+        const LiveCoaching::Shown rate = coach.rate(), depth = coach.depth();
+        if (rate.color != c.rateColor || rate.hint != c.rateHint || depth.color != c.depthColor ||
+            depth.hint != c.depthHint) {
+            if (wrong++ == 0) {
+                first = std::to_string(m.platform().now() - pressed) + " ms: " + rate.figure + " " +
+                        rate.hint + ", " + depth.figure + " " + depth.hint;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << c.name << " in " << frames << " frames, first at " << first;
+    ASSERT_TRUE(m.meter().endShown());
+    m.tap(*m.named("end"));
+    m.advance(600);
+    ASSERT_EQ(m.scenes().currentSceneId(), cpr::CPRResultScene::kIdentifier);
+    EXPECT_EQ(m.result().verdict().depth, c.depthColor == kIn) << c.name;
+}
+
+const plat::Color kUnknown = cpr::COACH_UNKNOWN_COLOR;
+
+INSTANTIATE_TEST_SUITE_P(
+    Generated, CoachingSteadily,
+    ::testing::Values(SteadyCase{"depth6_3cm", {0.545, 0.063}, kIn, "", kIn, ""},
+                      SteadyCase{
+                          "depth6_8cm", {0.545, 0.068}, kIn, "", kOut, "cpr_coach_less_deep"},
+                      SteadyCase{"depth4_5cm", {0.545, 0.045}, kIn, "", kIn, ""},
+                      SteadyCase{"depth4_3cm", {0.545, 0.043}, kIn, "", kOut, "cpr_coach_deeper"},
+                      SteadyCase{"rate121", {60.0 / 121, 0.054}, kOut, "cpr_coach_slower", kIn, ""},
+                      SteadyCase{"rate120", {0.5, 0.054}, kOut, "cpr_coach_slower", kIn, ""},
+                      SteadyCase{"rate119", {60.0 / 119, 0.054}, kIn, "", kIn, ""},
+                      SteadyCase{"rate101", {60.0 / 101, 0.054}, kIn, "", kIn, ""},
+                      SteadyCase{"rate100", {0.6, 0.054}, kOut, "cpr_coach_faster", kIn, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Compressions, a 12-s pause with the phone still on the chest, compressions again: from 2 s
+// after the last compression the rate's place shows the pause and its seconds, the depth stays;
+// after it the rate shows a dash, never a direction, until the rate check's compressions are
+// all new ones, and then the right pace in green again.
+TEST(CoachingPause, ShowsThePauseAndBlamesItOnNoPace) {
+    MeterApp m("device");
+    m.openMeter();
+    const double pressed = m.platform().now();
+    const Compressions good{0.545, 0.054}, still{0.545, 0.0};
+    feedCompressions(m.platform(), pressed, 10.9, good);
+    feedCompressions(m.platform(), pressed + 10900, 12, still);
+    feedCompressions(m.platform(), pressed + 22900, 12, good);
+    m.tap(*m.named("start"));
+    m.advance(500);
+    const LiveCoaching& coach = *m.meter().coaching();
+    auto& analyser = m.app->require<cpr::CPRDataHandler>().analyser();
+    auto completed = [&analyser] {
+        int n = 0;
+        for (const cpr::HalfWave& w : analyser.halfWaves())
+            n += w.isCompletePulse ? 1 : 0;
+        return n;
+    };
+    int pulses = 0;
+    std::optional<double> lastSeen;
+    double longestPause = 0;
+    std::optional<double> rateBack;  // when the rate showed again after the pause
+    while (m.platform().now() < pressed + 34000) {
+        m.platform().frame();
+        const double now = m.platform().now();
+        if (completed() != pulses) {
+            pulses = completed();
+            lastSeen = now;
+        }
+        const LiveCoaching::Shown rate = coach.rate(), pause = coach.pause();
+        const bool pausing = lastSeen && now - *lastSeen >= 2000;
+        ASSERT_EQ(pause.figure.empty(), !pausing) << now - pressed;
+        if (pausing) {
+            const long long tenths = std::llround(std::stod(pause.figure) * 10);
+            EXPECT_EQ(tenths, cpr::tenthsOf(now - *lastSeen)) << now - pressed;
+            EXPECT_EQ(pause.color, kOut);
+            EXPECT_TRUE(m.shows(m.app->require<cpr::Localization>().text("cpr_coach_pause")));
+            EXPECT_EQ(rate.figure, "");  // the pause has the rate's place
+            longestPause = std::max(longestPause, now - *lastSeen);
+            EXPECT_NE(coach.depth().figure, "\u2014") << now - pressed;
+            continue;
+        }
+        EXPECT_EQ(rate.hint, "") << now - pressed << " " << rate.figure;
+        if (rate.figure == "\u2014") {
+            EXPECT_EQ(rate.color, kUnknown);
+        } else if (now > pressed + 5000) {
+            EXPECT_EQ(rate.color, kIn) << now - pressed << " " << rate.figure;
+            if (now > pressed + 22900 && !rateBack) rateBack = now;
+        }
+    }
+    EXPECT_GT(longestPause, 11500);
+    ASSERT_TRUE(rateBack);
+    // Six new compressions refill the rate check.
+    EXPECT_LT(*rateBack - (pressed + 22900), 4500);
+}
+
+// The rate is green exactly when the result would pass it: strictly between 100 and 120 a
+// minute as rounded, so a mean period the rate check takes as in range (500-600 ms) is amber
+// where it rounds to 100 or 120.
+TEST(CoachingBands, TheRateIsGreenExactlyWhereTheResultPassesIt) {
     MeterApp m("device");
     m.openMeter();
     m.tap(*m.named("start"));
     m.advance(500);
     LiveCoaching& coach = *m.meter().coaching();
-    struct DepthCase {
-        long long tenths;
-        plat::Color color;
-        const char* hint;
-    };
-    for (const DepthCase& d :
-         {DepthCase{49, kOut, "cpr_coach_deeper"}, DepthCase{50, kIn, ""}, DepthCase{60, kIn, ""},
-          DepthCase{61, kOut, "cpr_coach_less_deep"}}) {
-        coach.showDepth(d.tenths);
-        EXPECT_EQ(coach.depth().color, d.color) << d.tenths;
-        EXPECT_EQ(coach.depth().hint, d.hint) << d.tenths;
-    }
-    coach.showDepth(54);
-    EXPECT_EQ(coach.depth().figure, "5.4");
-    coach.showDepth(123);
-    EXPECT_EQ(coach.depth().figure, "12.3");
-    coach.showDepth(std::nullopt);
-    EXPECT_EQ(coach.depth().figure, "\u2014");
-    EXPECT_EQ(coach.depth().hint, "");
-
     struct RateCase {
-        cpr::RateVerdict verdict;
-        double period;
+        double period;  // ms, the rate check's mean
         const char* figure;
         plat::Color color;
         const char* hint;
     };
-    using V = cpr::RateVerdict;
     for (const RateCase& r :
-         {RateCase{V::TooSlow, 650, "92", kOut, "cpr_coach_faster"},
-          RateCase{V::InRange, 600, "100", kIn, ""}, RateCase{V::InRange, 500, "120", kIn, ""},
-          RateCase{V::TooFast, 450, "133", kOut, "cpr_coach_slower"}}) {
-        coach.showRate({r.verdict, r.period});
+         {RateCase{650, "92", kOut, "cpr_coach_faster"},
+          RateCase{600, "100", kOut, "cpr_coach_faster"},
+          RateCase{598, "100", kOut, "cpr_coach_faster"}, RateCase{597, "101", kIn, ""},
+          RateCase{545, "110", kIn, ""}, RateCase{503, "119", kIn, ""},
+          RateCase{502, "120", kOut, "cpr_coach_slower"},
+          RateCase{500, "120", kOut, "cpr_coach_slower"},
+          RateCase{496, "121", kOut, "cpr_coach_slower"},
+          RateCase{450, "133", kOut, "cpr_coach_slower"}}) {
+        coach.showRate(cpr::coachedRate({cpr::RateVerdict::InRange, r.period}));
         EXPECT_EQ(coach.rate().figure, r.figure) << r.period;
         EXPECT_EQ(coach.rate().color, r.color) << r.period;
         EXPECT_EQ(coach.rate().hint, r.hint) << r.period;
+        // The result screen's verdict on a minute at the figure shown.
+        cpr::ResultSceneParams minute;
+        minute.second = 60;
+        minute.totalCompressCount = std::stoi(r.figure);
+        EXPECT_EQ(cpr::judge(cpr::resultFigures(minute)).rate, r.color == kIn) << r.period;
     }
+    coach.showRate(std::nullopt);
+    EXPECT_EQ(coach.rate().figure, "\u2014");
+    EXPECT_EQ(coach.rate().color, cpr::COACH_UNKNOWN_COLOR);
+    EXPECT_EQ(coach.rate().hint, "");
+}
+
+// The depth is green exactly when the result would pass these compressions: at least 80 % of
+// them (four of the five) of a depth measure within the platform's band, both edges included
+// (4.9 to 6.7 cm on Android, 4.8 to 6.0 on iOS), whatever the guidelines' 5-6 cm on the label;
+// otherwise the hint goes the way most of the others are wrong.
+TEST(CoachingBands, TheDepthIsGreenExactlyWhereTheSummaryCountsIt) {
+    using V = cpr::CoachVerdict;
+    struct Case {
+        cpr::DevicePlatform platform;
+        std::vector<double> measures;  // of the five pushes, oldest first
+        V verdict;
+        long long tenths;  // of the mean
+    };
+    const cpr::DevicePlatform android = cpr::DevicePlatform::Other, ios = cpr::DevicePlatform::Ios;
+    const std::vector<Case> cases{
+        {android, {16.9, 16.9, 16.9, 16.9, 16.9}, V::TooLow, 49},
+        {android, {17, 17, 17, 17, 17}, V::Counts, 49},
+        {android, {20.3, 20.3, 20.3, 20.3, 20.3}, V::Counts, 55},
+        {android, {27.5, 27.5, 27.5, 27.5, 27.5}, V::Counts, 67},
+        {android, {27.6, 27.6, 27.6, 27.6, 27.6}, V::TooHigh, 68},
+        {android, {28, 20.3, 20.3, 20.3, 20.3}, V::Counts, 58},
+        {android, {20.3, 28, 20.3, 20.3, 28}, V::TooHigh, 60},
+        {android, {20.3, 16, 20.3, 16, 20.3}, V::TooLow, 52},
+        {android, {16, 28, 20.3, 16, 20.3}, V::TooLow, 55},
+        // As many too deep as too shallow: the mean against the band's middle (22.25) decides.
+        {android, {16, 28, 26, 16, 28}, V::TooHigh, 59},
+        {android, {16, 28, 20.3, 16, 28}, V::TooLow, 57},
+        // Inside the band on average, and no compression of it counts.
+        {android, {16, 28, 16, 28, 16}, V::TooLow, 56},
+        {ios, {18.9, 18.9, 18.9, 18.9, 18.9}, V::TooLow, 48},
+        {ios, {19, 19, 19, 19, 19}, V::Counts, 48},
+        {ios, {27.5, 27.5, 27.5, 27.5, 27.5}, V::Counts, 60},
+        {ios, {27.6, 27.6, 27.6, 27.6, 27.6}, V::TooHigh, 61},
+    };
+    for (const Case& c : cases) {
+        const std::string name = ::testing::PrintToString(c.measures);
+        cpr::Analyser analyser(c.platform);
+        double t = 0;
+        auto add = [&](double x) { analyser.add(x, t += 10); };
+        for (double measure : c.measures) {
+            // Halves add up exactly: the push's half-wave sums to the measure.
+            for (double x : {0.0, measure / 2, measure / 2, 0.0, -measure, -measure})
+                add(x);
+        }
+        add(0.0);
+        const std::optional<cpr::CoachedDepth> depth = cpr::coachedDepth(analyser);
+        ASSERT_TRUE(depth) << name;
+        EXPECT_EQ(depth->verdict, c.verdict) << name;
+        EXPECT_EQ(depth->tenths, c.tenths) << name;
+        // The result's depth figure of a run of these five.
+        const cpr::DetailResult summary = analyser.summarise();
+        ASSERT_EQ(summary.totalPulse, 5);
+        cpr::ResultSceneParams run = cpr::makeResultSceneParams(summary);
+        run.second = 60;
+        EXPECT_EQ(cpr::judge(cpr::resultFigures(run)).depth, c.verdict == V::Counts) << name;
+    }
+
+    MeterApp m("device");
+    m.openMeter();
+    m.tap(*m.named("start"));
+    m.advance(500);
+    LiveCoaching& coach = *m.meter().coaching();
+    struct Shows {
+        cpr::CoachedDepth depth;
+        const char* figure;
+        plat::Color color;
+        const char* hint;
+    };
+    for (const Shows& d :
+         {Shows{{49, V::TooLow}, "4.9", kOut, "cpr_coach_deeper"},
+          Shows{{49, V::Counts}, "4.9", kIn, ""}, Shows{{67, V::Counts}, "6.7", kIn, ""},
+          Shows{{123, V::TooHigh}, "12.3", kOut, "cpr_coach_less_deep"}}) {
+        coach.showDepth(d.depth);
+        EXPECT_EQ(coach.depth().figure, d.figure) << d.figure;
+        EXPECT_EQ(coach.depth().color, d.color) << d.figure;
+        EXPECT_EQ(coach.depth().hint, d.hint) << d.figure;
+    }
+    coach.showDepth(std::nullopt);
+    EXPECT_EQ(coach.depth().figure, "\u2014");
+    EXPECT_EQ(coach.depth().hint, "");
 }
 
 // The live depth is the mean depth measure of the latest five compressions in centimetres,
@@ -229,8 +434,8 @@ TEST_P(CoachingLayout, KeepsClearOfEverythingElse) {
     // The page is in the language asked for.
     ASSERT_TRUE(m.shows(l.depthLabel)) << l.locale;
     LiveCoaching& coach = *m.meter().coaching();
-    coach.showRate({cpr::RateVerdict::TooSlow, 650});
-    coach.showDepth(61);
+    coach.showRate(92);
+    coach.showDepth(cpr::CoachedDepth{68, cpr::CoachVerdict::TooHigh});
 
     const char* groups[] = {"coach rate", "coach depth"};
     std::vector<plat::Rect> readouts;
@@ -264,6 +469,30 @@ TEST_P(CoachingLayout, KeepsClearOfEverythingElse) {
             ASSERT_NE(o, nullptr) << named;
             EXPECT_TRUE(apart(r, o->contentBounds())) << l.name << " " << l.locale << ": " << named;
         }
+    }
+
+    // The pause in the rate's place, on the backing: the word, the seconds right after it
+    // however many digits they have, then the unit, none over another.
+    auto* pause = dynamic_cast<plat::Group*>(m.named("coach pause"));
+    ASSERT_NE(pause, nullptr);
+    for (long long tenths : {20LL, 123LL, 1234LL}) {
+        coach.showPause(tenths);
+        EXPECT_TRUE(m.showing(loc.text("cpr_second")).size() >= 1);
+        std::vector<plat::Rect> parts;  // left to right
+        for (const plat::DisplayPtr& child : pause->children()) {
+            if (child->isVisible) parts.push_back(child->contentBounds());
+        }
+        std::sort(parts.begin(), parts.end(),
+                  [](const plat::Rect& a, const plat::Rect& b) { return a.xMin < b.xMin; });
+        const std::size_t digits = tenths < 100 ? 2 : tenths < 1000 ? 3 : 4;
+        ASSERT_EQ(parts.size(), 1 + digits + 1 + 1) << tenths;  // word, digits, point, unit
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            EXPECT_LE(parts[i - 1].xMax, parts[i].xMin + 1e-9) << l.name << " " << tenths;
+            EXPECT_LT(parts[i].xMin - parts[i - 1].xMax, 10) << l.name << " " << tenths;
+        }
+        const plat::Rect backing = readouts[0];
+        EXPECT_GE(parts.front().xMin, backing.xMin) << l.name;
+        EXPECT_LE(parts.back().xMax, backing.xMax) << l.name;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "app/guide/CPRGuideScene.hpp"
 #include "app/l10n/Localization.hpp"
 #include "app/menu/TncScene.hpp"
+#include "app/meter/CPRStartScene.hpp"
 #include "app/quest/CPRQuestionScene.hpp"
 #include "app/quest/QuestionDetails.hpp"
 #include "app/quest/ReviewAnswerScene.hpp"
@@ -251,6 +252,15 @@ void EveryScreen::meter() {
     tap("Images/Cpr/btn_bg.png");
     advance(5000);
     look("meter", "measuring");
+    // The coaching's widest states: both hints, and the pause in the rate's place.
+    if (cpr::LiveCoaching* coach = app.require<cpr::CPRStartScene>().coaching()) {
+        coach->showRate(92);
+        coach->showDepth(cpr::CoachedDepth{71, cpr::CoachVerdict::TooHigh});
+        look("meter", "measuring, coaching hints");
+        coach->showPause(123);
+        look("meter", "measuring, pause");
+        coach->showPause(std::nullopt);
+    }
     advance(57000);
     look("meter", "measuring, End shown");
     tap("Images/Cpr/btn_bg.png");

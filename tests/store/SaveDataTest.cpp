@@ -329,6 +329,45 @@ TEST(SaveData, NoEncryptionSwitchNeedsTwoMatchingCallsWithin200ms) {
     EXPECT_TRUE(store.noEncryption());
 }
 
+// A call with the other boolean changes nothing and disarms the switch, cancelling its window:
+// the next call only arms it again, for a window of its own.
+TEST(SaveData, NoEncryptionSwitchIgnoresAndDisarmsOnTheOtherBoolean) {
+    struct Call {
+        double after;  // ms since the call before
+        bool flag;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Call> calls;
+        bool noEncryption;
+    };
+    const std::vector<Case> cases{
+        {"same twice", {{0, true}, {100, true}}, true},
+        {"other second", {{0, false}, {100, true}}, false},
+        {"other second, then the first again", {{0, true}, {50, false}, {50, true}}, false},
+        {"rearmed after the other", {{0, true}, {50, false}, {100, true}, {100, true}}, true},
+    };
+    for (const Case& c : cases) {
+        AppFixture f;
+        auto& store = f.get<SaveData>();
+        ASSERT_FALSE(store.noEncryption());
+        for (const Call& call : c.calls) {
+            f.p->advance(call.after);
+            store.forceSetNoEncryptionFlag(call.flag);
+        }
+        EXPECT_EQ(store.noEncryption(), c.noEncryption) << c.name;
+        // Once the flag is on, the other boolean second turns it off no more than on.
+        if (store.noEncryption()) {
+            f.p->advance(300);
+            store.forceSetNoEncryptionFlag(true);
+            store.forceSetNoEncryptionFlag(false);
+            EXPECT_TRUE(store.noEncryption()) << c.name;
+            store.save("plain.txt", sampleRecord());
+            EXPECT_EQ(fileText(f, "plain.txt").front(), '{') << c.name;
+        }
+    }
+}
+
 TEST(ModuleUtility, DeliveredLanguageTablesAreFoundOnTheDefaultPath) {
     AppFixture f;
     auto& probe = f.get<ModuleUtility>();

@@ -49,6 +49,10 @@ TEST(ViewerGesture, TheFirstMoveChoosesTheModeByDirectionAndTheImageEdges) {
     const cpr::ViewerImageEdges fitted{0, W, 0, H, true};
     const cpr::ViewerImageEdges zoomed{-300, 900, -200, 600, true};
     const cpr::ViewerImageEdges placeholder{-300, 900, -200, 600, false};
+    // Fitted again after a zoom: a rounding error beyond the screen's edges on every side.
+    const cpr::ViewerImageEdges refitted{-2.8e-14, W + 5.7e-14, -2.8e-14, H + 5.7e-14, true};
+    // Zoomed in by a hair that shows: half a unit beyond every edge.
+    const cpr::ViewerImageEdges barelyZoomed{-0.5, W + 0.5, -0.5, H + 0.5, true};
     struct Case {
         std::size_t down;
         double sideways, upDown;
@@ -65,6 +69,12 @@ TEST(ViewerGesture, TheFirstMoveChoosesTheModeByDirectionAndTheImageEdges) {
         {1, 0, 11, fitted, ViewerMode::Vertical},
         {1, 0, -11, zoomed, ViewerMode::Zoom},
         {1, 0, -11, placeholder, ViewerMode::Vertical},
+        {1, 11, 0, refitted, ViewerMode::Horizontal},
+        {1, -11, 0, refitted, ViewerMode::Horizontal},
+        {1, 0, 11, refitted, ViewerMode::Vertical},
+        {1, 0, -11, refitted, ViewerMode::Vertical},
+        {1, 11, 0, barelyZoomed, ViewerMode::Zoom},
+        {1, 0, 11, barelyZoomed, ViewerMode::Zoom},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sideways << "," << c.upDown);

@@ -140,6 +140,30 @@ TEST_F(Viewer, DoubleTapZoomsToThreeAroundThePointAndBackToTheFit) {
     EXPECT_NEAR(viewer.currentImage()->x, w / 2, 1e-6);
 }
 
+// The zoom back to the fit leaves the image a rounding error beyond the screen's edges; a slow
+// drag down from there is the dismissal, not a pan of an image that no longer lies beyond them.
+TEST_F(Viewer, SlowDragDownAfterZoomingInAndOutCloses) {
+    openSettled(options({kChart}));
+    doubleTap(w / 2 + 40, h / 2 + 21);
+    p->advance(400);
+    doubleTap(w / 2, h / 2);
+    p->advance(400);
+    ASSERT_EQ(viewer.currentZoom(), 1.0);
+    ASSERT_EQ(viewer.mode(), ImageViewer::Mode::None);
+    input.dispatchTouch(TouchPhase::Began, 1, 300, 150);
+    for (int i = 1; i <= 30; ++i) {
+        p->frame();
+        input.dispatchTouch(TouchPhase::Moved, 1, 300, 150 + 5.0 * i);
+    }
+    EXPECT_EQ(viewer.mode(), ImageViewer::Mode::Vertical);
+    p->advance(300);  // the finger rests: no fling, the backdrop decides
+    input.dispatchTouch(TouchPhase::Ended, 1, 300, 300);
+    EXPECT_EQ(viewer.mode(), ImageViewer::Mode::FadeOut);
+    p->advance(300);
+    EXPECT_FALSE(viewer.isOpen());
+    EXPECT_EQ(events, (std::vector<std::string>{"startExit", "endExit"}));
+}
+
 TEST_F(Viewer, OneImageSwipesWithTheRubberBandAndSnapsBack) {
     openSettled(options({kChart}));
     input.dispatchTouch(TouchPhase::Began, 1, 300, 200);
