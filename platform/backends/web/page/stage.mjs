@@ -4,20 +4,23 @@
 // Run last, when SITE_DIR holds the trainer's .js, .wasm and assets: it copies the page (html,
 // css, the host's modules, the manifest, the service worker) and the noble cipher and hash
 // modules (from node_modules, as npm installed them from the lock file), then writes into the
-// service worker the build's name and every file of the site with its SHA-256 digest.
+// service worker the build's name and every file of the site with its SHA-256 digest, and
+// the headers every response should carry (`_headers`, from the page and the settings the
+// trainer was built with: headers.mjs).
 import { createHash } from 'node:crypto';
 import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join, relative, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { headersFile, siteHeaders } from './headers.mjs';
 
 const page = dirname(fileURLToPath(import.meta.url));
 const root = join(page, '..', '..', '..', '..');
 const PAGE_FILES = ['index.html', 'page.css', 'manifest.webmanifest'];
 // The noble modules that host/cipher.js imports; the modules they import come along.
 const VENDOR = [['@noble/ciphers', 'noble-ciphers', ['aes.js', 'utils.js']], ['@noble/hashes', 'noble-hashes', ['sha2.js']]];
-// Files of the site that are no part of what the trainer loads: the worker itself, and
-// hidden folders (the build's own work, .build/).
-const NOT_CACHED = new Set(['sw.js']);
+// Files of the site that are no part of what the trainer loads: the worker itself, the
+// headers for the web host, and hidden files.
+const NOT_CACHED = new Set(['sw.js', '_headers']);
 const notCached = (f) => NOT_CACHED.has(f) || f.split('/').some((part) => part.startsWith('.'));
 
 function fail(message) {
@@ -57,6 +60,18 @@ function copyVendor(site) {
   }
 }
 
+// The deployment settings the trainer was built with (scripts/web-build stages them beside the
+// site), or the shipped ones.
+function buildSettings(site) {
+  const staged = join(`${site.replace(/\/+$/, '')}-tree`, 'preload', 'GeneralSetting.json');
+  const file = existsSync(staged) ? staged : join(root, 'assets', 'GeneralSetting.json');
+  try {
+    return JSON.parse(readFileSync(file, 'utf8'));
+  } catch (e) {
+    fail(`the settings ${file} are not JSON: ${e.message}`);
+  }
+}
+
 function main() {
   const site = process.argv[2];
   if (!site) fail('usage: stage.mjs SITE_DIR');
@@ -65,6 +80,7 @@ function main() {
   rmSync(join(site, 'host'), { recursive: true, force: true });
   cpSync(join(page, 'host'), join(site, 'host'), { recursive: true });
   copyVendor(site);
+  writeFileSync(join(site, '_headers'), headersFile(siteHeaders(readFileSync(join(page, 'index.html'), 'utf8'), buildSettings(site))));
 
   const files = filesBelow(site).filter((f) => !notCached(f));
   const build = createHash('sha256');
