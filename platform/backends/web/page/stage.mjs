@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Puts the page into a built site: node platform/backends/web/page/stage.mjs SITE_DIR
+// Puts the page into a built site: node platform/backends/web/page/stage.mjs SITE_DIR [--settings FILE]
 //
 // Run last, when SITE_DIR holds the trainer's .js, .wasm and assets: it copies the page (html,
 // css, the host's modules, the manifest, the service worker) and the noble cipher and hash
@@ -60,11 +60,11 @@ function copyVendor(site) {
   }
 }
 
-// The deployment settings the trainer was built with (scripts/web-build stages them beside the
-// site), or the shipped ones.
-function buildSettings(site) {
+// The deployment settings the trainer was built with: --settings FILE, or those that
+// scripts/web-build staged beside the site, or the shipped ones.
+function buildSettings(site, given) {
   const staged = join(`${site.replace(/\/+$/, '')}-tree`, 'preload', 'GeneralSetting.json');
-  const file = existsSync(staged) ? staged : join(root, 'assets', 'GeneralSetting.json');
+  const file = given ?? (existsSync(staged) ? staged : join(root, 'assets', 'GeneralSetting.json'));
   try {
     return JSON.parse(readFileSync(file, 'utf8'));
   } catch (e) {
@@ -73,14 +73,14 @@ function buildSettings(site) {
 }
 
 function main() {
-  const site = process.argv[2];
-  if (!site) fail('usage: stage.mjs SITE_DIR');
+  const [site, option, settingsFile] = process.argv.slice(2);
+  if (!site || (option !== undefined && (option !== '--settings' || !settingsFile))) fail('usage: stage.mjs SITE_DIR [--settings FILE]');
   if (!existsSync(site)) fail(`${site} does not exist`);
   for (const name of PAGE_FILES) cpSync(join(page, name), join(site, name));
   rmSync(join(site, 'host'), { recursive: true, force: true });
   cpSync(join(page, 'host'), join(site, 'host'), { recursive: true });
   copyVendor(site);
-  writeFileSync(join(site, '_headers'), headersFile(siteHeaders(readFileSync(join(page, 'index.html'), 'utf8'), buildSettings(site))));
+  writeFileSync(join(site, '_headers'), headersFile(siteHeaders(readFileSync(join(page, 'index.html'), 'utf8'), buildSettings(site, settingsFile))));
 
   const files = filesBelow(site).filter((f) => !notCached(f));
   const build = createHash('sha256');
