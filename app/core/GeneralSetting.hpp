@@ -37,6 +37,10 @@ class GeneralSetting {
 
     // The error-report endpoint: the report host followed by kErrorReportPath.
     std::string errorReportEndpoint() const;
+    // Whether a page link may drive the app with a script (the browser's ?script=): only when
+    // ALLOW_SCRIPTED_RUNS is true, or, when it is unset, in a build whose debug output is on
+    // (UAT and test builds; a production build's environment turns it off).
+    bool scriptedRunsAllowed() const;
 
   private:
     void loadFile(App& app);

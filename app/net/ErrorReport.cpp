@@ -225,11 +225,10 @@ Result<void> ErrorReport::confirms(const NetworkEvent& event) {
 }
 
 void ErrorReport::warnDropped(std::size_t dropped) const {
-    app_.require<Debug>().debugLog("WARNING: the error log was over its bounds (" +
-                                   std::to_string(kMaxStoredRecords) + " records, " +
-                                   std::to_string(kMaxStoredLogBytes / 1024) +
-                                   " KiB): dropped its " + std::to_string(dropped) +
-                                   " oldest record(s)");
+    app_.require<Debug>().debugLog(
+        "WARNING: the error log was over its bounds (" + std::to_string(kMaxStoredRecords) +
+        " records, " + std::to_string(kMaxStoredLogBytes / 1024) + " KiB): dropped its " +
+        std::to_string(dropped) + " oldest record(s)");
 }
 
 void ErrorReport::upload() {

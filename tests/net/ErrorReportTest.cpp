@@ -503,7 +503,8 @@ TEST_F(UnhandledErrorTest, AHugeMessageIsStoredAndReportedCut) {
     EXPECT_LE(stored.size(), cpr::kMaxMessageBytes + 40);
     EXPECT_NE(stored.find("[cut: "), std::string::npos);
     ASSERT_TRUE(pumpUntil(platform, [&] { return server.count() == 1; }));
-    EXPECT_LT(server.received()[0].body.size(), cpr::kMaxMessageBytes + cpr::kMaxStackTraceBytes) << server.received()[0].headers;
+    EXPECT_LT(server.received()[0].body.size(), cpr::kMaxMessageBytes + cpr::kMaxStackTraceBytes)
+        << server.received()[0].headers;
 }
 
 TEST(ErrorReport, AStoredLogBeyondItsBoundsIsCutOldestFirstBeforeItGoesOut) {

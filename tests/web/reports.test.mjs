@@ -5,11 +5,12 @@
 // goes, from IndexedDB too.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launch, openPage, root, serve, siteBuilt, siteDir } from './harness.mjs';
+import { launch, openPage, root, serve, siteBuilt } from './harness.mjs';
+import { siteWithSettings } from './sites.mjs';
 
 const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
 const skip = !required && !siteBuilt() ? 'the site is not built (scripts/web build)' : false;
@@ -78,30 +79,8 @@ async function reportServer() {
 }
 
 // A copy of the site whose settings switch reporting on and send reports to `host` (and the
-// network's status log on, which tells of a failed try). The settings file travels in the
-// trainer's preloaded package: it is rewritten in place, padded with spaces to its length,
-// and the site staged again (the offline copy's digests).
-function siteReportingTo(host) {
-  const dir = mkdtempSync(join(tmpdir(), 'cpr-site-reports-'));
-  cpSync(siteDir, dir, { recursive: true });
-  const packageFile = join(dir, 'cpr-trainer.data');
-  const data = readFileSync(packageFile);
-  const original = readFileSync(join(root, 'assets/GeneralSetting.json'));
-  const at = data.indexOf(original);
-  assert.ok(at >= 0 && data.indexOf(original, at + 1) < 0, 'the settings file is in the package once');
-  const settings = { ...JSON.parse(original.toString('utf8')), REPORT_ERROR_LOG: true, ERROR_REPORT_HOST: host, GLOBAL_DEBUG_STATUS: true };
-  const text = Buffer.from(JSON.stringify(settings));
-  assert.ok(text.length <= original.length);
-  data.fill(0x20, at, at + original.length);
-  text.copy(data, at);
-  writeFileSync(packageFile, data);
-  // The page's headers allow the report server's origin only when the settings name it.
-  const settingsFile = join(dir, '..', `${dir.split('/').pop()}-settings.json`);
-  writeFileSync(settingsFile, text);
-  execFileSync(process.execPath, [join(root, 'platform/backends/web/page/stage.mjs'), dir, '--settings', settingsFile], { stdio: 'ignore' });
-  rmSync(settingsFile);
-  return dir;
-}
+// network's status log on, which tells of a failed try).
+const siteReportingTo = (host) => siteWithSettings({ REPORT_ERROR_LOG: true, ERROR_REPORT_HOST: host, GLOBAL_DEBUG_STATUS: true });
 
 // The first line from `from` on that matches.
 async function lineAfter(lines, from, pattern, timeout) {

@@ -6,6 +6,20 @@ import { heapBytes, text } from './heap.js';
 export const DATA_DIR = '/data';
 const MAX_FLUSH_TRIES = 4;
 
+// Emscripten's file system keeps a file that a rename replaces in its look-up table: once the
+// renamed file is removed, a look-up by name finds the replaced one again (a deleted save would
+// come back with an old content). The store's atomic writes rename over the file they replace,
+// so the replaced file is removed first; both steps run in memory in one call, before any
+// flush to IndexedDB, so nothing in between is ever saved.
+function keepLookupsTrue(FS) {
+  const rename = FS.rename;
+  FS.rename = (from, to) => {
+    const target = FS.analyzePath(to);
+    if (target.exists && target.object && FS.isFile(target.object.mode) && FS.analyzePath(from).exists) FS.unlink(to);
+    return rename(from, to);
+  };
+}
+
 export class StoreHost {
   constructor() {
     this.flushing = false;
@@ -17,6 +31,7 @@ export class StoreHost {
 
   // Brings the saved files back into memory before the app starts.
   mount(FS, IDBFS) {
+    keepLookupsTrue(FS);
     FS.mkdir(DATA_DIR);
     FS.mount(IDBFS, {}, DATA_DIR);
     return new Promise((resolve) => {
