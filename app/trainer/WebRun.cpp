@@ -6,6 +6,7 @@
 
 #include "app/core/App.hpp"
 #include "app/core/GeneralSetting.hpp"
+#include "app/l10n/Localization.hpp"
 #include "app/trainer/Startup.hpp"
 #include "platform/backends/web/BrowserLanguage.hpp"
 #include "platform/backends/web/WebBackend.hpp"
@@ -30,6 +31,12 @@ struct WebRun {
     bool stopped = false;
 };
 WebRun* run = nullptr;
+
+// The page's own words (the turn-your-phone hint, the web view's close button, its notices)
+// and its choice of Chinese fonts follow the language the app chose for its texts, so that the
+// browser's tag is judged by one rule only.
+EM_JS(void, tellPageLanguage, (const char* fullName),
+      { cprHost.appLanguage(UTF8ToString(fullName)); });
 
 void tick() {
     WebRun& r = *run;
@@ -98,6 +105,7 @@ int startWebTrainer(const Options& o) {
         return 2;
     }
     startUp(*run->app);
+    tellPageLanguage(run->app->require<Localization>().getLocale().c_str());
     if (!o.script.empty() && !settings.scriptedRunsAllowed()) {
         // A link must not drive a trainer people rely on: only builds meant for testing run
         // scripts.

@@ -8,7 +8,9 @@
 // frame only the demonstration videos' hosts, and may not be framed itself.
 import { createHash } from 'node:crypto';
 
-const INLINE_SCRIPT = /<script(?![^>]*\bsrc=)[^>]*>([\s\S]*?)<\/script>/g;
+const INLINE_SCRIPT = /<script(?![^>]*\bsrc=)([^>]*)>([\s\S]*?)<\/script>/g;
+// Script elements the browser runs; a data block (application/json) is only read.
+const RUN_TYPES = new Set(['', 'module', 'importmap', 'text/javascript', 'application/javascript']);
 
 // The origin of an http(s) address, or null.
 function originOf(address) {
@@ -32,16 +34,16 @@ function origins(settings, names) {
 
 // The digests of the page's inline scripts (the import map), as CSP sources.
 export function inlineScriptSources(indexHtml) {
-  return [...indexHtml.matchAll(INLINE_SCRIPT)].map(
-    (m) => `'sha256-${createHash('sha256').update(m[1], 'utf8').digest('base64')}'`,
-  );
+  return [...indexHtml.matchAll(INLINE_SCRIPT)]
+    .filter((m) => RUN_TYPES.has((/\btype\s*=\s*["']?([^"'\s>]*)/i.exec(m[1])?.[1] ?? '').toLowerCase()))
+    .map((m) => `'sha256-${createHash('sha256').update(m[2], 'utf8').digest('base64')}'`);
 }
 
 export function contentSecurityPolicy(indexHtml, settings) {
   const connect = origins(settings, ['ERROR_REPORT_URL', 'ERROR_REPORT_HOST', 'DATA_API_BASE_URL']);
   const frames = origins(settings, ['VIDEO_ADDRESS_1', 'VIDEO_ADDRESS_2']);
   const directives = [
-    ["default-src", "'self'"],
+    ['default-src', "'self'"],
     ['script-src', "'self'", "'wasm-unsafe-eval'", ...inlineScriptSources(indexHtml)],
     ['style-src', "'self'"],
     ['img-src', "'self'", 'data:', 'blob:'],

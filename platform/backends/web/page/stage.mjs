@@ -3,21 +3,27 @@
 //
 // Run last, when SITE_DIR holds the trainer's .js, .wasm and assets: it copies the page (html,
 // css, the host's modules, the manifest, the service worker) and the noble cipher and hash
-// modules (from node_modules, as npm installed them from the lock file), then writes into the
-// service worker the build's name and every file of the site with its SHA-256 digest, and
-// the headers every response should carry (`_headers`, from the page and the settings the
-// trainer was built with: headers.mjs).
+// modules (from node_modules, as npm installed them from the lock file), writes into the page
+// its own words from the app's language tables, then writes into the service worker the
+// build's name and every file of the site with its SHA-256 digest, and the headers every
+// response should carry (`_headers`, from the page and the settings the trainer was built
+// with: headers.mjs).
 import { createHash } from 'node:crypto';
 import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join, relative, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { headersFile, siteHeaders } from './headers.mjs';
+import { PAGE_WORD_KEYS } from './host/words.js';
 
 const page = dirname(fileURLToPath(import.meta.url));
 const root = join(page, '..', '..', '..', '..');
-const PAGE_FILES = ['index.html', 'page.css', 'manifest.webmanifest'];
+const PAGE_FILES = ['page.css', 'manifest.webmanifest'];
 // The noble modules that host/cipher.js imports; the modules they import come along.
-const VENDOR = [['@noble/ciphers', 'noble-ciphers', ['aes.js', 'utils.js']], ['@noble/hashes', 'noble-hashes', ['sha2.js']]];
+/** @type {[pkg: string, folder: string, entries: string[]][]} */
+const VENDOR = [
+  ['@noble/ciphers', 'noble-ciphers', ['aes.js', 'utils.js']],
+  ['@noble/hashes', 'noble-hashes', ['sha2.js']],
+];
 // Files of the site that are no part of what the trainer loads: the worker itself, the
 // headers for the web host, and hidden files.
 const NOT_CACHED = new Set(['sw.js', '_headers']);
@@ -72,15 +78,48 @@ function buildSettings(site, given) {
   }
 }
 
+// The `page_` entries of each listed language table, by full name, in the list's order; a table
+// that lacks one fails the staging, so that the page never shows an empty hint.
+function pageWords(assets = join(root, 'assets')) {
+  const dir = join(assets, 'Localization');
+  const listed = JSON.parse(readFileSync(join(dir, 'Setting.json'), 'utf8')).supportedLanguage;
+  if (!Array.isArray(listed) || !listed.length) fail(`${dir}/Setting.json lists no language`);
+  const words = {};
+  for (const language of listed) {
+    const table = JSON.parse(readFileSync(join(dir, `${language}.json`), 'utf8')).list ?? {};
+    const missing = PAGE_WORD_KEYS.filter((key) => typeof table[key] !== 'string' || !table[key]);
+    if (missing.length) fail(`the language table ${language} lacks ${missing.join(', ')}`);
+    words[language] = Object.fromEntries(PAGE_WORD_KEYS.map((key) => [key, table[key]]));
+  }
+  return words;
+}
+
+const WORDS_PLACEHOLDER = '<script type="application/json" id="page-words">{}</script>';
+
+function writePage(site) {
+  const html = readFileSync(join(page, 'index.html'), 'utf8');
+  if (!html.includes(WORDS_PLACEHOLDER)) fail('index.html has no place for the page words');
+  // Inside a script element nothing may close it: "<" goes as its JSON escape.
+  const words = JSON.stringify(pageWords()).replace(/</g, '\\u003c');
+  writeFileSync(
+    join(site, 'index.html'),
+    html.replace(WORDS_PLACEHOLDER, () => WORDS_PLACEHOLDER.replace('{}', words)),
+  );
+}
+
 function main() {
   const [site, option, settingsFile] = process.argv.slice(2);
-  if (!site || (option !== undefined && (option !== '--settings' || !settingsFile))) fail('usage: stage.mjs SITE_DIR [--settings FILE]');
+  if (!site || (option !== undefined && (option !== '--settings' || !settingsFile)))
+    fail('usage: stage.mjs SITE_DIR [--settings FILE]');
   if (!existsSync(site)) fail(`${site} does not exist`);
   for (const name of PAGE_FILES) cpSync(join(page, name), join(site, name));
+  writePage(site);
   rmSync(join(site, 'host'), { recursive: true, force: true });
-  cpSync(join(page, 'host'), join(site, 'host'), { recursive: true });
+  // The contract's types are for the checks, not for the browser.
+  cpSync(join(page, 'host'), join(site, 'host'), { recursive: true, filter: (f) => !f.endsWith('.d.ts') });
   copyVendor(site);
-  writeFileSync(join(site, '_headers'), headersFile(siteHeaders(readFileSync(join(page, 'index.html'), 'utf8'), buildSettings(site, settingsFile))));
+  const headers = siteHeaders(readFileSync(join(site, 'index.html'), 'utf8'), buildSettings(site, settingsFile));
+  writeFileSync(join(site, '_headers'), headersFile(headers));
 
   const files = filesBelow(site).filter((f) => !notCached(f));
   const build = createHash('sha256');

@@ -12,6 +12,8 @@
 // browser hands over from the old worker to the new one when it sees fit (Chromium holds the
 // hand-over back while the old one is busy), and until then the old one answers for the new
 // build.
+/** The worker's own scope, typed as what it is. */
+const worker = /** @type {ServiceWorkerGlobalScope} */ (/** @type {unknown} */ (self));
 const BUILD = '@BUILD@';
 const FILES = /* @FILES@ */ [];
 const PREFIX = 'cpr-trainer-';
@@ -36,6 +38,7 @@ async function bookWrite(key, value) {
 
 // The book's records under a key's start: [name, request] for each.
 async function bookList(start) {
+  /** @type {[string, Request][]} */
   const out = [];
   for (const request of await (await caches.open(BOOK)).keys()) {
     const at = request.url.indexOf(start);
@@ -47,8 +50,10 @@ async function bookList(start) {
 // The whole builds, oldest first.
 async function wholeBuilds() {
   const book = await caches.open(BOOK);
+  /** @type {[number, string][]} */
   const builds = [];
-  for (const [build, request] of await bookList(BUILD_KEY)) builds.push([Number(await (await book.match(request)).text()) || 0, build]);
+  for (const [build, request] of await bookList(BUILD_KEY))
+    builds.push([Number(await (await book.match(request)).text()) || 0, build]);
   return builds.sort((a, b) => a[0] - b[0]).map(([, build]) => build);
 }
 
@@ -74,7 +79,7 @@ async function buildOf(pageId) {
 // Drops the records of closed pages and the caches of builds that are neither the newest nor
 // an open page's. A cache that is being installed is not yet a whole build and stays.
 async function tidy() {
-  const open = new Set((await self.clients.matchAll({ includeUncontrolled: true, type: 'all' })).map((c) => c.id));
+  const open = new Set((await worker.clients.matchAll({ includeUncontrolled: true, type: 'all' })).map((c) => c.id));
   const book = await caches.open(BOOK);
   const kept = new Set([await newestBuild()]);
   for (const [id, request] of await bookList(PAGE_KEY)) {
@@ -92,38 +97,45 @@ async function tidy() {
   }
 }
 
-self.addEventListener('install', (event) => {
-  event.waitUntil((async () => {
-    // A cache of a build whose install was cut off (the browser closed) is no whole build.
-    const builds = await wholeBuilds();
-    for (const name of await caches.keys()) {
-      if (name.startsWith(PREFIX) && name !== CACHE && !builds.includes(name.slice(PREFIX.length))) await caches.delete(name);
-    }
-    const cache = await caches.open(CACHE);
-    await Promise.all(FILES.map(async ([path, integrity]) => {
-      const response = await fetch(new Request(path, { cache: 'reload', integrity }));
-      if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
-      await cache.put(path, response);
-    }));
-    await cache.put('./', (await cache.match('index.html')).clone());
-    await bookWrite(BUILD_KEY + BUILD, String(Date.now()));
-    // Open pages keep their builds, so the new worker need not wait for them to close.
-    await self.skipWaiting();
-  })().catch(async (e) => {
-    if (!(await wholeBuilds()).includes(BUILD)) await caches.delete(CACHE);
-    throw e;
-  }));
+worker.addEventListener('install', (event) => {
+  event.waitUntil(
+    (async () => {
+      // A cache of a build whose install was cut off (the browser closed) is no whole build.
+      const builds = await wholeBuilds();
+      for (const name of await caches.keys()) {
+        if (name.startsWith(PREFIX) && name !== CACHE && !builds.includes(name.slice(PREFIX.length)))
+          await caches.delete(name);
+      }
+      const cache = await caches.open(CACHE);
+      await Promise.all(
+        FILES.map(async ([path, integrity]) => {
+          const response = await fetch(new Request(path, { cache: 'reload', integrity }));
+          if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
+          await cache.put(path, response);
+        }),
+      );
+      await cache.put('./', (await cache.match('index.html')).clone());
+      await bookWrite(BUILD_KEY + BUILD, String(Date.now()));
+      // Open pages keep their builds, so the new worker need not wait for them to close.
+      await worker.skipWaiting();
+    })().catch(async (e) => {
+      if (!(await wholeBuilds()).includes(BUILD)) await caches.delete(CACHE);
+      throw e;
+    }),
+  );
 });
 
-self.addEventListener('activate', (event) => {
-  event.waitUntil((async () => {
-    await self.clients.claim();
-    await tidy();
-  })());
+worker.addEventListener('activate', (event) => {
+  event.waitUntil(
+    (async () => {
+      await worker.clients.claim();
+      await tidy();
+    })(),
+  );
 });
 
 // A page that has started asks for the tidying: by then the page it replaced has closed.
-self.addEventListener('message', (event) => {
+worker.addEventListener('message', (event) => {
   if (event.data === 'tidy') event.waitUntil(tidy());
 });
 
@@ -149,9 +161,9 @@ async function answer(event) {
   return fetch(request);
 }
 
-self.addEventListener('fetch', (event) => {
+worker.addEventListener('fetch', (event) => {
   const request = event.request;
   const url = new URL(request.url);
-  if (request.method !== 'GET' || url.origin !== self.location.origin) return;
+  if (request.method !== 'GET' || url.origin !== worker.location.origin) return;
   event.respondWith(answer(event));
 });

@@ -22,6 +22,7 @@ const heap = () => globalThis.Module.HEAPU8;
 globalThis.cprHost = {
   param: (name) => params[name] ?? '',
   languages: () => 'en-US,en',
+  appLanguage: () => {},
   isIOS: () => false,
   isSecure: () => true,
   consoleLine: (text) => {

@@ -74,11 +74,19 @@ export class AudioHost {
   soundPlay(channel, soundId, loops, fadeInMs, volume, playId) {
     this.soundStop(channel);
     const play = {
-      channel, soundId, loops, fadeInMs, volume, playId,
+      channel,
+      soundId,
+      loops,
+      fadeInMs,
+      volume,
+      playId,
       offset: 0, // seconds played, over every pass
       paused: false,
-      source: null, gain: null, startedAt: 0,
-      virtualSince: null, endTimer: 0,
+      source: null,
+      gain: null,
+      startedAt: 0,
+      virtualSince: null,
+      endTimer: 0,
     };
     this.channels.set(channel, play);
     const sound = this.sounds.get(soundId);
@@ -217,7 +225,8 @@ export class AudioHost {
     this.suspended = false;
     const restart = () => {
       for (const play of this.channels.values()) {
-        if (!play.paused && !play.source && play.virtualSince === null && this.sounds.get(play.soundId)?.buffer) this.start(play);
+        if (!play.paused && !play.source && play.virtualSince === null && this.sounds.get(play.soundId)?.buffer)
+          this.start(play);
       }
     };
     if (this.ctx && this.unlocked) this.ctx.resume().then(restart, restart);

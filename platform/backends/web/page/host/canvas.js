@@ -24,8 +24,12 @@ export class Screen {
     const cssHeight = Math.max(1, rect.height || window.innerHeight);
     const width = Math.max(1, Math.round(cssWidth * ratio));
     const height = Math.max(1, Math.round(cssHeight * ratio));
-    const changed = this.canvas.width !== width || this.canvas.height !== height ||
-      this.size[0] !== cssWidth || this.size[1] !== cssHeight || this.size[2] !== ratio;
+    const changed =
+      this.canvas.width !== width ||
+      this.canvas.height !== height ||
+      this.size[0] !== cssWidth ||
+      this.size[1] !== cssHeight ||
+      this.size[2] !== ratio;
     if (this.canvas.width !== width) this.canvas.width = width;
     if (this.canvas.height !== height) this.canvas.height = height;
     this.size = [cssWidth, cssHeight, ratio];

@@ -32,7 +32,8 @@ export class ImageHost {
   // it has been asked for at that size for a few frames running (not while a tween changes
   // it); null otherwise. One copy a picture, made with the best resampling.
   scaled(image, width, height) {
-    if (width <= 0 || height <= 0 || width > SCALED_BELOW * image.width || height > SCALED_BELOW * image.height) return null;
+    if (width <= 0 || height <= 0 || width > SCALED_BELOW * image.width || height > SCALED_BELOW * image.height)
+      return null;
     const copy = image.scaledCopy;
     if (copy && copy.width === width && copy.height === height) return copy;
     const asked = image.asked;
@@ -69,7 +70,10 @@ export class ImageHost {
     const img = new Image();
     img.decoding = 'async';
     img.src = text(url);
-    img.decode().then(() => this.finish(id, generation, img), () => this.finish(id, generation, null));
+    img.decode().then(
+      () => this.finish(id, generation, img),
+      () => this.finish(id, generation, null),
+    );
   }
 
   loadImageBytes(id, ptr, length, mime) {
@@ -83,7 +87,10 @@ export class ImageHost {
       URL.revokeObjectURL(url);
       this.finish(id, generation, ok ? img : null);
     };
-    img.decode().then(() => done(true), () => done(false));
+    img.decode().then(
+      () => done(true),
+      () => done(false),
+    );
   }
 
   imageFromPixels(id, ptr, width, height) {

@@ -28,11 +28,16 @@ export class InputHost {
       if (this.down.has(e.pointerId)) this.pointer(e, PHASE.cancelled);
     });
     // Touches move nothing else: no scrolling, zooming or long-press menu over the canvas.
-    for (const type of ['touchstart', 'touchmove']) c.addEventListener(type, (e) => e.preventDefault(), { passive: false });
-    c.addEventListener('touchend', (e) => {
-      e.preventDefault();
-      this.onTap();
-    }, { passive: false });
+    for (const type of ['touchstart', 'touchmove'])
+      c.addEventListener(type, (e) => e.preventDefault(), { passive: false });
+    c.addEventListener(
+      'touchend',
+      (e) => {
+        e.preventDefault();
+        this.onTap();
+      },
+      { passive: false },
+    );
     c.addEventListener('click', () => this.onTap());
     c.addEventListener('contextmenu', (e) => e.preventDefault());
     c.addEventListener('wheel', (e) => e.preventDefault(), { passive: false });
@@ -60,10 +65,14 @@ export class InputHost {
     // A change of zoom or a move to a screen of another density changes the pixel ratio.
     const watchRatio = () => {
       const query = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
-      query.addEventListener?.('change', () => {
-        refit();
-        watchRatio();
-      }, { once: true });
+      query.addEventListener?.(
+        'change',
+        () => {
+          refit();
+          watchRatio();
+        },
+        { once: true },
+      );
     };
     watchRatio();
   }

@@ -7,23 +7,16 @@ import { ImageHost } from './images.js';
 import { InputHost } from './input.js';
 import { MotionHost } from './motion.js';
 import { StoreHost } from './store.js';
-import { chineseScript, TextHost } from './text.js';
+import { TextHost } from './text.js';
 import { WebViewHost } from './webview.js';
+import { PageWords } from './words.js';
 
 const APP_SCRIPT = 'cpr-trainer.js';
 const started = performance.now();
 const params = new URLSearchParams(location.search);
 const param = (name) => params.get(String(name)) ?? '';
 const languages = () => (navigator.languages?.length ? navigator.languages : [navigator.language || 'en']);
-const localeTag = param('locale') || languages()[0];
-
-// The page's own few words, in the app's three languages.
-const WORDS = {
-  en: { turn: 'Turn your phone sideways', close: 'Close', failed: 'The trainer could not start', noWasm: 'This browser cannot run the trainer (WebAssembly is missing).' },
-  hant: { turn: '請把手機轉成橫向', close: '關閉', failed: '訓練程式未能啟動', noWasm: '這個瀏覽器不能執行訓練程式（缺少 WebAssembly）。' },
-  hans: { turn: '请把手机转成横向', close: '关闭', failed: '训练程序未能启动', noWasm: '这个浏览器不能运行训练程序（缺少 WebAssembly）。' },
-};
-const words = /^zh\b/i.test(localeTag) ? WORDS[chineseScript(localeTag)] : WORDS.en;
+const words = PageWords.fromPage();
 
 function isIOS() {
   const ua = navigator.userAgent || '';
@@ -60,21 +53,31 @@ function platformVersion() {
   return android ? android[1] : '';
 }
 
+// The language the app chose for its texts (its full name): the page's words and fonts follow.
+function appLanguage(fullName) {
+  const language = String(fullName);
+  words.choose(language);
+  texts.setLanguage(language);
+  webviews.closeLabel = words.word('close');
+  document.documentElement.lang = language;
+  document.getElementById('turn-text').textContent = words.word('turn');
+}
+
 function notice(message) {
   const el = document.getElementById('notice');
   el.textContent = message;
   el.hidden = false;
 }
 
-const canvas = document.getElementById('screen');
-const texts = new TextHost(localeTag);
+const canvas = /** @type {HTMLCanvasElement} */ (document.getElementById('screen'));
+const texts = new TextHost();
 const images = new ImageHost();
 const screenHost = new Screen(canvas, images, texts);
 const audio = new AudioHost();
 const http = new HttpHost();
 const store = new StoreHost();
 const motion = new MotionHost();
-const webviews = new WebViewHost(canvas, words.close);
+const webviews = new WebViewHost(canvas, words.word('close'));
 const input = new InputHost(canvas, screenHost, {
   onGesture: () => audio.gesture(),
   onTap: () => {
@@ -85,15 +88,24 @@ const input = new InputHost(canvas, screenHost, {
 
 let frames = 0;
 let firstFrameAt = null;
-const bind = (object, ...names) => Object.fromEntries(names.map((n) => [n, object[n].bind(object)]));
+/** @type {BindMethods} */
+const bind = (object, ...names) =>
+  /** @type {any} */ (Object.fromEntries(names.map((n) => [n, object[n].bind(object)])));
 
 // A host call that throws must not throw into the trainer (an exception through the C++ frames
 // would leave the start, or a frame, half done): it answers nothing, which the C++ side takes as
 // a failure, and the page says so on the console, once a call.
 const failedCalls = new Set();
+/**
+ * @template {Record<string, (...args: any[]) => any>} T
+ * @param {T} host
+ * @returns {T}
+ */
 function guarded(host) {
-  for (const [name, call] of Object.entries(host)) {
-    host[name] = (...args) => {
+  /** @type {Record<string, (...args: any[]) => any>} */
+  const calls = host;
+  for (const [name, call] of Object.entries(calls)) {
+    calls[name] = (...args) => {
       try {
         return call(...args);
       } catch (e) {
@@ -108,9 +120,11 @@ function guarded(host) {
   return host;
 }
 
+/** @type {CprHost} */
 globalThis.cprHost = guarded({
   param,
   languages: () => languages().join(','),
+  appLanguage,
   isIOS,
   deviceInfo,
   deviceId,
@@ -127,11 +141,36 @@ globalThis.cprHost = guarded({
       document.getElementById('loading')?.remove();
     }
   },
-  ...bind(screenHost, 'save', 'restore', 'setTransform', 'setAlpha', 'clipRect', 'fillRect', 'strokeRect',
-    'fillRoundRect', 'strokeRoundRect', 'fillCircle', 'strokeCircle', 'polyline', 'drawImage', 'fillText'),
+  ...bind(
+    screenHost,
+    'save',
+    'restore',
+    'setTransform',
+    'setAlpha',
+    'clipRect',
+    'fillRect',
+    'strokeRect',
+    'fillRoundRect',
+    'strokeRoundRect',
+    'fillCircle',
+    'strokeCircle',
+    'polyline',
+    'drawImage',
+    'fillText',
+  ),
   ...bind(texts, 'measureText', 'fontMetrics', 'rasterText', 'wordSegments'),
   ...bind(images, 'loadImage', 'loadImageBytes', 'imageFromPixels', 'releaseImage', 'encodePng'),
-  ...bind(audio, 'soundLoad', 'soundPlay', 'soundPause', 'soundResume', 'soundStop', 'soundVolume', 'suspendAudio', 'resumeAudio'),
+  ...bind(
+    audio,
+    'soundLoad',
+    'soundPlay',
+    'soundPause',
+    'soundResume',
+    'soundStop',
+    'soundVolume',
+    'suspendAudio',
+    'resumeAudio',
+  ),
   ...bind(http, 'httpStart', 'httpCancel'),
   ...bind(store, 'persist', 'sha256', 'aesCbcEncrypt', 'aesCbcDecrypt', 'randomBytes', 'base64Encode', 'base64Decode'),
   ...bind(motion, 'wakeLock', 'motionStart', 'motionStop', 'requestMotionPermission', 'isSecure'),
@@ -146,12 +185,14 @@ globalThis.cprPage = {
   wakeLockHeld: () => motion.wakeLockHeld(),
   audioUnlocked: () => audio.unlocked,
   playing: () => [...audio.channels.values()].filter((p) => p.source).map((p) => p.channel),
+  language: () => words.language,
+  fontStack: () => texts.stack('DejaVu Sans'),
+  textsBeforeLanguage: () => texts.early,
 };
 
 // Held upright on a phone, the page asks to turn it: the app is laid out landscape.
 function watchUpright() {
   const turn = document.getElementById('turn');
-  document.getElementById('turn-text').textContent = words.turn;
   const upright = matchMedia('(orientation: portrait) and (pointer: coarse)');
   const show = () => {
     turn.hidden = !upright.matches;
@@ -210,33 +251,35 @@ async function scriptText() {
 
 function start() {
   if (typeof WebAssembly !== 'object') {
-    notice(words.noWasm);
+    notice(words.notice('noWasm'));
     return;
   }
   const script = scriptText();
-  globalThis.Module = {
+  globalThis.Module = /** @type {EmscriptenModule} */ ({
     canvas,
     print: (line) => console.log(line),
     printErr: (line) => console.error(line),
-    preRun: [() => {
-      const M = globalThis.Module;
-      M.addRunDependency('cpr-page');
-      const FS = M.FS;
-      const IDBFS = FS.filesystems?.IDBFS ?? M.IDBFS ?? globalThis.IDBFS;
-      Promise.all([store.mount(FS, IDBFS), script]).then(([, scriptBody]) => {
-        if (scriptBody !== null) {
-          FS.mkdir('/page');
-          FS.writeFile('/page/script.txt', scriptBody);
-        }
-        M.removeRunDependency('cpr-page');
-      });
-    }],
-    onAbort: (what) => notice(`${words.failed}: ${what}`),
-  };
+    preRun: [
+      () => {
+        const M = globalThis.Module;
+        M.addRunDependency('cpr-page');
+        const FS = M.FS;
+        const IDBFS = FS.filesystems?.IDBFS ?? M.IDBFS ?? globalThis.IDBFS;
+        Promise.all([store.mount(FS, IDBFS), script]).then(([, scriptBody]) => {
+          if (scriptBody !== null) {
+            FS.mkdir('/page');
+            FS.writeFile('/page/script.txt', scriptBody);
+          }
+          M.removeRunDependency('cpr-page');
+        });
+      },
+    ],
+    onAbort: (what) => notice(words.failure('failed', what)),
+  });
   const tag = document.createElement('script');
   tag.src = APP_SCRIPT;
   tag.async = true;
-  tag.onerror = () => notice(`${words.failed}: ${APP_SCRIPT}`);
+  tag.onerror = () => notice(words.failure('failed', APP_SCRIPT));
   document.body.append(tag);
 }
 
@@ -248,10 +291,14 @@ const UPDATE_CHECK_MS = 6 * 3600 * 1000;
 
 function registerServiceWorker() {
   if (!('serviceWorker' in navigator) || !window.isSecureContext || param('offline') === 'no') return;
-  navigator.serviceWorker.register('sw.js').then((reg) => {
-    setInterval(() => reg.update().catch(() => {}), UPDATE_CHECK_MS);
-    return navigator.serviceWorker.ready;
-  }).then((reg) => reg?.active?.postMessage('tidy')).catch((e) => console.warn(`[page] no offline copy: ${e.message}`));
+  navigator.serviceWorker
+    .register('sw.js')
+    .then((reg) => {
+      setInterval(() => reg.update().catch(() => {}), UPDATE_CHECK_MS);
+      return navigator.serviceWorker.ready;
+    })
+    .then((reg) => reg?.active?.postMessage('tidy'))
+    .catch((e) => console.warn(`[page] no offline copy: ${e.message}`));
 }
 
 input.attach();

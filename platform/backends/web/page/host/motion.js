@@ -24,7 +24,7 @@ export class MotionHost {
   }
 
   static needsPermission() {
-    return typeof globalThis.DeviceMotionEvent?.requestPermission === 'function';
+    return typeof (/** @type {MotionPermission} */ (globalThis.DeviceMotionEvent)?.requestPermission) === 'function';
   }
 
   isSecure() {
@@ -57,13 +57,14 @@ export class MotionHost {
     this.armed = false;
     let asked;
     try {
-      asked = globalThis.DeviceMotionEvent.requestPermission();
+      asked = /** @type {MotionPermission} */ (globalThis.DeviceMotionEvent).requestPermission();
     } catch {
       asked = Promise.resolve('denied');
     }
     Promise.resolve(asked).then(
       (state) => tell('_cpr_motion_permission', state === 'granted' ? 1 : 0),
-      () => tell('_cpr_motion_permission', 0));
+      () => tell('_cpr_motion_permission', 0),
+    );
   }
 
   wakeLock(on) {
@@ -74,20 +75,23 @@ export class MotionHost {
 
   takeWakeLock() {
     if (!navigator.wakeLock || document.hidden || this.requesting || (this.sentinel && !this.sentinel.released)) return;
-    this.requesting = navigator.wakeLock.request('screen').then((sentinel) => {
-      this.requesting = null;
-      if (!this.wanted) {
-        sentinel.release();
-        return;
-      }
-      this.sentinel = sentinel;
-      sentinel.addEventListener('release', () => {
-        if (this.sentinel === sentinel) this.sentinel = null;
-      });
-    }, (e) => {
-      this.requesting = null;
-      console.warn(`[page] the screen cannot be kept on: ${e && e.message}`);
-    });
+    this.requesting = navigator.wakeLock.request('screen').then(
+      (sentinel) => {
+        this.requesting = null;
+        if (!this.wanted) {
+          sentinel.release();
+          return;
+        }
+        this.sentinel = sentinel;
+        sentinel.addEventListener('release', () => {
+          if (this.sentinel === sentinel) this.sentinel = null;
+        });
+      },
+      (e) => {
+        this.requesting = null;
+        console.warn(`[page] the screen cannot be kept on: ${e && e.message}`);
+      },
+    );
   }
 
   dropWakeLock() {

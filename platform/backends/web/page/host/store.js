@@ -29,7 +29,6 @@ const LOCK_NAME = 'cpr-trainer-saves';
 const CHANNEL_NAME = 'cpr-trainer-saves';
 const RETRY_MS = [200, 1000, 3000];
 
-
 export class StoreHost {
   constructor() {
     this.flushing = false;
@@ -55,9 +54,11 @@ export class StoreHost {
     FS.mount(IDBFS, {}, DATA_DIR);
     this.mountNode = FS.lookupPath(DATA_DIR).node.mount;
     this.watchRemovals();
-    return this.sync({ push: false }).catch((error) => {
-      console.error(`[page] the saved files could not be read: ${error}`);
-    }).then(() => this.listen());
+    return this.sync({ push: false })
+      .catch((error) => {
+        console.error(`[page] the saved files could not be read: ${error}`);
+      })
+      .then(() => this.listen());
   }
 
   // Removals under /data, so that a flush removes from the database only what this tab removed.
@@ -86,7 +87,10 @@ export class StoreHost {
   listen() {
     if (typeof BroadcastChannel !== 'function') return;
     this.channel = new BroadcastChannel(CHANNEL_NAME);
-    this.channel.onmessage = () => this.run(() => this.sync({ push: false })).catch((e) => console.error(`[page] another tab's saves could not be read: ${e}`));
+    this.channel.onmessage = () =>
+      this.run(() => this.sync({ push: false })).catch((e) =>
+        console.error(`[page] another tab's saves could not be read: ${e}`),
+      );
   }
 
   // `work` alone among the trainer's tabs where the browser can say so.
@@ -96,8 +100,12 @@ export class StoreHost {
   }
 
   async sets() {
-    const local = await new Promise((resolve, reject) => this.IDBFS.getLocalSet(this.mountNode, (e, set) => (e ? reject(e) : resolve(set))));
-    const remote = await new Promise((resolve, reject) => this.IDBFS.getRemoteSet(this.mountNode, (e, set) => (e ? reject(e) : resolve(set))));
+    const local = await new Promise((resolve, reject) =>
+      this.IDBFS.getLocalSet(this.mountNode, (e, set) => (e ? reject(e) : resolve(set))),
+    );
+    const remote = await new Promise((resolve, reject) =>
+      this.IDBFS.getRemoteSet(this.mountNode, (e, set) => (e ? reject(e) : resolve(set))),
+    );
     return { local: local.entries, remote: remote.entries, db: remote.db };
   }
 
@@ -109,11 +117,25 @@ export class StoreHost {
     const time = (entry) => entry?.timestamp?.getTime?.() ?? null;
     const changedHere = (path) => time(local[path]) !== (this.synced.get(path)?.local ?? null);
     const changedThere = (path) => time(remote[path]) !== (this.synced.get(path)?.remote ?? null);
-    const take = Object.keys(remote).filter((p) => !this.removed.has(p) && changedThere(p) && (!local[p] || !changedHere(p))).sort();
-    const give = push ? Object.keys(local).filter((p) => changedHere(p) || !remote[p]).sort() : [];
-    const drop = push ? [...this.removed].filter((p) => remote[p] && !local[p]).sort().reverse() : [];
+    const take = Object.keys(remote)
+      .filter((p) => !this.removed.has(p) && changedThere(p) && (!local[p] || !changedHere(p)))
+      .sort();
+    const give = push
+      ? Object.keys(local)
+          .filter((p) => changedHere(p) || !remote[p])
+          .sort()
+      : [];
+    const drop = push
+      ? [...this.removed]
+          .filter((p) => remote[p] && !local[p])
+          .sort()
+          .reverse()
+      : [];
     // What another tab removed and this tab did not change since: it goes here too.
-    const gone = Object.keys(local).filter((p) => !remote[p] && this.synced.get(p)?.remote != null && !changedHere(p)).sort().reverse();
+    const gone = Object.keys(local)
+      .filter((p) => !remote[p] && this.synced.get(p)?.remote != null && !changedHere(p))
+      .sort()
+      .reverse();
     if (!take.length && !give.length && !drop.length && !gone.length) {
       if (push) this.removed.clear();
       return null;
@@ -155,7 +177,9 @@ export class StoreHost {
       }
       for (const path of gone) this.IDBFS.removeLocalEntry(path, step);
       for (const path of give) {
-        this.IDBFS.loadLocalEntry(path, (e, entry) => (e ? step(e) : this.IDBFS.storeRemoteEntry(store, path, entry, step)));
+        this.IDBFS.loadLocalEntry(path, (e, entry) =>
+          e ? step(e) : this.IDBFS.storeRemoteEntry(store, path, entry, step),
+        );
       }
       for (const path of drop) this.IDBFS.removeRemoteEntry(store, path, step);
     });
@@ -167,7 +191,7 @@ export class StoreHost {
     for (const path of new Set([...Object.keys(after.local), ...Object.keys(after.remote)])) {
       this.synced.set(path, { local: time(after.local[path]), remote: time(after.remote[path]) });
     }
-    if (take.length) console.debug(`[page] took ${take.length} saved file(s) from another tab: ${take.join(" ")}`);
+    if (take.length) console.debug(`[page] took ${take.length} saved file(s) from another tab: ${take.join(' ')}`);
     return give.length || drop.length ? [...give, ...drop] : null;
   }
 
@@ -181,22 +205,27 @@ export class StoreHost {
       return;
     }
     this.flushing = true;
-    this.run(() => this.sync({ push: true })).then((written) => {
-      this.failures = 0;
-      this.lastError = null;
-      if (written) this.channel?.postMessage({ written: written.length });
-      this.settle(false);
-    }, (error) => {
-      this.failures += 1;
-      this.lastError = String(error?.message ?? error);
-      if (this.failures <= RETRY_MS.length) {
-        setTimeout(() => this.settle(true), RETRY_MS[this.failures - 1]);
-        return;
-      }
-      console.error(`[page] WARNING: the saved files could not be written to the browser's storage after ${this.failures} tries: ${this.lastError}`);
-      this.failures = 0;
-      this.settle(false);
-    });
+    this.run(() => this.sync({ push: true })).then(
+      (written) => {
+        this.failures = 0;
+        this.lastError = null;
+        if (written) this.channel?.postMessage({ written: written.length });
+        this.settle(false);
+      },
+      (error) => {
+        this.failures += 1;
+        this.lastError = String(error?.message ?? error);
+        if (this.failures <= RETRY_MS.length) {
+          setTimeout(() => this.settle(true), RETRY_MS[this.failures - 1]);
+          return;
+        }
+        console.error(
+          `[page] WARNING: the saved files could not be written to the browser's storage after ${this.failures} tries: ${this.lastError}`,
+        );
+        this.failures = 0;
+        this.settle(false);
+      },
+    );
   }
 
   settle(retry) {
@@ -223,16 +252,24 @@ export class StoreHost {
   }
 
   aesCbcEncrypt(keyPtr, keyLength, ivPtr, plainPtr, plainLength, outPtr) {
-    const sealed = cipher.aesCbc(true, heapBytes(keyPtr, keyLength).slice(), heapBytes(ivPtr, 16).slice(),
-      heapBytes(plainPtr, plainLength).slice());
+    const sealed = cipher.aesCbc(
+      true,
+      heapBytes(keyPtr, keyLength).slice(),
+      heapBytes(ivPtr, 16).slice(),
+      heapBytes(plainPtr, plainLength).slice(),
+    );
     if (!sealed) return -1;
     heapBytes(outPtr, sealed.length).set(sealed);
     return sealed.length;
   }
 
   aesCbcDecrypt(keyPtr, keyLength, ivPtr, dataPtr, dataLength, outPtr) {
-    const plain = cipher.aesCbc(false, heapBytes(keyPtr, keyLength).slice(), heapBytes(ivPtr, 16).slice(),
-      heapBytes(dataPtr, dataLength).slice());
+    const plain = cipher.aesCbc(
+      false,
+      heapBytes(keyPtr, keyLength).slice(),
+      heapBytes(ivPtr, 16).slice(),
+      heapBytes(dataPtr, dataLength).slice(),
+    );
     if (!plain) return -1;
     heapBytes(outPtr, plain.length).set(plain);
     return plain.length;

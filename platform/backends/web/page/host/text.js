@@ -1,33 +1,61 @@
 // Texts in the browser's fonts. The app names a family ("DejaVu Sans"); the page asks for
 // that family first and then for Chinese fonts, the ones this project's machines carry
 // (WenQuanYi Micro Hei) and the phones' own, so that every glyph of the three languages
-// finds a font. Measuring and the glow rasters use a canvas of their own, never the screen's.
+// finds a font. Which Chinese fonts come first follows the language the app chose for its
+// texts (the C++ tells it through `appLanguage` before it measures anything). Measuring and
+// the glow rasters use a canvas of their own, never the screen's.
 import { heapBytes, text } from './heap.js';
 
+// By the app's full language name; any other language gets the Traditional fonts, Hong Kong
+// being the first home of the app.
 const CHINESE = {
-  hant: ['WenQuanYi Micro Hei', 'PingFang TC', 'PingFang HK', 'Noto Sans CJK TC', 'Noto Sans TC',
-    'Source Han Sans TC', 'Microsoft JhengHei', 'Heiti TC'],
-  hans: ['WenQuanYi Micro Hei', 'PingFang SC', 'Noto Sans CJK SC', 'Noto Sans SC',
-    'Source Han Sans SC', 'Microsoft YaHei', 'Heiti SC'],
+  'zh-Hant': [
+    'WenQuanYi Micro Hei',
+    'PingFang TC',
+    'PingFang HK',
+    'Noto Sans CJK TC',
+    'Noto Sans TC',
+    'Source Han Sans TC',
+    'Microsoft JhengHei',
+    'Heiti TC',
+  ],
+  'zh-Hans': [
+    'WenQuanYi Micro Hei',
+    'PingFang SC',
+    'Noto Sans CJK SC',
+    'Noto Sans SC',
+    'Source Han Sans SC',
+    'Microsoft YaHei',
+    'Heiti SC',
+  ],
 };
 
-// Traditional unless the language is plainly Simplified: Hong Kong is the first home of the app.
-export function chineseScript(tag) {
-  const t = String(tag || '').toLowerCase();
-  if (/^zh-(hans|cn|sg|my)\b/.test(t)) return 'hans';
-  return 'hant';
-}
+const chineseFonts = (language) => CHINESE[language] ?? CHINESE['zh-Hant'];
 
 const quote = (name) => `"${name.replace(/["\\]/g, '')}"`;
 
 export class TextHost {
-  constructor(localeTag) {
-    this.chinese = CHINESE[chineseScript(localeTag)];
+  constructor(language = null) {
+    this.language = null;
+    this.chinese = chineseFonts(null);
     this.fonts = new Map(); // family -> [regular Map(size->font), bold Map]
-    const canvas = typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(64, 64) : document.createElement('canvas');
+    // Texts asked for before the app named its language (none, if the start-up is in order).
+    this.early = 0;
+    const canvas =
+      typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(64, 64) : document.createElement('canvas');
     this.raster = canvas;
     this.ctx = canvas.getContext('2d', { willReadFrequently: true });
     this.metrics = new Map(); // font -> [ascent, descent, lineHeight]
+    this.words = null; // the segmenter, made at its first use
+    if (language !== null) this.setLanguage(language);
+  }
+
+  // The app's language (its full name, "zh-Hant"): the fonts made so far are forgotten.
+  setLanguage(language) {
+    this.language = String(language);
+    this.chinese = chineseFonts(this.language);
+    this.fonts.clear();
+    this.metrics.clear();
   }
 
   stack(family) {
@@ -37,6 +65,7 @@ export class TextHost {
 
   // The CSS font for a family, weight and size, made once.
   font(family, bold, size) {
+    if (this.language === null) this.early += 1;
     family = text(family);
     let forms = this.fonts.get(family);
     if (!forms) {

@@ -62,7 +62,10 @@ export class WebViewHost {
     if (!this.panel) return;
     const rect = this.canvas.getBoundingClientRect();
     Object.assign(this.panel.style, {
-      left: `${rect.left + x}px`, top: `${rect.top + y}px`, width: `${Math.max(0, w)}px`, height: `${Math.max(0, h)}px`,
+      left: `${rect.left + x}px`,
+      top: `${rect.top + y}px`,
+      width: `${Math.max(0, w)}px`,
+      height: `${Math.max(0, h)}px`,
     });
   }
 
