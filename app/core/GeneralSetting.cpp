@@ -96,37 +96,50 @@ GeneralSetting::GeneralSetting(plat::TablePtr settings)
     GeneralSettingExecFunction(*globals_, errorReportEndpoint());
 }
 
+Result<plat::TablePtr> GeneralSetting::readFile(const std::filesystem::path& path) {
+    std::optional<std::string> content = plat::Files::readWhole(path);
+    if (!content)
+        return Result<plat::TablePtr>::failure(Fault::NotFound, "cannot read " + path.string());
+    plat::JsonDecoded parsed = plat::decodeJson(*content);
+    if (!parsed.value) {
+        return Result<plat::TablePtr>::failure(
+            Fault::Invalid, path.string() + " is not a JSON object of settings: " + parsed.error);
+    }
+    // An empty array decodes to the same empty table as an empty object.
+    if (!parsed.isObject) {
+        return Result<plat::TablePtr>::failure(Fault::Invalid,
+                                               path.string() + " is not a JSON object of settings");
+    }
+    return parsed.value->asTable();
+}
+
 void GeneralSetting::loadFile(App& app) {
     std::filesystem::path path = app.options().settingsFile;
     if (path.empty())
         path = app.platform().files().pathFor(kSettingsFileName, plat::Directory::Resource);
-    std::optional<std::string> content = plat::Files::readWhole(path);
-    plat::JsonDecoded parsed;
-    if (!content) {
-        loadError_ = "cannot read " + path.string();
-    } else if (parsed = plat::decodeJson(*content); !parsed.value) {
-        loadError_ = path.string() + " is not a JSON object of settings: " + parsed.error;
-    } else if (!parsed.isObject) {
-        // An empty array decodes to the same empty table as an empty object.
-        loadError_ = path.string() + " is not a JSON object of settings";
-    }
-    if (loadError_.empty()) {
-        globals_ = parsed.value->asTable();
+    Result<plat::TablePtr> read = readFile(path);
+    if (read) {
+        globals_ = std::move(read).value();
         loadedFromFile_ = true;
     } else {
         globals_ = plat::Table::make();
-        loadFault_ = content ? Fault::Invalid : Fault::NotFound;
+        loadError_ = read.error();
     }
 }
 
 Result<void> GeneralSetting::fileLoad() const {
     if (loadedFromFile_) return Result<void>::success();
-    return Result<void>::failure(loadFault_, loadError_);
+    return Result<void>::failure(loadError_.fault, loadError_.message);
 }
 
 std::string GeneralSetting::text(std::string_view name, std::string_view fallback) const {
     plat::Value value = get(name);
     return value.isString() ? value.asString() : std::string(fallback);
+}
+
+bool networkDebugStatus(const GeneralSetting& settings) {
+    const plat::Value flag = settings.get("NETWORK_DEBUG_STATUS");
+    return flag.isBool() ? flag.asBool() : true;
 }
 
 std::string GeneralSetting::errorReportEndpoint() const {

@@ -5,6 +5,7 @@
 // text are values. Nothing here changes after start-up.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -42,14 +43,21 @@ class GeneralSetting {
     // (UAT and test builds; a production build's environment turns it off).
     bool scriptedRunsAllowed() const;
 
+    // The settings a file holds, as read at start: NotFound when it cannot be read, Invalid
+    // when it is no JSON object of settings; the message names the file.
+    static Result<plat::TablePtr> readFile(const std::filesystem::path& path);
+
   private:
     void loadFile(App& app);
 
     plat::TablePtr globals_;
     bool loadedFromFile_ = false;
-    std::string loadError_;
-    Fault loadFault_ = Fault::Invalid;
+    Error loadError_;
 };
+
+// The request handlers' own debug switch, which the table dumps of print_r follow too:
+// NETWORK_DEBUG_STATUS when it is a boolean, else on.
+bool networkDebugStatus(const GeneralSetting& settings);
 
 // Derives defaultEnvSetting, APP_DISPLAY_VERSION, SERVER_API_BASE_LIST and the unset
 // environment settings in `globals`; `endpoint` is the error-report endpoint.

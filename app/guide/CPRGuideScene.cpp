@@ -65,17 +65,13 @@ CPRGuideScene::CPRGuideScene(App& app)
     steps_ = buildGuideSteps(platform_.content().width,
                              [&loc](const std::string& key) { return loc.text(key); });
 
-    scene_ = std::make_shared<SceneObject>(kIdentifier);
-    scene_->createSceneFnc = [this](SceneObject& scene, const plat::SceneEvent&) {
-        createScene(*scene.view());
-    };
-    SceneInfo info;
-    info.NAME = kName;
-    info.RES_DIR = "Images/Common/";
-    info.CURR_DIR = "Images/Guide/";
-    info.SOUND_DIR = "Sounds/";
-    // The back key is declined: it reaches the platform's default action.
-    app.require<SceneFooterFile>().connect(scene_, info, makeSceneKeyCallback(kName, nullptr));
+    scene_ = connectScene(
+        app, *this,
+        {.RES_DIR = "Images/Common/", .CURR_DIR = "Images/Guide/", .SOUND_DIR = "Sounds/"});
+}
+
+void CPRGuideScene::createSceneFnc(SceneObject& scene, const plat::SceneEvent&) {
+    createScene(*scene.view());
 }
 
 bool CPRGuideScene::isSelected(int group) const {

@@ -43,6 +43,10 @@ class CPRGuideScene {
     const SceneObjectPtr& scene() const { return scene_; }
     const std::vector<GuideStep>& steps() const { return steps_; }
 
+    // The scene's notices (connectScene); the back key is declined, so it reaches the
+    // platform's default action.
+    void createSceneFnc(SceneObject& scene, const plat::SceneEvent& event);
+
     // The screen as it stands, for checks.
     int currentStep() const { return current_; }
     const plat::DisplayPtr& backIcon() const { return back_; }

@@ -47,23 +47,22 @@ void onRelease(plat::DisplayObject& object, std::function<void()> action) {
 
 }  // namespace
 
-MainScene::MainScene(App& app) : app_(app), scene_(std::make_shared<SceneObject>(kIdentifier)) {
-    info_.NAME = "MainScene";
-    info_.RES_DIR = "Images/Common/";
-    scene_->createSceneFnc = [this](SceneObject& scene, const plat::SceneEvent&) {
-        create(*scene.view());
-    };
-    scene_->willEnterSceneFnc = [this](SceneObject&, const plat::SceneEvent&) {
-        app_.require<SceneHandler>().addScenePath(kIdentifier);
-    };
-    scene_->willExitSceneFnc = [this](SceneObject&, const plat::SceneEvent&) {
-        app_.platform().loop().cancelTimer(figureTimer_);
-    };
-    scene_->didExitSceneFnc = [this](SceneObject&, const plat::SceneEvent&) {
-        app_.require<GlobalFunction>().swapGlowTextDirAndClearOldText();
-    };
-    app.require<SceneFooterFile>().connect(scene_, info_,
-                                           makeSceneKeyCallback(info_.NAME, nullptr));
+MainScene::MainScene(App& app) : app_(app), scene_(connectScene(app, *this, info_)) {}
+
+void MainScene::createSceneFnc(SceneObject& scene, const plat::SceneEvent&) {
+    create(*scene.view());
+}
+
+void MainScene::willEnterSceneFnc(SceneObject&, const plat::SceneEvent&) {
+    app_.require<SceneHandler>().addScenePath(kIdentifier);
+}
+
+void MainScene::willExitSceneFnc(SceneObject&, const plat::SceneEvent&) {
+    app_.platform().loop().cancelTimer(figureTimer_);
+}
+
+void MainScene::didExitSceneFnc(SceneObject&, const plat::SceneEvent&) {
+    app_.require<GlobalFunction>().swapGlowTextDirAndClearOldText();
 }
 
 void MainScene::create(plat::Group& view) {

@@ -21,6 +21,7 @@ class MainScene {
   public:
     static constexpr const char* kModuleName = "Scene/MainScene";
     static constexpr const char* kIdentifier = "Scene.MainScene";
+    static constexpr const char* kName = "MainScene";
     // The two demonstration videos are deployment settings.
     // The two videos of the chooser, in order: their address settings and their labels.
     static constexpr const char* kVideoSettings[2] = {"VIDEO_ADDRESS_1", "VIDEO_ADDRESS_2"};
@@ -28,6 +29,12 @@ class MainScene {
 
     explicit MainScene(App& app);
     const SceneObjectPtr& scene() const { return scene_; }
+
+    // The scene's notices (connectScene).
+    void createSceneFnc(SceneObject& scene, const plat::SceneEvent& event);
+    void willEnterSceneFnc(SceneObject& scene, const plat::SceneEvent& event);
+    void willExitSceneFnc(SceneObject& scene, const plat::SceneEvent& event);
+    void didExitSceneFnc(SceneObject& scene, const plat::SceneEvent& event);
 
     // The pop-up opened last (the global videoPopUpGroup), and the video shown in it.
     const plat::GroupPtr& videoPopUpGroup() const { return popUp_; }
@@ -45,8 +52,8 @@ class MainScene {
     void go(const char* identifier);
 
     App& app_;
+    SceneInfo info_{.NAME = kName, .RES_DIR = "Images/Common/"};
     SceneObjectPtr scene_;
-    SceneInfo info_;
     plat::TimerId figureTimer_ = 0;
     plat::GroupPtr popUp_;
     plat::WebViewPtr webView_;

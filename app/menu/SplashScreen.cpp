@@ -11,18 +11,14 @@
 
 namespace cpr {
 
-SplashScreen::SplashScreen(App& app)
-    : app_(app), scene_(std::make_shared<SceneObject>(kIdentifier)) {
-    info_.NAME = "splashScreen";
-    info_.RES_DIR = "Images/Splash/";
-    scene_->createSceneFnc = [this](SceneObject& scene, const plat::SceneEvent&) {
-        create(*scene.view());
-    };
-    scene_->willEnterSceneFnc = [this](SceneObject&, const plat::SceneEvent&) {
-        app_.require<SceneHandler>().addScenePath(kIdentifier);
-    };
-    app.require<SceneFooterFile>().connect(scene_, info_,
-                                           makeSceneKeyCallback(info_.NAME, nullptr));
+SplashScreen::SplashScreen(App& app) : app_(app), scene_(connectScene(app, *this, info_)) {}
+
+void SplashScreen::createSceneFnc(SceneObject& scene, const plat::SceneEvent&) {
+    create(*scene.view());
+}
+
+void SplashScreen::willEnterSceneFnc(SceneObject&, const plat::SceneEvent&) {
+    app_.require<SceneHandler>().addScenePath(kIdentifier);
 }
 
 void SplashScreen::create(plat::Group& view) {

@@ -11,17 +11,22 @@ class SplashScreen {
   public:
     static constexpr const char* kModuleName = "Scene/splashScreen";
     static constexpr const char* kIdentifier = "Scene.splashScreen";
+    static constexpr const char* kName = "splashScreen";
     static constexpr double kFadeInTime = 1500.0;  // ms
 
     explicit SplashScreen(App& app);
     const SceneObjectPtr& scene() const { return scene_; }
 
+    // The scene's notices (connectScene).
+    void createSceneFnc(SceneObject& scene, const plat::SceneEvent& event);
+    void willEnterSceneFnc(SceneObject& scene, const plat::SceneEvent& event);
+
   private:
     void create(plat::Group& view);
 
     App& app_;
+    SceneInfo info_{.NAME = kName, .RES_DIR = "Images/Splash/"};
     SceneObjectPtr scene_;
-    SceneInfo info_;
 };
 
 }  // namespace cpr

@@ -26,17 +26,14 @@ TncScene::TncScene(App& app)
     : ANIMATION_TIME(DoctorFigure::ANIMATION_TIME),
       TNC_WIDTH(kColumnShare * app.platform().content().width),
       app_(app),
-      scene_(std::make_shared<SceneObject>(kIdentifier)) {
-    info_.NAME = "TncScene";
-    info_.RES_DIR = "Images/Common/";
-    scene_->createSceneFnc = [this](SceneObject& scene, const plat::SceneEvent&) {
-        create(*scene.view());
-    };
-    scene_->willExitSceneFnc = [this](SceneObject&, const plat::SceneEvent&) {
-        app_.platform().loop().cancelTimer(figureTimer_);
-    };
-    app.require<SceneFooterFile>().connect(scene_, info_,
-                                           makeSceneKeyCallback(info_.NAME, nullptr));
+      scene_(connectScene(app, *this, info_)) {}
+
+void TncScene::createSceneFnc(SceneObject& scene, const plat::SceneEvent&) {
+    create(*scene.view());
+}
+
+void TncScene::willExitSceneFnc(SceneObject&, const plat::SceneEvent&) {
+    app_.platform().loop().cancelTimer(figureTimer_);
 }
 
 void TncScene::create(plat::Group& view) {

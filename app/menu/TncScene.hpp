@@ -16,9 +16,14 @@ class TncScene {
   public:
     static constexpr const char* kModuleName = "Scene/TncScene";
     static constexpr const char* kIdentifier = "Scene.TncScene";
+    static constexpr const char* kName = "TncScene";
 
     explicit TncScene(App& app);
     const SceneObjectPtr& scene() const { return scene_; }
+
+    // The scene's notices (connectScene).
+    void createSceneFnc(SceneObject& scene, const plat::SceneEvent& event);
+    void willExitSceneFnc(SceneObject& scene, const plat::SceneEvent& event);
 
     // Fixed when the module loads.
     const double ANIMATION_TIME;
@@ -32,8 +37,8 @@ class TncScene {
     void create(plat::Group& view);
 
     App& app_;
+    SceneInfo info_{.NAME = kName, .RES_DIR = "Images/Common/"};
     SceneObjectPtr scene_;
-    SceneInfo info_;
     plat::TimerId figureTimer_ = 0;
     std::shared_ptr<plat::ScrollView> scrollArea_;
     GlowTextPtr tncContent_;

@@ -37,35 +37,14 @@ void confirmGoHome(App& app);
 void pulseForever(App& app, const plat::DisplayPtr& object, double scale, double time,
                   std::shared_ptr<plat::TweenId> running);
 
-// The scene object of a meter screen module, its six callbacks and back key bound to the
-// module's members and connected through the scene frame. Both meter screens use the shared
-// images of "Images/Common/", their own of "Images/Cpr/" and the theme folder.
+// Connects a meter screen module to the scene frame (connectScene). Both meter screens use
+// the shared images of "Images/Common/", their own of "Images/Cpr/" and the theme folder.
 template <class M>
 SceneObjectPtr connectMeterScene(App& app, M& module, bool hasBars) {
-    auto scene = std::make_shared<SceneObject>(M::kIdentifier);
-    scene->createSceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
-        module.createSceneFnc(s, e);
-    };
-    scene->willEnterSceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
-        module.willEnterSceneFnc(s, e);
-    };
-    scene->didEnterSceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
-        module.didEnterSceneFnc(s, e);
-    };
-    scene->willExitSceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
-        module.willExitSceneFnc(s, e);
-    };
-    scene->didExitSceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
-        module.didExitSceneFnc(s, e);
-    };
-    scene->destroySceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
-        module.destroySceneFnc(s, e);
-    };
-    SceneInfo info{M::kName, "Images/Common/", "Images/Cpr/", "", "", "Images/Theme/"};
-    app.template require<SceneFooterFile>().connect(
-        scene, info, makeSceneKeyCallback(M::kName, [&module] { return module.backAction(); }),
+    return connectScene(
+        app, module,
+        {.RES_DIR = "Images/Common/", .DOC_DIR = "Images/Cpr/", .THEME_DIR = "Images/Theme/"},
         hasBars);
-    return scene;
 }
 
 // ResultSceneParams as scene parameters (a table with the record's field names) and back.

@@ -7,8 +7,7 @@ namespace cpr {
 NetworkFunction::NetworkFunction(App& app)
     : handler_(app.require<NetworkHandler>()), simulated_(app.require<SimulatedNetworkHandler>()) {
     const GeneralSetting& settings = app.settings();
-    const plat::Value ownFlag = settings.get("NETWORK_DEBUG_STATUS");
-    if (ownFlag.isBool()) isDebug_ = ownFlag.asBool();
+    isDebug_ = networkDebugStatus(settings);
     const plat::Value debug = settings.get("GLOBAL_DEBUG_STATUS");
     const bool statusLog = debug.isBool() ? debug.asBool() : isDebug_;
     handler_.setDisplayDebugInfo(statusLog);

@@ -45,17 +45,11 @@ void openLeaveAlert(App& app);
 // A slide transition record carrying `params`.
 plat::Value questTransition(App& app, bool slideRight, const plat::Value& params);
 
-// Connects a quest screen module to the scene frame (bars on, images of "Images/Question/").
+// Connects a quest screen module to the scene frame (connectScene: bars on, images of
+// "Images/Question/").
 template <class M>
 SceneObjectPtr connectQuestScene(App& app, M& module) {
-    auto scene = std::make_shared<SceneObject>(M::kIdentifier);
-    scene->createSceneFnc = [&module](SceneObject& s, const plat::SceneEvent& e) {
-        module.createSceneFnc(s, e);
-    };
-    SceneInfo info{M::kName, "Images/Common/", "", kQuestionImageDir, "", ""};
-    app.template require<SceneFooterFile>().connect(
-        scene, info, makeSceneKeyCallback(M::kName, [] { return false; }));
-    return scene;
+    return connectScene(app, module, {.RES_DIR = "Images/Common/", .CURR_DIR = kQuestionImageDir});
 }
 
 class CPRQuestionScene {

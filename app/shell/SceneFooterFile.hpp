@@ -14,9 +14,12 @@
 // Log lines go through debugLog. Every callback is called unconditionally.
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "app/core/App.hpp"
 #include "app/shell/HardwareButtonHandler.hpp"
@@ -24,14 +27,14 @@
 
 namespace cpr {
 
-// The folders and name of a scene module.
+// The folders and name of a scene module; a module names the folders it uses.
 struct SceneInfo {
-    std::string NAME;
-    std::string RES_DIR;
-    std::string DOC_DIR;
-    std::string CURR_DIR;
-    std::string SOUND_DIR;
-    std::string THEME_DIR;
+    std::string NAME{};
+    std::string RES_DIR{};
+    std::string DOC_DIR{};
+    std::string CURR_DIR{};
+    std::string SOUND_DIR{};
+    std::string THEME_DIR{};
 };
 
 class SceneObject;
@@ -67,6 +70,70 @@ class SceneFooterFile {
   private:
     App& app_;
 };
+
+namespace scene_wiring {
+
+// The callback that hands a notice to the module through `call`, or none when `call` does not
+// apply to the module (it has no member function of that name).
+template <class M, class Call>
+SceneFnc bound(M& module, Call call) {
+    if constexpr (std::is_invocable_v<Call&, M&, SceneObject&, const plat::SceneEvent&>) {
+        return [&module, call](SceneObject& scene, const plat::SceneEvent& event) {
+            call(module, scene, event);
+        };
+    } else {
+        return {};
+    }
+}
+
+}  // namespace scene_wiring
+
+// How every scene module connects to the frame. The module names its scene (M::kIdentifier,
+// M::kName) and handles the notices it needs in member functions named after the callbacks,
+// each taking (SceneObject&, const plat::SceneEvent&): createSceneFnc, willEnterSceneFnc,
+// didEnterSceneFnc, willExitSceneFnc, didExitSceneFnc, destroySceneFnc; a notice it has no
+// function for does nothing. The back key's release goes to its backAction() when it has one
+// (true: handled) and is declined otherwise. `info` gives the module's folders (NAME becomes
+// M::kName); `hasBars` turns header and tab bar on or off together.
+template <class M>
+SceneObjectPtr connectScene(App& app, M& module, SceneInfo info, bool hasBars = true) {
+    using Event = const plat::SceneEvent&;
+    auto scene = std::make_shared<SceneObject>(M::kIdentifier);
+    scene->createSceneFnc = scene_wiring::bound(
+        module, [](auto& m, SceneObject& s, Event e) -> decltype(m.createSceneFnc(s, e)) {
+            return m.createSceneFnc(s, e);
+        });
+    scene->willEnterSceneFnc = scene_wiring::bound(
+        module, [](auto& m, SceneObject& s, Event e) -> decltype(m.willEnterSceneFnc(s, e)) {
+            return m.willEnterSceneFnc(s, e);
+        });
+    scene->didEnterSceneFnc = scene_wiring::bound(
+        module, [](auto& m, SceneObject& s, Event e) -> decltype(m.didEnterSceneFnc(s, e)) {
+            return m.didEnterSceneFnc(s, e);
+        });
+    scene->willExitSceneFnc = scene_wiring::bound(
+        module, [](auto& m, SceneObject& s, Event e) -> decltype(m.willExitSceneFnc(s, e)) {
+            return m.willExitSceneFnc(s, e);
+        });
+    scene->didExitSceneFnc = scene_wiring::bound(
+        module, [](auto& m, SceneObject& s, Event e) -> decltype(m.didExitSceneFnc(s, e)) {
+            return m.didExitSceneFnc(s, e);
+        });
+    scene->destroySceneFnc = scene_wiring::bound(
+        module, [](auto& m, SceneObject& s, Event e) -> decltype(m.destroySceneFnc(s, e)) {
+            return m.destroySceneFnc(s, e);
+        });
+    std::function<bool()> backAction;
+    if constexpr (requires {
+                      { module.backAction() } -> std::convertible_to<bool>;
+                  }) {
+        backAction = [&module] { return module.backAction(); };
+    }
+    info.NAME = M::kName;
+    app.template require<SceneFooterFile>().connect(
+        scene, info, makeSceneKeyCallback(M::kName, std::move(backAction)), hasBars);
+    return scene;
+}
 
 // Registers a scene module by identifier: the module (M::scene() yields its SceneObjectPtr)
 // loads when the scene manager first needs the scene.

@@ -34,7 +34,41 @@ std::string desktopLanguage() {
     return "en_US";
 }
 
+constexpr const char* kWindowIcon = "Images/Common/app_icon.png";
 constexpr double kDefaultHeadlessRun = 5000.0;  // ms of virtual time without a script
+
+// The assets delivered with the program: installed beside it (the install's data folder,
+// CPR_INSTALLED_ASSETS from the program's folder), else the source tree it was built from.
+std::filesystem::path deliveredAssets() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path installed = program.parent_path() / CPR_INSTALLED_ASSETS;
+        if (std::filesystem::is_regular_file(installed / kSettingsFileName, error)) {
+            return installed.lexically_normal();
+        }
+    }
+    return CPR_ASSETS_DIR;
+}
+
+std::filesystem::path resourcesFor(const Options& o) {
+    return o.resourceDir.empty() ? deliveredAssets() : std::filesystem::path(o.resourceDir);
+}
+
+// --version: the name and the version the settings give, read without starting a platform
+// (no window, no sound), so it answers at once wherever it is asked.
+int printVersion(const Options& o) {
+    const std::filesystem::path file = o.settings.empty() ? resourcesFor(o) / kSettingsFileName
+                                                          : std::filesystem::path(o.settings);
+    Result<plat::TablePtr> read = GeneralSetting::readFile(file);
+    if (!read) {
+        std::cerr << "cpr-trainer: " << read.error().message << "\n";
+        return 2;
+    }
+    const GeneralSetting settings(std::move(read).value());
+    std::cout << plat::DeviceInfo().appName << " " << settings.text("APP_DISPLAY_VERSION") << "\n";
+    return 0;
+}
 
 // --motion: the recording as sensor readings, times from its first reading.
 bool readMotion(const std::string& file, std::vector<plat::AccelReading>& out) {
@@ -77,7 +111,7 @@ int takeScreenshot(plat::Platform& platform, const std::string& file) {
 }  // namespace
 
 plat::PlatformOptions platformOptions(const Options& o) {
-    std::filesystem::path resources = o.resourceDir.empty() ? CPR_ASSETS_DIR : o.resourceDir;
+    const std::filesystem::path resources = resourcesFor(o);
     plat::PlatformOptions options = o.dataDir.empty()
                                         ? plat::PlatformOptions::desktopDefaults(resources)
                                         : plat::PlatformOptions::withDataDir(resources, o.dataDir);
@@ -98,6 +132,7 @@ std::unique_ptr<plat::Backend> makeBackend(const Options& o) {
             plat::sdl::WindowOptions window;
             window.width = o.windowWidth;
             window.height = o.windowHeight;
+            window.icon = kWindowIcon;
             return std::make_unique<plat::sdl::SdlBackend>(window);
         }
         std::cerr << "cpr-trainer: no display reachable (" << why << "); running headless\n";
@@ -106,10 +141,12 @@ std::unique_ptr<plat::Backend> makeBackend(const Options& o) {
 }
 
 int runTrainer(const Options& o) {
+    // Both answer before any platform starts: nothing else is said, no window opens.
     if (o.help) {
         std::cout << usage();
         return 0;
     }
+    if (o.version) return printVersion(o);
     std::vector<plat::AccelReading> motion;
     if (!o.motion.empty() && !readMotion(o.motion, motion)) return 2;
     plat::Platform platform(makeBackend(o), platformOptions(o));
@@ -124,11 +161,6 @@ int runTrainer(const Options& o) {
     if (Result<void> loaded = settings.fileLoad(); !loaded) {
         std::cerr << "cpr-trainer: " << loaded.error().message << "\n";
         return 2;
-    }
-    if (o.version) {
-        std::cout << platform.device().appName << " " << settings.text("APP_DISPLAY_VERSION")
-                  << "\n";
-        return 0;
     }
     if (!o.trace.empty() && !platform.console().enableTraces(o.trace)) {
         std::cerr << "cpr-trainer: --trace takes a list of scene, sound, touch, timer, net\n";

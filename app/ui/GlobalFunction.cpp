@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include "app/core/GeneralSetting.hpp"
 #include "app/core/GlobalData.hpp"
-#include "app/net/NetworkFunction.hpp"
 #include "app/ui/DisplayUtility.hpp"
 #include "app/ui/KivSolanButtonObject.hpp"
 #include "platform/display/DisplayObjects.hpp"
@@ -50,8 +50,10 @@ TextContent::TextContent(double number) : text_(plat::Value(number).toString()) 
 // --- GlobalFunction ---
 
 GlobalFunction::GlobalFunction(App& app)
-    : app_(app), platform_(app.platform()), isAndroid_(nameIsAndroid(platform_.device().platform)) {
-    app.require<NetworkFunction>();
+    : app_(app),
+      platform_(app.platform()),
+      isAndroid_(nameIsAndroid(platform_.device().platform)),
+      dumpTables_(networkDebugStatus(app.settings())) {
     app.require<DisplayUtility>();
     app.require<KivSolanButtonObject>();
     for (int folder : {1, 2}) {
@@ -205,7 +207,7 @@ plat::Value copyDeep(const plat::Value& value) {
 }  // namespace
 
 void GlobalFunction::print_r(const plat::Value& value) {
-    if (!app_.require<NetworkFunction>().getIsDebug()) return;
+    if (!dumpTables_) return;
     TablePrinter(platform_.console()).print(value);
 }
 

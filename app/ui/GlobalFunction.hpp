@@ -9,8 +9,8 @@
 // switches the folder new glow images go to and empties it.
 //
 // playBgMusic resumes the background music channel if it is paused; stopBgMusic pauses it if it
-// plays (never stops it). print_r dumps a value to the console while NetworkFunction's debug
-// flag is on. deepCopyTable copies tables all the way down.
+// plays (never stops it). print_r dumps a value to the console while the request handlers'
+// debug switch (networkDebugStatus) is on. deepCopyTable copies tables all the way down.
 #pragma once
 
 #include <memory>
@@ -103,6 +103,7 @@ class GlobalFunction {
     App& app_;
     plat::Platform& platform_;
     bool isAndroid_;
+    bool dumpTables_;
     int glowFolder_ = 1;
     int glowCounter_ = 1;
 };

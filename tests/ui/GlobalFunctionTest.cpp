@@ -223,3 +223,25 @@ TEST_F(GlobalFunctionTest, PrintRDumpsNestedTablesAndStopsAtRepeats) {
 }
 
 }  // namespace
+
+TEST(GlobalFunctionDebug, PrintRFollowsTheRequestHandlersDebugSwitch) {
+    struct Case {
+        const char* name;
+        plat::Value networkDebug;  // NETWORK_DEBUG_STATUS; nil: unset
+        bool dumps;
+    };
+    for (const Case& c : {Case{"off", Value(false), false}, Case{"on", Value(true), true},
+                          Case{"unset", Value(), true}, Case{"not a boolean", Value("no"), true}}) {
+        SCOPED_TRACE(c.name);
+        testing_support::TestPlatform p;
+        auto settings = plat::Table::make();
+        if (!c.networkDebug.isNil()) settings->set("NETWORK_DEBUG_STATUS", c.networkDebug);
+        // The global switch is the log's, not the dumps'.
+        settings->set("GLOBAL_DEBUG_STATUS", !c.dumps);
+        cpr::App app(*p, cpr::AppOptions{{}, settings});
+        auto& gf = app.require<cpr::GlobalFunction>();
+        p.lines.clear();
+        gf.print_r(Value(plat::Table::object({{"rate", 112}})));
+        EXPECT_EQ(!p.lines.empty(), c.dumps);
+    }
+}

@@ -16,7 +16,7 @@ const skip = !required && !siteBuilt() ? 'the site is not built (scripts/web bui
 // What a site may hold at its top: the page, the trainer and what they load.
 const TOP_LEVEL = new Set([
   '_headers', 'assets', 'cpr-trainer.data', 'cpr-trainer.js', 'cpr-trainer.wasm', 'host', 'index.html',
-  'manifest.webmanifest', 'page.css', 'sw.js', 'vendor', 'THIRD-PARTY-NOTICES.txt', 'LICENSE.txt', 'icons',
+  'manifest.webmanifest', 'page.css', 'sw.js', 'vendor', 'THIRD-PARTY-NOTICES', 'LICENSE', 'icons',
 ]);
 // Build work that must never be published (paths, compiler flags, objects).
 const BUILD_WORK = /(^|\/)(CMakeCache\.txt|compile_commands\.json|build\.ninja|CMakeFiles)$|\.(o|a|pch|gch|ninja_log|cmake)$/;

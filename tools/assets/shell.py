@@ -276,6 +276,18 @@ def home_button(out):
     style.save_png(surf, os.path.join(out, COMMON, "home.png"))
 
 
+def app_icon(out):
+    """The program's own icon (the desktop window's): the splash's heart with its heartbeat on
+    a theme-blue tile, legible down to the 16 pixels a title bar may show it at."""
+    w = 256
+    surf, ctx = style.canvas(w, w)
+    m = w * 0.06
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, m, m, w - 2 * m, w - 2 * m, w * 0.22),
+                    style.BLUE)
+    _heart_badge(ctx, w / 2, w / 2 + w * 0.02, w * 0.62)
+    style.save_png(surf, os.path.join(out, COMMON, "app_icon.png"))
+
+
 # ------------------------------------------------------------------ medic
 
 
@@ -656,6 +668,7 @@ def generate(out_dir):
     icon_video(out_dir)
     icon_tnc(out_dir)
     home_button(out_dir)
+    app_icon(out_dir)
     doctor_sheet(out_dir)
     popup_pictures(out_dir)
     for language in style.LANGUAGES:

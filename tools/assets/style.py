@@ -10,8 +10,8 @@ module may scale the context and draw in its own unit grid. Colours are RGB or
 RGBA tuples of fractions (0..1). Nothing here is random and nothing reads the
 clock: the same call always draws the same pixels.
 
-The API only grows: helpers are added, never changed, because several area
-modules (shell, cpr, guide, quest) rely on it.
+A helper, once there, keeps drawing what it draws, because several area modules
+(shell, cpr, guide, quest) rely on it; one that no module calls any more goes.
 """
 import math
 import os
@@ -29,12 +29,6 @@ def rgb(r, g, b, a=None):
     if a is None:
         return (r / 255.0, g / 255.0, b / 255.0)
     return (r / 255.0, g / 255.0, b / 255.0, a)
-
-
-def hex_colour(text, a=None):
-    """A colour from "#RRGGBB"."""
-    text = text.lstrip("#")
-    return rgb(int(text[0:2], 16), int(text[2:4], 16), int(text[4:6], 16), a)
 
 
 def with_alpha(colour, a):
@@ -110,10 +104,6 @@ GREY_DARK = rgb(120, 132, 155)
 FLOOR = rgb(214, 230, 248)
 SKIN_SHADE = darker(SKIN, 0.12)
 SKIN_DARK_SHADE = darker(SKIN_DARK, 0.12)
-
-# Result verdict colours the meter draws with (they match the app's verdict texts).
-PASS_GREEN = rgb(28, 213, 5)
-FAIL_RED = rgb(228, 6, 31)
 
 FONT = "DejaVu Sans"
 FONT_CJK = "WenQuanYi Micro Hei"  # Debian's fonts-wqy-microhei, also the app's Chinese font
@@ -510,11 +500,6 @@ def play_icon(ctx, cx, cy, size, colour=WHITE):
     ctx.stroke()
 
 
-def stop_icon(ctx, cx, cy, size, colour=WHITE):
-    fill_path(ctx, lambda c: rounded_rect_path(c, cx - size * 0.3, cy - size * 0.3, size * 0.6,
-                                               size * 0.6, size * 0.08), colour)
-
-
 def home_icon(ctx, cx, cy, size, colour=WHITE):
     """A house outline: roof and body with a door, as one flat shape."""
     s = size
@@ -853,7 +838,7 @@ def label(ctx, s, x, y, size, colour=INK, bold=True, align="center"):
 # ------------------------------------------------------------------- people
 #
 # Whole people are the figure model (figure.py); these are the pieces icons use on their
-# own: a head, a hand, the stacked hands of a compression.
+# own: a soft limb and a mitten hand.
 
 
 def limb(ctx, points, width, colour, alpha=None):
@@ -863,86 +848,6 @@ def limb(ctx, points, width, colour, alpha=None):
     for p in points[1:]:
         ctx.line_to(*p)
     stroke_round(ctx, colour if alpha is None else with_alpha(colour, alpha), width)
-
-
-def head(ctx, cx, cy, r, skin=SKIN, hair=HAIR, facing="front", hair_style="short",
-         eyes=True, mouth="smile", hair_colour=None):
-    """A round head with simple eyes and mouth.
-
-    facing: "front", "left" or "right" (a three-quarter view: the face shifts that way);
-    "up" for a person lying on their back seen from the side, face to the sky.
-    hair_style: "short", "long", "bun", "cap" (medic cap, white), "none".
-    mouth: "smile", "neutral", "open", "none".
-    """
-    if hair_colour is not None:
-        hair = hair_colour
-    shift = {"front": 0.0, "left": -0.28, "right": 0.28}.get(facing, 0.0)
-    if hair_style == "long" and facing != "up":
-        fill_path(ctx, lambda c: rounded_rect_path(c, cx - r * 1.05, cy - r * 0.3, r * 2.1,
-                                                   r * 1.6, r * 0.5), hair)
-    circle(ctx, cx, cy, r, skin)
-    if facing == "up":
-        # Profile lying down: face towards -y; hair at the back (+x side is the crown).
-        ctx.save()
-        ctx.new_path()
-        circle_path(ctx, cx, cy, r)
-        ctx.clip()
-        fill_path(ctx, lambda c: ellipse_path(c, cx + r * 0.55, cy + r * 0.1, r * 0.7, r * 1.1),
-                  hair)
-        ctx.restore()
-        fill_path(ctx, lambda c: ellipse_path(c, cx - r * 0.55, cy - r * 0.95, r * 0.16,
-                                              r * 0.12), skin)  # nose
-        if eyes:
-            limb(ctx, [(cx - r * 0.28, cy - r * 0.5), (cx - r * 0.02, cy - r * 0.52)],
-                 r * 0.09, INK)
-        return
-    if hair_style in ("short", "long", "bun"):
-        ctx.save()
-        ctx.new_path()
-        circle_path(ctx, cx, cy, r)
-        ctx.clip()
-        ctx.new_path()
-        ctx.move_to(cx - r * 1.1, cy - r * 0.05)
-        ctx.curve_to(cx - r * 0.9, cy - r * 0.9, cx + shift * r - r * 0.2, cy - r * 0.55,
-                     cx + shift * r + r * 0.3, cy - r * 0.62)
-        ctx.curve_to(cx + r * 0.7, cy - r * 0.6, cx + r * 1.0, cy - r * 0.3, cx + r * 1.1,
-                     cy - r * 0.05)
-        ctx.line_to(cx + r * 1.1, cy - r * 1.2)
-        ctx.line_to(cx - r * 1.1, cy - r * 1.2)
-        ctx.close_path()
-        set_colour(ctx, hair)
-        ctx.fill()
-        ctx.restore()
-        if hair_style == "bun":
-            circle(ctx, cx - shift * r * 1.5, cy - r * 1.0, r * 0.38, hair)
-    elif hair_style == "cap":
-        ctx.save()
-        ctx.new_path()
-        circle_path(ctx, cx, cy, r)
-        ctx.clip()
-        fill_path(ctx, lambda c: c.rectangle(cx - r * 1.2, cy - r * 1.2, r * 2.4, r * 0.75),
-                  WHITE)
-        fill_path(ctx, lambda c: c.rectangle(cx - r * 1.2, cy - r * 0.5, r * 2.4, r * 0.1),
-                  GREY_LIGHT)
-        ctx.restore()
-        fill_path(ctx, lambda c: rounded_rect_path(c, cx - r * 0.15, cy - r * 0.95, r * 0.3,
-                                                   r * 0.3, r * 0.05), RED)
-    if eyes:
-        ex = cx + shift * r
-        for dx in (-0.34, 0.34):
-            circle(ctx, ex + dx * r, cy + r * 0.05, r * 0.085, INK)
-    mx, my = cx + shift * r, cy + r * 0.42
-    if mouth == "smile":
-        ctx.new_path()
-        ctx.arc(mx, my - r * 0.18, r * 0.22, math.radians(30), math.radians(150))
-        set_colour(ctx, INK)
-        ctx.set_line_width(r * 0.07)
-        ctx.set_line_cap(cairo.LINE_CAP_ROUND)
-        ctx.stroke()
-    elif mouth == "neutral":
-        limb(ctx, [(mx - r * 0.14, my), (mx + r * 0.14, my)], r * 0.07, INK)
-    elif mouth == "open":
-        fill_path(ctx, lambda c: ellipse_path(c, mx, my, r * 0.11, r * 0.08), INK)
 
 
 def hand(ctx, cx, cy, r, skin=SKIN, angle=0.0):
@@ -959,20 +864,6 @@ def hand(ctx, cx, cy, r, skin=SKIN, angle=0.0):
         limb(ctx, [(r * 0.55, y), (r * 0.85, y)], r * 0.03, SKIN_SHADE if skin == SKIN else
              SKIN_DARK_SHADE)
     ctx.restore()
-
-
-def stacked_hands(ctx, cx, cy, w, skin=SKIN, skin_top=None):
-    """Two hands stacked at the centre of a chest, seen from the side: the lower palm flat,
-    the upper hand over it with interlocked fingers. (cx, cy) is the contact point on the
-    chest, w the hand length."""
-    top = skin_top or skin
-    fill_path(ctx, lambda c: rounded_rect_path(c, cx - w * 0.5, cy - w * 0.2, w, w * 0.22,
-                                               w * 0.1), skin)
-    fill_path(ctx, lambda c: rounded_rect_path(c, cx - w * 0.46, cy - w * 0.4, w * 0.92,
-                                               w * 0.24, w * 0.11), darker(top, 0.04))
-    for i in range(3):
-        x = cx + w * (0.12 + i * 0.1)
-        limb(ctx, [(x, cy - w * 0.36), (x, cy - w * 0.02)], w * 0.025, darker(skin, 0.15))
 
 
 # ------------------------------------------------------------------ sheets

@@ -204,6 +204,12 @@ std::string EventTranslator::keyName(SDL_Keycode key) {
 void EventTranslator::key(const SDL_KeyboardEvent& e) {
     if (e.repeat) return;
     SDL_Keycode code = e.keysym.sym;
+    // Ctrl+Q quits as desktop programs do, whatever is open; neither press nor release
+    // reaches the app.
+    if (code == SDLK_q && (e.keysym.mod & KMOD_CTRL)) {
+        if (e.type == SDL_KEYDOWN) platform_.requestExit(0);
+        return;
+    }
     if (e.type == SDL_KEYDOWN && platform_.get<AlertCards>().key(code)) {
         heldByAlert_.push_back(code);
         return;

@@ -6,6 +6,7 @@
 //   mouse wheel         scrolls the scroll view under the pointer
 //   touch screen        each SDL finger is a touch of its own
 //   Escape, Backspace   the back key (pressed and released)
+//   Ctrl+Q              ends the run (as closing the window does)
 //   closing the window  ends the run; minimising it suspends the app, restoring resumes it
 //
 // While an alert is open, clicks and keys go to the alert card instead (Enter chooses its

@@ -2,9 +2,13 @@
 
 #include <SDL.h>
 
+#include <SDL_image.h>
+
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <thread>
 
 #include "platform/backends/sdl/EventTranslator.hpp"
@@ -26,6 +30,13 @@ constexpr double kVsyncEvidence = 4.0;          // ms: a present this long waite
 constexpr double kNoWait = 1.0;                 // ms: a present this short did not
 constexpr int kUnsyncedAfter = 30;              // presents in a row that did not wait
 
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 }  // namespace
 
 struct SdlBackend::State {
@@ -37,6 +48,7 @@ struct SdlBackend::State {
     MixerAudioDriver* audio = nullptr;  // owned by the sound service
     bool vsync = false;
     Uint64 start = 0;
+    int iconWidth = 0, iconHeight = 0;
     double lastFrame = -kFramePeriod;
     int shortPresents = 0;
 
@@ -52,13 +64,38 @@ SdlBackend::SdlBackend(WindowOptions options) : state_(std::make_unique<State>()
 
 SdlBackend::~SdlBackend() = default;
 
+bool SdlBackend::driverShowsWindows(const char* driver, const char* asked) {
+    const std::string_view name = driver ? driver : "";
+    if (!sameName(name, "offscreen") && !sameName(name, "dummy")) return !name.empty();
+    std::string_view list = asked ? asked : "";
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        if (sameName(list.substr(0, comma), name)) return true;
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return false;
+}
+
 bool SdlBackend::displayReachable(std::string& why) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = SDL_GetError();
         return false;
     }
+    const char* current = SDL_GetCurrentVideoDriver();
+    const std::string driver = current ? current : "";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!driverShowsWindows(driver.c_str(), SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
+        why = "no display server answers; SDL has only its " + driver + " driver";
+        return false;
+    }
     return true;
+}
+
+int SdlBackend::iconWidth() const {
+    return state_->iconWidth;
+}
+int SdlBackend::iconHeight() const {
+    return state_->iconHeight;
 }
 
 void SdlBackend::attach(Platform& platform) {
@@ -78,6 +115,19 @@ void SdlBackend::attach(Platform& platform) {
     if (!s.window) {
         std::fprintf(stderr, "cpr-trainer: cannot open a window: %s\n", SDL_GetError());
         return;
+    }
+    if (!s.options.icon.empty()) {
+        const std::string file =
+            platform.files().pathFor(s.options.icon, Directory::Resource).string();
+        if (SDL_Surface* icon = IMG_Load(file.c_str())) {
+            SDL_SetWindowIcon(s.window, icon);
+            s.iconWidth = icon->w;
+            s.iconHeight = icon->h;
+            SDL_FreeSurface(icon);
+        } else {
+            // A window without its icon still serves: said once, not fatal.
+            std::fprintf(stderr, "cpr-trainer: no window icon (%s)\n", IMG_GetError());
+        }
     }
     Uint32 flags = SDL_RENDERER_ACCELERATED | (s.options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     s.renderer = SDL_CreateRenderer(s.window, -1, flags);

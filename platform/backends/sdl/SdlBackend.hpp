@@ -4,9 +4,9 @@
 // from the window's aspect ratio and scaled uniformly to fill the window, centred; on a
 // high-DPI screen it is drawn at the full pixel resolution. Frames are paced by the display's
 // vertical sync where the renderer has it, by sleeping to the next 1/60 s otherwise; the loop
-// clock is the wall clock since the window opened, read once per frame. Attaching installs the
-// SDL2_mixer sound driver, the alert card and the web-view panel into the platform; detaching
-// stops every sound and closes the window.
+// clock is the wall clock since the window opened, read once per frame. Attaching gives the
+// window its icon and installs the SDL2_mixer sound driver, the alert card and the web-view
+// panel into the platform; detaching stops every sound and closes the window.
 #pragma once
 
 #include <memory>
@@ -20,6 +20,7 @@ struct WindowOptions {
     int width = 1280;  // window size in screen points
     int height = 720;
     std::string title = "CPR Trainer";
+    std::string icon;  // a picture among the resources: the window's icon (none when empty)
     bool vsync = true;
 };
 
@@ -28,9 +29,17 @@ class SdlBackend : public Backend {
     explicit SdlBackend(WindowOptions options = {});
     ~SdlBackend() override;
 
-    // Whether SDL can open a window here (SDL_VIDEODRIVER=offscreen counts: it opens one that
-    // nobody sees); `why` tells what failed.
+    // Whether SDL can open a window here; `why` tells what failed. A driver that shows
+    // nothing (offscreen, dummy) counts only when SDL_VIDEODRIVER asks for it by name: SDL
+    // falls back on offscreen by itself when no display server answers.
     static bool displayReachable(std::string& why);
+    // Whether windows of the video driver `driver` are seen, when SDL_VIDEODRIVER is `asked`
+    // (a comma-separated list of names, or null when unset).
+    static bool driverShowsWindows(const char* driver, const char* asked);
+
+    // The size of the icon the window was given, in pixels; 0 x 0 without one.
+    int iconWidth() const;
+    int iconHeight() const;
 
     const char* name() const override { return "sdl"; }
     bool headless() const override { return false; }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "SdlTestSupport.hpp"
 #include "platform/backends/sdl/SdlBackend.hpp"
@@ -19,7 +21,7 @@ struct Window {
     std::unique_ptr<Platform> platform;
     bool opened = false;
 
-    Window() {
+    explicit Window(const std::string& icon = {}, std::filesystem::path assets = {}) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         std::string why;
@@ -28,7 +30,9 @@ struct Window {
         sdl::WindowOptions window;
         window.width = 640;
         window.height = 360;
-        auto options = PlatformOptions::withDataDir(resources.path(), data.path());
+        window.icon = icon;
+        auto options =
+            PlatformOptions::withDataDir(assets.empty() ? resources.path() : assets, data.path());
         options.device.screenWidth = window.width;
         options.device.screenHeight = window.height;
         platform = std::make_unique<Platform>(std::make_unique<sdl::SdlBackend>(window), options);
@@ -69,4 +73,22 @@ TEST(SdlBackend, AttachingInstallsTheWindowsServicesAndScalesTheContent) {
     AlertId id = p.get<Alerts>().show("T", "M", {"OK"});
     p.frame();
     EXPECT_TRUE(p.get<Alerts>().answer(id, 1));
+}
+
+TEST(SdlBackend, TheWindowShowsTheIconItIsGivenAndOpensWithoutOne) {
+    struct Case {
+        std::string icon;
+        bool delivered;  // the app's assets, else an empty folder
+        int size;
+    };
+    for (const Case& c : {Case{"Images/Common/app_icon.png", true, 256},
+                          Case{"Images/Common/app_icon.png", false, 0}, Case{"", true, 0}}) {
+        SCOPED_TRACE(c.icon + (c.delivered ? " delivered" : " missing"));
+        Window w(c.icon, c.delivered ? testing_support::assetsDir() : std::filesystem::path());
+        if (!w.opened) GTEST_SKIP() << "no SDL video driver";
+        const auto& backend = static_cast<const sdl::SdlBackend&>(w.platform->backend());
+        EXPECT_EQ(backend.iconWidth(), c.size);
+        EXPECT_EQ(backend.iconHeight(), c.size);
+        w.platform->frame();  // a window without its icon still serves
+    }
 }

@@ -47,15 +47,16 @@ struct InputFixture : sdl_test::Fixture {
         }
         events.handle(e);
     }
-    void key(Uint32 type, SDL_Keycode code) {
+    void key(Uint32 type, SDL_Keycode code, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = type;
         e.key.keysym.sym = code;
+        e.key.keysym.mod = mod;
         events.handle(e);
     }
-    void press(SDL_Keycode code) {
-        key(SDL_KEYDOWN, code);
-        key(SDL_KEYUP, code);
+    void press(SDL_Keycode code, Uint16 mod = KMOD_NONE) {
+        key(SDL_KEYDOWN, code, mod);
+        key(SDL_KEYUP, code, mod);
     }
     void serve() { p().frame(); }
 
@@ -231,6 +232,30 @@ TEST(SdlInput, ClosingTheWindowEndsTheRun) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     f.events.handle(quit);
+    EXPECT_TRUE(f.p().exitRequested());
+    EXPECT_EQ(f.p().exitStatus(), 0);
+}
+
+TEST(SdlInput, CtrlQEndsTheRunAndReachesNoListener) {
+    struct Case {
+        Uint16 mod;
+        bool ends;
+    };
+    for (Case c : {Case{KMOD_LCTRL, true}, Case{KMOD_RCTRL, true}, Case{KMOD_NONE, false},
+                   Case{KMOD_LALT, false}, Case{KMOD_LSHIFT, false}}) {
+        SCOPED_TRACE(c.mod);
+        InputFixture f;
+        f.press(SDLK_q, c.mod);
+        f.serve();
+        EXPECT_EQ(f.p().exitRequested(), c.ends);
+        const std::vector<std::string> heard =
+            c.ends ? std::vector<std::string>{} : std::vector<std::string>{"q down", "q up"};
+        EXPECT_EQ(f.keys, heard);
+    }
+    // With an alert open, too: the card does not take the key.
+    InputFixture f;
+    f.p().get<Alerts>().show("T", "M", {"One", "Two"});
+    f.press(SDLK_q, KMOD_LCTRL);
     EXPECT_TRUE(f.p().exitRequested());
     EXPECT_EQ(f.p().exitStatus(), 0);
 }

@@ -2,12 +2,12 @@
 // Puts the page into a built site: node platform/backends/web/page/stage.mjs SITE_DIR [--settings FILE]
 //
 // Run last, when SITE_DIR holds the trainer's .js, .wasm and assets: it copies the page (html,
-// css, the host's modules, the manifest, the service worker) and the noble cipher and hash
-// modules (from node_modules, as npm installed them from the lock file), writes into the page
-// its own words from the app's language tables, then writes into the service worker the
-// build's name and every file of the site with its SHA-256 digest, and the headers every
-// response should carry (`_headers`, from the page and the settings the trainer was built
-// with: headers.mjs).
+// css, the host's modules, the manifest, the service worker), the licence and third-party
+// notices, and the noble cipher and hash modules (from node_modules, as npm installed them
+// from the lock file), writes into the page its own words from the app's language tables,
+// then writes into the service worker the build's name and every file of the site with its
+// SHA-256 digest, and the headers every response should carry (`_headers`, from the page and
+// the settings the trainer was built with: headers.mjs).
 import { createHash } from 'node:crypto';
 import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join, relative, sep } from 'node:path';
@@ -18,6 +18,8 @@ import { PAGE_WORD_KEYS } from './host/words.js';
 const page = dirname(fileURLToPath(import.meta.url));
 const root = join(page, '..', '..', '..', '..');
 const PAGE_FILES = ['page.css', 'manifest.webmanifest'];
+// The project's licence and the notices of what the site carries, from the checkout's top.
+const NOTICE_FILES = ['LICENSE', 'THIRD-PARTY-NOTICES'];
 // The noble modules that host/cipher.js imports; the modules they import come along.
 /** @type {[pkg: string, folder: string, entries: string[]][]} */
 const VENDOR = [
@@ -114,6 +116,7 @@ function main() {
   if (!existsSync(site)) fail(`${site} does not exist`);
   for (const name of PAGE_FILES) cpSync(join(page, name), join(site, name));
   writePage(site);
+  for (const name of NOTICE_FILES) cpSync(join(root, name), join(site, name));
   rmSync(join(site, 'host'), { recursive: true, force: true });
   // The contract's types are for the checks, not for the browser.
   cpSync(join(page, 'host'), join(site, 'host'), { recursive: true, filter: (f) => !f.endsWith('.d.ts') });
