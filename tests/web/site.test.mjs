@@ -122,6 +122,39 @@ describe('the site server', { skip }, () => {
     }
   });
 
+  test('the manifest names the installed app and its icons, the maskable one and the iPhone one opaque', async () => {
+    const manifest = JSON.parse(readFileSync(join(siteDir, 'manifest.webmanifest'), 'utf8'));
+    assert.equal(manifest.lang, 'en');
+    assert.ok(manifest.id, 'the manifest has an id');
+    const sizes = manifest.icons.map((i) => `${i.sizes} ${i.purpose}`).sort();
+    assert.deepEqual(sizes, ['192x192 any', '512x512 any', '512x512 maskable']);
+    const html = readFileSync(join(siteDir, 'index.html'), 'utf8');
+    const touch = /<link rel="apple-touch-icon" href="([^"]+)" sizes="180x180">/.exec(html);
+    assert.ok(touch, 'an apple-touch-icon of 180 px');
+    const browser = await launch();
+    try {
+      const { page } = await openPage(browser.browser, `${server.url}manifest.webmanifest`);
+      const icons = [...manifest.icons.map((i) => ({ src: i.src, size: Number(i.sizes.split('x')[0]), opaque: i.purpose === 'maskable' })),
+        { src: touch[1], size: 180, opaque: true }];
+      for (const icon of icons) {
+        const seen = await page.evaluate(async (src) => {
+          const img = new Image();
+          img.src = src;
+          await img.decode();
+          const c = new OffscreenCanvas(img.naturalWidth, img.naturalHeight);
+          const g = c.getContext('2d');
+          g.drawImage(img, 0, 0);
+          const corner = g.getImageData(0, 0, 1, 1).data[3];
+          return { width: img.naturalWidth, height: img.naturalHeight, corner };
+        }, `${server.url}${icon.src}`);
+        assert.deepEqual([seen.width, seen.height], [icon.size, icon.size], icon.src);
+        if (icon.opaque) assert.equal(seen.corner, 255, `${icon.src} is not opaque`);
+      }
+    } finally {
+      await browser.close();
+    }
+  });
+
   test('the trainer starts to the menu under the policy, with nothing refused', async () => {
     const browser = await launch();
     try {
