@@ -5,14 +5,16 @@
 // a self-signed certificate for that address (made once by openssl, kept beside the site), so
 // a phone on the same network can open the page after accepting the browser's warning.
 // Everything is sent with "no-cache" so that a new build is seen at once; the service worker
-// keeps the offline copy. Text, JSON, scripts and wasm go out gzip-compressed when asked for.
+// keeps the offline copy. Only regular files inside the site are served, with the security
+// headers the site's `_headers` lists (the same file tells any other web host what to send). Text, JSON, scripts and wasm go out gzip-compressed when asked for.
 import { createServer as createHttpServer } from 'node:http';
 import { createServer as createHttpsServer } from 'node:https';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, realpathSync, statSync } from 'node:fs';
 import { networkInterfaces } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { gzipSync } from 'node:zlib';
+import { parseHeadersFile } from '../platform/backends/web/page/headers.mjs';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -86,9 +88,29 @@ function certificateFor(address, dir) {
   return { key: readFileSync(key), cert: readFileSync(cert) };
 }
 
+// The headers listed in the site's `_headers` (written by the page's staging), read again when
+// the file changes; none for a folder without one (the tests' own fixtures).
+function headersOf(root) {
+  const file = join(root, '_headers');
+  let cached = { mtimeMs: -1, headers: {} };
+  return () => {
+    let st;
+    try {
+      st = statSync(file);
+    } catch {
+      return {};
+    }
+    if (st.mtimeMs !== cached.mtimeMs) cached = { mtimeMs: st.mtimeMs, headers: parseHeadersFile(readFileSync(file, 'utf8')) };
+    return cached.headers;
+  };
+}
+
+// Only regular files inside the site are served: no path with a part that starts with a dot
+// (hidden files, the build's own work), and no link that leads out of the site.
 export function makeHandler(siteDir) {
-  const root = resolve(siteDir);
+  const root = realpathSync(resolve(siteDir));
   const gzipped = new Map(); // path -> { mtimeMs, body }
+  const siteHeaders = headersOf(root);
 
   function fileFor(urlPath) {
     let path;
@@ -97,10 +119,13 @@ export function makeHandler(siteDir) {
     } catch {
       return null;
     }
-    if (path.includes('\0')) return null;
-    const full = normalize(join(root, path));
+    if (path.includes('\0') || path.includes('\\')) return null;
+    if (path.split('/').some((part) => part.startsWith('.'))) return null;
+    let full = normalize(join(root, path));
     if (full !== root && !full.startsWith(root + sep)) return null;
     try {
+      full = realpathSync(full);
+      if (full !== root && !full.startsWith(root + sep)) return null;
       const st = statSync(full);
       if (st.isDirectory()) return fileFor(`${urlPath.replace(/\/?$/, '/')}index.html`);
       return st.isFile() ? { full, st } : null;
@@ -117,11 +142,12 @@ export function makeHandler(siteDir) {
     const url = new URL(req.url, 'http://site');
     const found = fileFor(url.pathname);
     if (!found) {
-      res.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('not found\n');
+      res.writeHead(404, { ...siteHeaders(), 'Content-Type': 'text/plain; charset=utf-8' }).end('not found\n');
       return;
     }
     const ext = extname(found.full).toLowerCase();
     const headers = {
+      ...siteHeaders(),
       'Content-Type': TYPES[ext] ?? 'application/octet-stream',
       'Cache-Control': 'no-cache',
       'X-Content-Type-Options': 'nosniff',

@@ -149,4 +149,11 @@ std::string GeneralSetting::errorReportEndpoint() const {
     return host + std::string(kErrorReportPath);
 }
 
+bool GeneralSetting::scriptedRunsAllowed() const {
+    const plat::Value allowed = get("ALLOW_SCRIPTED_RUNS");
+    if (allowed.isBool()) return allowed.asBool();
+    const plat::Value debug = get("GLOBAL_DEBUG_STATUS");
+    return debug.isBool() && debug.asBool();
+}
+
 }  // namespace cpr

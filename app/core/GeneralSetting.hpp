@@ -38,6 +38,10 @@ class GeneralSetting {
 
     // The error-report endpoint: the report host followed by kErrorReportPath.
     std::string errorReportEndpoint() const;
+    // Whether a page link may drive the app with a script (the browser's ?script=): only when
+    // ALLOW_SCRIPTED_RUNS is true, or, when it is unset, in a build whose debug output is on
+    // (UAT and test builds; a production build's environment turns it off).
+    bool scriptedRunsAllowed() const;
 
     // The settings a file holds, as read at start: NotFound when it cannot be read, Invalid
     // when it is no JSON object of settings; the message names the file.

@@ -41,6 +41,11 @@ bool decideReporting(const GeneralSetting& settings, const plat::DeviceInfo& dev
     return false;
 }
 
+// The JSON text's length of one record, as the log stores it.
+std::size_t jsonBytes(const plat::Value& value) {
+    return plat::toJson(value).value_or(std::string()).size();
+}
+
 std::string systemRelease() {
     utsname name{};
     return uname(&name) == 0 ? std::string(name.release) : std::string();
@@ -97,6 +102,44 @@ void ErrorReport::setReportErrorCallback(ReportErrorCallback callback) {
     if (!reportCallback_(log)) autoUpload_ = false;
 }
 
+std::string ErrorReport::boundedText(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t keep = limit;
+    // Back to the first byte of a UTF-8 character, so the text stays valid.
+    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
+        --keep;
+    return text.substr(0, keep) + " [cut: " + std::to_string(text.size() - keep) + " more bytes]";
+}
+
+ErrorReport::Bounded ErrorReport::boundLog(plat::Value& log) {
+    Bounded bounded;
+    if (!log.isTable() || !log.asTable()->entries().empty()) return bounded;
+    auto& items = log.asTable()->items();
+    for (plat::Value& record : items) {
+        if (!record.isTable()) continue;
+        for (auto [field, limit] : {std::pair{"message", kMaxMessageBytes},
+                                    std::pair{"stackTrace", kMaxStackTraceBytes}}) {
+            const plat::Value text = record[field];
+            if (text.isString() && text.asString().size() > limit) {
+                record.asTable()->set(field, boundedText(text.asString(), limit));
+                bounded.cut = true;
+            }
+        }
+    }
+    std::size_t drop = items.size() > kMaxStoredRecords ? items.size() - kMaxStoredRecords : 0;
+    std::size_t bytes = 2;  // the brackets
+    for (std::size_t i = items.size(); i > drop; --i) {
+        bytes += jsonBytes(items[i - 1]) + 1;
+        if (bytes > kMaxStoredLogBytes && i - 1 < items.size() - 1) {
+            drop = i;  // the newest record always stays
+            break;
+        }
+    }
+    items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(drop));
+    bounded.dropped = drop;
+    return bounded;
+}
+
 plat::Value ErrorReport::makeErrorRecord(const std::string& message,
                                          const std::string& stackTrace) const {
     const plat::DeviceInfo& device = app_.platform().device();
@@ -117,8 +160,8 @@ plat::Value ErrorReport::makeErrorRecord(const std::string& message,
          device.platformVersion.empty() ? systemRelease() : device.platformVersion},
         {"logTime", static_cast<long long>(now)},
         {"logLevel", "error"},
-        {"message", message},
-        {"stackTrace", stackTrace},
+        {"message", boundedText(message, kMaxMessageBytes)},
+        {"stackTrace", boundedText(stackTrace, kMaxStackTraceBytes)},
     });
 }
 
@@ -139,6 +182,7 @@ bool ErrorReport::handleUnhandledError(const plat::UnhandledError& error) {
     plat::Value log = storedLog();
     if (!log.isTable() || !log.asTable()->entries().empty()) log = plat::Table::make();
     log.asTable()->push(record);
+    if (const std::size_t dropped = boundLog(log).dropped) warnDropped(dropped);
     app_.require<SaveData>().save(logPath_, logDirectory_, log);
 
     bool toReport = true;
@@ -180,8 +224,19 @@ Result<void> ErrorReport::confirms(const NetworkEvent& event) {
     return R::success();
 }
 
+void ErrorReport::warnDropped(std::size_t dropped) const {
+    app_.require<Debug>().debugLog(
+        "WARNING: the error log was over its bounds (" + std::to_string(kMaxStoredRecords) +
+        " records, " + std::to_string(kMaxStoredLogBytes / 1024) + " KiB): dropped its " +
+        std::to_string(dropped) + " oldest record(s)");
+}
+
 void ErrorReport::upload() {
-    const plat::Value log = storedLog();
+    plat::Value log = storedLog();
+    // A log stored by an older version may be beyond the bounds: cut it before it goes out.
+    const Bounded bounded = boundLog(log);
+    if (bounded.dropped) warnDropped(bounded.dropped);
+    if (bounded.changed()) app_.require<SaveData>().save(logPath_, logDirectory_, log);
     const std::size_t uploaded = log.isTable() ? log.asTable()->length() : 0;
     send(log, kStartUploadKey, [this, uploaded](const NetworkEvent& event) {
         if (event.kind == NetworkEvent::Kind::Final) onUploadAnswer(event, uploaded);

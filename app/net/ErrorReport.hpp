@@ -8,6 +8,13 @@
 // after load the stored log is uploaded, and again every 60 s until the server confirms
 // (a JSON answer whose `state` begins with "1"); only then are the uploaded records deleted.
 // Records stored after the upload was sent stay for the next one.
+//
+// What a record and the log may hold is bounded, so that one huge message (a link that raises
+// megabytes) cannot make every later start and upload heavy: a record's message and stack
+// trace are cut to their limits, and a log beyond kMaxStoredRecords or kMaxStoredLogBytes
+// loses its oldest records first; both say so (in the text that was cut, and a warning in the
+// debug log). The bounds are applied when a record is added and to a stored log before it is
+// uploaded, so a log written by an older version is cut too.
 #pragma once
 
 #include <functional>
@@ -32,6 +39,10 @@ constexpr std::size_t kReportIdDevicePrefix = 20;  // characters of the device i
 constexpr int kUnhandledErrorExitStatus = 70;      // EX_SOFTWARE
 constexpr const char* kUnhandledErrorKey = "ReportUnhandledError";
 constexpr const char* kStartUploadKey = "ReportErrorOnAppStart";
+constexpr std::size_t kMaxMessageBytes = 16 * 1024;     // bytes of a record's message
+constexpr std::size_t kMaxStackTraceBytes = 32 * 1024;  // bytes of a record's stack trace
+constexpr std::size_t kMaxStoredRecords = 50;           // records in the stored log
+constexpr std::size_t kMaxStoredLogBytes = 256 * 1024;  // bytes of the stored log's JSON text
 
 class ErrorReport {
   public:
@@ -66,10 +77,21 @@ class ErrorReport {
     // does not confirm.
     static Result<void> confirms(const NetworkEvent& event);
 
+    // A record's text field cut to `limit` bytes (on a character boundary), saying how much went.
+    static std::string boundedText(const std::string& text, std::size_t limit);
+    // The log within its bounds: oversized fields cut, then the oldest records dropped.
+    struct Bounded {
+        std::size_t dropped = 0;  // records
+        bool cut = false;         // a field was cut
+        bool changed() const { return dropped > 0 || cut; }
+    };
+    static Bounded boundLog(plat::Value& log);
+
   private:
     plat::Value storedLog();
     void send(const plat::Value& body, const char* key, NetworkListener listener);
     void upload();
+    void warnDropped(std::size_t dropped) const;
     void onUploadAnswer(const NetworkEvent& event, std::size_t uploaded);
     void endApp();
 

@@ -106,7 +106,14 @@ int startWebTrainer(const Options& o) {
     }
     startUp(*run->app);
     tellPageLanguage(run->app->require<Localization>().getLocale().c_str());
-    if (!o.script.empty()) {
+    if (!o.script.empty() && !settings.scriptedRunsAllowed()) {
+        // A link must not drive a trainer people rely on: only builds meant for testing run
+        // scripts.
+        platform.console().line(
+            "script: refused: this build's settings do not allow scripted runs "
+            "(ALLOW_SCRIPTED_RUNS)");
+        platform.console().line("script ended with status 1");
+    } else if (!o.script.empty()) {
         auto text = plat::Files::readWhole(o.script);
         if (!text) {
             platform.console().line("script: cannot read " + host::param("script"));

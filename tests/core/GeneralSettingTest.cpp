@@ -108,6 +108,33 @@ TEST(GeneralSetting, UnreadableOrMalformedFileIsReportedNotGuessed) {
     EXPECT_EQ(missing.settings().fileLoad().fault(), cpr::Fault::NotFound);
 }
 
+TEST(GeneralSetting, ScriptedRunsOnlyWhereTheBuildAllowsThem) {
+    struct Case {
+        const char* environment;
+        Value allow;  // ALLOW_SCRIPTED_RUNS, nil for unset
+        Value debug;  // GLOBAL_DEBUG_STATUS, nil for unset (derived)
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"uat", Value(), Value(), true},   // UAT and test builds: debug output on
+        {"prd", Value(), Value(), false},  // production: off
+        {"PRD-eu", Value(), Value(), false},
+        {"xyz", Value(), Value(), true},  // an unknown environment: the default entry, debug on
+        {"prd", Value(true), Value(), true},
+        {"uat", Value(false), Value(), false},
+        {"uat", Value(), Value(false), false},
+        {"prd", Value(), Value(true), true},
+        {"uat", Value("yes"), Value(), true},  // not a switch: the debug rule decides
+    };
+    for (const Case& c : cases) {
+        auto settings = shippedWith("SERVER_ENVIRONMENT", Value(c.environment));
+        if (!c.allow.isNil()) settings->set("ALLOW_SCRIPTED_RUNS", c.allow);
+        if (!c.debug.isNil()) settings->set("GLOBAL_DEBUG_STATUS", c.debug);
+        EXPECT_EQ(GeneralSetting(settings).scriptedRunsAllowed(), c.allowed)
+            << c.environment << " " << c.allow.toString() << " " << c.debug.toString();
+    }
+}
+
 TEST(GlobalData, TransitionsAreSharedRecordsOfEffectAndTime) {
     testing_support::TestPlatform p;
     cpr::App app(*p);

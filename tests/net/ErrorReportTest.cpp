@@ -475,3 +475,64 @@ TEST(ErrorReport, AnUnusableConfiguredCipherLosesNoRecord) {
 }
 
 }  // namespace
+
+TEST(ErrorReport, ATextBeyondItsLimitIsCutOnACharacterAndSaysHowMuchWent) {
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"short", 16, "short"},
+        {"exactly16bytes!!", 16, "exactly16bytes!!"},
+        {"abcdefghij", 4, "abcd [cut: 6 more bytes]"},
+        // "é" is two bytes: the cut falls back to the start of the character it would split.
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 3, "\xC3\xA9 [cut: 4 more bytes]"},
+        {"\xE8\x83\xB8\xE5\x8F\xA3", 5, "\xE8\x83\xB8 [cut: 3 more bytes]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorReport::boundedText(c.text, c.limit), c.expected) << c.text;
+}
+
+TEST_F(UnhandledErrorTest, AHugeMessageIsStoredAndReportedCut) {
+    reports.setReportErrorCallback([](const plat::Value&) { return false; });
+    run.throwFromAnEventHandler(std::string(4 * 1024 * 1024, 'x'));
+    platform.frame();
+    ASSERT_EQ(run.storedCount(), 1u);
+    const std::string stored = run.storedLog()[1]["message"].asString();
+    EXPECT_LE(stored.size(), cpr::kMaxMessageBytes + 40);
+    EXPECT_NE(stored.find("[cut: "), std::string::npos);
+    ASSERT_TRUE(pumpUntil(platform, [&] { return server.count() == 1; }));
+    EXPECT_LT(server.received()[0].body.size(), cpr::kMaxMessageBytes + cpr::kMaxStackTraceBytes)
+        << server.received()[0].headers;
+}
+
+TEST(ErrorReport, AStoredLogBeyondItsBoundsIsCutOldestFirstBeforeItGoesOut) {
+    TestHttpServer server([](const auto&) { return Reply{200, R"({"state":0})", 0}; });
+    TempDir dir;
+    auto settings = reportingSettings(server.url(kReportPath));
+    settings->set("GLOBAL_DEBUG_STATUS", true);
+    AppRun run(dir.path(), settings);
+    // As an older version left it: 200 records, some with megabyte messages (6 MB in all).
+    auto log = plat::Table::make();
+    for (int i = 0; i < 200; ++i) {
+        const std::string message =
+            i % 40 == 0 ? std::string(1200 * 1024, 'm') : "record " + std::to_string(i);
+        log->push(run.reports().makeErrorRecord("", "trace"));
+        log->items().back().asTable()->set("message", message);
+    }
+    ASSERT_TRUE(
+        run.store().save(cpr::kDefaultErrorLogPath, plat::Directory::Temporary, plat::Value(log)));
+
+    ASSERT_TRUE(pumpUntil(*run.platform, [&] { return server.count() == 1; }));
+    std::optional<plat::Value> body = plat::fromJson(server.received()[0].body);
+    ASSERT_TRUE(body && body->isTable());
+    const std::size_t sent = body->asTable()->length();
+    EXPECT_LE(sent, cpr::kMaxStoredRecords);
+    EXPECT_LE(server.received()[0].body.size(), cpr::kMaxStoredLogBytes);
+    EXPECT_EQ((*body)[sent]["message"], plat::Value("record 199"));
+    EXPECT_EQ((*body)[1]["message"], plat::Value("record " + std::to_string(200 - sent)));
+    EXPECT_TRUE(run.logged("WARNING: the error log was over its bounds"));
+    // The stored log is cut as it went out, so the next try sends no more.
+    EXPECT_EQ(run.storedCount(), sent);
+}

@@ -19,6 +19,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'no
 import { availableParallelism, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
+import { makeHandler } from '../../scripts/web-serve.mjs';
 import { launch, openPage, root, serve, siteBuilt, siteDir } from './harness.mjs';
 
 const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
@@ -157,9 +158,20 @@ function installReplayer({ rows, perSecond, jitterMs, seed, axes, unit, gravity 
   };
 }
 
+// Scripts run only from the site's own origin: each run's script is served beside the page.
+const runScripts = new Map();
 function scriptAddress(text) {
-  return `data:text/plain,${encodeURIComponent(text)}`;
+  const name = `run-${runScripts.size}.txt`;
+  runScripts.set(name, text);
+  return `run-scripts/${name}`;
 }
+const RUN_SCRIPTS = {
+  '/run-scripts/': (req, res) => {
+    const text = runScripts.get(req.url.slice(1));
+    if (text === undefined) res.writeHead(404).end();
+    else res.writeHead(200, { 'Content-Type': 'text/plain; charset=utf-8', 'Cache-Control': 'no-store' }).end(text);
+  },
+};
 
 let site;
 let chromium;
@@ -307,7 +319,7 @@ describe('the meter in Chromium with motion events', { skip, concurrency: PARALL
   before(async () => {
     assert.ok(siteBuilt(), `no built site in ${siteDir}`);
     assert.ok(existsSync(cprMeter), `cpr-meter is missing: ${cprMeter} (scripts/build build)`);
-    site = await serve(siteDir);
+    site = await serve(siteDir, RUN_SCRIPTS);
     chromium = await launch();
   });
   after(async () => {
@@ -359,9 +371,15 @@ describe('the meter in Chromium with motion events', { skip, concurrency: PARALL
     }
   });
 
-  test('after one load, the page starts and a run completes with the network off', async (t) => {
-    const own = await serve(siteDir);
-    let closed = false;
+  test('after one load, the page starts and a run completes with the site down', async (t) => {
+    // After the first load the site's server answers nothing but the run's script (scripts
+    // come only from the site's origin): every file of the trainer comes from the offline copy.
+    let down = false;
+    const files = makeHandler(siteDir);
+    const own = await serve(siteDir, {
+      ...RUN_SCRIPTS,
+      '/': (req, res) => (down ? res.writeHead(503).end() : files(req, res)),
+    });
     try {
       const run = await wholeRun('good', 100, {}, {
         base: own.url,
@@ -370,13 +388,13 @@ describe('the meter in Chromium with motion events', { skip, concurrency: PARALL
           await page.goto(`${own.url}?locale=en&trace=scene`, { waitUntil: 'load' });
           await waitForLine('Did Enter MainScene Scene', 30000);
           await page.waitForFunction(() => !!navigator.serviceWorker.controller, { timeout: 60000 });
-          await own.close();
-          closed = true;
+          down = true;
         },
       });
       t.diagnostic(await check('good', run, 'good from the offline copy'));
     } finally {
-      if (!closed) await own.close();
+      await own.close();
     }
   });
+
 });

@@ -1,46 +1,52 @@
-// Crash reports in the browser, with reporting switched on in the site's settings: an
-// unhandled error in the running trainer is stored and reported; with the network off the next
-// start's upload fails and the record stays stored; once the network is back the retry a
-// minute later uploads it, the server confirms, and the stored log goes, from IndexedDB too.
+// Crash reports in the browser against the project's report server, with reporting switched on
+// in the site's settings: an unhandled error in the running trainer is stored and reported;
+// with the network off the next start's upload fails and the record stays stored; once the
+// network is back the retry a minute later uploads it, the server confirms, and the stored log
+// goes, from IndexedDB too.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { execFileSync } from 'node:child_process';
-import { createServer } from 'node:http';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launch, openPage, root, serve, siteBuilt, siteDir } from './harness.mjs';
+import { launch, openPage, root, serve, siteBuilt } from './harness.mjs';
+import { siteWithSettings } from './sites.mjs';
 
 const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
 const skip = !required && !siteBuilt() ? 'the site is not built (scripts/web build)' : false;
-const REPORT_PATH = '/ErrorLogFromApp/ReportError.php';
 const LOG_FILE = '/data/Temporary/system/errorLog.dat';
 const RETRY_MS = 60000;
 const UNHANDLED_ERROR_STATUS = 70;
 const ANDROID_PHONE = 'Mozilla/5.0 (Linux; Android 14; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Mobile Safari/537.36';
 
-// A report server on 127.0.0.1 of its own (another origin than the site's, as a real one is):
-// it keeps every request and answers with `answer`.
+// The project's report server (tools/report-server) on 127.0.0.1, another origin than the
+// site's, as a real one is. Each request it answers is a line of its log; what it stores is
+// in its folder.
 async function reportServer() {
+  const dir = mkdtempSync(join(tmpdir(), 'cpr-report-store-'));
+  const child = spawn(process.execPath, [join(root, 'tools/report-server/server.mjs'), '--port', '0', '--dir', dir],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
   const received = [];
   const waiters = [];
-  const state = { answer: '{"state":0}' };
-  const server = createServer((req, res) => {
-    const cors = { 'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Methods': 'POST', 'Access-Control-Allow-Headers': '*' };
-    if (req.method === 'OPTIONS') {
-      res.writeHead(204, cors).end();
-      return;
-    }
-    const chunks = [];
-    req.on('data', (c) => chunks.push(c));
-    req.on('end', () => {
-      const entry = { method: req.method, path: req.url, body: Buffer.concat(chunks).toString('utf8'), at: Date.now() };
-      received.push(entry);
-      res.writeHead(200, { ...cors, 'Content-Type': 'application/json' }).end(state.answer);
-      for (const w of waiters.splice(0)) w();
+  let buffered = '';
+  const host = await new Promise((resolve, reject) => {
+    child.once('exit', (code) => reject(new Error(`the report server exited with ${code}`)));
+    child.stdout.on('data', (d) => {
+      buffered += d;
+      let at;
+      while ((at = buffered.indexOf('\n')) >= 0) {
+        const line = buffered.slice(0, at);
+        buffered = buffered.slice(at + 1);
+        const taking = /Taking reports at (http:\/\/[\d.]+:\d+)\//.exec(line);
+        if (taking) resolve(taking[1]);
+        const answered = /^\S+ \S+ (\d+) record\(s\), (\d+) new/.exec(line);
+        if (answered) {
+          received.push({ records: Number(answered[1]), fresh: Number(answered[2]), at: Date.now() });
+          for (const w of waiters.splice(0)) w();
+        }
+      }
     });
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   // Resolves with the first request from `from` on.
   const next = async (from, timeout) => {
     const deadline = Date.now() + timeout;
@@ -57,39 +63,24 @@ async function reportServer() {
     }
     return received[from];
   };
+  // Every record stored so far, in order.
+  const stored = () => readdirSync(dir).filter((n) => n.endsWith('.jsonl')).sort()
+    .flatMap((n) => readFileSync(join(dir, n), 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l).record));
   return {
-    host: `http://127.0.0.1:${server.address().port}`,
+    host,
     received,
-    state,
     next,
-    close: () => new Promise((resolve) => {
-      server.closeAllConnections?.();
-      server.close(resolve);
-    }),
+    stored,
+    close: async () => {
+      child.kill();
+      rmSync(dir, { recursive: true, force: true });
+    },
   };
 }
 
 // A copy of the site whose settings switch reporting on and send reports to `host` (and the
-// network's status log on, which tells of a failed try). The settings file travels in the
-// trainer's preloaded package: it is rewritten in place, padded with spaces to its length,
-// and the site staged again (the offline copy's digests).
-function siteReportingTo(host) {
-  const dir = mkdtempSync(join(tmpdir(), 'cpr-site-reports-'));
-  cpSync(siteDir, dir, { recursive: true, filter: (f) => !f.includes(`${join(siteDir, '.build')}`) });
-  const packageFile = join(dir, 'cpr-trainer.data');
-  const data = readFileSync(packageFile);
-  const original = readFileSync(join(root, 'assets/GeneralSetting.json'));
-  const at = data.indexOf(original);
-  assert.ok(at >= 0 && data.indexOf(original, at + 1) < 0, 'the settings file is in the package once');
-  const settings = { ...JSON.parse(original.toString('utf8')), REPORT_ERROR_LOG: true, ERROR_REPORT_HOST: host, GLOBAL_DEBUG_STATUS: true };
-  const text = Buffer.from(JSON.stringify(settings));
-  assert.ok(text.length <= original.length);
-  data.fill(0x20, at, at + original.length);
-  text.copy(data, at);
-  writeFileSync(packageFile, data);
-  execFileSync(process.execPath, [join(root, 'platform/backends/web/page/stage.mjs'), dir], { stdio: 'ignore' });
-  return dir;
-}
+// network's status log on, which tells of a failed try).
+const siteReportingTo = (host) => siteWithSettings({ REPORT_ERROR_LOG: true, ERROR_REPORT_HOST: host, GLOBAL_DEBUG_STATUS: true });
 
 // The first line from `from` on that matches.
 async function lineAfter(lines, from, pattern, timeout) {
@@ -134,10 +125,10 @@ describe('crash reports', { skip }, () => {
     await page.setUserAgent(ANDROID_PHONE);
     await page.goto(`${site.url}?locale=en&script=crash.txt`, { waitUntil: 'load' });
     await reports.next(1, 20000);
-    const [atStart, crash] = [...reports.received].sort((a, b) => (a.body === 'null' ? -1 : b.body === 'null' ? 1 : 0));
-    assert.deepEqual([atStart.method, atStart.path, atStart.body], ['POST', REPORT_PATH, 'null']);
-    assert.deepEqual([crash.method, crash.path], ['POST', REPORT_PATH]);
-    const record = JSON.parse(crash.body);
+    // The start's upload (nothing stored: null) and the crash's report, in either order.
+    assert.deepEqual(reports.received.map((r) => r.records).sort(), [0, 1]);
+    assert.equal(reports.stored().length, 1);
+    const [record] = reports.stored();
     assert.equal(record.message, 'Browser failure');
     assert.equal(record.logLevel, 'error');
     assert.equal(record.appEnv, 'device');
@@ -162,13 +153,12 @@ describe('crash reports', { skip }, () => {
     assert.equal(await stored(page, LOG_FILE), true);
 
     // The network is back: the retry a minute later uploads the stored log, which the server
-    // confirms, and the log goes.
-    reports.state.answer = '{"state":1}';
+    // confirms (it holds the record already, from the crash's own report), and the log goes.
     const backAt = Date.now();
     await page.setOfflineMode(false);
     const upload = await reports.next(sent, RETRY_MS + 15000);
-    const log = JSON.parse(upload.body);
-    assert.ok(Array.isArray(log) && log.some((r) => r.message === 'Browser failure'), upload.body);
+    assert.deepEqual([upload.records, upload.fresh], [1, 0]);
+    assert.equal(reports.stored().length, 1);
     assert.ok(upload.at - backAt < RETRY_MS + 5000);
     await page.waitForFunction((p) => !Module.FS.analyzePath(p).exists, { timeout: 10000 }, LOG_FILE);
     await flushed(page);
@@ -176,6 +166,6 @@ describe('crash reports', { skip }, () => {
     // From IndexedDB too: the next start has nothing to upload.
     await page.reload({ waitUntil: 'load' });
     const nothing = await reports.next(sent + 1, 20000);
-    assert.equal(nothing.body, 'null');
+    assert.equal(nothing.records, 0);
   });
 });

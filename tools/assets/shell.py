@@ -288,6 +288,33 @@ def app_icon(out):
     style.save_png(surf, os.path.join(out, COMMON, "app_icon.png"))
 
 
+WEB = "Images/Web"
+
+
+def _icon_tile(size, rounded):
+    """The app icon's tile at `size` pixels: rounded with clear corners for a window or an
+    icon the system shows as it is, or full-bleed and opaque where the system cuts its own
+    shape (a maskable icon, the home-screen icon of an iPhone). Either way the badge keeps to
+    the middle 80 %, the part every mask leaves."""
+    surf, ctx = style.canvas(size, size, None if rounded else style.BLUE)
+    if rounded:
+        m = size * 0.06
+        style.fill_path(ctx, lambda c: style.rounded_rect_path(c, m, m, size - 2 * m, size - 2 * m,
+                                                              size * 0.22), style.BLUE)
+    badge = size * (0.62 if rounded else 0.50)
+    _heart_badge(ctx, size / 2, size / 2 + size * 0.02, badge)
+    return surf
+
+
+def web_icons(out):
+    """The installed web app's icons: 192 and 512 pixels as they are, 512 maskable, and the
+    180-pixel home-screen icon of an iPhone (opaque: iOS fills clear pixels with black)."""
+    for name, size, rounded in (("icon-192.png", 192, True), ("icon-512.png", 512, True),
+                                ("icon-maskable-512.png", 512, False),
+                                ("apple-touch-icon-180.png", 180, False)):
+        style.save_png(_icon_tile(size, rounded), os.path.join(out, WEB, name))
+
+
 # ------------------------------------------------------------------ medic
 
 
@@ -669,6 +696,7 @@ def generate(out_dir):
     icon_tnc(out_dir)
     home_button(out_dir)
     app_icon(out_dir)
+    web_icons(out_dir)
     doctor_sheet(out_dir)
     popup_pictures(out_dir)
     for language in style.LANGUAGES:

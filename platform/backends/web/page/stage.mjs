@@ -1,16 +1,18 @@
 #!/usr/bin/env node
-// Puts the page into a built site: node platform/backends/web/page/stage.mjs SITE_DIR
+// Puts the page into a built site: node platform/backends/web/page/stage.mjs SITE_DIR [--settings FILE]
 //
 // Run last, when SITE_DIR holds the trainer's .js, .wasm and assets: it copies the page (html,
 // css, the host's modules, the manifest, the service worker), the licence and third-party
 // notices, and the noble cipher and hash modules (from node_modules, as npm installed them
 // from the lock file), writes into the page its own words from the app's language tables,
 // then writes into the service worker the build's name and every file of the site with its
-// SHA-256 digest.
+// SHA-256 digest, and the headers every response should carry (`_headers`, from the page and
+// the settings the trainer was built with: headers.mjs).
 import { createHash } from 'node:crypto';
 import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join, relative, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { headersFile, siteHeaders } from './headers.mjs';
 import { PAGE_WORD_KEYS } from './host/words.js';
 
 const page = dirname(fileURLToPath(import.meta.url));
@@ -24,9 +26,9 @@ const VENDOR = [
   ['@noble/ciphers', 'noble-ciphers', ['aes.js', 'utils.js']],
   ['@noble/hashes', 'noble-hashes', ['sha2.js']],
 ];
-// Files of the site that are no part of what the trainer loads: the worker itself, and
-// hidden folders (the build's own work, .build/).
-const NOT_CACHED = new Set(['sw.js']);
+// Files of the site that are no part of what the trainer loads: the worker itself, the
+// headers for the web host, and hidden files.
+const NOT_CACHED = new Set(['sw.js', '_headers']);
 const notCached = (f) => NOT_CACHED.has(f) || f.split('/').some((part) => part.startsWith('.'));
 
 function fail(message) {
@@ -66,6 +68,18 @@ function copyVendor(site) {
   }
 }
 
+// The deployment settings the trainer was built with: --settings FILE, or those that
+// scripts/web-build staged beside the site, or the shipped ones.
+function buildSettings(site, given) {
+  const staged = join(`${site.replace(/\/+$/, '')}-tree`, 'preload', 'GeneralSetting.json');
+  const file = given ?? (existsSync(staged) ? staged : join(root, 'assets', 'GeneralSetting.json'));
+  try {
+    return JSON.parse(readFileSync(file, 'utf8'));
+  } catch (e) {
+    fail(`the settings ${file} are not JSON: ${e.message}`);
+  }
+}
+
 // The `page_` entries of each listed language table, by full name, in the list's order; a table
 // that lacks one fails the staging, so that the page never shows an empty hint.
 function pageWords(assets = join(root, 'assets')) {
@@ -96,8 +110,9 @@ function writePage(site) {
 }
 
 function main() {
-  const site = process.argv[2];
-  if (!site) fail('usage: stage.mjs SITE_DIR');
+  const [site, option, settingsFile] = process.argv.slice(2);
+  if (!site || (option !== undefined && (option !== '--settings' || !settingsFile)))
+    fail('usage: stage.mjs SITE_DIR [--settings FILE]');
   if (!existsSync(site)) fail(`${site} does not exist`);
   for (const name of PAGE_FILES) cpSync(join(page, name), join(site, name));
   writePage(site);
@@ -106,6 +121,8 @@ function main() {
   // The contract's types are for the checks, not for the browser.
   cpSync(join(page, 'host'), join(site, 'host'), { recursive: true, filter: (f) => !f.endsWith('.d.ts') });
   copyVendor(site);
+  const headers = siteHeaders(readFileSync(join(site, 'index.html'), 'utf8'), buildSettings(site, settingsFile));
+  writeFileSync(join(site, '_headers'), headersFile(headers));
 
   const files = filesBelow(site).filter((f) => !notCached(f));
   const build = createHash('sha256');

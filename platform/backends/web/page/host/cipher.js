@@ -14,7 +14,20 @@ const CIPHERS = new Map([
   ['aes-256-cbc', { keyLength: 32, ivLength: 16 }],
 ]);
 
-const BASE64_FORM = /^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$/;
+// Whether the text is Base64 in its strict form: whole quads of the alphabet, padding only at
+// the end. A loop, not a pattern: the engines' regular expressions give up on texts of a few
+// megabytes (a stored log that large would stop every start).
+function strictBase64(text) {
+  const n = text.length;
+  if (n % 4 !== 0) return false;
+  const padding = n === 0 ? 0 : text.endsWith('==') ? 2 : text.endsWith('=') ? 1 : 0;
+  for (let i = 0; i < n - padding; ++i) {
+    const c = text.charCodeAt(i);
+    const alphabet = (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || (c >= 48 && c <= 57) || c === 43 || c === 47;
+    if (!alphabet) return false;
+  }
+  return true;
+}
 
 // Answers { keyLength, ivLength } or null for a cipher this side does not offer.
 export function cipherInfo(name) {
@@ -37,7 +50,7 @@ export function base64Encode(bytes) {
 
 // Null for anything but the strict form.
 export function base64Decode(text) {
-  if (typeof text !== 'string' || !BASE64_FORM.test(text)) return null;
+  if (typeof text !== 'string' || !strictBase64(text)) return null;
   const binary = atob(text);
   const out = new Uint8Array(binary.length);
   for (let i = 0; i < binary.length; ++i) out[i] = binary.charCodeAt(i);

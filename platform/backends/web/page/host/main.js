@@ -92,8 +92,36 @@ let firstFrameAt = null;
 const bind = (object, ...names) =>
   /** @type {any} */ (Object.fromEntries(names.map((n) => [n, object[n].bind(object)])));
 
+// A host call that throws must not throw into the trainer (an exception through the C++ frames
+// would leave the start, or a frame, half done): it answers nothing, which the C++ side takes as
+// a failure, and the page says so on the console, once a call.
+const failedCalls = new Set();
+/**
+ * @template {Record<string, (...args: any[]) => any>} T
+ * @param {T} host
+ * @returns {T}
+ */
+function guarded(host) {
+  /** @type {Record<string, (...args: any[]) => any>} */
+  const calls = host;
+  for (const [name, call] of Object.entries(calls)) {
+    calls[name] = (...args) => {
+      try {
+        return call(...args);
+      } catch (e) {
+        if (!failedCalls.has(name)) {
+          failedCalls.add(name);
+          console.error(`[page] the host call ${name} failed: ${e?.stack ?? e}`);
+        }
+        return undefined;
+      }
+    };
+  }
+  return host;
+}
+
 /** @type {CprHost} */
-globalThis.cprHost = {
+globalThis.cprHost = guarded({
   param,
   languages: () => languages().join(','),
   appLanguage,
@@ -146,7 +174,7 @@ globalThis.cprHost = {
   ...bind(http, 'httpStart', 'httpCancel'),
   ...bind(store, 'persist', 'sha256', 'aesCbcEncrypt', 'aesCbcDecrypt', 'randomBytes', 'base64Encode', 'base64Decode'),
   ...bind(motion, 'wakeLock', 'motionStart', 'motionStop', 'requestMotionPermission', 'isSecure'),
-};
+});
 
 // What tests and the benchmark page look at.
 globalThis.cprPage = {
@@ -173,15 +201,50 @@ function watchUpright() {
   show();
 }
 
-async function scriptText() {
-  const url = param('script');
-  if (!url) return null;
+// A script drives the trainer as headless runs do, so a link must not bring one from
+// elsewhere: only a relative path on the page's own origin, of at most MAX_SCRIPT_BYTES (the
+// trainer itself then runs it only when its settings allow scripted runs).
+const MAX_SCRIPT_BYTES = 1024 * 1024;
+
+export function scriptAddress(value, base = location.href) {
+  if (!value || /^[a-z][a-z0-9+.-]*:/i.test(value) || /^[/\\]/.test(value) || value.includes('\\')) return null;
   try {
-    const response = await fetch(new URL(url, location.href), { cache: 'no-store' });
+    const url = new URL(value, base);
+    return url.origin === new URL(base).origin ? url : null;
+  } catch {
+    return null;
+  }
+}
+
+async function scriptText() {
+  const value = param('script');
+  if (!value) return null;
+  const url = scriptAddress(value);
+  if (!url) {
+    console.error(`[page] the script ${value.slice(0, 200)} is refused: a script is a relative path on this site`);
+    return null;
+  }
+  try {
+    const response = await fetch(url, { cache: 'no-store', credentials: 'same-origin', redirect: 'error' });
     if (!response.ok) throw new Error(`HTTP ${response.status}`);
-    return await response.text();
+    const declared = Number(response.headers.get('Content-Length'));
+    if (declared > MAX_SCRIPT_BYTES) throw new Error(`larger than ${MAX_SCRIPT_BYTES} bytes`);
+    const reader = response.body.getReader();
+    const chunks = [];
+    let size = 0;
+    for (;;) {
+      const { done, value: chunk } = await reader.read();
+      if (done) break;
+      size += chunk.length;
+      if (size > MAX_SCRIPT_BYTES) {
+        reader.cancel().catch(() => {});
+        throw new Error(`larger than ${MAX_SCRIPT_BYTES} bytes`);
+      }
+      chunks.push(chunk);
+    }
+    return new TextDecoder().decode(await new Blob(chunks).arrayBuffer());
   } catch (e) {
-    console.error(`[page] the script ${url} could not be fetched: ${e.message}`);
+    console.error(`[page] the script ${value.slice(0, 200)} could not be fetched: ${e.message}`);
     return null;
   }
 }

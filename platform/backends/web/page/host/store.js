@@ -4,7 +4,30 @@ import * as cipher from './cipher.js';
 import { heapBytes, text } from './heap.js';
 
 export const DATA_DIR = '/data';
-const MAX_FLUSH_TRIES = 4;
+
+// Emscripten's file system keeps a file that a rename replaces in its look-up table: once the
+// renamed file is removed, a look-up by name finds the replaced one again (a deleted save would
+// come back with an old content). The store's atomic writes rename over the file they replace,
+// so the replaced file is removed first; both steps run in memory in one call, before any
+// flush to IndexedDB, so nothing in between is ever saved.
+function keepLookupsTrue(FS) {
+  const rename = FS.rename;
+  FS.rename = (from, to) => {
+    const target = FS.analyzePath(to);
+    if (target.exists && target.object && FS.isFile(target.object.mode) && FS.analyzePath(from).exists) FS.unlink(to);
+    return rename(from, to);
+  };
+}
+
+// The saves of every tab of the trainer meet in one IndexedDB database. A tab's flush writes
+// only what it changed and removes only what it removed; what other tabs stored since it last
+// looked is first taken into its own files, so that a record another tab stored (a crash's log)
+// is neither deleted nor overwritten with an older copy. One tab flushes at a time (a Web Lock),
+// and each tells the others what it wrote (a BroadcastChannel), so that they take it at once,
+// before their own next change of the same file.
+const LOCK_NAME = 'cpr-trainer-saves';
+const CHANNEL_NAME = 'cpr-trainer-saves';
+const RETRY_MS = [200, 1000, 3000];
 
 export class StoreHost {
   constructor() {
@@ -13,53 +36,211 @@ export class StoreHost {
     this.failures = 0;
     this.waiters = [];
     this.lastError = null;
+    this.FS = null;
+    this.IDBFS = null;
+    this.mountNode = null;
+    // What the files were when this tab last met the database: path -> { local, remote } times.
+    this.synced = new Map();
+    this.removed = new Set(); // paths this tab removed since its last flush
+    this.channel = null;
   }
 
   // Brings the saved files back into memory before the app starts.
   mount(FS, IDBFS) {
+    keepLookupsTrue(FS);
+    this.FS = FS;
+    this.IDBFS = IDBFS;
     FS.mkdir(DATA_DIR);
     FS.mount(IDBFS, {}, DATA_DIR);
-    return new Promise((resolve) => {
-      FS.syncfs(true, (error) => {
-        if (error) console.error(`[page] the saved files could not be read: ${error}`);
-        resolve();
-      });
+    this.mountNode = FS.lookupPath(DATA_DIR).node.mount;
+    this.watchRemovals();
+    return this.sync({ push: false })
+      .catch((error) => {
+        console.error(`[page] the saved files could not be read: ${error}`);
+      })
+      .then(() => this.listen());
+  }
+
+  // Removals under /data, so that a flush removes from the database only what this tab removed.
+  watchRemovals() {
+    const FS = this.FS;
+    const note = (path) => {
+      const full = FS.analyzePath(path).path ?? path;
+      if (full.startsWith(`${DATA_DIR}/`)) this.removed.add(full);
+    };
+    for (const name of ['unlink', 'rmdir']) {
+      const original = FS[name];
+      FS[name] = (path) => {
+        note(path);
+        return original(path);
+      };
+    }
+    const rename = FS.rename;
+    FS.rename = (from, to) => {
+      note(from);
+      const result = rename(from, to);
+      this.removed.delete(FS.analyzePath(to).path ?? to);
+      return result;
+    };
+  }
+
+  listen() {
+    if (typeof BroadcastChannel !== 'function') return;
+    this.channel = new BroadcastChannel(CHANNEL_NAME);
+    this.channel.onmessage = () =>
+      this.run(() => this.sync({ push: false })).catch((e) =>
+        console.error(`[page] another tab's saves could not be read: ${e}`),
+      );
+  }
+
+  // `work` alone among the trainer's tabs where the browser can say so.
+  run(work) {
+    if (navigator.locks?.request) return navigator.locks.request(LOCK_NAME, work);
+    return work();
+  }
+
+  async sets() {
+    const local = await new Promise((resolve, reject) =>
+      this.IDBFS.getLocalSet(this.mountNode, (e, set) => (e ? reject(e) : resolve(set))),
+    );
+    const remote = await new Promise((resolve, reject) =>
+      this.IDBFS.getRemoteSet(this.mountNode, (e, set) => (e ? reject(e) : resolve(set))),
+    );
+    return { local: local.entries, remote: remote.entries, db: remote.db };
+  }
+
+  // One meeting with the database: take what others stored (unless this tab changed or removed
+  // it since), then, with `push`, write what this tab changed and remove what it removed. The
+  // names of the files written, or null when nothing was.
+  async sync({ push }) {
+    const { local, remote, db } = await this.sets();
+    const time = (entry) => entry?.timestamp?.getTime?.() ?? null;
+    const changedHere = (path) => time(local[path]) !== (this.synced.get(path)?.local ?? null);
+    const changedThere = (path) => time(remote[path]) !== (this.synced.get(path)?.remote ?? null);
+    const take = Object.keys(remote)
+      .filter((p) => !this.removed.has(p) && changedThere(p) && (!local[p] || !changedHere(p)))
+      .sort();
+    const give = push
+      ? Object.keys(local)
+          .filter((p) => changedHere(p) || !remote[p])
+          .sort()
+      : [];
+    const drop = push
+      ? [...this.removed]
+          .filter((p) => remote[p] && !local[p])
+          .sort()
+          .reverse()
+      : [];
+    // What another tab removed and this tab did not change since: it goes here too.
+    const gone = Object.keys(local)
+      .filter((p) => !remote[p] && this.synced.get(p)?.remote != null && !changedHere(p))
+      .sort()
+      .reverse();
+    if (!take.length && !give.length && !drop.length && !gone.length) {
+      if (push) this.removed.clear();
+      return null;
+    }
+    await new Promise((resolve, reject) => {
+      let failed = false;
+      const fail = (error) => {
+        if (failed) return;
+        failed = true;
+        reject(error ?? new Error('the transaction was aborted'));
+      };
+      let tx;
+      try {
+        tx = db.transaction([this.IDBFS.DB_STORE_NAME], 'readwrite');
+      } catch (e) {
+        fail(e);
+        return;
+      }
+      const store = tx.objectStore(this.IDBFS.DB_STORE_NAME);
+      tx.oncomplete = () => (failed ? undefined : resolve());
+      tx.onerror = (e) => {
+        e.preventDefault();
+        fail(tx.error ?? e.target?.error);
+      };
+      tx.onabort = () => fail(tx.error);
+      const step = (e) => {
+        if (e) {
+          fail(e);
+          try {
+            tx.abort();
+          } catch {}
+        }
+      };
+      for (const path of take) {
+        this.IDBFS.loadRemoteEntry(store, path, (e, entry) => {
+          if (e || !entry) return step(e);
+          this.IDBFS.storeLocalEntry(path, entry, step);
+        });
+      }
+      for (const path of gone) this.IDBFS.removeLocalEntry(path, step);
+      for (const path of give) {
+        this.IDBFS.loadLocalEntry(path, (e, entry) =>
+          e ? step(e) : this.IDBFS.storeRemoteEntry(store, path, entry, step),
+        );
+      }
+      for (const path of drop) this.IDBFS.removeRemoteEntry(store, path, step);
     });
+    // Taking files removes and renames nothing of this tab's own.
+    for (const path of gone) this.removed.delete(path);
+    if (push) this.removed.clear();
+    const after = await this.sets();
+    this.synced = new Map();
+    for (const path of new Set([...Object.keys(after.local), ...Object.keys(after.remote)])) {
+      this.synced.set(path, { local: time(after.local[path]), remote: time(after.remote[path]) });
+    }
+    if (take.length) console.debug(`[page] took ${take.length} saved file(s) from another tab: ${take.join(' ')}`);
+    return give.length || drop.length ? [...give, ...drop] : null;
   }
 
   // After every atomic write, removal or new folder. A request during a flush is folded into
-  // one more flush after it, so the last state always reaches IndexedDB. A flush fails when a
-  // file it lists is renamed away before it is read (the next atomic write): then it runs
-  // again on the files as they are now.
+  // one more flush after it, so the last state always reaches IndexedDB. A flush that fails (a
+  // file renamed away while it is read, an aborted transaction: a full quota) is tried again
+  // after a pause; after the last try the page says so, and the next change tries afresh.
   persist() {
     if (this.flushing) {
       this.again = true;
       return;
     }
     this.flushing = true;
-    globalThis.Module.FS.syncfs(false, (error) => {
-      if (error) {
-        this.failures += 1;
-        this.lastError = String(error);
-        if (this.failures < MAX_FLUSH_TRIES) this.again = true;
-        else console.error(`[page] the files could not be saved: ${error}`);
-      } else {
+    this.run(() => this.sync({ push: true })).then(
+      (written) => {
         this.failures = 0;
         this.lastError = null;
-      }
-      this.flushing = false;
-      if (this.again) {
-        this.again = false;
-        this.persist();
-      } else {
-        const waiters = this.waiters;
-        this.waiters = [];
-        for (const w of waiters) w();
-      }
-    });
+        if (written) this.channel?.postMessage({ written: written.length });
+        this.settle(false);
+      },
+      (error) => {
+        this.failures += 1;
+        this.lastError = String(error?.message ?? error);
+        if (this.failures <= RETRY_MS.length) {
+          setTimeout(() => this.settle(true), RETRY_MS[this.failures - 1]);
+          return;
+        }
+        console.error(
+          `[page] WARNING: the saved files could not be written to the browser's storage after ${this.failures} tries: ${this.lastError}`,
+        );
+        this.failures = 0;
+        this.settle(false);
+      },
+    );
   }
 
-  // Settles when every requested flush has reached IndexedDB.
+  settle(retry) {
+    this.flushing = false;
+    if (retry || this.again) {
+      this.again = false;
+      this.persist();
+      return;
+    }
+    const waiters = this.waiters;
+    this.waiters = [];
+    for (const w of waiters) w();
+  }
+
+  // Settles when every requested flush has reached IndexedDB (or has been given up).
   flushed() {
     if (!this.flushing) return Promise.resolve();
     return new Promise((resolve) => this.waiters.push(resolve));
