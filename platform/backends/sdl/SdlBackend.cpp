@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/backends/desktop/DesktopDrivers.hpp"
 #include "platform/backends/sdl/EventTranslator.hpp"
 #include "platform/backends/sdl/MixerAudio.hpp"
 #include "platform/backends/sdl/PlatformViews.hpp"
@@ -47,6 +48,7 @@ struct SdlBackend::State {
 };
 
 SdlBackend::SdlBackend(WindowOptions options) : state_(std::make_unique<State>()) {
+    installDesktopDrivers();
     state_->options = std::move(options);
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/backends/web/MotionEvents.hpp"
 #include "platform/backends/web/WebAlerts.hpp"
+#include "platform/backends/web/WebDrivers.hpp"
 #include "platform/backends/web/WebHost.hpp"
 #include "platform/backends/web/WebRenderer.hpp"
 #include "platform/core/Platform.hpp"
@@ -160,7 +161,9 @@ ScreenAtStart screenAtStart() {
     return screen;
 }
 
-WebBackend::WebBackend() : state_(std::make_unique<State>()) {}
+WebBackend::WebBackend() : state_(std::make_unique<State>()) {
+    installWebDrivers();
+}
 
 WebBackend::~WebBackend() {
     if (currentBackend == this) currentBackend = nullptr;
