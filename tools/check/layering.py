@@ -12,6 +12,9 @@ links). This check fails when
     an Emscripten header or function): the system is reached only through the drivers;
   - an area's CMakeLists.txt switches on the toolchain or the target system (EMSCRIPTEN,
     ANDROID, CMAKE_SYSTEM_NAME...): which system an area runs on is the backend's to say;
+  - a backend's set of drivers (the file that defines its install...Drivers()) leaves out a
+    driver that an area declares (a class with a kDriverName), so that the area would find
+    none at its first use;
   - tools/cpr-meter reaches beyond the measurement library.
 Run from anywhere: tools/check/layering.py [--graph] [CHECKOUT]. Prints one line per fault and
 exits 1 when there is any; --graph prints the libraries from the bottom up, each with the
@@ -141,7 +144,7 @@ def main():
                         faults.append(f'{os.path.relpath(path, ROOT)} includes {header}, but '
                                       f'{lib} does not link {library_of_folder[owner]}')
 
-    faults += browser_calls() + toolchain_switches(folders)
+    faults += browser_calls() + toolchain_switches(folders) + incomplete_driver_sets()
 
     for fault in faults:
         print(f'layering: {fault}')
@@ -186,6 +189,31 @@ def toolchain_switches(folders):
                 faults.append(f'{os.path.relpath(path, ROOT)}:{number} switches on the toolchain '
                               f'({found.group(0)}): an area builds alike everywhere, its '
                               'backend brings the system')
+    return faults
+
+
+DRIVER_NAME = re.compile(r'kDriverName\s*=\s*"(\w+)"')
+DRIVER_SET = re.compile(r'^void\s+install\w*Drivers\s*\(\s*\)\s*\{', re.M)
+INSTALLED = re.compile(r'installDriver<\s*(\w+)\s*>')
+
+
+def incomplete_driver_sets():
+    """Backends' driver sets that leave out a driver an area declares."""
+    declared, sets = set(), {}
+    for dirpath, _, files in os.walk(os.path.join(ROOT, 'platform')):
+        rel_dir = os.path.relpath(dirpath, ROOT)
+        for f in files:
+            if not f.endswith(('.cpp', '.hpp')):
+                continue
+            text = open(os.path.join(dirpath, f), errors='replace').read()
+            if not rel_dir.startswith(BACKENDS_DIR):
+                declared |= set(DRIVER_NAME.findall(text))
+            elif DRIVER_SET.search(text):
+                sets[os.path.join(rel_dir, f)] = set(INSTALLED.findall(text))
+    faults = []
+    for path, installed in sorted(sets.items()):
+        for name in sorted(declared - installed):
+            faults.append(f'{path} installs no {name}, which an area declares')
     return faults
 
 
