@@ -28,10 +28,7 @@ void OverlayPresenter::place(const CanvasFit& fit) {
     if (!showing_) return;
     Rect local = showing_->localBounds();
     // The view's box on the canvas, in CSS pixels.
-    Affine world = Affine::local(*showing_);
-    for (const DisplayObject* p = showing_->parent(); p; p = p->parent())
-        world = Affine::local(*p) * world;
-    world = fit.viewport.transform() * world;
+    Affine world = fit.viewport.transform() * Affine::world(*showing_);
     Point a = world.apply({local.xMin, local.yMin}), b = world.apply({local.xMax, local.yMax});
     Rect box{std::min(a.x, b.x) / fit.ratio, std::min(a.y, b.y) / fit.ratio,
              std::max(a.x, b.x) / fit.ratio, std::max(a.y, b.y) / fit.ratio};
