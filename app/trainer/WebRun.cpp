@@ -1,7 +1,5 @@
 #include "app/trainer/WebRun.hpp"
 
-#include <emscripten.h>
-
 #include <memory>
 
 #include "app/core/App.hpp"
@@ -47,7 +45,7 @@ void tick() {
     if (r.platform->exitRequested() && (!r.script || r.script->ended())) {
         // The page has nothing to return to: the last frame stays on the canvas.
         r.stopped = true;
-        emscripten_cancel_main_loop();
+        plat::web::stopPageFrames();
     }
 }
 
@@ -122,7 +120,7 @@ int startWebTrainer(const Options& o) {
             run->script = std::make_unique<plat::web::WebScript>(platform, std::move(*text));
         }
     }
-    emscripten_set_main_loop(tick, 0, false);
+    plat::web::runPageFrames(tick);
     return 0;
 }
 

@@ -41,6 +41,13 @@ struct Affine {
         double cs = std::cos(radians), sn = std::sin(radians);
         return {cs * o.xScale, sn * o.xScale, -sn * o.yScale, cs * o.yScale, o.x, o.y};
     }
+    // The object's placement on the stage: its own, then each parent's up to the root.
+    static Affine world(const DisplayObject& o) {
+        Affine m = local(o);
+        for (const DisplayObject* p = o.parent(); p; p = p->parent())
+            m = local(*p) * m;
+        return m;
+    }
 };
 
 }  // namespace plat

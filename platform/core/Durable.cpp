@@ -1,8 +1,11 @@
 #include "platform/core/Durable.hpp"
 
+#include "platform/core/Drivers.hpp"
+
 namespace plat {
 
-// Files::writeAtomically has synced the file and its folder already.
-void persistFileChanges() {}
+void persistFileChanges() {
+    driver<DurabilityDriver>().persist();
+}
 
 }  // namespace plat

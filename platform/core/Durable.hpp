@@ -6,6 +6,13 @@
 
 namespace plat {
 
+class DurabilityDriver {
+  public:
+    static constexpr const char* kDriverName = "DurabilityDriver";
+    virtual ~DurabilityDriver() = default;
+    virtual void persist() = 0;
+};
+
 void persistFileChanges();
 
 }  // namespace plat

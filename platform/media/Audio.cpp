@@ -4,11 +4,16 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/core/Drivers.hpp"
 #include "platform/core/Platform.hpp"
 
 namespace plat {
 
 namespace fs = std::filesystem;
+
+std::optional<double> soundFileDuration(const fs::path& path) {
+    return driver<SoundFileDriver>().duration(path);
+}
 
 // --- headless driver ---
 

@@ -94,8 +94,17 @@ class HeadlessAudioDriver : public AudioDriver {
     std::unordered_map<int, Running> running_;
 };
 
-// Duration of one pass of a sound file in ms (MP3 through libmpg123, WAV/OGG/FLAC through
-// libsndfile); nothing when it cannot be decoded.
+// What the system knows of sound files: the desktop decodes them (MP3 through libmpg123,
+// WAV/OGG/FLAC through libsndfile), the browser takes the durations its site's build measured.
+class SoundFileDriver {
+  public:
+    static constexpr const char* kDriverName = "SoundFileDriver";
+    virtual ~SoundFileDriver() = default;
+    // One pass in ms; nothing when the file cannot be decoded.
+    virtual std::optional<double> duration(const std::filesystem::path& path) = 0;
+};
+
+// Duration of one pass of a sound file in ms; nothing when it cannot be decoded.
 std::optional<double> soundFileDuration(const std::filesystem::path& path);
 
 class Audio {

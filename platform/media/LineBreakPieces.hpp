@@ -1,11 +1,23 @@
 // The break places of one paragraph before the punctuation rules are applied once more: the
-// engine that finds them is the build's own (ICU on the desktop, the browser's segmentation in
-// the web build), LineBreaks.cpp lays lines out on top of either.
+// engine that finds them is the system's (LineBreakDriver: ICU on the desktop, the browser's
+// segmentation in the web build), LineBreaks.cpp lays lines out on top of either.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+namespace plat {
+
+class LineBreakDriver {
+  public:
+    static constexpr const char* kDriverName = "LineBreakDriver";
+    virtual ~LineBreakDriver() = default;
+    // The paragraph cut at every place where a line may break; joined, the pieces give it back.
+    virtual std::vector<std::string> breakPieces(const std::string& paragraph) = 0;
+};
+
+}  // namespace plat
 
 namespace plat::linebreaks {
 

@@ -2,12 +2,17 @@
 
 #include <set>
 
+#include "platform/core/Drivers.hpp"
 #include "platform/media/LineBreakPieces.hpp"
 #include "platform/media/Utf8.hpp"
 
 namespace plat {
 
 namespace linebreaks {
+
+std::vector<std::string> breakPieces(const std::string& paragraph) {
+    return driver<LineBreakDriver>().breakPieces(paragraph);
+}
 
 void skipCodePoint(const std::string& s, std::size_t& i) {
     nextCodePoint(s, i);

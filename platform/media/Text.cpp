@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Drivers.hpp"
 #include "platform/core/Platform.hpp"
 #include "platform/media/FontFaces.hpp"
 #include "platform/media/LineBreaks.hpp"
@@ -47,8 +48,12 @@ bool lacksGlyph(FontFaces& faces, Face* face, const std::string& text) {
 
 // --- FontLibrary ---
 
+std::unique_ptr<FontFaces> openFontFaces(const std::filesystem::path& resourceDir) {
+    return driver<FontDriver>().open(resourceDir);
+}
+
 FontLibrary::FontLibrary(Platform& platform)
-    : faces_(std::make_shared<FontFaces>(platform.files().root(Directory::Resource))) {}
+    : faces_(openFontFaces(platform.files().root(Directory::Resource))) {}
 
 FontLibrary::~FontLibrary() = default;
 

@@ -1,7 +1,7 @@
-// HTTP requests on libcurl's multi interface, polled by the loop.
+// HTTP requests on the system's transport (HttpTransport.hpp), polled by the loop.
 //
-// No thread blocks and no thread is started: every frame the service lets libcurl move its
-// transfers on (non-blocking) and hands finished answers to their listeners in the loop's
+// No thread blocks and no thread is started: every frame the service lets the transport move
+// its transfers on (non-blocking) and hands finished answers to their listeners in the loop's
 // completion phase. A request gives at most one final event (its answer, or its failure) and,
 // when asked, progress events before it; a cancelled request gives none. TLS peers and host
 // names are always verified. On the headless backend a frame with transfers in flight waits

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/Drivers.hpp"
+
 namespace plat {
 
 class Platform;
@@ -23,8 +25,21 @@ struct UnhandledError {
     std::string stackTrace;
 };
 
+// How the system tells the calling thread's stack: the desktop's backtrace with demangled
+// names, the browser's own stack of the running wasm.
+class StackTraceDriver {
+  public:
+    static constexpr const char* kDriverName = "StackTraceDriver";
+    virtual ~StackTraceDriver() = default;
+    // One frame a line, innermost first, from the frame that called it on, skipping `skip`.
+    virtual std::string capture(int skip) = 0;
+};
+
 // The calling thread's stack, one frame a line, innermost first, skipping `skip` frames.
-std::string captureStackTrace(int skip = 0);
+// Always inlined, so that the driver is called from the caller's own frame.
+[[gnu::always_inline]] inline std::string captureStackTrace(int skip = 0) {
+    return driver<StackTraceDriver>().capture(skip);
+}
 
 class RaisedError : public std::runtime_error {
   public:

@@ -95,6 +95,23 @@ describe('the trainer in Chromium', { skip }, () => {
     await run.context.close();
   });
 
+  test('a video shows in the overlay frame over the web view, and follows it when the window changes', async () => {
+    const run = await runScript('open-video.txt');
+    assert.equal(run.status, 0, run.lines.slice(-6).join('\n'));
+    const { page } = run;
+    const box = () => page.evaluate(() => {
+      const r = document.querySelector('.webview')?.getBoundingClientRect();
+      return r ? [r.left, r.top, r.width, r.height].map(Math.round) : null;
+    });
+    // 80% of the content's width and all its height, centred: the content fills 1280x720.
+    assert.deepEqual(await box(), [128, 0, 1024, 720]);
+    // Narrower, the content (fixed at start) fits the width: 960x540, 90 pixels from the top.
+    await page.setViewport({ width: 960, height: 720 });
+    await page.waitForFunction(() => document.querySelector('.webview')?.getBoundingClientRect().width < 1000, { timeout: 10000 });
+    assert.deepEqual(await box(), [96, 90, 768, 540]);
+    await run.context.close();
+  });
+
   test('a file the trainer saves is there after a reload, and only after its flush', async () => {
     const context = await chromium.browser.createBrowserContext();
     const { page, waitForLine } = await openPage(context, address({ locale: 'en', trace: 'scene' }));

@@ -6,7 +6,15 @@ links). This check fails when
   - a source file includes a header of a folder whose library its own library does not link
     (directly or through what it links): a folder reaching above itself or sideways;
   - two libraries link each other, directly or round a cycle;
-  - a library outside the backends, start-up and the test harness links a backend;
+  - a library outside the backends, start-up and the test harness links a backend (every
+    library of a folder under platform/backends is one);
+  - a file outside the web backend and the web start-up calls the browser (EM_JS, EM_ASM,
+    an Emscripten header or function): the system is reached only through the drivers;
+  - an area's CMakeLists.txt switches on the toolchain or the target system (EMSCRIPTEN,
+    ANDROID, CMAKE_SYSTEM_NAME...): which system an area runs on is the backend's to say;
+  - a backend's set of drivers (the file that defines its install...Drivers()) leaves out a
+    driver that an area declares (a class with a kDriverName), so that the area would find
+    none at its first use;
   - tools/cpr-meter reaches beyond the measurement library.
 Run from anywhere: tools/check/layering.py [--graph] [CHECKOUT]. Prints one line per fault and
 exits 1 when there is any; --graph prints the libraries from the bottom up, each with the
@@ -19,9 +27,19 @@ import sys
 ARGS = [a for a in sys.argv[1:] if not a.startswith('--')]
 GRAPH = '--graph' in sys.argv[1:]
 ROOT = os.path.abspath(ARGS[0] if ARGS else os.path.join(os.path.dirname(__file__), '..', '..'))
-BACKENDS = {'platform_headless', 'platform_sdl', 'platform_web'}
-# Who may link a backend: the backends themselves and the start-up that picks one.
-MAY_LINK_BACKEND = BACKENDS | {'app_trainer'}
+BACKENDS_DIR = os.path.join('platform', 'backends')
+# Who may link a backend besides the backends themselves: the start-up that picks one.
+START_UP = {'app_trainer'}
+# Where the browser may be called: its backend and the browser's own start-up.
+BROWSER_MAY_BE_CALLED_IN = (os.path.join(BACKENDS_DIR, 'web') + os.sep,
+                            os.path.join('app', 'trainer', 'WebMain.cpp'),
+                            os.path.join('app', 'trainer', 'WebRun.cpp'))
+BROWSER_CALL = re.compile(r'\b(EM_JS|EM_ASM\w*|EMSCRIPTEN_KEEPALIVE|__EMSCRIPTEN__|emscripten_\w+)\b'
+                          r'|#\s*include\s*<emscripten')
+# Folders whose build may depend on the toolchain: the backends and the start-up.
+MAY_SWITCH_TOOLCHAIN = (BACKENDS_DIR + os.sep, os.path.join('app', 'trainer'))
+TOOLCHAIN_SWITCH = re.compile(r'\b(EMSCRIPTEN|ANDROID|IOS|APPLE|WIN32|UNIX|CMAKE_SYSTEM_NAME|'
+                              r'CMAKE_CROSSCOMPILING|CMAKE_CXX_COMPILER_ID|PLATFORM_ID)\b')
 # What cpr-meter may reach.
 CPR_METER_MAY_LINK = {'app_measure'}
 OWN_PREFIXES = ('app_', 'platform_', 'cpr_meter')
@@ -80,15 +98,17 @@ def main():
         library_of_folder[folder] = next(iter(libs))
     faults = []
 
-    # Whatever lives in a backend's folder (the backend, its build tools) may use backends.
-    may_link_backend = set(MAY_LINK_BACKEND)
+    # Whatever lives in a backend's folder (the backend, its drivers, its build tools) is
+    # backend-side, and may use the others.
+    backends = set()
     for folder, libs in folders.items():
-        if folder.startswith(os.path.join('platform', 'backends')):
-            may_link_backend |= set(libs)
+        if folder.startswith(BACKENDS_DIR + os.sep):
+            backends |= set(libs)
+    may_link_backend = backends | START_UP
     for name in graph:
         if name in closure(graph, name):
             faults.append(f'{name} links itself round a cycle')
-        bad = graph[name] & BACKENDS if name not in may_link_backend else set()
+        bad = graph[name] & backends if name not in may_link_backend else set()
         for backend in sorted(bad):
             faults.append(f'{name} links the backend {backend}')
 
@@ -124,11 +144,77 @@ def main():
                         faults.append(f'{os.path.relpath(path, ROOT)} includes {header}, but '
                                       f'{lib} does not link {library_of_folder[owner]}')
 
+    faults += browser_calls() + toolchain_switches(folders) + incomplete_driver_sets()
+
     for fault in faults:
         print(f'layering: {fault}')
     if GRAPH and not faults:
         print_graph(graph, folders)
     return 1 if faults else 0
+
+
+def browser_calls():
+    """Files of app/, platform/ and tools/ that call the browser where they must not."""
+    faults = []
+    for top in ('app', 'platform', 'tools'):
+        for dirpath, _, files in os.walk(os.path.join(ROOT, top)):
+            for f in files:
+                if not f.endswith(('.cpp', '.hpp', '.inc', '.h')):
+                    continue
+                path = os.path.join(dirpath, f)
+                rel = os.path.relpath(path, ROOT)
+                if rel.startswith(BROWSER_MAY_BE_CALLED_IN):
+                    continue
+                text = open(path, errors='replace').read()
+                for number, line in enumerate(text.splitlines(), 1):
+                    found = BROWSER_CALL.search(line)
+                    if found:
+                        faults.append(f'{rel}:{number} calls the browser ({found.group(0)}) '
+                                      'outside the web backend and start-up')
+    return faults
+
+
+def toolchain_switches(folders):
+    """Areas' CMakeLists.txt that choose by toolchain or target system."""
+    faults = []
+    for folder in sorted(folders):
+        if (folder + os.sep).startswith(MAY_SWITCH_TOOLCHAIN) or not folder.startswith(
+                ('app', 'platform')):
+            continue
+        path = os.path.join(ROOT, folder, 'CMakeLists.txt')
+        text = open(path).read()
+        for number, line in enumerate(text.splitlines(), 1):
+            found = TOOLCHAIN_SWITCH.search(re.sub(r'#.*', '', line))
+            if found:
+                faults.append(f'{os.path.relpath(path, ROOT)}:{number} switches on the toolchain '
+                              f'({found.group(0)}): an area builds alike everywhere, its '
+                              'backend brings the system')
+    return faults
+
+
+DRIVER_NAME = re.compile(r'kDriverName\s*=\s*"(\w+)"')
+DRIVER_SET = re.compile(r'^void\s+install\w*Drivers\s*\(\s*\)\s*\{', re.M)
+INSTALLED = re.compile(r'installDriver<\s*(\w+)\s*>')
+
+
+def incomplete_driver_sets():
+    """Backends' driver sets that leave out a driver an area declares."""
+    declared, sets = set(), {}
+    for dirpath, _, files in os.walk(os.path.join(ROOT, 'platform')):
+        rel_dir = os.path.relpath(dirpath, ROOT)
+        for f in files:
+            if not f.endswith(('.cpp', '.hpp')):
+                continue
+            text = open(os.path.join(dirpath, f), errors='replace').read()
+            if not rel_dir.startswith(BACKENDS_DIR):
+                declared |= set(DRIVER_NAME.findall(text))
+            elif DRIVER_SET.search(text):
+                sets[os.path.join(rel_dir, f)] = set(INSTALLED.findall(text))
+    faults = []
+    for path, installed in sorted(sets.items()):
+        for name in sorted(declared - installed):
+            faults.append(f'{path} installs no {name}, which an area declares')
+    return faults
 
 
 def print_graph(graph, folders):

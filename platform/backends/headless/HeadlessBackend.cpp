@@ -1,8 +1,13 @@
-#include "HeadlessBackend.hpp"
+#include "platform/backends/headless/HeadlessBackend.hpp"
 
+#include "platform/backends/desktop/DesktopDrivers.hpp"
 #include "platform/core/EventLoop.hpp"
 
 namespace plat {
+
+HeadlessBackend::HeadlessBackend() {
+    installDesktopDrivers();
+}
 
 double HeadlessBackend::nextFrameTime(Platform&) {
     ++frames_;

@@ -50,13 +50,6 @@ TextPtr makeText(Platform& platform, std::string text, double size, double width
     return t;
 }
 
-Affine worldOf(const DisplayObject& o) {
-    Affine m = Affine::local(o);
-    for (const DisplayObject* p = o.parent(); p; p = p->parent())
-        m = Affine::local(*p) * m;
-    return m;
-}
-
 // The texts of each web-view panel, made when its address changes.
 struct WebPanelTexts {
     explicit WebPanelTexts(Platform&) {}
@@ -143,7 +136,7 @@ void drawWebPanels(Renderer& renderer, const Affine& content) {
             panel.hint = makeText(platform, kPanelHintText, kPanelHintSize, textWidth, false,
                                   kPanelHint, TextAlign::Left);
         }
-        Affine m = content * worldOf(*view);
+        Affine m = content * Affine::world(*view);
         double alpha = view->effectiveAlpha();
         Color fill = kPanelFill, border = kPanelBorder;
         fill.a = static_cast<float>(alpha);

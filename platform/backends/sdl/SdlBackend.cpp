@@ -11,6 +11,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/backends/desktop/DesktopDrivers.hpp"
 #include "platform/backends/sdl/EventTranslator.hpp"
 #include "platform/backends/sdl/MixerAudio.hpp"
 #include "platform/backends/sdl/PlatformViews.hpp"
@@ -59,6 +60,7 @@ struct SdlBackend::State {
 };
 
 SdlBackend::SdlBackend(WindowOptions options) : state_(std::make_unique<State>()) {
+    installDesktopDrivers();
     state_->options = std::move(options);
 }
 

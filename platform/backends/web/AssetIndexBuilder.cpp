@@ -55,24 +55,24 @@ AssetIndex buildAssetIndex(const fs::path& dir, std::string& skipped) {
             }
         }
     }
-    FontFaces faces(dir);
+    std::unique_ptr<FontFaces> faces = openFontFaces(dir);
     auto measure = [&](const std::string& key, const std::string& file) {
-        FontFaces::Face* probe = faces.face(file, kLineSkipProbeSize);
+        FontFaces::Face* probe = faces->face(file, kLineSkipProbeSize);
         if (!probe) {
             skipped += "font " + key + "\n";
             return;
         }
         AssetIndex::LineSkips& skips = index.lineSkips[key];
-        skips.perPixel = faces.lineSkip(probe) / kLineSkipProbeSize;
+        skips.perPixel = faces->lineSkip(probe) / kLineSkipProbeSize;
         constexpr int steps = AssetIndex::kLineSkipSizes * AssetIndex::kSizeSteps;
         for (int step = 1; step <= steps; ++step) {
-            FontFaces::Face* face = faces.face(file, double(step) / AssetIndex::kSizeSteps);
-            skips.bySize.push_back(face ? static_cast<int>(faces.lineSkip(face)) : 0);
+            FontFaces::Face* face = faces->face(file, double(step) / AssetIndex::kSizeSteps);
+            skips.bySize.push_back(face ? static_cast<int>(faces->lineSkip(face)) : 0);
         }
     };
     for (const Font& font : {Font::system(), Font::systemBold()})
-        measure(font.family + (font.bold ? ":bold" : ""), faces.fileFor(font));
-    measure("WenQuanYi Micro Hei", faces.chineseFile());
+        measure(font.family + (font.bold ? ":bold" : ""), faces->fileFor(font));
+    measure("WenQuanYi Micro Hei", faces->chineseFile());
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
     return index;

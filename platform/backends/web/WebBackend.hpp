@@ -7,11 +7,13 @@
 // ratio (400 units on the short side) and fitted into the canvas, centred, at the device's
 // full pixel resolution, whatever size the canvas takes later and however the phone turns.
 //
-// The page's events are queued as they come and served at the start of the next frame:
-// touches (several fingers) and the mouse (one finger) into the input, Escape and the
-// browser's back button as the back key, the page's visibility as suspend and resume. While
-// an alert is open its card, drawn on the canvas, takes every touch and key. Attaching
-// installs the Web Audio sound driver, the alert card and the web-view overlay.
+// The page's events are queued as they come and served at the start of the next frame
+// (WebInput.hpp): touches (several fingers) and the mouse (one finger) into the input, Escape
+// and the browser's back button as the back key, the page's visibility as suspend and resume.
+// While an alert is open its card, drawn on the canvas, takes every touch and key. Building
+// the backend installs the browser's drivers (WebDrivers.hpp); attaching installs the Web
+// Audio sound driver (WebAudio.hpp), the alert card (WebAlerts.hpp), the web-view overlay
+// (WebViewOverlay.hpp) and the motion sensor's glue (WebMotion.hpp).
 #pragma once
 
 #include <memory>
@@ -21,6 +23,12 @@
 #include "platform/core/Display.hpp"
 
 namespace plat::web {
+
+class PageInput;
+class PageMotion;
+class WebAudioDriver;
+class OverlayPresenter;
+class Renderer;
 
 class WebBackend : public Backend {
   public:
@@ -40,22 +48,26 @@ class WebBackend : public Backend {
     // The page's clock in loop time, ms.
     double loopTimeNow() const;
 
-    // The page's events, queued until the next frame (see the exports in HOST.md).
-    void touch(int id, int phase, double cssX, double cssY);
-    void key(const std::string& name, bool down);
-    void visibility(bool visible);
-    void resized();
+    // What the page's reports reach (the exports in HOST.md); each exists once attached.
+    Platform& platform();
+    PageInput& input();
+    PageMotion& motion();
+    WebAudioDriver* audio();       // owned by the sound service
+    OverlayPresenter* webViews();  // owned by the web views
+    Renderer* renderer();
 
     // The backend of the page (the exports reach it); nullptr before one is attached.
     static WebBackend* current();
 
-    struct State;
-
   private:
-    friend struct WebBackendAccess;
+    struct State;
     std::unique_ptr<State> state_;
     bool pageFrame_ = true;
 };
+
+// The page's frames: `tick` on every animation frame from now on, until stopPageFrames().
+void runPageFrames(void (*tick)());
+void stopPageFrames();
 
 // The page's screen at start: pixel size (landscape) and pixels per content unit.
 struct ScreenAtStart {

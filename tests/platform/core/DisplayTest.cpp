@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/Affine.hpp"
 #include "platform/core/Display.hpp"
 
 using plat::Group;
@@ -47,6 +48,28 @@ TEST(Display, RotationTurnsClockwiseOnScreen) {
     auto p = b->localToContent({1, 0});
     EXPECT_NEAR(p.x, 0, 1e-12);
     EXPECT_NEAR(p.y, 1, 1e-12);
+}
+
+// What a backend places over the stage (a web view's frame) lies where the object's own
+// points do.
+TEST(Display, AnObjectsWorldPlacementIsWhereItsPointsLie) {
+    auto root = Group::create();
+    auto g = Group::create(root.get());
+    g->x = 100;
+    g->y = 50;
+    g->rotation = 30;
+    g->xScale = 2;
+    auto b = std::make_shared<Box>(10, 20);
+    g->insert(b);
+    b->x = 5;
+    b->yScale = 0.5;
+    b->rotation = -75;
+    const plat::Affine world = plat::Affine::world(*b);
+    for (plat::Point p : {plat::Point{0, 0}, plat::Point{10, 0}, plat::Point{-3, 20}}) {
+        plat::Point expected = b->localToContent(p), got = world.apply(p);
+        EXPECT_NEAR(got.x, expected.x, 1e-9);
+        EXPECT_NEAR(got.y, expected.y, 1e-9);
+    }
 }
 
 TEST(Display, InsertMovesBetweenGroupsAndOrderOpsWork) {

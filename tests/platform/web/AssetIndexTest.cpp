@@ -46,7 +46,7 @@ TEST(AssetIndex, TheLineSkipsAreTheDesktopsAtEverySize) {
     std::string skipped;
     AssetIndex index = plat::web::buildAssetIndex(assetsDir(), skipped);
     ASSERT_EQ(index.lineSkips.size(), 3u);
-    plat::FontFaces faces(assetsDir());
+    std::unique_ptr<plat::FontFaces> faces = plat::openFontFaces(assetsDir());
     const std::pair<std::string, plat::Font> families[] = {
         {"DejaVu Sans", plat::Font::system()},
         {"DejaVu Sans:bold", plat::Font::systemBold()},
@@ -54,13 +54,13 @@ TEST(AssetIndex, TheLineSkipsAreTheDesktopsAtEverySize) {
     };
     for (const auto& [key, font] : families) {
         const std::string& file =
-            key == "WenQuanYi Micro Hei" ? faces.chineseFile() : faces.fileFor(font);
+            key == "WenQuanYi Micro Hei" ? faces->chineseFile() : faces->fileFor(font);
         for (double size : {6.0, 6.875, 13.75, 14.0, 14.5, 19.625, 23.875, 47.25, 64.0}) {
-            EXPECT_EQ(index.lineSkip(key, size), faces.lineSkip(faces.face(file, size)))
+            EXPECT_EQ(index.lineSkip(key, size), faces->lineSkip(faces->face(file, size)))
                 << key << " at " << size;
         }
         double beyond = 100.0;
-        EXPECT_NEAR(*index.lineSkip(key, beyond), faces.lineSkip(faces.face(file, beyond)), 1.0)
+        EXPECT_NEAR(*index.lineSkip(key, beyond), faces->lineSkip(faces->face(file, beyond)), 1.0)
             << key;
     }
     EXPECT_FALSE(index.lineSkip("Comic Sans", 14.0));

@@ -4,9 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/backends/web/WebDriverSet.hpp"
 #include "platform/media/PngFile.hpp"
 
-namespace plat {
+namespace plat::web {
 
 namespace {
 
@@ -21,10 +22,8 @@ EM_JS(char*, hostEncodePng, (const unsigned char* rgba, int width, int height, i
 });
 // clang-format on
 
-}  // namespace
-
-FileResult writePngFile(const std::filesystem::path& path, const std::vector<unsigned char>& rgba,
-                        int width, int height) {
+FileResult writeWithCanvas(const std::filesystem::path& path,
+                           const std::vector<unsigned char>& rgba, int width, int height) {
     int length = 0;
     char* png = hostEncodePng(rgba.data(), width, height, &length);
     std::string bytes(png, static_cast<std::size_t>(length));
@@ -33,4 +32,19 @@ FileResult writePngFile(const std::filesystem::path& path, const std::vector<uns
     return Files::writeAtomically(path, bytes);
 }
 
-}  // namespace plat
+class CanvasPng : public PngDriver {
+  public:
+    FileResult write(const std::filesystem::path& path, const std::vector<unsigned char>& rgba,
+                     int width, int height) override {
+        return writeWithCanvas(path, rgba, width, height);
+    }
+};
+
+}  // namespace
+
+PngDriver& png() {
+    static CanvasPng canvasPng;
+    return canvasPng;
+}
+
+}  // namespace plat::web

@@ -9,11 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/backends/web/WebDriverSet.hpp"
 #include "platform/media/LineBreakPieces.hpp"
 #include "platform/media/LineBreaks.hpp"
 #include "platform/media/Utf8.hpp"
 
-namespace plat::linebreaks {
+namespace plat::web {
 
 namespace {
 
@@ -274,20 +275,30 @@ std::vector<std::string> pieces(const std::string& paragraph) {
     return out;
 }
 
-}  // namespace
-
-std::vector<std::string> breakPieces(const std::string& paragraph) {
+class SegmenterBreaks : public LineBreakDriver {
+  public:
     // A screen lays out the same few texts again and again (each build, each font size tried
     // while fitting): each paragraph asks the page once.
-    static std::unordered_map<std::string, std::vector<std::string>> cache;
-    constexpr std::size_t kCached = 512;
-    auto it = cache.find(paragraph);
-    if (it != cache.end()) return it->second;
-    if (cache.size() >= kCached) cache.clear();
-    return cache.emplace(paragraph, pieces(paragraph)).first->second;
+    std::vector<std::string> breakPieces(const std::string& paragraph) override {
+        constexpr std::size_t kCached = 512;
+        auto it = cache_.find(paragraph);
+        if (it != cache_.end()) return it->second;
+        if (cache_.size() >= kCached) cache_.clear();
+        return cache_.emplace(paragraph, pieces(paragraph)).first->second;
+    }
+
+  private:
+    std::unordered_map<std::string, std::vector<std::string>> cache_;
+};
+
+}  // namespace
+
+LineBreakDriver& lineBreaks() {
+    static SegmenterBreaks segmenter;
+    return segmenter;
 }
 
-}  // namespace plat::linebreaks
+}  // namespace plat::web
 
 // The break places as the page's tests and the console see them: the pieces of a paragraph
 // joined by U+001F (unit separator).

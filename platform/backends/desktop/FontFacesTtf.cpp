@@ -7,9 +7,10 @@
 #include <map>
 #include <utility>
 
+#include "platform/backends/desktop/DesktopDriverSet.hpp"
 #include "platform/media/FontFaces.hpp"
 
-namespace plat {
+namespace plat::desktop {
 
 namespace {
 
@@ -28,17 +29,21 @@ bool isFontFile(const std::string& family) {
     return ends(".ttf") || ends(".ttc") || ends(".otf") || ends(".TTF") || ends(".OTF");
 }
 
-}  // namespace
-
-struct FontFaces::Face {
+struct TtfFace : FontFaces::Face {
     TTF_Font* font = nullptr;
 };
 
+TTF_Font* fontOf(FontFaces::Face* face) {
+    return static_cast<TtfFace*>(face)->font;
+}
+
 // Holds SDL2_ttf initialised while any face is open.
-struct FontFaces::Engine {
+struct Engine {
     explicit Engine(std::filesystem::path dir) : resourceDir(std::move(dir)) {
         ttfReady = TTF_Init() == 0;
     }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
     ~Engine() {
         for (auto& [key, face] : faces) {
             if (face.font) TTF_CloseFont(face.font);
@@ -55,10 +60,25 @@ struct FontFaces::Engine {
     std::map<std::pair<std::string, bool>, std::string> files;
     std::string chineseFile;
     bool chineseLooked = false;
-    std::map<std::pair<std::string, int>, Face> faces;
+    std::map<std::pair<std::string, int>, TtfFace> faces;
 };
 
-std::string FontFaces::Engine::match(const std::string& pattern) {
+class TtfFaces : public FontFaces {
+  public:
+    explicit TtfFaces(std::filesystem::path resourceDir) : engine_(std::move(resourceDir)) {}
+    const std::string& fileFor(const Font& font) override;
+    const std::string& chineseFile() override;
+    Face* face(const std::string& file, double pixelSize) override;
+    double advance(Face* face, const std::string& text) override;
+    double lineSkip(Face* face) override;
+    bool provides(Face* face, char32_t codePoint) override;
+    bool render(Face* face, const std::string& text, GlyphCoverage& out) override;
+
+  private:
+    Engine engine_;
+};
+
+std::string Engine::match(const std::string& pattern) {
     std::string file;
     if (!fontconfig) fontconfig = FcInitLoadConfigAndFonts();
     if (!fontconfig) return file;
@@ -78,64 +98,60 @@ std::string FontFaces::Engine::match(const std::string& pattern) {
     return file;
 }
 
-FontFaces::FontFaces(std::filesystem::path resourceDir)
-    : engine_(std::make_unique<Engine>(std::move(resourceDir))) {}
-
-FontFaces::~FontFaces() = default;
-
-const std::string& FontFaces::fileFor(const Font& font) {
+const std::string& TtfFaces::fileFor(const Font& font) {
     auto key = std::make_pair(font.family, font.bold);
-    auto it = engine_->files.find(key);
-    if (it != engine_->files.end()) return it->second;
+    auto it = engine_.files.find(key);
+    if (it != engine_.files.end()) return it->second;
     std::string file;
     if (isFontFile(font.family)) {
         std::error_code ec;
-        auto path = engine_->resourceDir / font.family;
+        auto path = engine_.resourceDir / font.family;
         if (std::filesystem::is_regular_file(path, ec)) file = path.string();
     }
-    if (file.empty()) file = engine_->match(font.family + (font.bold ? ":bold" : ""));
-    return engine_->files.emplace(key, file).first->second;
+    if (file.empty()) file = engine_.match(font.family + (font.bold ? ":bold" : ""));
+    return engine_.files.emplace(key, file).first->second;
 }
 
-const std::string& FontFaces::chineseFile() {
-    if (!engine_->chineseLooked) {
-        engine_->chineseFile = engine_->match(kChineseFamily);
-        engine_->chineseLooked = true;
+const std::string& TtfFaces::chineseFile() {
+    if (!engine_.chineseLooked) {
+        engine_.chineseFile = engine_.match(kChineseFamily);
+        engine_.chineseLooked = true;
     }
-    return engine_->chineseFile;
+    return engine_.chineseFile;
 }
 
-FontFaces::Face* FontFaces::face(const std::string& file, double pixelSize) {
-    if (!engine_->ttfReady || file.empty()) return nullptr;
+FontFaces::Face* TtfFaces::face(const std::string& file, double pixelSize) {
+    if (!engine_.ttfReady || file.empty()) return nullptr;
     int steps = std::max(1, static_cast<int>(std::lround(pixelSize * kSizeSteps)));
     auto key = std::make_pair(file, steps);
-    auto it = engine_->faces.find(key);
-    if (it == engine_->faces.end()) {
-        Face opened{TTF_OpenFontDPI(file.c_str(), steps, kStepDpi, kStepDpi)};
-        it = engine_->faces.emplace(key, opened).first;
+    auto it = engine_.faces.find(key);
+    if (it == engine_.faces.end()) {
+        TtfFace opened;
+        opened.font = TTF_OpenFontDPI(file.c_str(), steps, kStepDpi, kStepDpi);
+        it = engine_.faces.emplace(key, opened).first;
     }
     return it->second.font ? &it->second : nullptr;
 }
 
-double FontFaces::advance(Face* face, const std::string& text) {
+double TtfFaces::advance(Face* face, const std::string& text) {
     if (!face || text.empty()) return 0.0;
     int w = 0, h = 0;
-    if (TTF_SizeUTF8(face->font, text.c_str(), &w, &h) != 0) return 0.0;
+    if (TTF_SizeUTF8(fontOf(face), text.c_str(), &w, &h) != 0) return 0.0;
     return static_cast<double>(w);
 }
 
-double FontFaces::lineSkip(Face* face) {
-    return face ? static_cast<double>(TTF_FontLineSkip(face->font)) : 0.0;
+double TtfFaces::lineSkip(Face* face) {
+    return face ? static_cast<double>(TTF_FontLineSkip(fontOf(face))) : 0.0;
 }
 
-bool FontFaces::provides(Face* face, char32_t codePoint) {
-    return face && TTF_GlyphIsProvided32(face->font, static_cast<Uint32>(codePoint));
+bool TtfFaces::provides(Face* face, char32_t codePoint) {
+    return face && TTF_GlyphIsProvided32(fontOf(face), static_cast<Uint32>(codePoint));
 }
 
-bool FontFaces::render(Face* face, const std::string& text, GlyphCoverage& out) {
+bool TtfFaces::render(Face* face, const std::string& text, GlyphCoverage& out) {
     if (!face || text.empty()) return false;
     // White glyphs: the surface's alpha is the coverage.
-    SDL_Surface* glyphs = TTF_RenderUTF8_Blended(face->font, text.c_str(), {255, 255, 255, 255});
+    SDL_Surface* glyphs = TTF_RenderUTF8_Blended(fontOf(face), text.c_str(), {255, 255, 255, 255});
     if (!glyphs) return false;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(glyphs);
@@ -155,4 +171,18 @@ bool FontFaces::render(Face* face, const std::string& text, GlyphCoverage& out) 
     return true;
 }
 
-}  // namespace plat
+class TtfFonts : public FontDriver {
+  public:
+    std::unique_ptr<FontFaces> open(const std::filesystem::path& resourceDir) override {
+        return std::make_unique<TtfFaces>(resourceDir);
+    }
+};
+
+}  // namespace
+
+FontDriver& fonts() {
+    static TtfFonts ttf;
+    return ttf;
+}
+
+}  // namespace plat::desktop

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 
+#include "platform/backends/desktop/DesktopDriverSet.hpp"
 #include "platform/media/Audio.hpp"
 
-namespace plat {
+namespace plat::desktop {
 
 namespace fs = std::filesystem;
 
@@ -46,13 +47,23 @@ std::optional<double> sndfileDuration(const fs::path& path) {
     return static_cast<double>(info.frames) * 1000.0 / info.samplerate;
 }
 
-}  // namespace
-
-std::optional<double> soundFileDuration(const fs::path& path) {
+std::optional<double> decodedDuration(const fs::path& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return std::nullopt;
     if (hasExtension(path, ".mp3")) return mp3Duration(path);
     return sndfileDuration(path);
 }
 
-}  // namespace plat
+class Decoders : public SoundFileDriver {
+  public:
+    std::optional<double> duration(const fs::path& path) override { return decodedDuration(path); }
+};
+
+}  // namespace
+
+SoundFileDriver& soundFiles() {
+    static Decoders decoders;
+    return decoders;
+}
+
+}  // namespace plat::desktop

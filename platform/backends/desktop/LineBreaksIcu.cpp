@@ -6,9 +6,10 @@
 
 #include <memory>
 
+#include "platform/backends/desktop/DesktopDriverSet.hpp"
 #include "platform/media/LineBreakPieces.hpp"
 
-namespace plat::linebreaks {
+namespace plat::desktop {
 
 namespace {
 
@@ -31,11 +32,9 @@ Iterators& iterators() {
     return its;
 }
 
-}  // namespace
-
-std::vector<std::string> breakPieces(const std::string& paragraph) {
+std::vector<std::string> icuPieces(const std::string& paragraph) {
     Iterators& its = iterators();
-    if (!its.line || !its.word) return characterPieces(paragraph);
+    if (!its.line || !its.word) return linebreaks::characterPieces(paragraph);
     std::vector<std::string> pieces;
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(paragraph);
     its.line->setText(text);
@@ -52,4 +51,18 @@ std::vector<std::string> breakPieces(const std::string& paragraph) {
     return pieces;
 }
 
-}  // namespace plat::linebreaks
+class IcuBreaks : public LineBreakDriver {
+  public:
+    std::vector<std::string> breakPieces(const std::string& paragraph) override {
+        return icuPieces(paragraph);
+    }
+};
+
+}  // namespace
+
+LineBreakDriver& lineBreaks() {
+    static IcuBreaks icu;
+    return icu;
+}
+
+}  // namespace plat::desktop

@@ -11,11 +11,12 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/backends/web/WebDriverSet.hpp"
 #include "platform/core/AssetIndex.hpp"
 #include "platform/media/FontFaces.hpp"
 #include "platform/media/Utf8.hpp"
 
-namespace plat {
+namespace plat::web {
 
 namespace {
 
@@ -39,9 +40,7 @@ EM_JS(void, hostRasterText, (const char* text, const char* family, int bold, dou
 });
 // clang-format on
 
-}  // namespace
-
-struct FontFaces::Face {
+struct PageFace : FontFaces::Face {
     std::string family;
     bool bold = false;
     double size = 0.0;  // pixels
@@ -50,34 +49,48 @@ struct FontFaces::Face {
     std::unordered_map<char32_t, double> advances;
 };
 
-struct FontFaces::Engine {
+PageFace* pageFace(FontFaces::Face* face) {
+    return static_cast<PageFace*>(face);
+}
+
+struct Engine {
     std::map<std::pair<std::string, bool>, std::string> files;
     std::string chineseFile = kChineseFamily;
-    std::map<std::pair<std::string, int>, Face> faces;
+    std::map<std::pair<std::string, int>, PageFace> faces;
 };
 
-FontFaces::FontFaces(std::filesystem::path) : engine_(std::make_unique<Engine>()) {}
+class PageFaces : public FontFaces {
+  public:
+    const std::string& fileFor(const Font& font) override;
+    const std::string& chineseFile() override;
+    Face* face(const std::string& file, double pixelSize) override;
+    double advance(Face* face, const std::string& text) override;
+    double lineSkip(Face* face) override;
+    bool provides(Face* face, char32_t codePoint) override;
+    bool render(Face* face, const std::string& text, GlyphCoverage& out) override;
 
-FontFaces::~FontFaces() = default;
+  private:
+    Engine engine_;
+};
 
-const std::string& FontFaces::fileFor(const Font& font) {
+const std::string& PageFaces::fileFor(const Font& font) {
     auto key = std::make_pair(font.family, font.bold);
-    auto it = engine_->files.find(key);
-    if (it != engine_->files.end()) return it->second;
-    return engine_->files.emplace(key, font.family + (font.bold ? kBoldMark : "")).first->second;
+    auto it = engine_.files.find(key);
+    if (it != engine_.files.end()) return it->second;
+    return engine_.files.emplace(key, font.family + (font.bold ? kBoldMark : "")).first->second;
 }
 
-const std::string& FontFaces::chineseFile() {
-    return engine_->chineseFile;
+const std::string& PageFaces::chineseFile() {
+    return engine_.chineseFile;
 }
 
-FontFaces::Face* FontFaces::face(const std::string& file, double pixelSize) {
+FontFaces::Face* PageFaces::face(const std::string& file, double pixelSize) {
     if (file.empty()) return nullptr;
     int steps = std::max(1, static_cast<int>(std::lround(pixelSize * kSizeSteps)));
     auto key = std::make_pair(file, steps);
-    auto it = engine_->faces.find(key);
-    if (it == engine_->faces.end()) {
-        Face face;
+    auto it = engine_.faces.find(key);
+    if (it == engine_.faces.end()) {
+        PageFace face;
         std::string mark(kBoldMark);
         face.bold = file.size() > mark.size() &&
                     file.compare(file.size() - mark.size(), mark.size(), mark) == 0;
@@ -88,14 +101,15 @@ FontFaces::Face* FontFaces::face(const std::string& file, double pixelSize) {
         std::optional<double> desktop = AssetIndex::shipped().lineSkip(file, face.size);
         face.lineSkip =
             desktop ? *desktop : hostLineHeight(face.family.c_str(), face.bold ? 1 : 0, face.size);
-        it = engine_->faces.emplace(key, std::move(face)).first;
+        it = engine_.faces.emplace(key, std::move(face)).first;
     }
     return &it->second;
 }
 
 // A line's width as the desktop measures it: the sum of its characters' advances, each
 // rounded to a whole pixel (the desktop's faces are hinted), measured once per character.
-double FontFaces::advance(Face* face, const std::string& text) {
+double PageFaces::advance(Face* base, const std::string& text) {
+    PageFace* face = pageFace(base);
     if (!face || text.empty()) return 0.0;
     double width = 0.0;
     for (std::size_t i = 0; i < text.size();) {
@@ -113,15 +127,18 @@ double FontFaces::advance(Face* face, const std::string& text) {
     return width;
 }
 
-double FontFaces::lineSkip(Face* face) {
+double PageFaces::lineSkip(Face* base) {
+    PageFace* face = pageFace(base);
     return face ? face->lineSkip : 0.0;
 }
 
-bool FontFaces::provides(Face* face, char32_t codePoint) {
+bool PageFaces::provides(Face* base, char32_t codePoint) {
+    PageFace* face = pageFace(base);
     return face && (codePoint < kFirstCjk || face->family == kChineseFamily);
 }
 
-bool FontFaces::render(Face* face, const std::string& text, GlyphCoverage& out) {
+bool PageFaces::render(Face* base, const std::string& text, GlyphCoverage& out) {
+    PageFace* face = pageFace(base);
     if (!face || text.empty()) return false;
     out.width = static_cast<int>(std::ceil(advance(face, text)));
     out.height = static_cast<int>(std::ceil(face->lineSkip));
@@ -132,4 +149,18 @@ bool FontFaces::render(Face* face, const std::string& text, GlyphCoverage& out) 
     return true;
 }
 
-}  // namespace plat
+class PageFonts : public FontDriver {
+  public:
+    std::unique_ptr<FontFaces> open(const std::filesystem::path&) override {
+        return std::make_unique<PageFaces>();
+    }
+};
+
+}  // namespace
+
+FontDriver& fonts() {
+    static PageFonts pageFonts;
+    return pageFonts;
+}
+
+}  // namespace plat::web
