@@ -30,12 +30,6 @@ struct WebRun {
 };
 WebRun* run = nullptr;
 
-// The page's own words (the turn-your-phone hint, the web view's close button, its notices)
-// and its choice of Chinese fonts follow the language the app chose for its texts, so that the
-// browser's tag is judged by one rule only.
-EM_JS(void, tellPageLanguage, (const char* fullName),
-      { cprHost.appLanguage(UTF8ToString(fullName)); });
-
 void tick() {
     WebRun& r = *run;
     if (r.stopped) return;
@@ -103,7 +97,10 @@ int startWebTrainer(const Options& o) {
         return 2;
     }
     startUp(*run->app);
-    tellPageLanguage(run->app->require<Localization>().getLocale().c_str());
+    // The page's own words (the turn-your-phone hint, the web view's close button, its notices)
+    // and its choice of Chinese fonts follow the language the app chose for its texts, so that
+    // the browser's tag is judged by one rule only.
+    host::appLanguage(run->app->require<Localization>().getLocale());
     if (!o.script.empty() && !settings.scriptedRunsAllowed()) {
         // A link must not drive a trainer people rely on: only builds meant for testing run
         // scripts.

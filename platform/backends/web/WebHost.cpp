@@ -38,6 +38,7 @@ EM_JS(char*, jsPlatformVersion, (), {
 EM_JS(int, jsIsIOS, (), { return cprHost.isIOS() ? 1 : 0; });
 EM_JS(int, jsIsSecure, (), { return cprHost.isSecure() ? 1 : 0; });
 EM_JS(void, jsConsoleLine, (const char* text), { cprHost.consoleLine(UTF8ToString(text)); });
+EM_JS(void, jsAppLanguage, (const char* fullName), { cprHost.appLanguage(UTF8ToString(fullName)); });
 EM_JS(void, jsOpenAddress, (const char* url), { cprHost.openAddress(UTF8ToString(url)); });
 
 EM_JS(void, jsCanvasSize, (double* out), {
@@ -159,6 +160,9 @@ std::string platformVersion() {
 }
 void consoleLine(const std::string& text) {
     jsConsoleLine(text.c_str());
+}
+void appLanguage(const std::string& fullName) {
+    jsAppLanguage(fullName.c_str());
 }
 void openAddress(const std::string& url) {
     jsOpenAddress(url.c_str());

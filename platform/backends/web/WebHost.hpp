@@ -25,6 +25,8 @@ bool isSecure();
 std::string deviceId();
 std::string platformVersion();
 void consoleLine(const std::string& text);
+// The language the app chose (its full name), for the page's own words and fonts.
+void appLanguage(const std::string& fullName);
 void openAddress(const std::string& url);
 
 // The canvas.
