@@ -7,18 +7,23 @@ links). This check fails when
     (directly or through what it links): a folder reaching above itself or sideways;
   - two libraries link each other, directly or round a cycle;
   - a library outside the backends, start-up and the test harness links a backend;
-  - tools/cpr-meter reaches beyond the measurement library.
+  - tools/cpr-meter reaches beyond the measurement library;
+  - a backend's code names the display kinds (DisplayKind): backends draw the frame's draw
+    list, which platform/display builds from the tree, and never dispatch on the tree's kinds.
 Run from anywhere: tools/check/layering.py [--graph] [CHECKOUT]. Prints one line per fault and
 exits 1 when there is any; --graph prints the libraries from the bottom up, each with the
-libraries of ours it links directly (ARCHITECTURE.md shows that picture).
+libraries of ours it links directly (ARCHITECTURE.md shows that picture). --self-test plants
+each fault in a small checkout of its own and fails unless every one is found.
 """
 import os
 import re
 import sys
+import tempfile
 
 ARGS = [a for a in sys.argv[1:] if not a.startswith('--')]
 GRAPH = '--graph' in sys.argv[1:]
 ROOT = os.path.abspath(ARGS[0] if ARGS else os.path.join(os.path.dirname(__file__), '..', '..'))
+SELF_TEST = '--self-test' in sys.argv[1:]
 BACKENDS = {'platform_headless', 'platform_sdl', 'platform_web'}
 # Who may link a backend: the backends themselves and the start-up that picks one.
 MAY_LINK_BACKEND = BACKENDS | {'app_trainer'}
@@ -27,6 +32,9 @@ CPR_METER_MAY_LINK = {'app_measure'}
 OWN_PREFIXES = ('app_', 'platform_', 'cpr_meter')
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:app|platform)/[^"]+)"', re.M)
+DISPLAY_KIND = re.compile(r'\bDisplayKind\b')
+LINE_COMMENT = re.compile(r'//.*')
+BACKENDS_FOLDER = os.path.join('platform', 'backends')
 ADD_LIBRARY = re.compile(r'add_library\(\s*([\w-]+)')
 LINKS = re.compile(r'target_link_libraries\(\s*([\w-]+)(.*?)\)', re.S)
 
@@ -70,6 +78,27 @@ def closure(graph, start):
 
 
 def main():
+    if SELF_TEST:
+        return self_test()
+    faults = check()
+    for fault in faults:
+        print(f'layering: {fault}')
+    if GRAPH and not faults:
+        print_graph(*library_graph())
+    return 1 if faults else 0
+
+
+def library_graph():
+    folders = source_folders()
+    graph = {}
+    for libs in folders.values():
+        for name, links in libs.items():
+            graph[name] = links
+    return graph, folders
+
+
+def check():
+    """Every fault of the checkout at ROOT, one line each."""
     folders = source_folders()
     graph = {}
     library_of_folder = {}
@@ -83,7 +112,7 @@ def main():
     # Whatever lives in a backend's folder (the backend, its build tools) may use backends.
     may_link_backend = set(MAY_LINK_BACKEND)
     for folder, libs in folders.items():
-        if folder.startswith(os.path.join('platform', 'backends')):
+        if folder.startswith(BACKENDS_FOLDER):
             may_link_backend |= set(libs)
     for name in graph:
         if name in closure(graph, name):
@@ -116,7 +145,13 @@ def main():
                 if not f.endswith(('.cpp', '.hpp', '.inc', '.h')):
                     continue
                 path = os.path.join(dirpath, f)
-                for header in INCLUDE.findall(open(path, errors='replace').read()):
+                text = open(path, errors='replace').read()
+                if folder.startswith(BACKENDS_FOLDER):
+                    for number, line in enumerate(text.splitlines(), 1):
+                        if DISPLAY_KIND.search(LINE_COMMENT.sub('', line)):
+                            faults.append(f'{os.path.relpath(path, ROOT)}:{number} dispatches on '
+                                          'display kinds (a backend draws the draw list)')
+                for header in INCLUDE.findall(text):
                     owner = folder_of_header(header)
                     if not owner or owner == folder:
                         continue
@@ -124,11 +159,65 @@ def main():
                         faults.append(f'{os.path.relpath(path, ROOT)} includes {header}, but '
                                       f'{lib} does not link {library_of_folder[owner]}')
 
-    for fault in faults:
-        print(f'layering: {fault}')
-    if GRAPH and not faults:
-        print_graph(graph, folders)
-    return 1 if faults else 0
+    return faults
+
+
+# A checkout of three libraries that holds to every rule, and the faults planted in it one at
+# a time: (what, file, text, the fault's start).
+SELF_TEST_TREE = {
+    'platform/core/CMakeLists.txt': 'add_library(platform_core Core.cpp)\n',
+    'platform/core/Core.hpp': '#pragma once\nenum class DisplayKind { Rect };\n',
+    'platform/display/CMakeLists.txt':
+        'add_library(platform_display Tree.cpp)\n'
+        'target_link_libraries(platform_display PUBLIC platform_core)\n',
+    'platform/display/Tree.cpp':
+        '#include "platform/core/Core.hpp"\nint kind() { return int(DisplayKind::Rect); }\n',
+    'platform/backends/sdl/CMakeLists.txt':
+        'add_library(platform_sdl Draw.cpp)\n'
+        'target_link_libraries(platform_sdl PUBLIC platform_display)\n',
+    'platform/backends/sdl/Draw.cpp':
+        '#include "platform/display/Tree.hpp"\n// Kinds (DisplayKind) are the builder\'s.\n',
+}
+SELF_TEST_FAULTS = [
+    ('a backend switching on kinds', 'platform/backends/sdl/Draw.cpp',
+     'void f(int k) { switch (k) { case int(DisplayKind::Rect): break; } }\n',
+     'platform/backends/sdl/Draw.cpp:3 dispatches on display kinds'),
+    ('a backend comparing kinds', 'platform/backends/sdl/Kinds.hpp',
+     'bool image(const O& o) { return o.kind() == DisplayKind::Image; }\n',
+     'platform/backends/sdl/Kinds.hpp:1 dispatches on display kinds'),
+    ('an include upward', 'platform/core/Up.cpp', '#include "platform/display/Tree.hpp"\n',
+     'platform/core/Up.cpp includes platform/display/Tree.hpp'),
+    ('a library linking a backend', 'platform/display/CMakeLists.txt',
+     'target_link_libraries(platform_display PUBLIC platform_sdl)\n',
+     'platform_display links'),
+]
+
+
+def self_test():
+    """Runs the check on a clean small checkout, then on each planted fault."""
+    global ROOT
+    failures = []
+    for planted in [None] + SELF_TEST_FAULTS:
+        with tempfile.TemporaryDirectory() as root:
+            for name, text in SELF_TEST_TREE.items():
+                os.makedirs(os.path.dirname(os.path.join(root, name)), exist_ok=True)
+                with open(os.path.join(root, name), 'w') as f:
+                    f.write(text)
+            if planted:
+                with open(os.path.join(root, planted[1]), 'a') as f:
+                    f.write(planted[2])
+            ROOT = root
+            faults = check()
+        if planted is None and faults:
+            failures.append(f'the clean checkout fails: {faults}')
+        elif planted and not any(f.startswith(planted[3]) for f in faults):
+            failures.append(f'{planted[0]} is not found (found: {faults})')
+    for failure in failures:
+        print(f'layering self-test: {failure}')
+    if not failures:
+        print(f'layering self-test: the clean checkout passes and all {len(SELF_TEST_FAULTS)} '
+              'planted faults are found')
+    return 1 if failures else 0
 
 
 def print_graph(graph, folders):
