@@ -179,6 +179,52 @@ void DrawList::line(const Affine& m, Point from, Point to, double width, Color c
     points_.push_back(to);
 }
 
+void DrawList::drawOn(DrawTarget& target) const {
+    for (const DrawCommand& c : commands_) {
+        switch (c.op) {
+            case DrawOp::PushClip:
+                target.pushClip(c);
+                break;
+            case DrawOp::PopClip:
+                target.popClip();
+                break;
+            case DrawOp::FillRect:
+                target.fillRect(c);
+                break;
+            case DrawOp::StrokeRect:
+                target.strokeRect(c);
+                break;
+            case DrawOp::FillRoundedRect:
+                target.fillRoundedRect(c);
+                break;
+            case DrawOp::StrokeRoundedRect:
+                target.strokeRoundedRect(c);
+                break;
+            case DrawOp::FillCircle:
+                target.fillCircle(c);
+                break;
+            case DrawOp::StrokeCircle:
+                target.strokeCircle(c);
+                break;
+            case DrawOp::Polyline:
+                target.polyline(c, {points(c), c.count});
+                break;
+            case DrawOp::Image:
+                target.image(c);
+                break;
+            case DrawOp::ImagePart:
+                target.imagePart(c);
+                break;
+            case DrawOp::Text:
+                target.text(c);
+                break;
+            case DrawOp::Snapshot:
+                target.snapshot(c);
+                break;
+        }
+    }
+}
+
 bool DrawList::operator==(const DrawList& other) const {
     if (commands_.size() != other.commands_.size()) return false;
     for (std::size_t i = 0; i < commands_.size(); ++i) {

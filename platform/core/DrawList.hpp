@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,25 @@ struct DrawCommand {
     bool operator==(const DrawCommand& other) const;
 };
 
+// What a renderer implements: one call a kind of command, in the list's order.
+class DrawTarget {
+  public:
+    virtual ~DrawTarget() = default;
+    virtual void pushClip(const DrawCommand& c) = 0;
+    virtual void popClip() = 0;
+    virtual void fillRect(const DrawCommand& c) = 0;
+    virtual void strokeRect(const DrawCommand& c) = 0;
+    virtual void fillRoundedRect(const DrawCommand& c) = 0;
+    virtual void strokeRoundedRect(const DrawCommand& c) = 0;
+    virtual void fillCircle(const DrawCommand& c) = 0;
+    virtual void strokeCircle(const DrawCommand& c) = 0;
+    virtual void polyline(const DrawCommand& c, std::span<const Point> points) = 0;
+    virtual void image(const DrawCommand& c) = 0;
+    virtual void imagePart(const DrawCommand& c) = 0;
+    virtual void text(const DrawCommand& c) = 0;
+    virtual void snapshot(const DrawCommand& c) = 0;
+};
+
 class DrawList {
   public:
     DrawList();
@@ -83,6 +103,9 @@ class DrawList {
     DrawCommand& add(DrawOp op, const Affine& m);
     // A text or snapshot, drawn from what the object holds, tinted, at opacity `alpha`.
     void ownPixels(DrawOp op, const DisplayObject& o, const Affine& m, double alpha);
+
+    // Hands every command to the target, in order.
+    void drawOn(DrawTarget& target) const;
 
     // The same frame: the same commands with the same points, objects and versions.
     bool operator==(const DrawList& other) const;

@@ -14,6 +14,20 @@ namespace {
 
 constexpr int kTextPadding = 1;  // pixels around a text's raster for glyph overhang
 
+// Where a box drawn through an upright transform lands, on whole pixels.
+struct PixelBox {
+    double x = 0, y = 0;
+    int width = 0, height = 0;
+};
+
+PixelBox onWholePixels(const Affine& m, const Rect& box) {
+    Point p0 = m.apply({box.xMin, box.yMin}), p1 = m.apply({box.xMax, box.yMax});
+    PixelBox out{std::round(p0.x), std::round(p0.y), 0, 0};
+    out.width = static_cast<int>(std::round(p1.x) - out.x);
+    out.height = static_cast<int>(std::round(p1.y) - out.y);
+    return out;
+}
+
 }  // namespace
 
 SDL_Surface* surfaceFromRaster(const Raster& raster) {
@@ -89,41 +103,33 @@ void Renderer::drawSnapshot(const DrawCommand& c) {
 
 void Renderer::drawImage(const DrawCommand& c) {
     const Affine& m = c.transform;
-    const Rect& box = c.rect;
     if (software_ && m.axisAligned() && m.a > 0 && m.d > 0) {
         // Whole pixels, and a copy of the picture at exactly that size.
-        Point p0 = m.apply({box.xMin, box.yMin}), p1 = m.apply({box.xMax, box.yMax});
-        double x0 = std::round(p0.x), y0 = std::round(p0.y);
-        int w = static_cast<int>(std::round(p1.x) - x0),
-            h = static_cast<int>(std::round(p1.y) - y0);
-        SDL_Texture* sized = imageAtSize(*c.object, *c.path, w, h);
-        drawTexture(Affine::translation(x0, y0), {0, 0, double(w), double(h)}, sized, nullptr,
-                    c.color);
+        PixelBox to = onWholePixels(m, c.rect);
+        SDL_Texture* sized = imageAtSize(*c.object, *c.path, to.width, to.height);
+        drawTexture(Affine::translation(to.x, to.y), {0, 0, double(to.width), double(to.height)},
+                    sized, nullptr, c.color);
         return;
     }
-    drawTexture(m, box, imageTexture(*c.path), nullptr, c.color);
+    drawTexture(m, c.rect, imageTexture(*c.path), nullptr, c.color);
 }
 
 void Renderer::drawImagePart(const DrawCommand& c) {
     const Affine& m = c.transform;
     const Rect& frame = c.source;
-    const Rect& box = c.rect;
     if (software_ && m.axisAligned() && m.a > 0 && m.d > 0 && frame.width() > 0 &&
         frame.height() > 0) {
         // The whole sheet resampled once to the size its frames are shown at, so that every
         // frame is a plain copy of a part of it.
-        Point p0 = m.apply({box.xMin, box.yMin}), p1 = m.apply({box.xMax, box.yMax});
-        double x0 = std::round(p0.x), y0 = std::round(p0.y);
-        int w = static_cast<int>(std::round(p1.x) - x0),
-            h = static_cast<int>(std::round(p1.y) - y0);
-        double sx = w / frame.width(), sy = h / frame.height();
+        PixelBox to = onWholePixels(m, c.rect);
+        double sx = to.width / frame.width(), sy = to.height / frame.height();
         SDL_Texture* sized =
             imageAtSize(*c.object, *c.path, static_cast<int>(std::lround(c.sheetWidth * sx)),
                         static_cast<int>(std::lround(c.sheetHeight * sy)));
         SDL_Rect part{static_cast<int>(std::lround(frame.xMin * sx)),
-                      static_cast<int>(std::lround(frame.yMin * sy)), w, h};
-        drawTexture(Affine::translation(x0, y0), {0, 0, double(w), double(h)}, sized, &part,
-                    c.color);
+                      static_cast<int>(std::lround(frame.yMin * sy)), to.width, to.height};
+        drawTexture(Affine::translation(to.x, to.y), {0, 0, double(to.width), double(to.height)},
+                    sized, &part, c.color);
         return;
     }
     SDL_Texture* texture = imageTexture(*c.path);
@@ -131,52 +137,47 @@ void Renderer::drawImagePart(const DrawCommand& c) {
                     static_cast<int>(std::lround(frame.yMin)),
                     static_cast<int>(std::lround(frame.width())),
                     static_cast<int>(std::lround(frame.height()))};
-    drawTexture(m, box, texture, &source, c.color);
+    drawTexture(m, c.rect, texture, &source, c.color);
 }
 
-void Renderer::drawCommand(const DrawList& list, const DrawCommand& c) {
-    const Affine& m = c.transform;
-    switch (c.op) {
-        case DrawOp::PushClip:
-            pushClip(m, c.rect);
-            break;
-        case DrawOp::PopClip:
-            popClip();
-            break;
-        case DrawOp::FillRect:
-            fillRect(m, c.rect, c.color);
-            break;
-        case DrawOp::StrokeRect:
-            strokeRoundedRect(m, c.rect, 0.0, c.width, c.color);
-            break;
-        case DrawOp::FillRoundedRect:
-            fillRoundedRect(m, c.rect, c.radius, c.color);
-            break;
-        case DrawOp::StrokeRoundedRect:
-            strokeRoundedRect(m, c.rect, c.radius, c.width, c.color);
-            break;
-        case DrawOp::FillCircle:
-            fillCircle(m, c.centre, c.radius, c.color);
-            break;
-        case DrawOp::StrokeCircle:
-            strokeCircle(m, c.centre, c.radius, c.width, c.color);
-            break;
-        case DrawOp::Polyline:
-            strokePolyline(m, {list.points(c), c.count}, c.width, c.color, c.closed);
-            break;
-        case DrawOp::Image:
-            drawImage(c);
-            break;
-        case DrawOp::ImagePart:
-            drawImagePart(c);
-            break;
-        case DrawOp::Text:
-            drawText(c);
-            break;
-        case DrawOp::Snapshot:
-            drawSnapshot(c);
-            break;
+class Renderer::Commands final : public DrawTarget {
+  public:
+    explicit Commands(Renderer& renderer) : r_(renderer) {}
+
+  private:
+    void pushClip(const DrawCommand& c) override { r_.pushClip(c.transform, c.rect); }
+    void popClip() override { r_.popClip(); }
+    void fillRect(const DrawCommand& c) override { r_.fillRect(c.transform, c.rect, c.color); }
+    // An upright rectangle's outline is the ring of a rounded one without corners.
+    void strokeRect(const DrawCommand& c) override {
+        r_.strokeRoundedRect(c.transform, c.rect, 0.0, c.width, c.color);
     }
+    void fillRoundedRect(const DrawCommand& c) override {
+        r_.fillRoundedRect(c.transform, c.rect, c.radius, c.color);
+    }
+    void strokeRoundedRect(const DrawCommand& c) override {
+        r_.strokeRoundedRect(c.transform, c.rect, c.radius, c.width, c.color);
+    }
+    void fillCircle(const DrawCommand& c) override {
+        r_.fillCircle(c.transform, c.centre, c.radius, c.color);
+    }
+    void strokeCircle(const DrawCommand& c) override {
+        r_.strokeCircle(c.transform, c.centre, c.radius, c.width, c.color);
+    }
+    void polyline(const DrawCommand& c, std::span<const Point> points) override {
+        r_.strokePolyline(c.transform, points, c.width, c.color, c.closed);
+    }
+    void image(const DrawCommand& c) override { r_.drawImage(c); }
+    void imagePart(const DrawCommand& c) override { r_.drawImagePart(c); }
+    void text(const DrawCommand& c) override { r_.drawText(c); }
+    void snapshot(const DrawCommand& c) override { r_.drawSnapshot(c); }
+
+    Renderer& r_;
+};
+
+void Renderer::draw(const DrawList& list) {
+    Commands commands(*this);
+    list.drawOn(commands);
 }
 
 }  // namespace plat::sdl

@@ -160,11 +160,6 @@ bool Renderer::opaqueImage(const std::string& path) {
     return texture && SDL_GetTextureUserData(texture) == &opaqueMark;
 }
 
-void Renderer::draw(const DrawList& list) {
-    for (const DrawCommand& c : list.commands())
-        drawCommand(list, c);
-}
-
 // ---- primitives -------------------------------------------------------------------------
 
 void Renderer::submit(SDL_Texture* texture) {

@@ -91,11 +91,11 @@ class Renderer {
     struct Caches;
 
   private:
-    void drawCommand(const DrawList& list, const DrawCommand& c);
-    void drawText(const DrawCommand& c);
-    void drawSnapshot(const DrawCommand& c);
+    class Commands;  // the list's commands, drawn through the primitives
     void drawImage(const DrawCommand& c);
     void drawImagePart(const DrawCommand& c);
+    void drawText(const DrawCommand& c);
+    void drawSnapshot(const DrawCommand& c);
     bool opaqueImage(const std::string& path);
     void submit(SDL_Texture* texture);
     SDL_Texture* makeTexture(SDL_Surface* surface);

@@ -33,7 +33,6 @@ class SdlBackend : public Backend {
     static bool displayReachable(std::string& why);
 
     const char* name() const override { return "sdl"; }
-    bool headless() const override { return false; }
     void attach(Platform& platform) override;
     void detach(Platform& platform) override;
     double nextFrameTime(Platform& platform) override;

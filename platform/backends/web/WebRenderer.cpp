@@ -82,21 +82,6 @@ void Renderer::imageLoaded(int id, bool ok) {
     loading_.erase(it);
 }
 
-void Renderer::drawFrame(const Viewport& viewport) {
-    Affine content = viewport.transform();
-    // The page's canvas is cleared every frame anyway: nothing is left out of the list.
-    builder_.beginFrame(list_, platform_, viewport, nullptr);
-    addBusyIndicator(list_, platform_, content);
-    addAlertCard(list_, platform_.get<AlertCards>(), platform_, content);
-    DrawListBuilder::endFrame(list_);
-    host::beginFrame();
-    for (const DrawCommand& c : list_.commands())
-        draw(c);
-    host::endFrame();
-    ++frame_;
-    if (frame_ % kSweepPeriod == 0) dropStale();
-}
-
 void Renderer::drawText(const DrawCommand& c) {
     const auto& text = static_cast<const Text&>(*c.object);
     if (!text.hasFont() || text.text().empty()) return;
@@ -154,58 +139,92 @@ void Renderer::drawSnapshot(const DrawCommand& c) {
         c.color);
 }
 
-void Renderer::draw(const DrawCommand& c) {
-    if (c.op == DrawOp::PopClip) {
-        host::restore();
-        return;
-    }
-    if (c.op == DrawOp::PushClip) host::save();
+void Renderer::drawPicture(const DrawCommand& c) {
+    int id = image(*c.path);
+    if (id == 0) return;
     host::setTransform(c.transform);
-    // Pictures take the opacity as the canvas's; shapes and texts carry it in their colour.
-    bool picture = c.op == DrawOp::Image || c.op == DrawOp::ImagePart || c.op == DrawOp::Snapshot;
-    host::setAlpha(picture ? c.color.a : 1.0);
-    switch (c.op) {
-        case DrawOp::PushClip:
-            host::clipRect(c.rect);
-            break;
-        case DrawOp::PopClip:
-            break;
-        case DrawOp::FillRect:
-            host::fillRect(c.rect, c.color);
-            break;
-        case DrawOp::StrokeRect:
-            host::strokeRect(c.rect, c.width, c.color);
-            break;
-        // The page clamps corners to half the shorter side.
-        case DrawOp::FillRoundedRect:
-            host::fillRoundRect(c.rect, c.radius, c.color);
-            break;
-        case DrawOp::StrokeRoundedRect:
-            host::strokeRoundRect(c.rect, c.radius, c.width, c.color);
-            break;
-        case DrawOp::FillCircle:
-            host::fillCircle(c.centre, c.radius, c.color);
-            break;
-        case DrawOp::StrokeCircle:
-            host::strokeCircle(c.centre, c.radius, c.width, c.color);
-            break;
-        case DrawOp::Polyline: {
-            const Point* points = list_.points(c);
-            path_.assign(points, points + c.count);
-            host::polyline(path_, c.width, c.color);
-            break;
-        }
-        case DrawOp::Image:
-        case DrawOp::ImagePart:
-            if (int id = image(*c.path)) host::drawImage(id, c.source, c.rect, c.color);
-            break;
-        case DrawOp::Text:
-            drawText(c);
-            break;
-        case DrawOp::Snapshot:
-            drawSnapshot(c);
-            break;
+    host::setAlpha(c.color.a);
+    host::drawImage(id, c.source, c.rect, c.color);
+}
+
+// Each command sets the canvas's transform; shapes and texts carry their opacity in their
+// colour, pictures take it as the canvas's.
+class Renderer::Canvas final : public DrawTarget {
+  public:
+    explicit Canvas(Renderer& renderer) : r_(renderer) {}
+
+  private:
+    static void shape(const DrawCommand& c) {
+        host::setTransform(c.transform);
+        host::setAlpha(1.0);
     }
+    static void picture(const DrawCommand& c) {
+        host::setTransform(c.transform);
+        host::setAlpha(c.color.a);
+    }
+    void pushClip(const DrawCommand& c) override {
+        host::save();
+        shape(c);
+        host::clipRect(c.rect);
+    }
+    void popClip() override { host::restore(); }
+    void fillRect(const DrawCommand& c) override {
+        shape(c);
+        host::fillRect(c.rect, c.color);
+    }
+    void strokeRect(const DrawCommand& c) override {
+        shape(c);
+        host::strokeRect(c.rect, c.width, c.color);
+    }
+    // The page clamps corners to half the shorter side.
+    void fillRoundedRect(const DrawCommand& c) override {
+        shape(c);
+        host::fillRoundRect(c.rect, c.radius, c.color);
+    }
+    void strokeRoundedRect(const DrawCommand& c) override {
+        shape(c);
+        host::strokeRoundRect(c.rect, c.radius, c.width, c.color);
+    }
+    void fillCircle(const DrawCommand& c) override {
+        shape(c);
+        host::fillCircle(c.centre, c.radius, c.color);
+    }
+    void strokeCircle(const DrawCommand& c) override {
+        shape(c);
+        host::strokeCircle(c.centre, c.radius, c.width, c.color);
+    }
+    void polyline(const DrawCommand& c, std::span<const Point> points) override {
+        shape(c);
+        r_.path_.assign(points.begin(), points.end());
+        host::polyline(r_.path_, c.width, c.color);
+    }
+    void image(const DrawCommand& c) override { r_.drawPicture(c); }
+    void imagePart(const DrawCommand& c) override { r_.drawPicture(c); }
+    void text(const DrawCommand& c) override {
+        shape(c);
+        r_.drawText(c);
+    }
+    void snapshot(const DrawCommand& c) override {
+        picture(c);
+        r_.drawSnapshot(c);
+    }
+
+    Renderer& r_;
+};
+
+void Renderer::drawFrame(const Viewport& viewport) {
+    Affine content = viewport.transform();
+    // The page's canvas is cleared every frame anyway: nothing is left out of the list.
+    builder_.beginFrame(list_, platform_, viewport, nullptr);
+    addBusyIndicator(list_, platform_, content);
+    addAlertCard(list_, platform_.get<AlertCards>(), platform_, content);
+    DrawListBuilder::endFrame(list_);
+    host::beginFrame();
+    Canvas canvas(*this);
+    list_.drawOn(canvas);
+    host::endFrame();
+    ++frame_;
+    if (frame_ % kSweepPeriod == 0) dropStale();
 }
 
 void Renderer::dropStale() {

@@ -64,7 +64,8 @@ class Renderer {
         std::uint64_t lastDrawn = 0;
     };
 
-    void draw(const DrawCommand& c);
+    class Canvas;  // the list's commands, drawn through the host
+    void drawPicture(const DrawCommand& c);
     void drawText(const DrawCommand& c);
     void drawSnapshot(const DrawCommand& c);
     void dropStale();
