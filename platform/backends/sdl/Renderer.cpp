@@ -375,13 +375,6 @@ void Renderer::fillSpans(SDL_Color c) {
     spans_.clear();
 }
 
-void Renderer::strokeLine(const Affine& m, Point a, Point b, double width, Color color) {
-    path_.clear();
-    path_.push_back(a);
-    path_.push_back(b);
-    strokePolyline(m, path_, width, color, false);
-}
-
 void Renderer::drawTextureAt(const Affine& m, Point topLeft, double scale, SDL_Texture* texture,
                              Color color) {
     if (!texture) return;

@@ -50,10 +50,10 @@ class Renderer {
     void drawFrame(const Viewport& viewport);
     // The list of the last frame drawn.
     const DrawList& frameList() const { return list_; }
-    // Every command of a list, in order.
+    // Every command of a list, in order, over what is on the target.
     void draw(const DrawList& list);
 
-    // Primitives in local units of the transform `m`, for the overlays.
+    // The primitives the commands are drawn with, in local units of the transform `m`.
     void fillRect(const Affine& m, const Rect& r, Color color);
     void fillRoundedRect(const Affine& m, const Rect& r, double radius, Color color);
     void strokeRoundedRect(const Affine& m, const Rect& r, double radius, double width, Color c);
@@ -61,7 +61,6 @@ class Renderer {
     void strokeCircle(const Affine& m, Point centre, double radius, double width, Color color);
     void strokePolyline(const Affine& m, std::span<const Point> points, double width, Color color,
                         bool closed = false);
-    void strokeLine(const Affine& m, Point a, Point b, double width, Color color);
     void drawTexture(const Affine& m, const Rect& r, SDL_Texture* texture, const SDL_Rect* source,
                      Color color);
     // The texture of an image file below the resource directory (nullptr when it will not load).
