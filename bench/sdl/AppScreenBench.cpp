@@ -8,6 +8,7 @@
 #include <ctime>
 #include <functional>
 
+#include "AllocationCount.hpp"
 #include "TestPlatform.hpp"
 #include "app/core/App.hpp"
 #include "app/trainer/Startup.hpp"
@@ -67,17 +68,22 @@ void drawScreen(benchmark::State& state, const char* scene, bool startMeter) {
         auto viewport = plat::sdl::Viewport::fit(p->content(), kWidth, kHeight);
         renderer.drawFrame(viewport);
         SDL_RenderFlush(software);
-        double drawing = 0.0;  // CPU ms spent drawing, the app's own frames excluded
+        double drawing = 0.0;           // CPU ms spent drawing, the app's own frames excluded
+        std::uint64_t allocations = 0;  // made while drawing
         for (auto _ : state) {
             state.PauseTiming();
             p->frame();
             state.ResumeTiming();
             std::clock_t start = std::clock();
+            const std::uint64_t before = bench_support::allocationCount();
             renderer.drawFrame(viewport);
             SDL_RenderFlush(software);
+            allocations += bench_support::allocationCount() - before;
             drawing += 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         }
-        state.counters["cpu_ms_per_frame"] = drawing / std::max<double>(1, state.iterations());
+        double frames = std::max<double>(1, static_cast<double>(state.iterations()));
+        state.counters["cpu_ms_per_frame"] = drawing / frames;
+        state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
         state.counters["budget_ms"] = kFrameBudget;
     }
     SDL_DestroyRenderer(software);

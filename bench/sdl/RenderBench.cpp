@@ -13,6 +13,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "AllocationCount.hpp"
 #include "TestPlatform.hpp"
 #include "platform/backends/sdl/Renderer.hpp"
 #include "platform/display/DisplayObjects.hpp"
@@ -152,12 +153,16 @@ void BM_BusyFrameSoftware(benchmark::State& state) {
         renderer.drawFrame(viewport);  // textures made once, as on the first frame on screen
         SDL_RenderFlush(software);
         std::clock_t start = std::clock();
+        const std::uint64_t allocationsBefore = bench_support::allocationCount();
         for (auto _ : state) {
             renderer.drawFrame(viewport);
             SDL_RenderFlush(software);
         }
         double cpuMs = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-        state.counters["cpu_ms_per_frame"] = cpuMs / std::max<double>(1, state.iterations());
+        double frames = std::max<double>(1, static_cast<double>(state.iterations()));
+        state.counters["cpu_ms_per_frame"] = cpuMs / frames;
+        state.counters["allocs_per_frame"] =
+            static_cast<double>(bench_support::allocationCount() - allocationsBefore) / frames;
         state.counters["budget_ms"] = kFrameBudget;
     }
     SDL_DestroyRenderer(software);

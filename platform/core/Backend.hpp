@@ -14,7 +14,8 @@ class Backend {
   public:
     virtual ~Backend() = default;
     virtual const char* name() const = 0;
-    virtual bool headless() const = 0;
+    // Whether frames run on a virtual clock and nothing is shown (only the headless backend).
+    virtual bool headless() const { return false; }
     // Called once, when the platform is built, before any service exists.
     virtual void attach(Platform&) {}
     // Called before the platform's services are destroyed.

@@ -35,15 +35,18 @@ struct Color {
 
 struct Point {
     double x = 0.0, y = 0.0;
+    bool operator==(const Point&) const = default;
 };
 
 struct Rect {
     double xMin = 0.0, yMin = 0.0, xMax = 0.0, yMax = 0.0;
     double width() const { return xMax - xMin; }
     double height() const { return yMax - yMin; }
+    bool operator==(const Rect&) const = default;
 };
 
-// Every kind of object the platform draws. Renderers and the tree printer switch on it.
+// Every kind of object the platform draws. The draw list's builder and the tree printer switch
+// on it; renderers see only draw commands.
 enum class DisplayKind {
     Group,
     Rect,
@@ -116,6 +119,10 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
     // What the object shows, for scripted taps and checks: an image's file path as the app
     // names it ("Images/Common/home.png"), a text's text; empty for the rest.
     virtual std::string shows() const { return {}; }
+    // Changes whenever what the object draws changes beyond its placement, colours and
+    // opacity (a text's words or layout, a snapshot's pixels), so that two frames' draw
+    // lists compare equal only when they look the same.
+    virtual std::uint64_t drawVersion() const { return 0; }
 
     // Size in local units before scaling. Objects with a natural size (images, texts) set it;
     // tweens and layouts may change it.

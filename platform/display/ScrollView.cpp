@@ -228,4 +228,13 @@ Rect ScrollView::horizontalBar() const {
     return {left, box.yMax - kScrollBarWidth, left + bar.length, box.yMax};
 }
 
+ScrollView* scrollViewAt(Platform& platform, Point at) {
+    for (DisplayObject* hit : platform.get<Input>().hitTest(at)) {
+        for (DisplayObject* o = hit; o; o = o->parent()) {
+            if (o->kind() == DisplayKind::ScrollView) return static_cast<ScrollView*>(o);
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace plat

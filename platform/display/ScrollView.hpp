@@ -103,4 +103,7 @@ class ScrollView : public Group {
     double lastStep_ = 0.0;
 };
 
+// The innermost scroll view under a content point, for a wheel to scroll; nullptr when none.
+ScrollView* scrollViewAt(Platform& platform, Point at);
+
 }  // namespace plat

@@ -200,6 +200,7 @@ const Raster& Snapshot::pixels() {
     renderSoftware(*group_, raster_, w / 2.0, h / 2.0, scale_, 1.0);
     raster_.blurGaussian(blur_.size, blur_.sigma);
     rendered_ = true;
+    ++renders_;
     return raster_;
 }
 

@@ -75,6 +75,8 @@ class Snapshot : public DisplayObject {
     FileResult savePng(const std::filesystem::path& path) { return pixels().savePng(path); }
 
     void setSize(double w, double h) override;
+    // The rendering it shows once drawn: the next one while it waits to be rendered.
+    std::uint64_t drawVersion() const override { return rendered_ ? renders_ : renders_ + 1; }
 
   private:
     GroupPtr group_;
@@ -82,6 +84,7 @@ class Snapshot : public DisplayObject {
     double scale_;
     Raster raster_;
     bool rendered_ = false;
+    std::uint64_t renders_ = 0;
 };
 
 using SnapshotPtr = std::shared_ptr<Snapshot>;

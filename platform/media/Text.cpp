@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/core/Drivers.hpp"
 #include "platform/core/Platform.hpp"
@@ -181,6 +182,33 @@ void Text::drawInto(Raster& target, double left, double top, double scale, doubl
             }
         }
     }
+}
+
+namespace {
+
+std::uint64_t mix(std::uint64_t seed, std::uint64_t value) {
+    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+std::uint64_t mixNumber(std::uint64_t seed, double value) {
+    return mix(seed, static_cast<std::uint64_t>(std::hash<double>{}(value)));
+}
+std::uint64_t mixColour(std::uint64_t seed, Color c) {
+    seed = mixNumber(seed, double{c.r});
+    seed = mixNumber(seed, double{c.g});
+    seed = mixNumber(seed, double{c.b});
+    return mixNumber(seed, double{c.a});
+}
+
+}  // namespace
+
+std::uint64_t Text::drawVersion() const {
+    std::uint64_t version = std::hash<std::string>{}(options_.text);
+    version = mixNumber(version, width());
+    version = mixNumber(version, height());
+    version = mixNumber(version, options_.fontSize);
+    version = mix(version, static_cast<std::uint64_t>(options_.align));
+    version = mixColour(version, fill_);
+    return mixColour(version, tint);
 }
 
 }  // namespace plat

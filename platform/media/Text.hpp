@@ -87,6 +87,8 @@ class Text : public DisplayObject {
 
     // What the object shows, for scripted taps and checks.
     std::string shows() const override { return options_.text; }
+    // The words, the box, the size, the alignment, the fill and the tint.
+    std::uint64_t drawVersion() const override;
 
     // Draws the text with its fill, tint and `opacity` into `target`, its top-left corner at
     // pixel (left, top), `scale` pixels per content unit.

@@ -15,6 +15,8 @@ links). This check fails when
   - a backend's set of drivers (the file that defines its install...Drivers()) leaves out a
     driver that an area declares (a class with a kDriverName), so that the area would find
     none at its first use;
+  - a backend's code names the display kinds (DisplayKind): backends draw the frame's draw
+    list, which platform/display builds from the tree, and never dispatch on the tree's kinds;
   - tools/cpr-meter reaches beyond the measurement library.
 Run from anywhere: tools/check/layering.py [--graph] [CHECKOUT]. Prints one line per fault and
 exits 1 when there is any; --graph prints the libraries from the bottom up, each with the
@@ -45,6 +47,8 @@ CPR_METER_MAY_LINK = {'app_measure'}
 OWN_PREFIXES = ('app_', 'platform_', 'cpr_meter')
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:app|platform)/[^"]+)"', re.M)
+DISPLAY_KIND = re.compile(r'\bDisplayKind\b')
+LINE_COMMENT = re.compile(r'//.*')
 ADD_LIBRARY = re.compile(r'add_library\(\s*([\w-]+)')
 LINKS = re.compile(r'target_link_libraries\(\s*([\w-]+)(.*?)\)', re.S)
 
@@ -144,7 +148,8 @@ def main():
                         faults.append(f'{os.path.relpath(path, ROOT)} includes {header}, but '
                                       f'{lib} does not link {library_of_folder[owner]}')
 
-    faults += browser_calls() + toolchain_switches(folders) + incomplete_driver_sets()
+    faults += (browser_calls() + toolchain_switches(folders) + incomplete_driver_sets() +
+               kind_dispatches())
 
     for fault in faults:
         print(f'layering: {fault}')
@@ -171,6 +176,21 @@ def browser_calls():
                     if found:
                         faults.append(f'{rel}:{number} calls the browser ({found.group(0)}) '
                                       'outside the web backend and start-up')
+    return faults
+
+
+def kind_dispatches():
+    """Backend files that name the display kinds: a backend draws the draw list."""
+    faults = []
+    for dirpath, _, files in os.walk(os.path.join(ROOT, BACKENDS_DIR)):
+        for f in sorted(files):
+            if not f.endswith(('.cpp', '.hpp', '.inc', '.h')):
+                continue
+            path = os.path.join(dirpath, f)
+            for number, line in enumerate(open(path, errors='replace').read().splitlines(), 1):
+                if DISPLAY_KIND.search(LINE_COMMENT.sub('', line)):
+                    faults.append(f'{os.path.relpath(path, ROOT)}:{number} dispatches on display '
+                                  'kinds (a backend draws the draw list)')
     return faults
 
 

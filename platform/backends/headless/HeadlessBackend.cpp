@@ -2,6 +2,7 @@
 
 #include "platform/backends/desktop/DesktopDrivers.hpp"
 #include "platform/core/EventLoop.hpp"
+#include "platform/core/Platform.hpp"
 
 namespace plat {
 
@@ -12,6 +13,17 @@ HeadlessBackend::HeadlessBackend() {
 double HeadlessBackend::nextFrameTime(Platform&) {
     ++frames_;
     return static_cast<double>(frames_) * 1000.0 / EventLoop::kFramesPerSecond;
+}
+
+const DrawList& HeadlessBackend::frameList(Platform& platform, int pixelWidth, int pixelHeight) {
+    if (pixelWidth <= 0 || pixelHeight <= 0) {
+        pixelWidth = platform.device().screenWidth;
+        pixelHeight = platform.device().screenHeight;
+    }
+    builder_.beginFrame(list_, platform, Viewport::fit(platform.content(), pixelWidth, pixelHeight),
+                        &noOpaqueImages_);
+    DrawListBuilder::endFrame(list_);
+    return list_;
 }
 
 }  // namespace plat

@@ -1,11 +1,10 @@
-// How each kind of display object is drawn.
+// How each draw command is drawn.
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "platform/backends/sdl/Renderer.hpp"
 #include "platform/core/Platform.hpp"
-#include "platform/display/DisplayObjects.hpp"
 #include "platform/media/Snapshot.hpp"
 #include "platform/media/Text.hpp"
 
@@ -15,14 +14,18 @@ namespace {
 
 constexpr int kTextPadding = 1;  // pixels around a text's raster for glyph overhang
 
-std::uint64_t mix(std::uint64_t seed, std::uint64_t value) {
-    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-std::uint64_t mix(std::uint64_t seed, double value) {
-    return mix(seed, std::hash<double>{}(value));
-}
-std::uint64_t mix(std::uint64_t seed, Color c) {
-    return mix(mix(mix(mix(seed, double{c.r}), double{c.g}), double{c.b}), double{c.a});
+// Where a box drawn through an upright transform lands, on whole pixels.
+struct PixelBox {
+    double x = 0, y = 0;
+    int width = 0, height = 0;
+};
+
+PixelBox onWholePixels(const Affine& m, const Rect& box) {
+    Point p0 = m.apply({box.xMin, box.yMin}), p1 = m.apply({box.xMax, box.yMax});
+    PixelBox out{std::round(p0.x), std::round(p0.y), 0, 0};
+    out.width = static_cast<int>(std::round(p1.x) - out.x);
+    out.height = static_cast<int>(std::round(p1.y) - out.y);
+    return out;
 }
 
 }  // namespace
@@ -50,23 +53,16 @@ SDL_Surface* surfaceFromRaster(const Raster& raster) {
     return surface;
 }
 
-namespace {
-
-void drawText(Renderer& r, const Text& text, const Affine& m, double alpha) {
+// A text is set at the size it is shown at, so its glyphs are never resampled.
+void Renderer::drawText(const DrawCommand& c) {
+    const auto& text = static_cast<const Text&>(*c.object);
     if (!text.hasFont() || text.text().empty()) return;
-    // Set at the size it is shown at, so its glyphs are never resampled.
+    const Affine& m = c.transform;
     double scale = std::max(m.scaleX(), m.scaleY());
     if (scale <= 0) return;
     const TextOptions& o = text.options();
-    std::uint64_t version = std::hash<std::string>{}(o.text);
-    version = mix(version, text.width());
-    version = mix(version, text.height());
-    version = mix(version, o.fontSize);
-    version = mix(version, static_cast<std::uint64_t>(o.align));
-    version = mix(version, text.fillColor());
-    version = mix(version, text.tint);
     double made = scale;
-    SDL_Texture* texture = r.cachedTexture(text, version, scale, &made);
+    SDL_Texture* texture = cachedTexture(text, c.version, scale, &made);
     // A line that runs past the box at this size grows the raster on the side(s) its
     // alignment pushes it to, instead of being cut off.
     auto spill = [&text, &o](double at) {
@@ -81,232 +77,107 @@ void drawText(Renderer& r, const Text& text, const Affine& m, double alpha) {
         Raster raster(w, h);
         text.drawInto(raster, kTextPadding + spill(scale), kTextPadding, scale, 1.0);
         SDL_Surface* surface = surfaceFromRaster(raster);
-        texture = r.storeTexture(text, version, surface, scale);
+        texture = storeTexture(text, c.version, surface, scale);
         if (surface) SDL_FreeSurface(surface);
     }
-    Rect box = text.localBounds();
+    const Rect& box = c.rect;
     double pad = kTextPadding / made;
     double left = spill(made) / made;
     // The text texture carries fill and tint already; only the opacity is left to apply.
-    r.drawTextureAt(m, {box.xMin - pad - left, box.yMin - pad}, made, texture,
-                    Color(1, 1, 1, static_cast<float>(alpha)));
+    drawTextureAt(m, {box.xMin - pad - left, box.yMin - pad}, made, texture,
+                  Color(1, 1, 1, static_cast<float>(c.alpha)));
 }
 
-void drawSnapshot(Renderer& r, const Snapshot& constSnapshot, const Affine& m, double alpha) {
+void Renderer::drawSnapshot(const DrawCommand& c) {
     // A snapshot renders its pixels lazily on first use; drawing is that use.
-    auto& snapshot = const_cast<Snapshot&>(constSnapshot);
-    SDL_Texture* texture = snapshot.isRendered() ? r.cachedTexture(snapshot, 0) : nullptr;
+    auto& snapshot = const_cast<Snapshot&>(static_cast<const Snapshot&>(*c.object));
+    SDL_Texture* texture = snapshot.isRendered() ? cachedTexture(snapshot, 0) : nullptr;
     if (!texture) {
         SDL_Surface* surface = surfaceFromRaster(snapshot.pixels());
-        texture = r.storeTexture(snapshot, 0, surface);
+        texture = storeTexture(snapshot, 0, surface);
         if (surface) SDL_FreeSurface(surface);
     }
-    Color tint = snapshot.tint;
-    tint.a = static_cast<float>(tint.a * alpha);
-    Rect box = snapshot.localBounds();
-    r.drawTextureAt(m, {box.xMin, box.yMin}, snapshot.pixelsPerUnit(), texture, tint);
+    drawTextureAt(c.transform, {c.rect.xMin, c.rect.yMin}, snapshot.pixelsPerUnit(), texture,
+                  c.color);
 }
 
-Color shaded(Color c, const DisplayObject& o, double alpha) {
-    return {c.r * o.tint.r, c.g * o.tint.g, c.b * o.tint.b,
-            static_cast<float>(c.a * o.tint.a * alpha)};
-}
-
-void drawShape(Renderer& r, const Shape& shape, const Affine& m, double alpha) {
-    Rect box = shape.localBounds();
-    Color fill = shaded(shape.fillColor, shape, alpha);
-    Color stroke = shaded(shape.strokeColor, shape, alpha);
-    bool stroked = shape.strokeWidth > 0;
-    switch (shape.kind()) {
-        case DisplayKind::Rect:
-            if (shape.hasFill) r.fillRect(m, box, fill);
-            if (stroked) r.strokeRoundedRect(m, box, 0.0, shape.strokeWidth, stroke);
-            break;
-        case DisplayKind::RoundedRect: {
-            double radius = static_cast<const RoundedRectangle&>(shape).cornerRadius;
-            if (shape.hasFill) r.fillRoundedRect(m, box, radius, fill);
-            if (stroked) r.strokeRoundedRect(m, box, radius, shape.strokeWidth, stroke);
-            break;
-        }
-        case DisplayKind::Circle: {
-            Point centre{(box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2};
-            double radius = static_cast<const Circle&>(shape).radius();
-            if (shape.hasFill) r.fillCircle(m, centre, radius, fill);
-            if (stroked) r.strokeCircle(m, centre, radius, shape.strokeWidth, stroke);
-            break;
-        }
-        case DisplayKind::Line:
-            r.strokePolyline(m, static_cast<const Line&>(shape).points(), shape.strokeWidth,
-                             stroke);
-            break;
-        default:
-            break;
-    }
-}
-
-void drawImage(Renderer& r, const Image& image, const Affine& m, double alpha) {
-    Rect box = image.localBounds();
-    Color colour = shaded({1, 1, 1, 1}, image, alpha);
-    if (r.isSoftware() && m.axisAligned() && m.a > 0 && m.d > 0) {
+void Renderer::drawImage(const DrawCommand& c) {
+    const Affine& m = c.transform;
+    if (software_ && m.axisAligned() && m.a > 0 && m.d > 0) {
         // Whole pixels, and a copy of the picture at exactly that size.
-        Point p0 = m.apply({box.xMin, box.yMin}), p1 = m.apply({box.xMax, box.yMax});
-        double x0 = std::round(p0.x), y0 = std::round(p0.y);
-        int w = static_cast<int>(std::round(p1.x) - x0),
-            h = static_cast<int>(std::round(p1.y) - y0);
-        SDL_Texture* sized = r.imageAtSize(image, image.path(), w, h);
-        r.drawTexture(Affine::translation(x0, y0), {0, 0, double(w), double(h)}, sized, nullptr,
-                      colour);
+        PixelBox to = onWholePixels(m, c.rect);
+        SDL_Texture* sized = imageAtSize(*c.object, *c.path, to.width, to.height);
+        drawTexture(Affine::translation(to.x, to.y), {0, 0, double(to.width), double(to.height)},
+                    sized, nullptr, c.color);
         return;
     }
-    r.drawTexture(m, box, r.imageTexture(image.path()), nullptr, colour);
+    drawTexture(m, c.rect, imageTexture(*c.path), nullptr, c.color);
 }
 
-void drawSprite(Renderer& r, const Sprite& sprite, const Affine& m, double alpha) {
-    const auto& sheet = sprite.sheet();
-    if (!sheet) return;
-    Rect frame = sheet->frameRect(sprite.sheetFrame());
-    Rect box = sprite.localBounds();
-    Color colour = shaded({1, 1, 1, 1}, sprite, alpha);
-    if (r.isSoftware() && m.axisAligned() && m.a > 0 && m.d > 0 && frame.width() > 0 &&
+void Renderer::drawImagePart(const DrawCommand& c) {
+    const Affine& m = c.transform;
+    const Rect& frame = c.source;
+    if (software_ && m.axisAligned() && m.a > 0 && m.d > 0 && frame.width() > 0 &&
         frame.height() > 0) {
         // The whole sheet resampled once to the size its frames are shown at, so that every
         // frame is a plain copy of a part of it.
-        Point p0 = m.apply({box.xMin, box.yMin}), p1 = m.apply({box.xMax, box.yMax});
-        double x0 = std::round(p0.x), y0 = std::round(p0.y);
-        int w = static_cast<int>(std::round(p1.x) - x0),
-            h = static_cast<int>(std::round(p1.y) - y0);
-        double sx = w / frame.width(), sy = h / frame.height();
-        Size whole = sheet->sheetSize();
+        PixelBox to = onWholePixels(m, c.rect);
+        double sx = to.width / frame.width(), sy = to.height / frame.height();
         SDL_Texture* sized =
-            r.imageAtSize(sprite, sheet->path(), static_cast<int>(std::lround(whole.width * sx)),
-                          static_cast<int>(std::lround(whole.height * sy)));
+            imageAtSize(*c.object, *c.path, static_cast<int>(std::lround(c.sheetWidth * sx)),
+                        static_cast<int>(std::lround(c.sheetHeight * sy)));
         SDL_Rect part{static_cast<int>(std::lround(frame.xMin * sx)),
-                      static_cast<int>(std::lround(frame.yMin * sy)), w, h};
-        r.drawTexture(Affine::translation(x0, y0), {0, 0, double(w), double(h)}, sized, &part,
-                      colour);
+                      static_cast<int>(std::lround(frame.yMin * sy)), to.width, to.height};
+        drawTexture(Affine::translation(to.x, to.y), {0, 0, double(to.width), double(to.height)},
+                    sized, &part, c.color);
         return;
     }
-    SDL_Texture* texture = r.imageTexture(sheet->path());
+    SDL_Texture* texture = imageTexture(*c.path);
     SDL_Rect source{static_cast<int>(std::lround(frame.xMin)),
                     static_cast<int>(std::lround(frame.yMin)),
                     static_cast<int>(std::lround(frame.width())),
                     static_cast<int>(std::lround(frame.height()))};
-    r.drawTexture(m, box, texture, &source, colour);
+    drawTexture(m, c.rect, texture, &source, c.color);
 }
 
-const Color kScrollBar{0.0f, 0.0f, 0.0f, 0.45f};
-constexpr double kScrollBarRadius = 2.0;  // content units
+class Renderer::Commands final : public DrawTarget {
+  public:
+    explicit Commands(Renderer& renderer) : r_(renderer) {}
 
-}  // namespace
-
-void Renderer::drawClipped(const Group& g, const Affine& m, double alpha) {
-    pushClip(m, g.localBounds());
-    drawChildren(g, m, alpha);
-    popClip();
-}
-
-void Renderer::drawScrollView(const ScrollView& view, const Affine& m, double alpha) {
-    Rect box = view.viewport();
-    if (!view.options().hideBackground) {
-        fillRect(m, box, shaded(view.options().backgroundColor, view, alpha));
+  private:
+    void pushClip(const DrawCommand& c) override { r_.pushClip(c.transform, c.rect); }
+    void popClip() override { r_.popClip(); }
+    void fillRect(const DrawCommand& c) override { r_.fillRect(c.transform, c.rect, c.color); }
+    // An upright rectangle's outline is the ring of a rounded one without corners.
+    void strokeRect(const DrawCommand& c) override {
+        r_.strokeRoundedRect(c.transform, c.rect, 0.0, c.width, c.color);
     }
-    drawClipped(view, m, alpha);
-    if (view.options().hideScrollBar) return;
-    Color bar = kScrollBar;
-    bar.a = static_cast<float>(bar.a * alpha);
-    for (Rect r : {view.verticalBar(), view.horizontalBar()}) {
-        if (r.width() > 0 && r.height() > 0) fillRoundedRect(m, r, kScrollBarRadius, bar);
+    void fillRoundedRect(const DrawCommand& c) override {
+        r_.fillRoundedRect(c.transform, c.rect, c.radius, c.color);
     }
-}
-
-namespace {
-
-bool isGroupKind(DisplayKind kind) {
-    return kind == DisplayKind::Group || kind == DisplayKind::Container ||
-           kind == DisplayKind::ScrollView;
-}
-
-}  // namespace
-
-// Whether an object, drawn with transform `m` at opacity `alpha`, hides every pixel of `area`.
-bool Renderer::covers(const DisplayObject& o, const Affine& m, double alpha, const Rect& area) {
-    if (alpha < 1.0 || o.tint.a < 1.0f || !m.axisAligned()) return false;
-    bool opaque = false;
-    if (o.kind() == DisplayKind::Image) {
-        if (auto* image = dynamic_cast<const Image*>(&o)) {
-            SDL_Texture* texture = imageTexture(image->path());
-            opaque = texture && SDL_GetTextureUserData(texture) == opaqueMarker();
-        }
-    } else if (o.kind() == DisplayKind::Rect) {
-        if (auto* rect = dynamic_cast<const Shape*>(&o)) {
-            opaque = rect->hasFill && rect->fillColor.a >= 1.0f;
-        }
+    void strokeRoundedRect(const DrawCommand& c) override {
+        r_.strokeRoundedRect(c.transform, c.rect, c.radius, c.width, c.color);
     }
-    if (!opaque) return false;
-    Rect box = o.localBounds();
-    Point p0 = m.apply({box.xMin, box.yMin}), p1 = m.apply({box.xMax, box.yMax});
-    return std::min(p0.x, p1.x) <= area.xMin + 0.5 && std::min(p0.y, p1.y) <= area.yMin + 0.5 &&
-           std::max(p0.x, p1.x) >= area.xMax - 0.5 && std::max(p0.y, p1.y) >= area.yMax - 0.5;
-}
-
-// Walks the tree as drawTree does, counting the drawn objects, and notes the last one that
-// covers the whole screen: nothing before it can show.
-void Renderer::findCover(const DisplayObject& o, const Affine& parent, double parentAlpha,
-                         bool clipped, const Rect& area) {
-    if (!o.isVisible) return;
-    double alpha = parentAlpha * std::clamp(o.alpha, 0.0, 1.0);
-    if (alpha <= 0.0) return;
-    Affine m = parent * Affine::local(o);
-    if (isGroupKind(o.kind())) {
-        bool clips = clipped || o.kind() != DisplayKind::Group;
-        for (const DisplayPtr& child : static_cast<const Group&>(o).children()) {
-            findCover(*child, m, alpha, clips, area);
-        }
-        return;
+    void fillCircle(const DrawCommand& c) override {
+        r_.fillCircle(c.transform, c.centre, c.radius, c.color);
     }
-    ++counted_;
-    if (!clipped && covers(o, m, alpha, area)) cover_ = counted_;
-}
-
-void Renderer::drawObject(const DisplayObject& o, const Affine& m, double alpha) {
-    if (!isGroupKind(o.kind()) && ++counted_ < cover_) return;
-    switch (o.kind()) {
-        case DisplayKind::Group:
-            drawChildren(static_cast<const Group&>(o), m, alpha);
-            break;
-        case DisplayKind::Text:
-            if (auto* text = dynamic_cast<const Text*>(&o)) drawText(*this, *text, m, alpha);
-            break;
-        case DisplayKind::Snapshot:
-            if (auto* snap = dynamic_cast<const Snapshot*>(&o))
-                drawSnapshot(*this, *snap, m, alpha);
-            break;
-        case DisplayKind::Rect:
-        case DisplayKind::RoundedRect:
-        case DisplayKind::Circle:
-        case DisplayKind::Line:
-            if (auto* shape = dynamic_cast<const Shape*>(&o)) drawShape(*this, *shape, m, alpha);
-            break;
-        case DisplayKind::Image:
-            if (auto* image = dynamic_cast<const Image*>(&o)) drawImage(*this, *image, m, alpha);
-            break;
-        case DisplayKind::Sprite:
-            if (auto* sprite = dynamic_cast<const Sprite*>(&o))
-                drawSprite(*this, *sprite, m, alpha);
-            break;
-        case DisplayKind::Container:
-            if (auto* group = dynamic_cast<const Group*>(&o)) drawClipped(*group, m, alpha);
-            break;
-        case DisplayKind::ScrollView:
-            if (auto* view = dynamic_cast<const ScrollView*>(&o)) drawScrollView(*view, m, alpha);
-            break;
-        case DisplayKind::Native:
-            // Platform views (web-view panels) are drawn above everything afterwards.
-            break;
-        default:
-            if (auto* group = dynamic_cast<const Group*>(&o)) drawChildren(*group, m, alpha);
-            break;
+    void strokeCircle(const DrawCommand& c) override {
+        r_.strokeCircle(c.transform, c.centre, c.radius, c.width, c.color);
     }
+    void polyline(const DrawCommand& c, std::span<const Point> points) override {
+        r_.strokePolyline(c.transform, points, c.width, c.color, c.closed);
+    }
+    void image(const DrawCommand& c) override { r_.drawImage(c); }
+    void imagePart(const DrawCommand& c) override { r_.drawImagePart(c); }
+    void text(const DrawCommand& c) override { r_.drawText(c); }
+    void snapshot(const DrawCommand& c) override { r_.drawSnapshot(c); }
+
+    Renderer& r_;
+};
+
+void Renderer::draw(const DrawList& list) {
+    Commands commands(*this);
+    list.drawOn(commands);
 }
 
 }  // namespace plat::sdl

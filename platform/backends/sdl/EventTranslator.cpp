@@ -20,15 +20,6 @@ std::uint64_t fingerTouch(SDL_FingerID finger) {
     return EventTranslator::kFirstFingerTouch + static_cast<std::uint64_t>(finger);
 }
 
-ScrollView* scrollViewAt(Platform& platform, Point at) {
-    for (DisplayObject* hit : platform.get<Input>().hitTest(at)) {
-        for (DisplayObject* o = hit; o; o = o->parent()) {
-            if (o->kind() == DisplayKind::ScrollView) return dynamic_cast<ScrollView*>(o);
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 EventTranslator::EventTranslator(Platform& platform) : platform_(platform) {}

@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <numbers>
 #include <unordered_map>
 
-#include "platform/backends/sdl/Renderer.hpp"
 #include "platform/core/Platform.hpp"
+#include "platform/media/Overlays.hpp"
 #include "platform/media/SystemUi.hpp"
 #include "platform/system/WallClock.hpp"
 
@@ -28,12 +27,6 @@ const Color kPanelAddress{0.55f, 0.78f, 1.0f, 1};
 const Color kPanelHint{0.7f, 0.7f, 0.72f, 1};
 constexpr const char* kPanelTitleText = "Web page";
 constexpr const char* kPanelHintText = "Opened in your browser";
-
-// The busy indicator: a ring of dots, the brightest going round once a second.
-constexpr int kBusyDots = 12;
-constexpr double kBusyRadius = 18.0;
-constexpr double kBusyDotRadius = 3.0;
-constexpr double kBusyPeriod = 1000.0;  // ms a turn
 
 TextPtr makeText(Platform& platform, std::string text, double size, double width, bool bold,
                  Color colour, TextAlign align) {
@@ -65,27 +58,6 @@ struct WebPanelTexts {
 
 // ---- alert card -------------------------------------------------------------------------
 
-void AlertCards::draw(Renderer& renderer, const Affine& content) {
-    const Layout* layout = current();
-    if (!layout) return;
-    const Style& look = style();
-    const ContentArea& area = renderer.platform().content();
-    renderer.fillRect(content, {0, 0, area.width, area.height}, look.dim);
-    renderer.fillRoundedRect(content, layout->card, look.cornerRadius, look.cardFill);
-    for (std::size_t i = 0; i < layout->buttons.size(); ++i) {
-        const Rect& r = layout->buttons[i];
-        if (pressed() == static_cast<int>(i)) renderer.fillRect(content, r, look.pressedFill);
-        renderer.strokeLine(content, {r.xMin, r.yMin}, {r.xMax, r.yMin}, look.separatorWidth,
-                            look.separator);
-        if (i > 0 && r.yMin == layout->buttons[0].yMin) {
-            renderer.strokeLine(content, {r.xMin, r.yMin}, {r.xMin, r.yMax}, look.separatorWidth,
-                                look.separator);
-        }
-    }
-    for (const TextPtr& text : layout->texts)
-        renderer.drawTree(*text, content, 1.0);
-}
-
 bool AlertCards::key(SDL_Keycode key) {
     if (key == SDLK_RETURN || key == SDLK_KP_ENTER) return confirmKey();
     if (key == SDLK_ESCAPE) return backKey();
@@ -112,8 +84,7 @@ void BrowserPresenter::load(WebView&, const std::string& address) {
     if (opener_ && openable(address)) opener_(address);
 }
 
-void drawWebPanels(Renderer& renderer, const Affine& content) {
-    Platform& platform = renderer.platform();
+void drawWebPanels(DrawList& list, Platform& platform, const Affine& content) {
     const WebViews* views = platform.find<WebViews>();
     if (!views) return;
     auto& texts = platform.get<WebPanelTexts>();
@@ -141,18 +112,18 @@ void drawWebPanels(Renderer& renderer, const Affine& content) {
         Color fill = kPanelFill, border = kPanelBorder;
         fill.a = static_cast<float>(alpha);
         border.a = static_cast<float>(alpha);
-        renderer.fillRect(m, box, fill);
-        renderer.strokeRoundedRect(m, box, 0.0, 1.0, border);
-        renderer.pushClip(m, box);
+        list.fillRect(m, box, fill);
+        list.strokeRect(m, box, 1.0, border);
+        list.pushClip(m, box);
         double y = box.yMin + kPanelPadding;
         for (const TextPtr& t : {panel.title, panel.link, panel.hint}) {
             if (t->text().empty()) continue;
             t->x = box.xMin + kPanelPadding;
             t->y = y;
-            renderer.drawTree(*t, m, alpha);
+            addText(list, *t, m, alpha);
             y += t->height() + kPanelPadding / 2;
         }
-        renderer.popClip();
+        list.popClip();
     }
 }
 
@@ -173,12 +144,11 @@ struct StatusBarText {
 
 }  // namespace
 
-void drawStatusBar(Renderer& renderer, const Affine& content) {
-    Platform& platform = renderer.platform();
+void drawStatusBar(DrawList& list, Platform& platform, const Affine& content) {
     const StatusBar* bar = platform.find<StatusBar>();
     if (!bar || bar->hidden()) return;
     const ContentArea& area = platform.content();
-    renderer.fillRect(content, {0, 0, area.width, bar->height()}, kStatusFill);
+    list.fillRect(content, {0, 0, area.width, bar->height()}, kStatusFill);
     auto& text = platform.get<StatusBarText>();
     std::time_t now = static_cast<std::time_t>(platform.get<WallClock>().seconds());
     if (now / 60 != text.minute) {
@@ -193,32 +163,7 @@ void drawStatusBar(Renderer& renderer, const Affine& content) {
     }
     text.clock->x = area.width / 2;
     text.clock->y = bar->height() / 2;
-    renderer.drawTree(*text.clock, content, 1.0);
-}
-
-// ---- busy indicator ---------------------------------------------------------------------
-
-void drawBusyIndicator(Renderer& renderer, const Affine& content) {
-    Platform& platform = renderer.platform();
-    const BusyIndicator* busy = platform.find<BusyIndicator>();
-    if (!busy || !busy->showing()) return;
-    const ContentArea& area = platform.content();
-    Point centre{area.width / 2, area.height / 2};
-    renderer.fillRoundedRect(content,
-                             {centre.x - 2 * kBusyRadius, centre.y - 2 * kBusyRadius,
-                              centre.x + 2 * kBusyRadius, centre.y + 2 * kBusyRadius},
-                             8.0, Color(0, 0, 0, 0.6f));
-    double turn = std::fmod(platform.now(), kBusyPeriod) / kBusyPeriod;
-    int lead = static_cast<int>(turn * kBusyDots);
-    for (int i = 0; i < kBusyDots; ++i) {
-        double angle = 2 * std::numbers::pi * i / kBusyDots - std::numbers::pi / 2;
-        int behind = (lead - i + kBusyDots) % kBusyDots;
-        float shade = 1.0f - static_cast<float>(behind) / kBusyDots;
-        renderer.fillCircle(
-            content,
-            {centre.x + kBusyRadius * std::cos(angle), centre.y + kBusyRadius * std::sin(angle)},
-            kBusyDotRadius, Color(1, 1, 1, 0.25f + 0.75f * shade));
-    }
+    addText(list, *text.clock, content, 1.0);
 }
 
 }  // namespace plat::sdl

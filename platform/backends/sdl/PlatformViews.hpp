@@ -1,7 +1,7 @@
 // What the platform itself draws above the app: web-view panels, the status bar (while the app
-// shows it), the busy indicator and the alert card, in that order from below. They are drawn
-// from the state of their services (WebViews, StatusBar, BusyIndicator, Alerts), so a
-// screenshot shows them headless too.
+// shows it), the busy indicator and the alert card (platform/media/Overlays.hpp), in that order
+// from below. They are added to the frame's draw list from the state of their services
+// (WebViews, StatusBar, BusyIndicator, Alerts), so a screenshot shows them headless too.
 //
 // The alert card is modal: a dimmed screen with a card in the app's fonts holding the title,
 // the message and a row of buttons. A click on a button chooses it; Enter chooses the first
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/Affine.hpp"
+#include "platform/core/DrawList.hpp"
 #include "platform/media/AlertCard.hpp"
 #include "platform/media/Alerts.hpp"
 #include "platform/media/Text.hpp"
@@ -25,13 +26,10 @@
 
 namespace plat::sdl {
 
-class Renderer;
-
-// The shared alert card, drawn through the window's renderer; Enter and Escape answer it.
+// The shared alert card, drawn in the window; Enter and Escape answer it.
 class AlertCards : public AlertCard {
   public:
     using AlertCard::AlertCard;
-    void draw(Renderer& renderer, const Affine& content);
     // Every key belongs to the alert while one is open.
     bool key(SDL_Keycode key);
 };
@@ -58,8 +56,7 @@ class BrowserPresenter : public WebViewPresenter {
     Opener opener_;
 };
 
-void drawWebPanels(Renderer& renderer, const Affine& content);
-void drawStatusBar(Renderer& renderer, const Affine& content);
-void drawBusyIndicator(Renderer& renderer, const Affine& content);
+void drawWebPanels(DrawList& list, Platform& platform, const Affine& content);
+void drawStatusBar(DrawList& list, Platform& platform, const Affine& content);
 
 }  // namespace plat::sdl

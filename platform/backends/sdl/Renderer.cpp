@@ -11,6 +11,7 @@
 #include "platform/backends/sdl/PlatformViews.hpp"
 #include "platform/core/Platform.hpp"
 #include "platform/core/ScriptCommands.hpp"
+#include "platform/media/Overlays.hpp"
 
 namespace plat::sdl {
 
@@ -59,10 +60,6 @@ void appendRoundedOutline(const Affine& m, const Rect& r, double radius, std::ve
 char opaqueMark;
 
 }  // namespace
-
-const void* Renderer::opaqueMarker() {
-    return &opaqueMark;
-}
 
 namespace {
 
@@ -115,16 +112,6 @@ struct Renderer::Caches {
     }
 };
 
-Viewport Viewport::fit(const ContentArea& content, int pixelWidth, int pixelHeight) {
-    Viewport v;
-    double sx = pixelWidth / std::max(content.width, 1.0);
-    double sy = pixelHeight / std::max(content.height, 1.0);
-    v.scale = std::min(sx, sy);
-    v.x = (pixelWidth - content.width * v.scale) / 2.0;
-    v.y = (pixelHeight - content.height * v.scale) / 2.0;
-    return v;
-}
-
 Renderer::Renderer(SDL_Renderer* target, Platform& platform, SDL_Surface* surface)
     : target_(target),
       platform_(platform),
@@ -132,7 +119,8 @@ Renderer::Renderer(SDL_Renderer* target, Platform& platform, SDL_Surface* surfac
       software_(software()),
       direct_(software_ && surface && surface->format->format == SDL_PIXELFORMAT_ARGB8888
                   ? surface
-                  : nullptr) {
+                  : nullptr),
+      opaque_([this](const std::string& path) { return opaqueImage(path); }) {
     vertices_.reserve(1024);
     indices_.reserve(3072);
     path_.reserve(512);
@@ -145,44 +133,31 @@ Renderer::~Renderer() = default;
 void Renderer::drawFrame(const Viewport& viewport) {
     Affine content = viewport.transform();
     const ContentArea& area = platform_.content();
+    bool covered = builder_.beginFrame(list_, platform_, viewport, &opaque_);
+    drawWebPanels(list_, platform_, content);
+    drawStatusBar(list_, platform_, content);
+    addBusyIndicator(list_, platform_, content);
+    addAlertCard(list_, platform_.get<AlertCards>(), platform_, content);
+    DrawListBuilder::endFrame(list_);
+
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(target_, &outputWidth, &outputHeight);
-    Rect screen{viewport.x, viewport.y, viewport.x + area.width * viewport.scale,
-                viewport.y + area.height * viewport.scale};
-    counted_ = 0;
-    cover_ = 0;
-    findCover(platform_.stage(), content, 1.0, false, screen);
-    bool filled = cover_ > 0 && screen.xMin <= 0.5 && screen.yMin <= 0.5 &&
-                  screen.xMax >= outputWidth - 0.5 && screen.yMax >= outputHeight - 0.5;
+    bool filled = covered && viewport.x <= 0.5 && viewport.y <= 0.5 &&
+                  viewport.x + area.width * viewport.scale >= outputWidth - 0.5 &&
+                  viewport.y + area.height * viewport.scale >= outputHeight - 0.5;
     SDL_RenderSetClipRect(target_, nullptr);
     if (!filled) {
         SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
         SDL_RenderClear(target_);
     }
-    counted_ = 0;
-    pushClip(content, {0, 0, area.width, area.height});
-    drawTree(platform_.stage(), content, 1.0);
-    // Platform views are never hidden by the app's pictures.
-    cover_ = 0;
-    drawWebPanels(*this, content);
-    drawStatusBar(*this, content);
-    drawBusyIndicator(*this, content);
-    platform_.get<AlertCards>().draw(*this, content);
-    popClip();
+    draw(list_);
     ++frame_;
     if (frame_ % kCacheSweepPeriod == 0) dropStale();
 }
 
-void Renderer::drawTree(const DisplayObject& o, const Affine& parent, double parentAlpha) {
-    if (!o.isVisible) return;
-    double alpha = parentAlpha * std::clamp(o.alpha, 0.0, 1.0);
-    if (alpha <= 0.0) return;
-    drawObject(o, parent * Affine::local(o), alpha);
-}
-
-void Renderer::drawChildren(const Group& g, const Affine& m, double alpha) {
-    for (const DisplayPtr& child : g.children())
-        drawTree(*child, m, alpha);
+bool Renderer::opaqueImage(const std::string& path) {
+    SDL_Texture* texture = imageTexture(path);
+    return texture && SDL_GetTextureUserData(texture) == &opaqueMark;
 }
 
 // ---- primitives -------------------------------------------------------------------------
@@ -326,7 +301,7 @@ void Renderer::strokeCircle(const Affine& m, Point centre, double radius, double
 }
 
 // Strokes are built in pixels, so a line keeps its width however the tree scales it.
-void Renderer::strokePolyline(const Affine& m, const std::vector<Point>& points, double width,
+void Renderer::strokePolyline(const Affine& m, std::span<const Point> points, double width,
                               Color color, bool closed) {
     SDL_Color c = toSdl(color, 1.0);
     std::size_t n = points.size();
@@ -398,13 +373,6 @@ void Renderer::fillSpans(SDL_Color c) {
     setDrawColour(c);
     SDL_RenderFillRectsF(target_, spans_.data(), static_cast<int>(spans_.size()));
     spans_.clear();
-}
-
-void Renderer::strokeLine(const Affine& m, Point a, Point b, double width, Color color) {
-    path_.clear();
-    path_.push_back(a);
-    path_.push_back(b);
-    strokePolyline(m, path_, width, color, false);
 }
 
 void Renderer::drawTextureAt(const Affine& m, Point topLeft, double scale, SDL_Texture* texture,

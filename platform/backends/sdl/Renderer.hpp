@@ -1,22 +1,25 @@
-// Draws the display tree through an SDL_Renderer: the window's, or a software renderer on a
+// Draws a frame's draw list through an SDL_Renderer: the window's, or a software renderer on a
 // surface for screenshots.
 //
-// Every kind is drawn with its tint and with the opacity of every group above it; anchors,
-// scale and rotation compose through the tree; containers and scroll views clip their
-// children to their rectangle. Images, sprite sheets, texts and glow images become textures
-// once and are kept while they are drawn; an object's texture is dropped soon after the object
-// is no longer drawn. A steady frame allocates nothing.
+// The list (platform/display/DrawListBuilder.hpp) holds the stage and, above it, what the
+// platform draws (web-view panels, the status bar, the busy indicator, the alert card).
+// Images, sprite sheets, texts and glow images become textures once and are kept while they
+// are drawn; an object's texture is dropped soon after the object is no longer drawn. A steady
+// frame allocates nothing.
 #pragma once
 
 #include <SDL.h>
 
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/core/Affine.hpp"
 #include "platform/core/Display.hpp"
+#include "platform/core/DrawList.hpp"
+#include "platform/display/DrawListBuilder.hpp"
 
 namespace plat {
 class Files;
@@ -28,14 +31,7 @@ struct ContentArea;
 
 namespace plat::sdl {
 
-// Where the content area lies on the target: pixels per content unit and the pixel offset of
-// its top-left corner (the content is centred when the aspect ratios differ).
-struct Viewport {
-    double scale = 1.0;
-    double x = 0.0, y = 0.0;
-    static Viewport fit(const ContentArea& content, int pixelWidth, int pixelHeight);
-    Affine transform() const { return {scale, 0, 0, scale, x, y}; }
-};
+using plat::Viewport;
 
 class Renderer {
   public:
@@ -49,21 +45,22 @@ class Renderer {
     SDL_Renderer* target() const { return target_; }
     Platform& platform() const { return platform_; }
 
-    // One frame: clear, the stage, then what the platform draws above it (web-view panels,
-    // the busy indicator, the alert card).
+    // One frame: its list built, then drawn (the screen cleared first unless an opaque picture
+    // covers it).
     void drawFrame(const Viewport& viewport);
-    // A subtree drawn with `parent` as the transform of the group it hangs in.
-    void drawTree(const DisplayObject& object, const Affine& parent, double parentAlpha);
+    // The list of the last frame drawn.
+    const DrawList& frameList() const { return list_; }
+    // Every command of a list, in order, over what is on the target.
+    void draw(const DrawList& list);
 
-    // Primitives in local units of the transform `m`, for the overlays.
+    // The primitives the commands are drawn with, in local units of the transform `m`.
     void fillRect(const Affine& m, const Rect& r, Color color);
     void fillRoundedRect(const Affine& m, const Rect& r, double radius, Color color);
     void strokeRoundedRect(const Affine& m, const Rect& r, double radius, double width, Color c);
     void fillCircle(const Affine& m, Point centre, double radius, Color color);
     void strokeCircle(const Affine& m, Point centre, double radius, double width, Color color);
-    void strokePolyline(const Affine& m, const std::vector<Point>& points, double width,
-                        Color color, bool closed = false);
-    void strokeLine(const Affine& m, Point a, Point b, double width, Color color);
+    void strokePolyline(const Affine& m, std::span<const Point> points, double width, Color color,
+                        bool closed = false);
     void drawTexture(const Affine& m, const Rect& r, SDL_Texture* texture, const SDL_Rect* source,
                      Color color);
     // The texture of an image file below the resource directory (nullptr when it will not load).
@@ -93,14 +90,12 @@ class Renderer {
     struct Caches;
 
   private:
-    void drawObject(const DisplayObject& o, const Affine& m, double alpha);
-    bool covers(const DisplayObject& o, const Affine& m, double alpha, const Rect& area);
-    void findCover(const DisplayObject& o, const Affine& parent, double parentAlpha, bool clipped,
-                   const Rect& area);
-    static const void* opaqueMarker();
-    void drawChildren(const Group& g, const Affine& m, double alpha);
-    void drawClipped(const Group& g, const Affine& m, double alpha);
-    void drawScrollView(const ScrollView& view, const Affine& m, double alpha);
+    class Commands;  // the list's commands, drawn through the primitives
+    void drawImage(const DrawCommand& c);
+    void drawImagePart(const DrawCommand& c);
+    void drawText(const DrawCommand& c);
+    void drawSnapshot(const DrawCommand& c);
+    bool opaqueImage(const std::string& path);
     void submit(SDL_Texture* texture);
     SDL_Texture* makeTexture(SDL_Surface* surface);
     void destroyTexture(SDL_Texture* texture);
@@ -129,8 +124,9 @@ class Renderer {
     std::uint64_t frame_ = 0;
     bool software_ = false;
     SDL_Surface* direct_ = nullptr;
-    // Objects counted in drawing order this frame, and the last one that hides all before it.
-    std::uint64_t counted_ = 0, cover_ = 0;
+    DrawList list_;
+    DrawListBuilder builder_;
+    OpaqueImage opaque_;
 };
 
 // Premultiplied float pixels as a new ARGB surface with straight alpha (the caller frees it).

@@ -42,7 +42,6 @@ class SdlBackend : public Backend {
     int iconHeight() const;
 
     const char* name() const override { return "sdl"; }
-    bool headless() const override { return false; }
     void attach(Platform& platform) override;
     void detach(Platform& platform) override;
     double nextFrameTime(Platform& platform) override;

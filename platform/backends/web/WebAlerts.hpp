@@ -6,20 +6,16 @@
 
 #include <string>
 
-#include "platform/core/Affine.hpp"
 #include "platform/media/AlertCard.hpp"
 #include "platform/media/Alerts.hpp"
 #include "platform/media/Text.hpp"
 
 namespace plat::web {
 
-class Renderer;
-
-// The shared alert card, drawn through the page's canvas; Enter and the back key answer it.
+// The shared alert card, drawn on the page's canvas; Enter and the back key answer it.
 class AlertCards : public AlertCard {
   public:
     using AlertCard::AlertCard;
-    void draw(Renderer& renderer, const Affine& content);
     // Every key belongs to the alert while one is open.
     bool key(const std::string& name);
 };

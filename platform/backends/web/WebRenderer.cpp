@@ -6,17 +6,8 @@
 #include "platform/backends/web/WebAlerts.hpp"
 #include "platform/backends/web/WebHost.hpp"
 #include "platform/core/Platform.hpp"
-#include "platform/display/Circle.hpp"
-#include "platform/display/Container.hpp"
-#include "platform/display/Image.hpp"
-#include "platform/display/ImageSheet.hpp"
-#include "platform/display/Line.hpp"
-#include "platform/display/Rectangle.hpp"
-#include "platform/display/RoundedRectangle.hpp"
-#include "platform/display/ScrollView.hpp"
-#include "platform/display/Sprite.hpp"
+#include "platform/media/Overlays.hpp"
 #include "platform/media/Snapshot.hpp"
-#include "platform/media/SystemUi.hpp"
 #include "platform/media/Text.hpp"
 
 namespace plat::web {
@@ -25,54 +16,7 @@ namespace {
 
 constexpr std::uint64_t kSweepPeriod = 120;  // frames between looks for unused pictures
 constexpr std::uint64_t kKeepUnused = 600;   // frames a picture is kept after its last use
-const Color kScrollBar{0.0f, 0.0f, 0.0f, 0.45f};
-constexpr double kScrollBarRadius = 2.0;  // content units
-
-// The busy indicator: a ring of dots, the brightest going round once a second.
-constexpr int kBusyDots = 12;
-constexpr double kBusyRadius = 18.0;
-constexpr double kBusyDotRadius = 3.0;
-constexpr double kBusyPeriod = 1000.0;  // ms a turn
-
 constexpr const char* kBoldMark = ":bold";
-
-Color shaded(Color c, const DisplayObject& o, double alpha) {
-    return {c.r * o.tint.r, c.g * o.tint.g, c.b * o.tint.b,
-            static_cast<float>(c.a * o.tint.a * alpha)};
-}
-
-void drawShape(const Shape& shape, const Affine& m, double alpha) {
-    Rect box = shape.localBounds();
-    Color fill = shaded(shape.fillColor, shape, alpha);
-    Color stroke = shaded(shape.strokeColor, shape, alpha);
-    bool stroked = shape.strokeWidth > 0;
-    host::setTransform(m);
-    switch (shape.kind()) {
-        case DisplayKind::Rect:
-            if (shape.hasFill) host::fillRect(box, fill);
-            if (stroked) host::strokeRect(box, shape.strokeWidth, stroke);
-            break;
-        case DisplayKind::RoundedRect: {
-            double radius = static_cast<const RoundedRectangle&>(shape).cornerRadius;
-            radius = std::clamp(radius, 0.0, std::min(box.width(), box.height()) / 2);
-            if (shape.hasFill) host::fillRoundRect(box, radius, fill);
-            if (stroked) host::strokeRoundRect(box, radius, shape.strokeWidth, stroke);
-            break;
-        }
-        case DisplayKind::Circle: {
-            Point centre{(box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2};
-            double radius = static_cast<const Circle&>(shape).radius();
-            if (shape.hasFill) host::fillCircle(centre, radius, fill);
-            if (stroked) host::strokeCircle(centre, radius, shape.strokeWidth, stroke);
-            break;
-        }
-        case DisplayKind::Line:
-            host::polyline(static_cast<const Line&>(shape).points(), shape.strokeWidth, stroke);
-            break;
-        default:
-            break;
-    }
-}
 
 // Premultiplied float pixels as straight-alpha bytes.
 std::vector<unsigned char> straightBytes(const Raster& raster) {
@@ -93,39 +37,7 @@ std::vector<unsigned char> straightBytes(const Raster& raster) {
     return out;
 }
 
-void drawBusyIndicator(Platform& platform, const Affine& content) {
-    const BusyIndicator* busy = platform.find<BusyIndicator>();
-    if (!busy || !busy->showing()) return;
-    const ContentArea& area = platform.content();
-    Point centre{area.width / 2, area.height / 2};
-    host::setTransform(content);
-    host::setAlpha(1.0);
-    host::fillRoundRect({centre.x - 2 * kBusyRadius, centre.y - 2 * kBusyRadius,
-                         centre.x + 2 * kBusyRadius, centre.y + 2 * kBusyRadius},
-                        8.0, Color(0, 0, 0, 0.6f));
-    double turn = std::fmod(platform.now(), kBusyPeriod) / kBusyPeriod;
-    int lead = static_cast<int>(turn * kBusyDots);
-    for (int i = 0; i < kBusyDots; ++i) {
-        double angle = 2 * std::numbers::pi * i / kBusyDots - std::numbers::pi / 2;
-        int behind = (lead - i + kBusyDots) % kBusyDots;
-        float shade = 1.0f - static_cast<float>(behind) / kBusyDots;
-        host::fillCircle(
-            {centre.x + kBusyRadius * std::cos(angle), centre.y + kBusyRadius * std::sin(angle)},
-            kBusyDotRadius, Color(1, 1, 1, 0.25f + 0.75f * shade));
-    }
-}
-
 }  // namespace
-
-Viewport Viewport::fit(const ContentArea& content, double pixelWidth, double pixelHeight) {
-    Viewport v;
-    double sx = pixelWidth / std::max(content.width, 1.0);
-    double sy = pixelHeight / std::max(content.height, 1.0);
-    v.scale = std::min(sx, sy);
-    v.x = (pixelWidth - content.width * v.scale) / 2.0;
-    v.y = (pixelHeight - content.height * v.scale) / 2.0;
-    return v;
-}
 
 Renderer::Renderer(Platform& platform) : platform_(platform) {}
 
@@ -170,23 +82,8 @@ void Renderer::imageLoaded(int id, bool ok) {
     loading_.erase(it);
 }
 
-void Renderer::drawFrame(const Viewport& viewport) {
-    Affine content = viewport.transform();
-    const ContentArea& area = platform_.content();
-    host::beginFrame();
-    host::save();
-    host::setTransform(content);
-    host::clipRect({0, 0, area.width, area.height});
-    drawTree(platform_.stage(), content, 1.0);
-    drawBusyIndicator(platform_, content);
-    platform_.get<AlertCards>().draw(*this, content);
-    host::restore();
-    host::endFrame();
-    ++frame_;
-    if (frame_ % kSweepPeriod == 0) dropStale();
-}
-
-void Renderer::drawText(const Text& text, const Affine& m, double alpha) {
+void Renderer::drawText(const DrawCommand& c) {
+    const auto& text = static_cast<const Text&>(*c.object);
     if (!text.hasFont() || text.text().empty()) return;
     const TextOptions& o = text.options();
     const std::string& file = text.fontFile();
@@ -194,7 +91,7 @@ void Renderer::drawText(const Text& text, const Affine& m, double alpha) {
     bool bold = file.size() > mark.size() &&
                 file.compare(file.size() - mark.size(), mark.size(), mark) == 0;
     std::string_view family(file.data(), bold ? file.size() - mark.size() : file.size());
-    Rect box = text.localBounds();
+    const Rect& box = c.rect;
     const auto& lines = text.lines();
     LineOffsets& kept = lineOffsets_[&text];
     kept.lastDrawn = frame_;
@@ -213,8 +110,7 @@ void Renderer::drawText(const Text& text, const Affine& m, double alpha) {
     }
     Color fill = text.fillColor();
     Color colour(fill.r * text.tint.r, fill.g * text.tint.g, fill.b * text.tint.b,
-                 static_cast<float>(fill.a * text.tint.a * alpha));
-    host::setTransform(m);
+                 static_cast<float>(fill.a * text.tint.a * c.alpha));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
         host::fillText(
@@ -224,117 +120,111 @@ void Renderer::drawText(const Text& text, const Affine& m, double alpha) {
     }
 }
 
-void Renderer::drawTree(const DisplayObject& o, const Affine& parent, double parentAlpha) {
-    if (!o.isVisible) return;
-    double alpha = parentAlpha * std::clamp(o.alpha, 0.0, 1.0);
-    if (alpha <= 0.0) return;
-    drawObject(o, parent * Affine::local(o), alpha);
+void Renderer::drawSnapshot(const DrawCommand& c) {
+    // A snapshot renders its pixels lazily on first use; drawing is that use.
+    auto& snapshot = const_cast<Snapshot&>(static_cast<const Snapshot&>(*c.object));
+    auto& kept = snapshots_[c.object];
+    if (!snapshot.isRendered() || kept.id == 0) {
+        const Raster& raster = snapshot.pixels();
+        if (kept.id == 0) kept.id = nextId_++;
+        host::imageFromPixels(kept.id, straightBytes(raster), raster.width(), raster.height());
+    }
+    kept.lastDrawn = frame_;
+    const Raster& raster = snapshot.pixels();
+    const Rect& box = c.rect;
+    double unit = snapshot.pixelsPerUnit();
+    host::drawImage(
+        kept.id, {0, 0, double(raster.width()), double(raster.height())},
+        {box.xMin, box.yMin, box.xMin + raster.width() / unit, box.yMin + raster.height() / unit},
+        c.color);
 }
 
-void Renderer::drawChildren(const Group& g, const Affine& m, double alpha) {
-    for (const DisplayPtr& child : g.children())
-        drawTree(*child, m, alpha);
+void Renderer::drawPicture(const DrawCommand& c) {
+    int id = image(*c.path);
+    if (id == 0) return;
+    host::setTransform(c.transform);
+    host::setAlpha(c.color.a);
+    host::drawImage(id, c.source, c.rect, c.color);
 }
 
-void Renderer::drawClipped(const Group& g, const Affine& m, double alpha) {
-    host::save();
-    host::setTransform(m);
-    host::clipRect(g.localBounds());
-    drawChildren(g, m, alpha);
-    host::restore();
-}
+// Each command sets the canvas's transform; shapes and texts carry their opacity in their
+// colour, pictures take it as the canvas's.
+class Renderer::Canvas final : public DrawTarget {
+  public:
+    explicit Canvas(Renderer& renderer) : r_(renderer) {}
 
-void Renderer::drawScrollView(const ScrollView& view, const Affine& m, double alpha) {
-    Rect box = view.viewport();
-    if (!view.options().hideBackground) {
-        host::setTransform(m);
+  private:
+    static void shape(const DrawCommand& c) {
+        host::setTransform(c.transform);
         host::setAlpha(1.0);
-        host::fillRect(box, shaded(view.options().backgroundColor, view, alpha));
     }
-    drawClipped(view, m, alpha);
-    if (view.options().hideScrollBar) return;
-    Color bar = kScrollBar;
-    bar.a = static_cast<float>(bar.a * alpha);
-    host::setTransform(m);
-    for (Rect r : {view.verticalBar(), view.horizontalBar()}) {
-        if (r.width() > 0 && r.height() > 0) host::fillRoundRect(r, kScrollBarRadius, bar);
+    static void picture(const DrawCommand& c) {
+        host::setTransform(c.transform);
+        host::setAlpha(c.color.a);
     }
-}
+    void pushClip(const DrawCommand& c) override {
+        host::save();
+        shape(c);
+        host::clipRect(c.rect);
+    }
+    void popClip() override { host::restore(); }
+    void fillRect(const DrawCommand& c) override {
+        shape(c);
+        host::fillRect(c.rect, c.color);
+    }
+    void strokeRect(const DrawCommand& c) override {
+        shape(c);
+        host::strokeRect(c.rect, c.width, c.color);
+    }
+    // The page clamps corners to half the shorter side.
+    void fillRoundedRect(const DrawCommand& c) override {
+        shape(c);
+        host::fillRoundRect(c.rect, c.radius, c.color);
+    }
+    void strokeRoundedRect(const DrawCommand& c) override {
+        shape(c);
+        host::strokeRoundRect(c.rect, c.radius, c.width, c.color);
+    }
+    void fillCircle(const DrawCommand& c) override {
+        shape(c);
+        host::fillCircle(c.centre, c.radius, c.color);
+    }
+    void strokeCircle(const DrawCommand& c) override {
+        shape(c);
+        host::strokeCircle(c.centre, c.radius, c.width, c.color);
+    }
+    void polyline(const DrawCommand& c, std::span<const Point> points) override {
+        shape(c);
+        r_.path_.assign(points.begin(), points.end());
+        host::polyline(r_.path_, c.width, c.color);
+    }
+    void image(const DrawCommand& c) override { r_.drawPicture(c); }
+    void imagePart(const DrawCommand& c) override { r_.drawPicture(c); }
+    void text(const DrawCommand& c) override {
+        shape(c);
+        r_.drawText(c);
+    }
+    void snapshot(const DrawCommand& c) override {
+        picture(c);
+        r_.drawSnapshot(c);
+    }
 
-void Renderer::drawObject(const DisplayObject& o, const Affine& m, double alpha) {
-    host::setAlpha(1.0);
-    switch (o.kind()) {
-        case DisplayKind::Group:
-            drawChildren(static_cast<const Group&>(o), m, alpha);
-            break;
-        case DisplayKind::Text:
-            if (auto* text = dynamic_cast<const Text*>(&o)) drawText(*text, m, alpha);
-            break;
-        case DisplayKind::Snapshot:
-            if (auto* snap = dynamic_cast<const Snapshot*>(&o)) {
-                // A snapshot renders its pixels lazily on first use; drawing is that use.
-                auto& snapshot = const_cast<Snapshot&>(*snap);
-                auto& kept = snapshots_[&o];
-                if (!snapshot.isRendered() || kept.id == 0) {
-                    const Raster& raster = snapshot.pixels();
-                    if (kept.id == 0) kept.id = nextId_++;
-                    host::imageFromPixels(kept.id, straightBytes(raster), raster.width(),
-                                          raster.height());
-                }
-                kept.lastDrawn = frame_;
-                const Raster& raster = snapshot.pixels();
-                Rect box = snapshot.localBounds();
-                double unit = snapshot.pixelsPerUnit();
-                host::setTransform(m);
-                host::setAlpha(alpha * snapshot.tint.a);
-                host::drawImage(kept.id, {0, 0, double(raster.width()), double(raster.height())},
-                                {box.xMin, box.yMin, box.xMin + raster.width() / unit,
-                                 box.yMin + raster.height() / unit},
-                                snapshot.tint);
-            }
-            break;
-        case DisplayKind::Rect:
-        case DisplayKind::RoundedRect:
-        case DisplayKind::Circle:
-        case DisplayKind::Line:
-            if (auto* shape = dynamic_cast<const Shape*>(&o)) drawShape(*shape, m, alpha);
-            break;
-        case DisplayKind::Image:
-            if (auto* picture = dynamic_cast<const Image*>(&o)) {
-                int id = image(picture->path());
-                if (id == 0) break;
-                Size size = picture->sourceSize();
-                host::setTransform(m);
-                host::setAlpha(alpha * o.tint.a);
-                host::drawImage(id, {0, 0, size.width, size.height}, picture->localBounds(),
-                                o.tint);
-            }
-            break;
-        case DisplayKind::Sprite:
-            if (auto* sprite = dynamic_cast<const Sprite*>(&o)) {
-                const auto& sheet = sprite->sheet();
-                if (!sheet) break;
-                int id = image(sheet->path());
-                if (id == 0) break;
-                host::setTransform(m);
-                host::setAlpha(alpha * o.tint.a);
-                host::drawImage(id, sheet->frameRect(sprite->sheetFrame()), sprite->localBounds(),
-                                o.tint);
-            }
-            break;
-        case DisplayKind::Container:
-            if (auto* group = dynamic_cast<const Group*>(&o)) drawClipped(*group, m, alpha);
-            break;
-        case DisplayKind::ScrollView:
-            if (auto* view = dynamic_cast<const ScrollView*>(&o)) drawScrollView(*view, m, alpha);
-            break;
-        case DisplayKind::Native:
-            // Web views are the page's own overlay frames, above the canvas.
-            break;
-        default:
-            if (auto* group = dynamic_cast<const Group*>(&o)) drawChildren(*group, m, alpha);
-            break;
-    }
+    Renderer& r_;
+};
+
+void Renderer::drawFrame(const Viewport& viewport) {
+    Affine content = viewport.transform();
+    // The page's canvas is cleared every frame anyway: nothing is left out of the list.
+    builder_.beginFrame(list_, platform_, viewport, nullptr);
+    addBusyIndicator(list_, platform_, content);
+    addAlertCard(list_, platform_.get<AlertCards>(), platform_, content);
+    DrawListBuilder::endFrame(list_);
+    host::beginFrame();
+    Canvas canvas(*this);
+    list_.drawOn(canvas);
+    host::endFrame();
+    ++frame_;
+    if (frame_ % kSweepPeriod == 0) dropStale();
 }
 
 void Renderer::dropStale() {

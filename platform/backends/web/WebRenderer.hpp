@@ -1,8 +1,6 @@
-// Draws the display tree on the page's canvas through the host's 2D primitives.
-//
-// Every kind is drawn with its tint and with the opacity of every group above it; anchors,
-// scale and rotation compose through the tree into the canvas transform; containers and
-// scroll views clip their children to their rectangle. Pictures are loaded by the browser on
+// Draws a frame's draw list (platform/display/DrawListBuilder.hpp) on the page's canvas through
+// the host's 2D primitives: each command's transform becomes the canvas transform, clips are
+// the canvas's own (saved and restored). Pictures are loaded by the browser on
 // first use (an app name by its address beside the page, a file the app wrote from its bytes)
 // and drawn from the frame they have arrived in; snapshots are handed over as pixels once per
 // rendering. Texts are set by the browser in the app's fonts, line by line as the text laid
@@ -17,24 +15,17 @@
 
 #include "platform/core/Affine.hpp"
 #include "platform/core/Display.hpp"
+#include "platform/core/DrawList.hpp"
+#include "platform/display/DrawListBuilder.hpp"
 
 namespace plat {
 class Platform;
-class Group;
-class ScrollView;
-class Text;
-struct ContentArea;
 }  // namespace plat
 
 namespace plat::web {
 
 // Where the content area lies on the canvas, in device pixels.
-struct Viewport {
-    double scale = 1.0;
-    double x = 0.0, y = 0.0;
-    static Viewport fit(const ContentArea& content, double pixelWidth, double pixelHeight);
-    Affine transform() const { return {scale, 0, 0, scale, x, y}; }
-};
+using plat::Viewport;
 
 class Renderer {
   public:
@@ -45,7 +36,8 @@ class Renderer {
 
     Platform& platform() const { return platform_; }
     void drawFrame(const Viewport& viewport);
-    void drawTree(const DisplayObject& object, const Affine& parent, double parentAlpha);
+    // The list of the last frame drawn.
+    const DrawList& frameList() const { return list_; }
     // The page's report on a picture it was asked to load.
     void imageLoaded(int id, bool ok);
 
@@ -72,11 +64,10 @@ class Renderer {
         std::uint64_t lastDrawn = 0;
     };
 
-    void drawObject(const DisplayObject& o, const Affine& m, double alpha);
-    void drawText(const Text& text, const Affine& m, double alpha);
-    void drawChildren(const Group& g, const Affine& m, double alpha);
-    void drawClipped(const Group& g, const Affine& m, double alpha);
-    void drawScrollView(const ScrollView& view, const Affine& m, double alpha);
+    class Canvas;  // the list's commands, drawn through the host
+    void drawPicture(const DrawCommand& c);
+    void drawText(const DrawCommand& c);
+    void drawSnapshot(const DrawCommand& c);
     void dropStale();
 
     Platform& platform_;
@@ -86,6 +77,9 @@ class Renderer {
     std::unordered_map<const DisplayObject*, LineOffsets> lineOffsets_;
     int nextId_ = 1;
     std::uint64_t frame_ = 0;
+    DrawList list_;
+    DrawListBuilder builder_;
+    std::vector<Point> path_;  // a polyline's points, handed to the host
 };
 
 }  // namespace plat::web

@@ -6,6 +6,7 @@
 #include "platform/backends/sdl/PlatformViews.hpp"
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/media/Alerts.hpp"
+#include "platform/media/Snapshot.hpp"
 #include "platform/media/SystemUi.hpp"
 #include "platform/media/Text.hpp"
 #include "platform/media/WebView.hpp"
@@ -392,4 +393,54 @@ TEST(SdlRender, StatusBarAndBusyIndicatorShowWhileTheAppShowsThem) {
     EXPECT_LT(centre().r, 200);  // the indicator's dark square
     busy.hide();
     expectColour(centre(), 255, 255, 255);
+}
+
+// Every backend is handed the same list: the window's renderer draws exactly what the
+// headless backend builds for the same frame, down to the last point and version.
+TEST(SdlRender, TheWindowDrawsTheFrameListTheHeadlessBackendBuilds) {
+    Fixture f;
+    f.writeImage("Images/soft.png", 40, 20, {255, 0, 0, 200});
+    f.writeSheet("Images/sheet.png", 10, 10, {kRed, kGreen});
+    Platform& p = f.p();
+    Group& stage = p.stage();
+    Circle::create(&stage, 30, 30, 10);  // hidden by the full-screen rectangle that follows
+    whiteRect(stage, 355.6, 200, 711.2, 400);
+    auto group = Group::create(&stage);
+    group->alpha = 0.8;
+    group->rotation = 5;
+    Image::create(p, "Images/soft.png", 80, 30, group.get())->x = 200;
+    auto sheet = ImageSheet::create(p, "Images/sheet.png", {10, 10, 2});
+    Sprite::create(p, sheet, {}, group.get())->setFrame(2);
+    RoundedRectangle::create(group.get(), 300, 100, 60, 30, 8)->strokeWidth = 2;
+    auto box = Container::create(&stage, 500, 200, 100, 100);
+    Line::create(box.get(), {{0, 0}, {100, 20}, {150, 90}})->strokeWidth = 3;
+    ScrollViewOptions options;
+    options.x = 150;
+    options.y = 300;
+    options.width = 120;
+    options.height = 60;
+    auto view = ScrollView::create(p, options, &stage);
+    Rectangle::create(view.get(), 60, 100, 100, 200)->fillColor = Color(0, 0, 1);
+    TextOptions words;
+    words.text = "Push hard and fast";
+    Text::create(p, words, &stage)->y = 50;
+    auto glow = Snapshot::create(p, 100, 40, &stage);
+    Text::create(p, words, &glow->group());
+
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, sdl_test::kWidth, sdl_test::kHeight,
+                                                          32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* software = SDL_CreateSoftwareRenderer(surface);
+    {
+        sdl::Renderer renderer(software, p, surface);
+        renderer.drawFrame(sdl::Viewport::fit(p.content(), sdl_test::kWidth, sdl_test::kHeight));
+        const DrawList& window = renderer.frameList();
+        const DrawList& headless = static_cast<HeadlessBackend&>(p.backend())
+                                       .frameList(p, sdl_test::kWidth, sdl_test::kHeight);
+        EXPECT_EQ(window.describe(), headless.describe());
+        EXPECT_TRUE(window == headless);
+        EXPECT_EQ(window.hash(), headless.hash());
+        EXPECT_EQ(window.size(), 17u) << window.describe();
+    }
+    SDL_DestroyRenderer(software);
+    SDL_FreeSurface(surface);
 }
