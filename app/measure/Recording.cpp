@@ -278,10 +278,17 @@ bool RecordingReader::finish() {
     const std::uint64_t half = readings_ / 2;  // the median is the reading of this rank
     auto medianBelow = [&](std::uint64_t count) { return count > half; };
     double scale = 1.0;
-    if (medianBelow(below0_3_)) {
+    // Without gravity the readings are the motion alone, which averages out over a recording
+    // (the phone ends where it began) however hard the pushes: a mean near 0 where gravity
+    // gives 1 g or 9.8 m/s², or most readings near 0.
+    const double n = static_cast<double>(readings_);
+    const double meanMagnitude = magnitude(sumX_ / n, sumY_ / n, sumZ_ / n);
+    if (medianBelow(below0_3_) || meanMagnitude < kNoGravityBelow) {
         return failWhole(
-            "holds acceleration without gravity (median magnitude near 0); record the "
-            "accelerometer with gravity included");
+            "holds acceleration without gravity (the readings average out near 0, where "
+            "gravity gives 1 g); the meter needs the accelerometer with gravity included: in "
+            "Sensor Logger record Total Acceleration (its Accelerometer file leaves gravity "
+            "out), in phyphox \"Acceleration (with g)\", in Physics Toolbox the g-Force Meter");
     } else if (!medianBelow(below0_5_) && medianBelow(atMost2_)) {
         scale = 1.0;
         if (beyondIfG_) {
@@ -330,6 +337,9 @@ void RecordingReader::count(const std::array<double, 4>& v) {
     below5_ += m < kMetresMin;
     atMost20_ += m <= kMetresMax;
     zAtMost0_ += v[3] <= 0;
+    sumX_ += v[1];
+    sumY_ += v[2];
+    sumZ_ += v[3];
     if (m > kMaxPlausibleG && beyondIfG_ == 0) beyondIfG_ = line_;
     int exponent = 0;
     const double fraction = std::frexp(m, &exponent);  // m = fraction * 2^exponent, [0.5, 1)

@@ -1,7 +1,6 @@
-// A recording file read as a stream, twice: the first reading checks it and learns its units,
-// the second hands its readings over one by one. Standard input and other streams that cannot
-// be read again (pipes, process substitution) are copied to an unnamed temporary file on the
-// way through the first reading, so no input is held in memory whatever its length.
+// A recording file read once, as a stream: the reader checks each row and learns the file's
+// units on the way, and hands every reading over as the file has it. Standard input, pipes
+// and process substitution read like files; no input is held in memory whatever its length.
 #pragma once
 
 #include <string>
@@ -16,9 +15,8 @@ struct StreamedRecording {
     RecordingUnits units;
 };
 
-// `path` "-" is standard input, named "<stdin>" in messages. `firstPass`, when given, sees
-// the readings of the first reading as the file has them.
-StreamedRecording streamRecording(const std::string& path, const RecordingReader::Sink& sink,
-                                  const RecordingReader::Sink& firstPass = {});
+// `path` "-" is standard input, named "<stdin>" in messages. `sink` sees every reading in the
+// file's own units and direction; `units` in the answer says how to read them.
+StreamedRecording streamRecording(const std::string& path, const RecordingReader::Sink& sink);
 
 }  // namespace cpr::meter
