@@ -341,15 +341,17 @@ void RecordingReader::count(const std::array<double, 4>& v) {
     sumY_ += v[2];
     sumZ_ += v[3];
     if (m > kMaxPlausibleG && beyondIfG_ == 0) beyondIfG_ = line_;
-    int exponent = 0;
-    const double fraction = std::frexp(m, &exponent);  // m = fraction * 2^exponent, [0.5, 1)
-    --exponent;                                        // m = (2 * fraction) * 2^exponent
-    if (m == 0 || exponent < kLowExponent) {
+    // m = 1.f * 2^exponent: the exponent and the top bits of the fraction, from the double's
+    // bits (m is finite and not negative; 0 and subnormals fall below every bin).
+    const auto bits = std::bit_cast<std::uint64_t>(m);
+    const int exponent = static_cast<int>(bits >> 52) - 1023;
+    if (exponent < kLowExponent) {
         ++binsBelow_;
     } else if (exponent >= kHighExponent) {
         ++binsAbove_;
     } else {
-        const auto sub = static_cast<std::size_t>((2 * fraction - 1) * (1 << kBinBits));
+        const auto sub =
+            static_cast<std::size_t>((bits >> (52 - kBinBits)) & ((1u << kBinBits) - 1));
         ++bins_[(static_cast<std::size_t>(exponent - kLowExponent) << kBinBits) + sub];
     }
 }
@@ -464,7 +466,8 @@ bool RecordingReader::row(std::string_view text) {
         return fail("malformed row: a number that is not finite");
     }
     // Beyond the sensor in either unit; a reading that is so only in g waits for the units.
-    if (!(magnitude(v[1], v[2], v[3]) <= kMaxPlausibleG * STANDARD_GRAVITY)) {
+    constexpr double kLargest = kMaxPlausibleG * STANDARD_GRAVITY;
+    if (!(v[1] * v[1] + v[2] * v[2] + v[3] * v[3] <= kLargest * kLargest)) {
         return fail("malformed row: beyond any phone's sensor (more than 100 g)");
     }
     double t = v[0] + dayOffset_;

@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace cpr::meter {
@@ -13,6 +17,8 @@ namespace cpr::meter {
 namespace {
 
 constexpr std::size_t kPieceBytes = 1 << 20;  // bytes read at a time
+constexpr std::size_t kBatchReadings = 8192;  // readings handed over at a time
+constexpr std::size_t kBatchesInFlight = 4;   // batches read ahead at most
 
 // Reads `fd` to its end into `reader`. False on a read failure (`readErrno` set) or when the
 // reader refuses the input.
@@ -71,6 +77,81 @@ StreamedRecording streamRecording(const std::string& path, const RecordingReader
     out.ok = true;
     out.units = reader.units();
     return out;
+}
+
+StreamedRecording streamRecordingAlongside(const std::string& path,
+                                           const ReadingBatchSink& batches) {
+    using Batch = std::vector<RecordedReading>;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Batch> full;   // read, waiting for the consumer
+    std::vector<Batch> free;  // handed back, to be filled again
+    bool done = false;
+    bool stop = false;  // the consumer gave up (it threw)
+    StreamedRecording result;
+
+    auto producer = [&] {
+        Batch batch;
+        batch.reserve(kBatchReadings);
+        auto handOver = [&] {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return full.size() < kBatchesInFlight || stop; });
+            if (stop) return false;
+            full.push_back(std::move(batch));
+            if (!free.empty()) {
+                batch = std::move(free.back());
+                free.pop_back();
+            } else {
+                batch = Batch();
+                batch.reserve(kBatchReadings);
+            }
+            batch.clear();
+            changed.notify_all();
+            return true;
+        };
+        bool going = true;
+        StreamedRecording read = streamRecording(path, [&](const RecordedReading& r, std::size_t) {
+            if (!going) return;
+            batch.push_back(r);
+            if (batch.size() == kBatchReadings) going = handOver();
+        });
+        if (going && !batch.empty()) handOver();
+        std::lock_guard lock(mutex);
+        result = std::move(read);
+        done = true;
+        changed.notify_all();
+    };
+    std::thread reading(producer);
+    struct Joiner {
+        std::thread& thread;
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        bool& stop;
+        ~Joiner() {
+            {
+                std::lock_guard lock(mutex);
+                stop = true;
+            }
+            changed.notify_all();
+            thread.join();
+        }
+    } joiner{reading, mutex, changed, stop};
+    while (true) {
+        Batch batch;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !full.empty() || done; });
+            if (full.empty()) break;
+            batch = std::move(full.front());
+            full.pop_front();
+            changed.notify_all();
+        }
+        batches(batch);
+        std::lock_guard lock(mutex);
+        free.push_back(std::move(batch));
+    }
+    std::lock_guard lock(mutex);
+    return result;
 }
 
 }  // namespace cpr::meter

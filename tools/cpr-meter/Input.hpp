@@ -3,6 +3,8 @@
 // and process substitution read like files; no input is held in memory whatever its length.
 #pragma once
 
+#include <functional>
+#include <span>
 #include <string>
 
 #include "app/measure/Recording.hpp"
@@ -18,5 +20,12 @@ struct StreamedRecording {
 // `path` "-" is standard input, named "<stdin>" in messages. `sink` sees every reading in the
 // file's own units and direction; `units` in the answer says how to read them.
 StreamedRecording streamRecording(const std::string& path, const RecordingReader::Sink& sink);
+
+// The same, with the reading on a thread of its own: `batches` sees the readings in order, a
+// few thousand at a time, on the calling thread, while the next ones are read. At most a few
+// batches are held, so memory stays flat.
+using ReadingBatchSink = std::function<void(std::span<const RecordedReading>)>;
+StreamedRecording streamRecordingAlongside(const std::string& path,
+                                           const ReadingBatchSink& batches);
 
 }  // namespace cpr::meter

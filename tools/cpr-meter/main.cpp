@@ -228,8 +228,11 @@ int main(int argc, char** argv) {
         a->meter.keepHalfWaves = !a->chart.empty();
         std::optional<cpr::meter::MeterSession> session;
         session.emplace(a->meter);
-        cpr::meter::StreamedRecording streamed = cpr::meter::streamRecording(
-            a->file, [&](const cpr::RecordedReading& r, std::size_t) { session->reading(r); });
+        cpr::meter::StreamedRecording streamed = cpr::meter::streamRecordingAlongside(
+            a->file, [&](std::span<const cpr::RecordedReading> readings) {
+                for (const cpr::RecordedReading& r : readings)
+                    session->reading(r);
+            });
         if (!streamed.ok) {
             std::cerr << "cpr-meter: " << streamed.error << "\n";
             return kExitUsage;
