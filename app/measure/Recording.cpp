@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/measure/SignalChain.hpp"
 
@@ -343,7 +344,8 @@ void RecordingReader::count(const std::array<double, 4>& v) {
     if (m > kMaxPlausibleG && beyondIfG_ == 0) beyondIfG_ = line_;
     // m = 1.f * 2^exponent: the exponent and the top bits of the fraction, from the double's
     // bits (m is finite and not negative; 0 and subnormals fall below every bin).
-    const auto bits = std::bit_cast<std::uint64_t>(m);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &m, sizeof bits);  // std::bit_cast, which not every library has yet
     const int exponent = static_cast<int>(bits >> 52) - 1023;
     if (exponent < kLowExponent) {
         ++binsBelow_;
