@@ -80,6 +80,15 @@ class RecordingReader {
     const RecordingUnits& units() const { return units_; }
     std::size_t readings() const { return readings_; }
 
+    // Pieces of one file read side by side: a first reading fed the file's header and then a
+    // later stretch of whole lines, in order, learns from them as this one would from reading
+    // on; absorb() takes what `later` learnt. False when the pieces do not join (a time that
+    // goes back at the seam, a clock that passes midnight) or `later` was refused: the file
+    // must then be read in one piece, whose messages name the right lines.
+    bool absorb(const RecordingReader& later);
+    // Whether pieces can be read apart: a header has been read and its times are not a clock.
+    bool readsInPieces() const;
+
   private:
     struct Layout {
         int format;
@@ -115,6 +124,7 @@ class RecordingReader {
     std::size_t readings_ = 0;
     std::string error_;
     bool failed_ = false;
+    double firstTime_ = 0;            // s
     double previousTime_ = 0;         // s
     double dayOffset_ = 0;            // s added to clock times after midnight
     bool previousTimeOfDay_ = false;  // the reading before gave its time as hh:mm:ss:SSS

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -152,6 +155,179 @@ StreamedRecording streamRecordingAlongside(const std::string& path,
     }
     std::lock_guard lock(mutex);
     return result;
+}
+
+namespace {
+
+// Reads [offset, offset + size) of `fd` into `out` (fewer bytes at the end of the file).
+bool readAt(int fd, std::size_t offset, std::size_t size, std::string& out) {
+    out.resize(size);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n =
+            ::pread(fd, out.data() + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    return true;
+}
+
+}  // namespace
+
+std::optional<StreamedRecording> streamRecordingInPieces(const std::string& path,
+                                                         const ReadingBatchSink& batches,
+                                                         std::size_t pieceBytes, unsigned threads) {
+    if (path == "-" || pieceBytes == 0) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closeInput{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size < 2 * pieceBytes) return std::nullopt;
+
+    // The header: the file up to the end of its first line that is not blank.
+    std::string head;
+    if (!readAt(fd, 0, std::min(size, kMaxLineBytes + 16), head)) return std::nullopt;
+    std::size_t headerEnd = 0;
+    for (std::size_t at = 0; at < head.size();) {
+        const std::size_t end = head.find('\n', at);
+        if (end == std::string::npos) return std::nullopt;
+        const std::string_view line(head.data() + at, end - at);
+        at = end + 1;
+        if (line.find_first_not_of(" \t\r") != std::string_view::npos) {
+            headerEnd = at;
+            break;
+        }
+    }
+    if (headerEnd == 0) return std::nullopt;
+    const std::string header = head.substr(0, headerEnd);
+    {
+        RecordingReader probe(path);
+        if (!probe.feed(header) || !probe.readsInPieces()) return std::nullopt;
+    }
+
+    const std::size_t pieces = (size - headerEnd + pieceBytes - 1) / pieceBytes;
+    if (threads == 0) {
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        threads = std::min(3u, cores - 1);
+    }
+    const std::size_t window = 2 * static_cast<std::size_t>(threads);  // pieces ahead at most
+
+    struct Piece {
+        std::unique_ptr<RecordingReader> reader;
+        std::vector<RecordedReading> readings;
+        bool ok = false;
+        bool ready = false;
+    };
+    std::vector<Piece> slots(window);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t consumed = 0;  // pieces handed to `batches`
+    std::atomic<std::size_t> next{0};
+    bool stop = false;
+
+    // One piece: its lines are those that begin in [begin, end) of the data.
+    auto readPiece = [&](std::size_t index, std::string& buffer, Piece& piece) {
+        const std::size_t begin = headerEnd + index * pieceBytes;
+        const std::size_t end = std::min(size, begin + pieceBytes);
+        const std::size_t from = index == 0 ? begin : begin - 1;
+        if (!readAt(fd, from, std::min(size, end + kMaxLineBytes + 1) - from, buffer)) return false;
+        std::size_t first = 0;  // in buffer
+        if (index > 0) {
+            const std::size_t newline = buffer.find('\n');
+            if (newline == std::string::npos) return false;
+            first = newline + 1;
+        }
+        // The piece ends after the line that holds its last byte.
+        std::size_t last = buffer.size();
+        if (end < size) {
+            const std::size_t newline = buffer.find('\n', end - 1 - from);
+            if (newline == std::string::npos) return false;
+            last = newline + 1;
+        }
+        piece.readings.clear();
+        piece.reader = std::make_unique<RecordingReader>(
+            path, [&piece](const RecordedReading& r, std::size_t) { piece.readings.push_back(r); });
+        if (!piece.reader->feed(header)) return false;
+        if (first < last &&
+            !piece.reader->feed(std::string_view(buffer.data() + first, last - first))) {
+            return false;
+        }
+        // The last line without its newline, as the end of the input would read it.
+        if (end == size && last > first && buffer[last - 1] != '\n' && !piece.reader->feed("\n")) {
+            return false;
+        }
+        return true;
+    };
+    auto worker = [&] {
+        std::string buffer;
+        while (true) {
+            const std::size_t index = next.fetch_add(1);
+            if (index >= pieces) return;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return index < consumed + window || stop; });
+                if (stop) return;
+            }
+            Piece& piece = slots[index % window];
+            const bool ok = readPiece(index, buffer, piece);
+            std::lock_guard lock(mutex);
+            piece.ok = ok;
+            piece.ready = true;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    struct Joiner {
+        std::vector<std::thread>& workers;
+        std::mutex& mutex;
+        std::condition_variable& changed;
+        bool& stop;
+        ~Joiner() {
+            {
+                std::lock_guard lock(mutex);
+                stop = true;
+            }
+            changed.notify_all();
+            for (std::thread& t : workers)
+                t.join();
+        }
+    } joiner{workers, mutex, changed, stop};
+    for (unsigned i = 0; i < threads; ++i)
+        workers.emplace_back(worker);
+
+    std::unique_ptr<RecordingReader> whole;
+    for (std::size_t index = 0; index < pieces; ++index) {
+        Piece& piece = slots[index % window];
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return piece.ready; });
+        }
+        if (!piece.ok) return std::nullopt;
+        if (!whole) {
+            whole = std::move(piece.reader);
+        } else if (!whole->absorb(*piece.reader)) {
+            return std::nullopt;
+        }
+        batches(piece.readings);
+        std::lock_guard lock(mutex);
+        piece.ready = false;
+        piece.reader.reset();
+        ++consumed;
+        changed.notify_all();
+    }
+    if (!whole || !whole->finish()) return std::nullopt;
+    StreamedRecording out;
+    out.ok = true;
+    out.units = whole->units();
+    return out;
 }
 
 }  // namespace cpr::meter

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -27,5 +28,16 @@ StreamedRecording streamRecording(const std::string& path, const RecordingReader
 using ReadingBatchSink = std::function<void(std::span<const RecordedReading>)>;
 StreamedRecording streamRecordingAlongside(const std::string& path,
                                            const ReadingBatchSink& batches);
+
+// A regular file of at least two pieces, read in pieces of `pieceBytes` on `threads` threads
+// side by side (0: as many as the machine has to spare, at most 3), at most a few pieces
+// ahead of `batches`, which sees the readings in file order. Nothing when the file is not
+// read so (not a regular file, short, times as a clock, or refused anywhere): `batches` may
+// then have seen some readings, and the file is to be read in one piece by the above, which
+// names the lines of its faults.
+std::optional<StreamedRecording> streamRecordingInPieces(const std::string& path,
+                                                         const ReadingBatchSink& batches,
+                                                         std::size_t pieceBytes = 1 << 20,
+                                                         unsigned threads = 0);
 
 }  // namespace cpr::meter

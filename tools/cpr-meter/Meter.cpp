@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "app/measure/SimRecording.hpp"
 
@@ -102,10 +103,44 @@ void MeterSession::accepted(Track& track, const MeterOptions& options, double di
 
 void MeterSession::resampled(const ResampledReading& r) {
     ++input_.resampled;
+    if (collecting_) {
+        pending_.push_back(r);
+        pendingIndex_.push_back(input_.readings);
+        return;
+    }
+    measure(r, input_.readings, false);
+    measure(r, input_.readings, true);
+}
+
+void MeterSession::readings(std::span<const RecordedReading> batch) {
+    constexpr std::size_t kAlongside = 4096;  // readings: fewer are measured on this thread
+    if (tracks_.size() < kTracks || batch.size() < kAlongside) {
+        for (const RecordedReading& r : batch)
+            reading(r);
+        return;
+    }
+    collecting_ = true;
+    pending_.clear();
+    pendingIndex_.clear();
+    for (const RecordedReading& r : batch)
+        reading(r);
+    collecting_ = false;
+    auto run = [this](bool metres) {
+        for (std::size_t i = 0; i < pending_.size(); ++i)
+            measure(pending_[i], pendingIndex_[i], metres);
+    };
+    std::thread metres(run, true);
+    run(false);
+    metres.join();
+}
+
+// The tracks of one unit (g, or m/s² when `metres`): a track and its turned-round twin.
+void MeterSession::measure(const ResampledReading& r, std::size_t readingIndex, bool metres) {
     const double now = r.t * 1000.0;
+    auto mine = [&](const Track& t) { return (std::abs(t.scale) != 1.0) == metres; };
     if (r.z == 0) {
         for (Track& track : tracks_) {
-            if (track.mirrorOf < 0) continue;
+            if (track.mirrorOf < 0 || !mine(track)) continue;
             track.chain = tracks_[static_cast<std::size_t>(track.mirrorOf)].chain;
             track.chain.turnRound();
             track.mirrorOf = -1;
@@ -114,6 +149,7 @@ void MeterSession::resampled(const ResampledReading& r) {
     std::array<std::optional<double>, kTracks> out;
     for (std::size_t i = 0; i < tracks_.size(); ++i) {
         Track& track = tracks_[i];
+        if (!mine(track)) continue;
         if (track.mirrorOf >= 0) {
             const auto& mirrored = out[static_cast<std::size_t>(track.mirrorOf)];
             if (mirrored) out[i] = -*mirrored;
@@ -121,7 +157,7 @@ void MeterSession::resampled(const ResampledReading& r) {
             const double s = track.scale;
             out[i] = track.chain.step(r.x * s, r.y * s, r.z * s, r.dt);
         }
-        if (out[i]) accepted(track, options_, *out[i], now, input_.readings);
+        if (out[i]) accepted(track, options_, *out[i], now, readingIndex);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,6 +139,9 @@ class MeterSession {
     MeterSession& operator=(const MeterSession&) = delete;
 
     void reading(const RecordedReading& r);
+    // Many readings in file order: resampled first, then the ways of reading the file in g and
+    // in m/s² measure them on two threads side by side (each way's figures as one at a time).
+    void readings(std::span<const RecordedReading> batch);
     // The run, summed up, as `units` (the reader's decision) reads the file.
     MeterRun finish(const RecordingUnits& units);
 
@@ -155,6 +159,7 @@ class MeterSession {
         std::optional<ChartTrace> trace;
     };
     void resampled(const ResampledReading& r);
+    void measure(const ResampledReading& r, std::size_t readingIndex, bool metres);
     static void accepted(Track& track, const MeterOptions& options, double displacement,
                          double nowMs, std::size_t readingIndex);
     static MeterRun collect(Track& track, const MeterOptions& options);
@@ -166,6 +171,11 @@ class MeterSession {
     std::vector<Track> tracks_;
     Resampler resampler_;
     InputFacts input_;
+    // With readings(): the batch's readings at the chain's rate, and the file's reading each
+    // came from, before they are measured.
+    bool collecting_ = false;
+    std::vector<ResampledReading> pending_;
+    std::vector<std::size_t> pendingIndex_;
 };
 
 MeterRun analyse(const Recording& recording, const MeterOptions& options);

@@ -229,11 +229,20 @@ int main(int argc, char** argv) {
         a->meter.keepHalfWaves = !a->chart.empty();
         std::optional<cpr::meter::MeterSession> session;
         session.emplace(a->meter);
-        cpr::meter::StreamedRecording streamed = cpr::meter::streamRecordingAlongside(
-            a->file, [&](std::span<const cpr::RecordedReading> readings) {
-                for (const cpr::RecordedReading& r : readings)
-                    session->reading(r);
-            });
+        auto measure = [&](std::span<const cpr::RecordedReading> readings) {
+            session->readings(readings);
+        };
+        std::optional<cpr::meter::StreamedRecording> inPieces =
+            cpr::meter::streamRecordingInPieces(a->file, measure);
+        if (!inPieces) {
+            // Read in one piece from the start: a stream, a short file, or one with a fault,
+            // whose message then names its line.
+            session.reset();
+            session.emplace(a->meter);
+        }
+        cpr::meter::StreamedRecording streamed =
+            inPieces ? std::move(*inPieces)
+                     : cpr::meter::streamRecordingAlongside(a->file, measure);
         if (!streamed.ok) {
             std::cerr << "cpr-meter: " << streamed.error << "\n";
             return kExitUsage;
