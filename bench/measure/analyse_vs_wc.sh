@@ -1,7 +1,8 @@
 #!/bin/sh
 # cpr-meter analyse on a four-hour recording next to wc -l on the same file: best wall time
-# of five runs each, and their ratio (the goal: at most 5 times wc -l). The file is read once;
-# the reading runs on a thread of its own beside the measuring.
+# of five runs each, and their ratio (the goal: at most 5 times wc -l). The file is read once,
+# in pieces on several threads, and measured in g and in m/s² side by side: the figure
+# depends on the cores that are free.
 # usage: bench/measure/analyse_vs_wc.sh BUILD_DIR [SECONDS]
 set -eu
 build=${1:?usage: analyse_vs_wc.sh BUILD_DIR [SECONDS]}

@@ -1,6 +1,7 @@
-// A recording file read once, as a stream: the reader checks each row and learns the file's
-// units on the way, and hands every reading over as the file has it. Standard input, pipes
-// and process substitution read like files; no input is held in memory whatever its length.
+// A recording file read once: the reader checks each row and learns the file's units on the
+// way, and hands every reading over as the file has it, as a stream (standard input, pipes
+// and process substitution read like files) or, for a large regular file, in pieces side by
+// side. No input is held in memory beyond a few pieces, whatever its length.
 #pragma once
 
 #include <functional>
