@@ -286,10 +286,9 @@ bool RecordingReader::finish() {
     const double meanMagnitude = magnitude(sumX_ / n, sumY_ / n, sumZ_ / n);
     if (medianBelow(below0_3_) || meanMagnitude < kNoGravityBelow) {
         return failWhole(
-            "holds acceleration without gravity (the readings average out near 0, where "
-            "gravity gives 1 g); the meter needs the accelerometer with gravity included: in "
-            "Sensor Logger record Total Acceleration (its Accelerometer file leaves gravity "
-            "out), in phyphox \"Acceleration (with g)\", in Physics Toolbox the g-Force Meter");
+            "holds acceleration without gravity (its readings average out near 0); record with "
+            "gravity included: Sensor Logger's Total Acceleration (not its Accelerometer), "
+            "phyphox's \"Acceleration (with g)\", Physics Toolbox's g-Force Meter");
     } else if (!medianBelow(below0_5_) && medianBelow(atMost2_)) {
         scale = 1.0;
         if (beyondIfG_) {

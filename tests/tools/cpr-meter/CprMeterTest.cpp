@@ -192,7 +192,8 @@ TEST(CprMeter, ErrorsAndExitStatus) {
                   "/nonexistent.csv: cannot read the file: No such file or directory"},
              Case{"analyse " + linear, 2, "without gravity"},
              // Sensor Logger's default file: what to record instead, not "cannot tell the unit".
-             Case{"analyse " + fixture("no-gravity.csv"), 2, "record Total Acceleration"},
+             Case{"analyse " + fixture("no-gravity.csv"), 2,
+                  "record with gravity included: Sensor Logger's Total Acceleration"},
              Case{"analyse --chart /dev/full " + fixture("native.csv"), 3,
                   "/dev/full: cannot write the file: No space left on device"},
              Case{"--version extra", 2, "unexpected argument"},
