@@ -23,7 +23,72 @@ long long tenthsIn(double seconds) {
     return std::llround(seconds * 10.0);
 }
 
+// As the scene parameters have always read their counts back: the whole part.
+int whole(double v) {
+    return static_cast<int>(v);
+}
+
 }  // namespace
+
+const std::array<ResultField, 9> kResultFields{{
+    {"second", "spanSeconds", "s",
+     "measured span: from the first to the latest reading beyond the validity band, in tenths",
+     false, [](const ResultSceneParams& p) { return p.second; },
+     [](ResultSceneParams& p, double v) { p.second = v; }},
+    {"averagePulseRate", "secondsPerCompression", "s",
+     "mean period: the span divided by the compressions, in tenths (0 without compressions)", false,
+     [](const ResultSceneParams& p) { return p.averagePulseRate; },
+     [](ResultSceneParams& p, double v) { p.averagePulseRate = v; }},
+    {"totalCompressCount", "compressions", "compressions",
+     "complete compressions: a push followed directly by its return", true,
+     [](const ResultSceneParams& p) { return static_cast<double>(p.totalCompressCount); },
+     [](ResultSceneParams& p, double v) { p.totalCompressCount = whole(v); }},
+    {"totalPauseTime", "pauseSeconds", "s",
+     "pause: the gaps of more than 3 s between two compressions, summed, in tenths", false,
+     [](const ResultSceneParams& p) { return p.totalPauseTime; },
+     [](ResultSceneParams& p, double v) { p.totalPauseTime = v; }},
+    {"passPeak", "correctDepth", "compressions",
+     "compressions whose depth measure lies in the band, both edges included", true,
+     [](const ResultSceneParams& p) { return static_cast<double>(p.passPeak); },
+     [](ResultSceneParams& p, double v) { p.passPeak = whole(v); }},
+    {"recoilPass", "correctRecoil", "compressions",
+     "compressions whose return comes back to within the recoil margin of the push", true,
+     [](const ResultSceneParams& p) { return static_cast<double>(p.recoilPass); },
+     [](ResultSceneParams& p, double v) { p.recoilPass = whole(v); }},
+    {"tooDeepCount", "tooDeep", "compressions", "compressions deeper than the band", true,
+     [](const ResultSceneParams& p) { return static_cast<double>(p.tooDeepCount); },
+     [](ResultSceneParams& p, double v) { p.tooDeepCount = whole(v); }},
+    {"tooNCount", "tooShallow", "compressions", "compressions shallower than the band", true,
+     [](const ResultSceneParams& p) { return static_cast<double>(p.tooNCount); },
+     [](ResultSceneParams& p, double v) { p.tooNCount = whole(v); }},
+    {"averageDepth", "meanDepthCm", "cm",
+     "mean depth: the mean depth measure over the platform's divisor, plus 2 cm "
+     "(0 without compressions)",
+     false, [](const ResultSceneParams& p) { return p.averageDepth; },
+     [](ResultSceneParams& p, double v) { p.averageDepth = v; }},
+}};
+
+const std::array<ExactTimeField, 3> kExactTimeFields{{
+    {"spanMs", "measured span before rounding",
+     [](const DetailResult& d) { return d.totalPlayTime; }},
+    {"msPerCompression", "mean period before rounding (0 without compressions)",
+     [](const DetailResult& d) { return d.averagePulseRate; }},
+    {"pauseMs", "pause before rounding", [](const DetailResult& d) { return d.fractionTime; }},
+}};
+
+const ResultField* resultFieldByKey(std::string_view key) {
+    for (const ResultField& f : kResultFields) {
+        if (f.key == key) return &f;
+    }
+    return nullptr;
+}
+
+const ResultField* resultFieldByName(std::string_view name) {
+    for (const ResultField& f : kResultFields) {
+        if (f.name == name) return &f;
+    }
+    return nullptr;
+}
 
 double roundHalfUp(double value) {
     return std::floor(value + 0.5);

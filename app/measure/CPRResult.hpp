@@ -7,7 +7,9 @@
 // floating point 11.7 / 60 * 100 comes out just below 19.5).
 #pragma once
 
+#include <array>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/measure/Analyser.hpp"
@@ -45,6 +47,35 @@ struct ResultVerdict {
     bool rate = false, pause = false, recoil = false, depth = false;
     bool overall = false;
 };
+
+// One field of a run's result, as every form of the result spells it: `key` in the scene
+// parameters (and so in the stored data that carries them; never renamed), `name` in the
+// reports and in a stored record of a run (the unit in the name where it has one), its `unit`
+// and how to read it. The scene parameters, cpr-meter's reports and its JSON schema are all
+// made from kResultFields, so a field added here reaches them all.
+struct ResultField {
+    std::string_view key;
+    std::string_view name;
+    std::string_view unit;
+    std::string_view meaning;
+    bool whole;  // a count: a whole number in every form
+    double (*get)(const ResultSceneParams&);
+    void (*set)(ResultSceneParams&, double);
+};
+
+// The summary's times before they are rounded to tenths (ms), for readers who want them whole.
+struct ExactTimeField {
+    std::string_view name;
+    std::string_view meaning;
+    double (*get)(const DetailResult&);
+};
+
+extern const std::array<ResultField, 9> kResultFields;
+extern const std::array<ExactTimeField, 3> kExactTimeFields;
+
+// The field of that key or name; nullptr when there is none.
+const ResultField* resultFieldByKey(std::string_view key);
+const ResultField* resultFieldByName(std::string_view name);
 
 // Milliseconds to seconds with one decimal, halves upward.
 double roundToTenths(double ms);

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/measure/SignalChain.hpp"
 
@@ -278,10 +279,16 @@ bool RecordingReader::finish() {
     const std::uint64_t half = readings_ / 2;  // the median is the reading of this rank
     auto medianBelow = [&](std::uint64_t count) { return count > half; };
     double scale = 1.0;
-    if (medianBelow(below0_3_)) {
+    // Without gravity the readings are the motion alone, which averages out over a recording
+    // (the phone ends where it began) however hard the pushes: a mean near 0 where gravity
+    // gives 1 g or 9.8 m/s², or most readings near 0.
+    const double n = static_cast<double>(readings_);
+    const double meanMagnitude = magnitude(sumX_ / n, sumY_ / n, sumZ_ / n);
+    if (medianBelow(below0_3_) || meanMagnitude < kNoGravityBelow) {
         return failWhole(
-            "holds acceleration without gravity (median magnitude near 0); record the "
-            "accelerometer with gravity included");
+            "holds acceleration without gravity (its readings average out near 0); record with "
+            "gravity included: Sensor Logger's Total Acceleration (not its Accelerometer), "
+            "phyphox's \"Acceleration (with g)\", Physics Toolbox's g-Force Meter");
     } else if (!medianBelow(below0_5_) && medianBelow(atMost2_)) {
         scale = 1.0;
         if (beyondIfG_) {
@@ -300,6 +307,34 @@ bool RecordingReader::finish() {
         units_.turnedRound = true;
     }
     units_.scale = scale;
+    return true;
+}
+
+bool RecordingReader::readsInPieces() const {
+    return learning_ && !failed_ && layout_ && !layout_->clockTime;
+}
+
+bool RecordingReader::absorb(const RecordingReader& later) {
+    if (!readsInPieces() || !later.readsInPieces() || !later.partial_.empty()) return false;
+    if (later.readings_ == 0) return true;
+    if (readings_ > 0 && later.firstTime_ < previousTime_) return false;
+    if (later.beyondIfG_ != 0) return false;  // its line is known only reading in one piece
+    if (readings_ == 0) firstTime_ = later.firstTime_;
+    previousTime_ = later.previousTime_;
+    readings_ += later.readings_;
+    below0_3_ += later.below0_3_;
+    below0_5_ += later.below0_5_;
+    atMost2_ += later.atMost2_;
+    below5_ += later.below5_;
+    atMost20_ += later.atMost20_;
+    zAtMost0_ += later.zAtMost0_;
+    sumX_ += later.sumX_;
+    sumY_ += later.sumY_;
+    sumZ_ += later.sumZ_;
+    for (std::size_t i = 0; i < bins_.size(); ++i)
+        bins_[i] += later.bins_[i];
+    binsBelow_ += later.binsBelow_;
+    binsAbove_ += later.binsAbove_;
     return true;
 }
 
@@ -330,16 +365,22 @@ void RecordingReader::count(const std::array<double, 4>& v) {
     below5_ += m < kMetresMin;
     atMost20_ += m <= kMetresMax;
     zAtMost0_ += v[3] <= 0;
+    sumX_ += v[1];
+    sumY_ += v[2];
+    sumZ_ += v[3];
     if (m > kMaxPlausibleG && beyondIfG_ == 0) beyondIfG_ = line_;
-    int exponent = 0;
-    const double fraction = std::frexp(m, &exponent);  // m = fraction * 2^exponent, [0.5, 1)
-    --exponent;                                        // m = (2 * fraction) * 2^exponent
-    if (m == 0 || exponent < kLowExponent) {
+    // m = 1.f * 2^exponent: the exponent and the top bits of the fraction, from the double's
+    // bits (m is finite and not negative; 0 and subnormals fall below every bin).
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &m, sizeof bits);  // std::bit_cast, which not every library has yet
+    const int exponent = static_cast<int>(bits >> 52) - 1023;
+    if (exponent < kLowExponent) {
         ++binsBelow_;
     } else if (exponent >= kHighExponent) {
         ++binsAbove_;
     } else {
-        const auto sub = static_cast<std::size_t>((2 * fraction - 1) * (1 << kBinBits));
+        const auto sub =
+            static_cast<std::size_t>((bits >> (52 - kBinBits)) & ((1u << kBinBits) - 1));
         ++bins_[(static_cast<std::size_t>(exponent - kLowExponent) << kBinBits) + sub];
     }
 }
@@ -454,7 +495,8 @@ bool RecordingReader::row(std::string_view text) {
         return fail("malformed row: a number that is not finite");
     }
     // Beyond the sensor in either unit; a reading that is so only in g waits for the units.
-    if (!(magnitude(v[1], v[2], v[3]) <= kMaxPlausibleG * STANDARD_GRAVITY)) {
+    constexpr double kLargest = kMaxPlausibleG * STANDARD_GRAVITY;
+    if (!(v[1] * v[1] + v[2] * v[2] + v[3] * v[3] <= kLargest * kLargest)) {
         return fail("malformed row: beyond any phone's sensor (more than 100 g)");
     }
     double t = v[0] + dayOffset_;
@@ -466,6 +508,7 @@ bool RecordingReader::row(std::string_view text) {
             return fail("malformed row: time goes backwards");
         }
     }
+    if (readings_ == 0) firstTime_ = t;
     previousTime_ = t;
     previousTimeOfDay_ = timeOfDay;
     ++readings_;

@@ -8,13 +8,16 @@
 // ("time,gFx,gFy,gFz,...", time in seconds or as the time of day hh:mm:ss:SSS, which may pass
 // midnight). Units and direction are read from the data: a median magnitude near 9.8 means
 // m/s², near 1 means g; a positive median z means the axes point the other way and are turned
-// round. A recording whose magnitude is near 0 holds acceleration without gravity and is
-// refused. A number that is not finite, a reading beyond any phone's sensor (kMaxPlausibleG)
-// and a time that goes backwards are malformed rows.
+// round. A recording whose readings average out near 0 (or whose magnitude mostly is near 0)
+// holds acceleration without gravity and is refused with what to record instead. A number that is
+// not finite, a reading beyond any phone's sensor (kMaxPlausibleG) and a time that goes backwards
+// are malformed rows.
 //
 // The reader takes the file in pieces of any size and keeps only the line being read, so a
-// recording of any length is read in fixed memory. As the units are known only at the end, a
-// recording is read twice: once to check it and learn its units, once to deliver its readings.
+// recording of any length is read in fixed memory. The units are known only at the end: a
+// stream is read once, its readings handed on as the file has them (a consumer measures each
+// way of reading them and keeps the one finish() decides); a recording in memory can be read
+// a second time with the units learnt, its readings converted.
 #pragma once
 
 #include <array>
@@ -77,6 +80,15 @@ class RecordingReader {
     const RecordingUnits& units() const { return units_; }
     std::size_t readings() const { return readings_; }
 
+    // Pieces of one file read side by side: a first reading fed the file's header and then a
+    // later stretch of whole lines, in order, learns from them as this one would from reading
+    // on; absorb() takes what `later` learnt. False when the pieces do not join (a time that
+    // goes back at the seam, a clock that passes midnight) or `later` was refused: the file
+    // must then be read in one piece, whose messages name the right lines.
+    bool absorb(const RecordingReader& later);
+    // Whether pieces can be read apart: a header has been read and its times are not a clock.
+    bool readsInPieces() const;
+
   private:
     struct Layout {
         int format;
@@ -112,6 +124,7 @@ class RecordingReader {
     std::size_t readings_ = 0;
     std::string error_;
     bool failed_ = false;
+    double firstTime_ = 0;            // s
     double previousTime_ = 0;         // s
     double dayOffset_ = 0;            // s added to clock times after midnight
     bool previousTimeOfDay_ = false;  // the reading before gave its time as hh:mm:ss:SSS
@@ -121,6 +134,7 @@ class RecordingReader {
     // half the readings do.
     std::uint64_t below0_3_ = 0, below0_5_ = 0, atMost2_ = 0, below5_ = 0, atMost20_ = 0;
     std::uint64_t zAtMost0_ = 0;
+    double sumX_ = 0, sumY_ = 0, sumZ_ = 0;  // file units
     std::vector<std::uint32_t> bins_;
     std::uint64_t binsBelow_ = 0, binsAbove_ = 0;
 };

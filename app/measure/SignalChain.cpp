@@ -34,6 +34,14 @@ std::optional<double> SignalChain::setRate(double rate) {
     return rate_;
 }
 
+void SignalChain::turnRound() {
+    for (Series* series : {&rawX_, &rawY_, &rawZ_, &gravity_, &dynamic_, &velocity_, &highVel_,
+                           &disp_, &highDisp_}) {
+        for (double& v : *series)
+            v = -v;
+    }
+}
+
 std::optional<double> SignalChain::step(double x, double y, double z, double dt) {
     if (!plausibleReading(x, y, z, dt)) {
         ++implausible_;

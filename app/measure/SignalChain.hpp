@@ -51,6 +51,12 @@ class SignalChain {
     // when the reading is dropped.
     std::optional<double> step(double x, double y, double z, double dt);
 
+    // The state the same run would have reached with every reading so far negated (the axes
+    // turned round): each step's arithmetic is odd in the readings, so from here the chain
+    // continues exactly as that run would, as long as no reading had z exactly 0 (which counts
+    // as positive either way).
+    void turnRound();
+
     int writeSlot() const { return writeSlot_; }  // 0..kRingSize - 1
     // The slot of the last accepted reading; none before the first reading of a run.
     std::optional<int> previousSlot() const {

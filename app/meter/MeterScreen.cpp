@@ -82,16 +82,10 @@ plat::Value resultParamsToValue(const ResultSceneParams& p) {
     trace->items().reserve(p.highPassData.size());
     for (double v : p.highPassData)
         trace->push(v);
-    return plat::Table::object({{"highPassData", plat::Value(trace)},
-                                {"averagePulseRate", p.averagePulseRate},
-                                {"second", p.second},
-                                {"totalCompressCount", p.totalCompressCount},
-                                {"totalPauseTime", p.totalPauseTime},
-                                {"passPeak", p.passPeak},
-                                {"recoilPass", p.recoilPass},
-                                {"tooDeepCount", p.tooDeepCount},
-                                {"tooNCount", p.tooNCount},
-                                {"averageDepth", p.averageDepth}});
+    auto out = plat::Table::object({{"highPassData", plat::Value(trace)}});
+    for (const ResultField& f : kResultFields)
+        out->set(f.key, plat::Value(f.get(p)));
+    return plat::Value(out);
 }
 
 ResultSceneParams resultParamsFromValue(const plat::Value& v) {
@@ -102,16 +96,8 @@ ResultSceneParams resultParamsFromValue(const plat::Value& v) {
         for (const plat::Value& item : trace->items())
             p.highPassData.push_back(item.asNumber());
     }
-    auto count = [&v](const char* key) { return static_cast<int>(v[key].asNumber()); };
-    p.averagePulseRate = v["averagePulseRate"].asNumber();
-    p.second = v["second"].asNumber();
-    p.totalCompressCount = count("totalCompressCount");
-    p.totalPauseTime = v["totalPauseTime"].asNumber();
-    p.passPeak = count("passPeak");
-    p.recoilPass = count("recoilPass");
-    p.tooDeepCount = count("tooDeepCount");
-    p.tooNCount = count("tooNCount");
-    p.averageDepth = v["averageDepth"].asNumber();
+    for (const ResultField& f : kResultFields)
+        f.set(p, v[f.key].asNumber());
     return p;
 }
 

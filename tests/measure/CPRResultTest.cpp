@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 using cpr::judge;
 using cpr::makeResultSceneParams;
 using cpr::resultFigures;
@@ -103,4 +106,47 @@ TEST(CPRResult, TimesRoundToTenthsExactlyHalfUp) {
           Case{49.999999, 0.0}, Case{60049.9, 60.0}, Case{60050, 60.1}, Case{0, 0.0}}) {
         EXPECT_EQ(cpr::roundToTenths(c.ms), c.seconds) << c.ms;
     }
+}
+
+// The scene parameters' keys are what stored data and the scenes read: the table must keep them
+// as they are, and reach every field of the record, each through its own member.
+TEST(CPRResult, TheFieldTableKeepsTheSceneKeysAndReachesEveryField) {
+    const std::vector<std::string_view> keys = {
+        "second",     "averagePulseRate", "totalCompressCount", "totalPauseTime", "passPeak",
+        "recoilPass", "tooDeepCount",     "tooNCount",          "averageDepth"};
+    ASSERT_EQ(cpr::kResultFields.size(), keys.size());
+    ResultSceneParams p;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const cpr::ResultField& f = cpr::kResultFields[i];
+        EXPECT_EQ(f.key, keys[i]);
+        EXPECT_EQ(cpr::resultFieldByKey(f.key), &f);
+        EXPECT_EQ(cpr::resultFieldByName(f.name), &f);
+        EXPECT_FALSE(f.unit.empty()) << f.key;
+        EXPECT_FALSE(f.meaning.empty()) << f.key;
+        f.set(p, static_cast<double>(i + 1) + (f.whole ? 0.0 : 0.25));
+    }
+    // Each field landed in its own member: none was written twice, none left out.
+    EXPECT_EQ(p.second, 1.25);
+    EXPECT_EQ(p.averagePulseRate, 2.25);
+    EXPECT_EQ(p.totalCompressCount, 3);
+    EXPECT_EQ(p.totalPauseTime, 4.25);
+    EXPECT_EQ(p.passPeak, 5);
+    EXPECT_EQ(p.recoilPass, 6);
+    EXPECT_EQ(p.tooDeepCount, 7);
+    EXPECT_EQ(p.tooNCount, 8);
+    EXPECT_EQ(p.averageDepth, 9.25);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const cpr::ResultField& f = cpr::kResultFields[i];
+        EXPECT_EQ(f.get(p), static_cast<double>(i + 1) + (f.whole ? 0.0 : 0.25)) << f.key;
+    }
+    // The names the reports use are new and unambiguous: no name is another field's key.
+    for (const cpr::ResultField& f : cpr::kResultFields)
+        EXPECT_EQ(cpr::resultFieldByKey(f.name), nullptr) << f.name;
+    cpr::DetailResult d;
+    d.totalPlayTime = 61234.5;
+    d.averagePulseRate = 543.25;
+    d.fractionTime = 3100.5;
+    EXPECT_EQ(cpr::kExactTimeFields[0].get(d), 61234.5);
+    EXPECT_EQ(cpr::kExactTimeFields[1].get(d), 543.25);
+    EXPECT_EQ(cpr::kExactTimeFields[2].get(d), 3100.5);
 }

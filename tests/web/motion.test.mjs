@@ -285,25 +285,25 @@ async function check(name, run, label = name) {
   // so later (and a late timer may send a burst just before): the recording is cut where the
   // page's measured span ended, both spans starting at the first compression.
   const sent = await analysed(name, run.replayed.sentUntil);
-  assert.ok(second <= sent.result.second + 0.15, `${label}: a span of ${second} s from ${sent.result.second} s sent`);
-  const over = sent.result.second - second;
+  assert.ok(second <= sent.result.spanSeconds + 0.15, `${label}: a span of ${second} s from ${sent.result.spanSeconds} s sent`);
+  const over = sent.result.spanSeconds - second;
   const want = over > 0.05 ? await analysed(name, run.replayed.sentUntil - over * 1000) : sent;
-  const d = want.detail;
+  const d = want.result;
   const figures = `page ${JSON.stringify({ second, ...badges })}, cpr-meter ${JSON.stringify({ ...want.result, figures: want.figures })}`;
   for (const figure of FIGURES) {
     assert.equal(badges[figure].pass, want.passes[figure], `${label}: ${figure} judged otherwise than cpr-meter: ${figures}`);
   }
   const possible = counts(badges.rate.value, second);
-  assert.ok(near(possible, d.totalPulse), `${label}: compressions ${possible} against ${d.totalPulse}: ${figures}`);
+  assert.ok(near(possible, d.compressions), `${label}: compressions ${possible} against ${d.compressions}: ${figures}`);
   const share = (percent, want) => possible.some((c) => {
     const lo = Math.ceil(((percent - 0.5) * c) / 100);
     const hi = Math.floor(((percent + 0.5) * c) / 100);
     return hi >= want - 1 && lo <= want + 1;
   });
-  assert.ok(share(badges.depth.value, d.correctDepthCount), `${label}: correct depths: ${figures}`);
-  assert.ok(share(badges.recoil.value, d.correctRecoilCount), `${label}: correct recoils: ${figures}`);
+  assert.ok(share(badges.depth.value, d.correctDepth), `${label}: correct depths: ${figures}`);
+  assert.ok(share(badges.recoil.value, d.correctRecoil), `${label}: correct recoils: ${figures}`);
   // The mean as shown, to one decimal.
-  assert.ok(Math.abs(badges.meanDepth - d.averageDepth) <= 0.15, `${label}: mean depth: ${figures}`);
+  assert.ok(Math.abs(badges.meanDepth - d.meanDepthCm) <= 0.15, `${label}: mean depth: ${figures}`);
   // The reminder of the failing figure, and no other.
   const rate = run.sounds.filter((s) => s === RATE_REMINDER).length;
   const depth = run.sounds.filter((s) => s === DEPTH_REMINDER).length;
@@ -312,7 +312,7 @@ async function check(name, run, label = name) {
   // The screen was kept on while the run measured, and let go after.
   assert.equal(run.replayed.wakeLockSeen, true, `${label}: no wake lock during the run`);
   assert.equal(run.wakeLockAfter, false, `${label}: the wake lock is held after the run`);
-  return `${label}: span ${second} s (cpr-meter ${want.result.second} of ${sent.result.second} sent), rate ${badges.rate.value} (${want.figures.rate}), depth ${badges.depth.value} % (${want.figures.depth}), mean ${badges.meanDepth} cm (${d.averageDepth.toFixed(2)}), reminders ${rate} rate, ${depth} depth, replay ${run.replayed.sent} events, ${Math.round(run.replayed.latest)} ms late at most`;
+  return `${label}: span ${second} s (cpr-meter ${want.result.spanSeconds} of ${sent.result.spanSeconds} sent), rate ${badges.rate.value} (${want.figures.rate}), depth ${badges.depth.value} % (${want.figures.depth}), mean ${badges.meanDepth} cm (${d.meanDepthCm.toFixed(2)}), reminders ${rate} rate, ${depth} depth, replay ${run.replayed.sent} events, ${Math.round(run.replayed.latest)} ms late at most`;
 }
 
 describe('the meter in Chromium with motion events', { skip, concurrency: PARALLEL }, () => {

@@ -1,9 +1,10 @@
 // cpr-meter: the CPR meter's figures and verdict for recorded accelerometer files.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -17,24 +18,34 @@ namespace {
 
 constexpr int kExitNoCompressions = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitWriteFailed = 3;
 
 const char* kUsage =
     "usage: cpr-meter analyse [--json] [--platform android|ios] [--rate HZ]\n"
     "                         [--check-interval N] [--chart FILE.svg] FILE\n"
     "       cpr-meter simulate --seconds N [--json] [--platform android|ios]\n"
     "                          [--check-interval N] [--chart FILE.svg]\n"
+    "       cpr-meter schema      the JSON schema of --json's report\n"
+    "       cpr-meter --version\n"
     "\n"
     "FILE is a recording (\"-\" reads standard input; pipes are read as streams): the native CSV "
     "t,x,y,z (s, g), or the\n"
-    "accelerometer export of phyphox, Sensor Logger or Physics Toolbox; units and axis\n"
-    "direction are read from the data. simulate replays the simulator's recorded sequence.\n"
-    "--json prints one object (detail, result, figures, passes, halfWaves and, with\n"
-    "--check-interval N, checks: [readingIndex, rateCode, ratePeriod, depthCheck] after every\n"
-    "N-th accepted reading; readingIndex counts the recording's readings from 1).\n"
-    "--platform picks the depth constants (default android); --rate the sampling rate the\n"
-    "chain expects (default 100), which sets its interval guard.\n"
+    "accelerometer export of phyphox, Sensor Logger or Physics Toolbox, with gravity included;\n"
+    "units and axis direction are read from the data, and the readings are resampled onto the\n"
+    "chain's rate, whatever rate the file was recorded at. simulate replays the simulator's\n"
+    "recorded sequence.\n"
+    "--json prints one object, described by `cpr-meter schema` (schemaVersion, tool, input,\n"
+    "platform, depthBandCm, units, result, exact, figures, passes, notes, halfWaves and, with\n"
+    "--check-interval N, checks:\n"
+    "[readingIndex, rateCode, ratePeriodMs, depthOutOfBand] after every N-th accepted reading;\n"
+    "readingIndex counts the recording's readings from 1).\n"
+    "--chart writes an SVG chart of the run (\"-\": standard output, the report then goes to\n"
+    "standard error). --platform picks the depth constants (default android); --rate the rate\n"
+    "the chain runs at (default 100), which sets its interval guard.\n"
+    "A run shorter than 60 s, which the app does not score, fails overall.\n"
     "Exit status: 0 analysed, 1 no compressions found, 2 bad usage or unreadable input\n"
-    "(a malformed row, a number that is not finite, a reading beyond 100 g, no readings).\n";
+    "(a malformed row, a number that is not finite, a reading beyond 100 g, no readings,\n"
+    "acceleration without gravity), 3 the report or the chart could not be written.\n";
 
 struct Args {
     std::string command;
@@ -62,6 +73,13 @@ std::optional<Args> parse(const std::vector<std::string>& argv, std::string& err
     if (a.command == "--help" || a.command == "-h" || a.command == "help") {
         error.clear();
         return std::nullopt;
+    }
+    if (a.command == "--version" || a.command == "schema") {
+        if (argv.size() > 1) {
+            error = "unexpected argument \"" + argv[1] + "\"";
+            return std::nullopt;
+        }
+        return a;
     }
     if (a.command != "analyse" && a.command != "simulate") {
         error = "unknown command \"" + a.command + "\"";
@@ -142,27 +160,43 @@ std::optional<Args> parse(const std::vector<std::string>& argv, std::string& err
     return a;
 }
 
-// The chart replaces FILE whole or not at all: written beside it, then renamed over it.
-bool writeAtomically(const std::string& path, const std::string& text, std::string& error) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            error = "cannot write the file";
-            return false;
-        }
-    }
-    std::error_code renamed;
-    std::filesystem::rename(temporary, path, renamed);
-    if (renamed) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        error = "cannot write the file";
+// Writes all of `text` to `out`; false (errno set) when the stream refuses any of it.
+bool writeAll(std::FILE* out, const std::string& text) {
+    errno = 0;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
+                    std::fflush(out) == 0 && !std::ferror(out);
+    if (!ok && errno == 0) errno = EIO;
+    return ok;
+}
+
+// A file is replaced whole or not at all: written beside it, then renamed over it. Anything
+// that is not a regular file (a terminal, a pipe, a device such as /dev/full) is written to
+// as it is, never replaced.
+bool writeFile(const std::string& path, const std::string& text, std::string& error) {
+    auto failed = [&](int code) {
+        error = std::string("cannot write the file: ") + std::strerror(code);
         return false;
+    };
+    std::error_code ignored;
+    const auto status = std::filesystem::status(path, ignored);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        if (!out) return failed(errno);
+        const bool ok = writeAll(out, text);
+        const int code = errno;
+        if (std::fclose(out) != 0 && ok) return failed(errno);
+        return ok || failed(code);
+    }
+    const std::string temporary = path + ".tmp";
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (!out) return failed(errno);
+    bool ok = writeAll(out, text);
+    int code = errno;
+    if (std::fclose(out) != 0 && ok) ok = false, code = errno;
+    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false, code = errno;
+    if (!ok) {
+        std::filesystem::remove(temporary, ignored);
+        return failed(code);
     }
     return true;
 }
@@ -170,7 +204,6 @@ bool writeAtomically(const std::string& path, const std::string& text, std::stri
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     std::optional<Args> a = parse(args, error);
@@ -179,33 +212,37 @@ int main(int argc, char** argv) {
         (error.empty() ? std::cout : std::cerr) << kUsage;
         return error.empty() ? 0 : kExitUsage;
     }
+    auto writeOut = [](std::FILE* stream, const std::string& text, const char* what) {
+        if (writeAll(stream, text)) return 0;
+        std::cerr << "cpr-meter: cannot write the " << what << ": " << std::strerror(errno) << "\n";
+        return kExitWriteFailed;
+    };
+    if (a->command == "--version") {
+        return writeOut(stdout, cpr::meter::versionText(), "version");
+    }
+    if (a->command == "schema") {
+        return writeOut(stdout, cpr::meter::reportSchema(), "schema");
+    }
 
     cpr::meter::MeterRun run;
     if (a->command == "analyse") {
         a->meter.keepHalfWaves = !a->chart.empty();
-        // The chart's span, for keeping its trace per pixel column: the times of the first and
-        // the last reading that the chain's interval guard lets through.
-        std::optional<double> first, last, previous;
-        const double maxInterval = cpr::kMaxIntervalPeriods / a->meter.rate;  // s
-        auto span = [&](const cpr::RecordedReading& r, std::size_t) {
-            if (!previous || !(r.t - *previous > maxInterval)) last = r.t * 1000.0;
-            if (!first) first = r.t * 1000.0;
-            previous = r.t;
-        };
         std::optional<cpr::meter::MeterSession> session;
-        auto reading = [&](const cpr::RecordedReading& r, std::size_t) {
-            if (!session) {
-                if (a->meter.keepTrace && first) {
-                    a->meter.chartSpan = std::pair(*first, std::max(*last, *first + 1));
-                }
-                session.emplace(a->meter);
-            }
-            session->reading(r);
+        session.emplace(a->meter);
+        auto measure = [&](std::span<const cpr::RecordedReading> readings) {
+            session->readings(readings);
         };
+        std::optional<cpr::meter::StreamedRecording> inPieces =
+            cpr::meter::streamRecordingInPieces(a->file, measure);
+        if (!inPieces) {
+            // Read in one piece from the start: a stream, a short file, or one with a fault,
+            // whose message then names its line.
+            session.reset();
+            session.emplace(a->meter);
+        }
         cpr::meter::StreamedRecording streamed =
-            a->chart.empty() ? cpr::meter::streamRecording(a->file, reading)
-                             : cpr::meter::streamRecording(a->file, reading, span);
-        if (!session) session.emplace(a->meter);
+            inPieces ? std::move(*inPieces)
+                     : cpr::meter::streamRecordingAlongside(a->file, measure);
         if (!streamed.ok) {
             std::cerr << "cpr-meter: " << streamed.error << "\n";
             return kExitUsage;
@@ -220,14 +257,20 @@ int main(int argc, char** argv) {
         std::cerr << "cpr-meter: " << run.source << ": no compressions found\n";
         return kExitNoCompressions;
     }
-    std::string report = a->json ? cpr::meter::jsonReport(run, a->meter.checkInterval > 0)
-                                 : cpr::meter::textReport(run);
-    std::fwrite(report.data(), 1, report.size(), stdout);
+    const bool chartToStandardOutput = a->chart == "-";
+    const std::string report = a->json ? cpr::meter::jsonReport(run, a->meter.checkInterval > 0)
+                                       : cpr::meter::textReport(run);
+    if (chartToStandardOutput) {
+        if (int status = writeOut(stdout, cpr::meter::svgChart(run), "chart")) return status;
+        if (int status = writeOut(stderr, report, "report")) return status;
+        return 0;
+    }
+    if (int status = writeOut(stdout, report, "report")) return status;
     if (!a->chart.empty()) {
         std::string why;
-        if (!writeAtomically(a->chart, cpr::meter::svgChart(run), why)) {
+        if (!writeFile(a->chart, cpr::meter::svgChart(run), why)) {
             std::cerr << "cpr-meter: " << a->chart << ": " << why << "\n";
-            return kExitUsage;
+            return kExitWriteFailed;
         }
     }
     return 0;

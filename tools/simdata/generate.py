@@ -16,11 +16,14 @@ carries white sensor noise. Samples are taken at 100 a second with a little timi
       between two compressions. Samples 1001 to 1500 continue the motion with fresh noise.
   generate.py --csv FILE --seconds N [--format native|phyphox|sensor-logger|physics-toolbox]
               [--pause-at S --pause-for S] [--depth-cm D] [--rate PER_MIN] [--seed N]
-              [--lead-in S]
+              [--lead-in S] [--sample-rate HZ] [--no-gravity]
       A recording in the export format of a sensor-logging app (units and axis direction as
       that app writes them), for tests and benchmarks; it begins with LEAD_IN seconds (1) of
       the phone at rest, as a recording made by hand does. --depth-cm sets the mean depth
-      (5.4 cm), --rate the mean compressions a minute (108).
+      (5.4 cm), --rate the mean compressions a minute (108), --sample-rate the readings a
+      second (100; phone loggers record at 50 to 500), --no-gravity leaves gravity out of the
+      readings, as Sensor Logger's default Accelerometer file and phyphox's "Acceleration
+      without g" do.
 
 The output depends only on the arguments (fixed seeds). Standard library only.
 """
@@ -103,9 +106,9 @@ def motion(t, schedule):
     return stroke(tau, length, depth) if tau < length else (0.0, 0.0)
 
 
-def samples(count, schedule, rng, start=0.0):
+def samples(count, schedule, rng, start=0.0, rate=RATE, gravity=1.0):
     """(x, y, z, interval) in g and s for count samples of the motion from time start (s)."""
-    h = 1.0 / RATE
+    h = 1.0 / rate
     out = []
     for n in range(count):
         t = start + n * h
@@ -114,9 +117,9 @@ def samples(count, schedule, rng, start=0.0):
         acc = (motion(t + h / 2, schedule)[1] - motion(t - h / 2, schedule)[1]) / h
         depth_now = motion(t, schedule)[0]
         swing = TILT_G * depth_now / (DEPTH_CM / 100)
-        x = 0.012 + 0.6 * swing + rng.gauss(0, NOISE_G)
-        y = -0.018 + swing + rng.gauss(0, NOISE_G)
-        z = -1.0 + acc / G + rng.gauss(0, NOISE_G)
+        x = 0.012 * gravity + 0.6 * swing * gravity + rng.gauss(0, NOISE_G)
+        y = -0.018 * gravity + swing * gravity + rng.gauss(0, NOISE_G)
+        z = -gravity + acc / G + rng.gauss(0, NOISE_G)
         out.append((x, y, z, h + rng.gauss(0, TIMING_JITTER_S)))
     return out
 
@@ -139,33 +142,36 @@ def write_inc(path):
             f.write("{%.5f, %.5f, %.5f, %.5f},\n" % (x, y, z, dt))
 
 
-def write_csv(path, seconds, fmt, pauses, seed, lead_in, per_minute=None):
+def write_csv(path, seconds, fmt, pauses, seed, lead_in, per_minute=None, rate=RATE,
+              gravity=1.0):
     rng = random.Random(seed)
     schedule = cycles(seconds + 1, rng, pauses=pauses, lead_in=lead_in, per_minute=per_minute)
-    rows = samples(int(seconds * RATE), schedule, rng)
+    rows = samples(int(round(seconds * rate)), schedule, rng, rate=rate, gravity=gravity)
+    # Times to the millisecond where the period is whole milliseconds, else to the microsecond.
+    places = 3 if (1000 / rate).is_integer() else 6
     with open(path, "w") as f:
         if fmt == "native":
             f.write("t,x,y,z\n")
             for n, (x, y, z, _) in enumerate(rows):
-                f.write("%.3f,%.5f,%.5f,%.5f\n" % (n / RATE, x, y, z))
+                f.write("%.*f,%.5f,%.5f,%.5f\n" % (places, n / rate, x, y, z))
         elif fmt == "phyphox":
             # m/s², axes as Android reports them (z up: +g at rest screen-up).
             f.write('"Time (s)","Acceleration x (m/s^2)","Acceleration y (m/s^2)",'
                     '"Acceleration z (m/s^2)"\n')
             for n, (x, y, z, _) in enumerate(rows):
-                f.write("%.9E,%.9E,%.9E,%.9E\n" % (n / RATE + 6e-4, -x * G, -y * G, -z * G))
+                f.write("%.9E,%.9E,%.9E,%.9E\n" % (n / rate + 6e-4, -x * G, -y * G, -z * G))
         elif fmt == "sensor-logger":
             # Epoch nanoseconds, seconds elapsed, then z, y, x in m/s², axes as on iOS.
             f.write("time,seconds_elapsed,z,y,x\n")
             epoch = 1718000000000000000
             for n, (x, y, z, _) in enumerate(rows):
-                t = n / RATE
+                t = n / rate
                 f.write("%d,%.6f,%.6f,%.6f,%.6f\n" % (epoch + int(t * 1e9), t, z * G, y * G, x * G))
         elif fmt == "physics-toolbox":
             # g, Android axes, with the total as a last column.
             f.write("time,gFx,gFy,gFz,TgF\n")
             for n, (x, y, z, _) in enumerate(rows):
-                f.write("%.3f,%.4f,%.4f,%.4f,%.4f\n" % (n / RATE, -x, -y, -z,
+                f.write("%.*f,%.4f,%.4f,%.4f,%.4f\n" % (places, n / rate, -x, -y, -z,
                                                         math.sqrt(x * x + y * y + z * z)))
         else:
             raise SystemExit("unknown format " + fmt)
@@ -182,6 +188,8 @@ def main():
     p.add_argument("--depth-cm", type=float)
     p.add_argument("--rate", type=float, help="mean compressions a minute (108)")
     p.add_argument("--seed", type=int, default=7)
+    p.add_argument("--sample-rate", type=float, default=RATE, help="readings a second (100)")
+    p.add_argument("--no-gravity", action="store_true", help="leave gravity out of the readings")
     p.add_argument("--lead-in", type=float, default=1.0, help="seconds at rest before the first compression")
     a = p.parse_args()
     global DEPTH_CM
@@ -193,7 +201,10 @@ def main():
         pauses = [(a.pause_at, a.pause_for)] if a.pause_at is not None else []
         if a.rate is not None and not 30 <= a.rate <= 200:
             raise SystemExit("--rate takes 30 to 200 compressions a minute")
-        write_csv(a.csv, a.seconds, a.format, pauses, a.seed, a.lead_in, a.rate)
+        if not 10 <= a.sample_rate <= 1000:
+            raise SystemExit("--sample-rate takes 10 to 1000 readings a second")
+        write_csv(a.csv, a.seconds, a.format, pauses, a.seed, a.lead_in, a.rate, a.sample_rate,
+                  0.0 if a.no_gravity else 1.0)
 
 
 if __name__ == "__main__":
