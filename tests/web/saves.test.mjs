@@ -127,6 +127,8 @@ describe('saves', { skip }, () => {
       await run.page.evaluate(() => (globalThis.abortWrites = 100));
       await save(run.page, 'lost.txt', 'not yet');
       await run.waitForLine(/WARNING: the saved files could not be written to the browser's storage after \d+ tries/, 20000);
+      // ... and in the trainer's own log, beside the app's lines.
+      await run.waitForLine(/^\[[\d.]+\] WARNING: the saved files could not be written to the browser's storage: \d+ tries/, 5000);
       await run.page.evaluate(() => (globalThis.abortWrites = 0));
       await save(run.page, 'later.txt', 'lands');
 

@@ -1,7 +1,7 @@
 // The saved documents in IndexedDB (Emscripten's IDBFS under /data), and the store's cipher,
 // digest, random bytes and Base64 on the C++ side's memory.
 import * as cipher from './cipher.js';
-import { heapBytes, text } from './heap.js';
+import { handIn, heapBytes, tell, text } from './heap.js';
 
 export const DATA_DIR = '/data';
 
@@ -222,6 +222,8 @@ export class StoreHost {
         console.error(
           `[page] WARNING: the saved files could not be written to the browser's storage after ${this.failures} tries: ${this.lastError}`,
         );
+        const reason = new TextEncoder().encode(`${this.failures} tries: ${this.lastError}`);
+        tell('_cpr_saves_failed', handIn(reason), reason.length);
         this.failures = 0;
         this.settle(false);
       },
