@@ -42,7 +42,7 @@ TEST_P(TooSlowRun, RemindsInTheLanguageAtTheSoundsOwnPace) {
     m.advance(65000);
 
     // The real length of each file, as its decoder gives it.
-    auto length = [&m](const std::string& sound) {
+    auto length = [](const std::string& sound) {
         const auto ms = plat::soundFileDuration(testing_support::assetsDir() / sound);
         return ms ? *ms : 0.0;
     };
