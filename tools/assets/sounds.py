@@ -2,9 +2,9 @@
 reminders and the ten time announcements, the spoken ones in every voice the app speaks.
 
 Speech is espeak-ng (American English, Cantonese and Mandarin voices), tones are sox, and
-everything is encoded to MP3 with lame. The music is synthesised here, sample by sample, into a circular buffer:
-a note whose tail runs past the end of the loop continues at its start, so the loop is
-periodic by construction and repeats without a seam at any sample. Its length is a whole
+everything is encoded to MP3 with lame. The music is synthesised here, sample by sample, into
+a circular buffer: a note whose tail runs past the end of the loop continues at its start, so
+the loop is periodic by construction and repeats without a seam at any sample. Its length is a whole
 number of MP3 frames (1152 samples) and lame writes its gapless (LAME/Info) tag, so a
 gapless decoder gives back exactly the loop's samples.
 
