@@ -5,6 +5,7 @@
 
 #include "app/core/GlobalData.hpp"
 #include "app/l10n/Localization.hpp"
+#include "app/l10n/SpokenPrompts.hpp"
 #include "app/measure/CPRResult.hpp"
 #include "app/meter/CPRDataHandler.hpp"
 #include "app/shell/SceneHandler.hpp"
@@ -67,15 +68,16 @@ CPRStartScene::CPRStartScene(App& app)
       text_(app.require<GlobalFunction>()),
       handPulse_(std::make_shared<plat::TweenId>(0)),
       remindPulse_(std::make_shared<plat::TweenId>(0)) {
-    // Sounds are decoded once, when the module loads, so no visit waits for them.
+    // Sounds are decoded once, when the module loads, so no visit waits for them; the spoken
+    // ones in the voice of the app's language, which nothing changes while it runs.
+    const Voice voice = spokenVoice(app.require<Localization>());
     beat_ = audio_.loadSound(kBeatSound);
-    rateReminder_ = audio_.loadSound(kRateReminderSound);
-    depthReminder_ = audio_.loadSound(kDepthReminderSound);
+    rateReminder_ = audio_.loadSound(spokenPromptFile(kRateReminderSound, voice));
+    depthReminder_ = audio_.loadSound(spokenPromptFile(kDepthReminderSound, voice));
     for (int i = 0; i < METER_MAX_ANNOUNCEMENTS; ++i) {
-        milestones_[i] = audio_.loadSound(kMilestoneSounds[i]);
+        milestones_[i] = audio_.loadSound(spokenPromptFile(kMilestoneSounds[i], voice));
     }
     app.require<CPRDataHandler>();
-    app.require<Localization>();
     scene_ = connectMeterScene(app, *this, false);
 }
 

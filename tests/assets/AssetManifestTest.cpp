@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Value.hpp"
+#include "platform/crypto/Crypto.hpp"
 
 namespace {
 
@@ -249,6 +250,53 @@ TEST(AssetManifest, EverySoundIsAnMp3OfItsListedLength) {
         if (e.record["maxSeconds"].isNumber()) {
             EXPECT_LE(*seconds, e.record["maxSeconds"].asNumber());
         }
+    }
+}
+
+// The English prompts are the recordings the meter's timing was worked out with: rendering
+// the other voices leaves them as they were, byte for byte.
+TEST(AssetManifest, EnglishPromptsAreTheOriginalRecordings) {
+    struct Case {
+        const char* path;
+        const char* sha256;
+    };
+    const Case cases[] = {
+        {"Sounds/30sec_pass.mp3",
+         "a197e0b082ccad7f59c995a570c3d277a4fe4832a43463bde6b42340bd8e5b1e"},
+        {"Sounds/1min_pass.mp3",
+         "f104b0f40e91677a89dd52df9e834935b644504dcfa729ae696a31e93a3ff98f"},
+        {"Sounds/1_5min_pass.mp3",
+         "f5c33ab960f29d851e9e01f54547ed3d15b397c72cb359d4dddb4eb5c078dc1e"},
+        {"Sounds/2min_pass.mp3",
+         "44c487dfe1389b9ea7a0916401b3c23577438a1733fdfbd19c4b14f19c969511"},
+        {"Sounds/2_5min_pass.mp3",
+         "c85e77e9221014dcb1299c8aa1ed9c26664dbe399bcf4d26cfe6a1a5f39c19a4"},
+        {"Sounds/3min_pass.mp3",
+         "d79fe16eaebb44b5b1b3de85581c5e29fbd8d462432319c0c22d29b26ae22bf8"},
+        {"Sounds/3_5min_pass.mp3",
+         "679fbea322ce4c946d629621a2dee8934e8569d06e9f4adecf508cf56be0fc4a"},
+        {"Sounds/4min_pass.mp3",
+         "e457dd2ed3f276fe746cd555c391710686f394f47f3837331b95fafc55ce5b4c"},
+        {"Sounds/4_5min_pass.mp3",
+         "3e5f06a5851082059a1fd81e871228a855fda85503b4d88d0372056a32bfeb37"},
+        {"Sounds/5min_pass.mp3",
+         "cb2192d4d3bcb58154c80aa16c21a60b076ea4be90902ea355eb57bb025dd601"},
+        {"Sounds/incorrect_freq.mp3",
+         "8061264558cf58ba57827cda22671e16b0acb9e715d80ec4867c4a0443e0c4f2"},
+        {"Sounds/incorrect_depth.mp3",
+         "7bd64f530c0998c01468336eee1978fdeb4e3f5be8de824c02884395930f758f"},
+    };
+    for (const Case& c : cases) {
+        const auto bytes = readFile(kAssets + c.path);
+        ASSERT_TRUE(bytes) << c.path;
+        const std::string digest = plat::sha256(std::string(bytes->begin(), bytes->end()));
+        std::string hex;
+        for (unsigned char byte : digest) {
+            static const char kDigits[] = "0123456789abcdef";
+            hex += kDigits[byte >> 4];
+            hex += kDigits[byte & 0x0F];
+        }
+        EXPECT_EQ(hex, c.sha256) << c.path;
     }
 }
 

@@ -1,10 +1,10 @@
 """Sounds of the shell and the meter: the background music, the metronome beat, the two
-reminders and the ten time announcements.
+reminders and the ten time announcements, the spoken ones in every voice the app speaks.
 
-Speech is espeak-ng (American English voice), tones are sox, and everything is encoded to
-MP3 with lame. The music is synthesised here, sample by sample, into a circular buffer:
-a note whose tail runs past the end of the loop continues at its start, so the loop is
-periodic by construction and repeats without a seam at any sample. Its length is a whole
+Speech is espeak-ng (American English, Cantonese and Mandarin voices), tones are sox, and
+everything is encoded to MP3 with lame. The music is synthesised here, sample by sample, into
+a circular buffer: a note whose tail runs past the end of the loop continues at its start, so
+the loop is periodic by construction and repeats without a seam at any sample. Its length is a whole
 number of MP3 frames (1152 samples) and lame writes its gapless (LAME/Info) tag, so a
 gapless decoder gives back exactly the loop's samples.
 
@@ -49,6 +49,113 @@ VOICE = "en-us"
 SPEECH_WPM = 150
 SPEECH_PITCH = 45
 
+# The other voices of the spoken prompts. Each file is the English one's name with the voice
+# after an underscore ("30sec_pass_yue.mp3"); the app picks the voice from its language
+# (Cantonese for Hong Kong and Macau, Mandarin for Taiwan and Simplified Chinese).
+#
+# Cantonese is written Chinese, which espeak-ng's yue voice reads character by character.
+# Its cmn voice reads Chinese characters as English letter names, so Mandarin is given in
+# tone-numbered pinyin to the cmn-latn-pinyin voice (the tones as spoken: yi4 before a first
+# tone, zhe5 unstressed), with the characters it says beside it.
+#
+# Every prompt carries the phonemes espeak-ng makes of it (espeak-ng -v VOICE -q -x TEXT),
+# checked syllable by syllable against the Jyutping and the pinyin of its words: a text, or an
+# espeak-ng, that reads differently stops the generator rather than ship a misread prompt.
+#
+# The reminders say what the English ones say: check the speed and push with the beat (the
+# meter's beat is 112 a minute, within 100 to 120); check the depth and push 5 to 6 cm.
+OTHER_VOICES = {"yue": "yue", "cmn": "cmn-latn-pinyin"}
+
+SPOKEN = {
+    "30sec_pass.mp3": {
+        "yue": ("三十秒", "saa1ms'a6p_| m'iu5_|"),
+        "cmn": ("三十秒", "san1 shi2 miao3", "s'a55n_| s.'i.35_| mj'Au214_|"),
+    },
+    "1min_pass.mp3": {
+        "yue": ("一分鐘", "j'a1t_| f'a1n_| z'ung1_|"),
+        "cmn": ("一分钟", "yi4 fen1 zhong1", "j'i51_| f'@55n_| ts.'ong55_|"),
+    },
+    "1_5min_pass.mp3": {
+        "yue": ("一分三十秒", "j'a1t_| f'a1n_| saa1ms'a6p_| m'iu5_|"),
+        "cmn": ("一分三十秒", "yi4 fen1 san1 shi2 miao3",
+                "j'i51_| f'@55n_| s'a55n_| s.'i.35_| mj'Au214_|"),
+    },
+    "2min_pass.mp3": {
+        "yue": ("兩分鐘", "l'oeng5_| f'a1n_| z'ung1_|"),
+        "cmn": ("两分钟", "liang3 fen1 zhong1", "l'iA21N_| f'@55n_| ts.'ong55_|"),
+    },
+    "2_5min_pass.mp3": {
+        "yue": ("兩分三十秒", "l'oeng5_| f'a1n_| saa1ms'a6p_| m'iu5_|"),
+        "cmn": ("两分三十秒", "liang3 fen1 san1 shi2 miao3",
+                "l'iA21N_| f'@55n_| s'a55n_| s.'i.35_| mj'Au214_|"),
+    },
+    "3min_pass.mp3": {
+        "yue": ("三分鐘", "saa1mf'a1n_| z'ung1_|"),
+        "cmn": ("三分钟", "san1 fen1 zhong1", "s'a55n_| f'@55n_| ts.'ong55_|"),
+    },
+    "3_5min_pass.mp3": {
+        "yue": ("三分三十秒", "saa1mf'a1n_| saa1ms'a6p_| m'iu5_|"),
+        "cmn": ("三分三十秒", "san1 fen1 san1 shi2 miao3",
+                "s'a55n_| f'@55n_| s'a55n_| s.'i.35_| mj'Au214_|"),
+    },
+    "4min_pass.mp3": {
+        "yue": ("四分鐘", "s'ei3_| f'a1n_| z'ung1_|"),
+        "cmn": ("四分钟", "si4 fen1 zhong1", "s'i[51_| f'@55n_| ts.'ong55_|"),
+    },
+    "4_5min_pass.mp3": {
+        "yue": ("四分三十秒", "s'ei3_| f'a1n_| saa1ms'a6p_| m'iu5_|"),
+        "cmn": ("四分三十秒", "si4 fen1 san1 shi2 miao3",
+                "s'i[51_| f'@55n_| s'a55n_| s.'i.35_| mj'Au214_|"),
+    },
+    "5min_pass.mp3": {
+        "yue": ("五分鐘", "'ng5_| f'a1n_| z'ung1_|"),
+        "cmn": ("五分钟", "wu3 fen1 zhong1", "w'u21_| f'@55n_| ts.'ong55_|"),
+    },
+    "incorrect_freq.mp3": {
+        # lau4 ji3 on3 aat3 cuk1 dou6, gan1 zyu6 zit3 paak3 on3
+        "yue": ("留意按壓速度，跟住節拍按。",
+                "l'au4_| j'i3_| 'o3n_| N'aa3t_| c'u1k_| d'ou6_| "
+                "g'a1n_| z'yu6_| z'i3t_| p'aa3k_| 'o3n_|"),
+        "cmn": ("注意按压速度，跟着节拍按压。",
+                "zhu4 yi4 an4 ya1 su4 du4, gen1 zhe5 jie2 pai1 an4 ya1.",
+                "ts.'u51_| j'i51_| 'a51n_| j'iA55_| s'u51_| t'u51_| "
+                "k'@55n_| ts.o-22_| tS;'iE35_| ph'ai55_| 'a51n_| j'iA55_|"),
+    },
+    "incorrect_depth.mp3": {
+        # lau4 ji3 on3 aat3 sam1 dou6, jiu3 on3 lok6 ng5 zi3 luk6 lei4 mai5
+        "yue": ("留意按壓深度，要按落五至六厘米。",
+                "l'au4_| j'i3_| 'o3n_| N'aa3t_| s'a1m_| d'ou6_| "
+                "j'iu3_| 'o3n_| l'o6k_| 'ng5_| z'i3_| l'u6k_| l'ei4_| m'ai5_|"),
+        "cmn": ("注意按压深度，按下五到六厘米。",
+                "zhu4 yi4 an4 ya1 shen1 du4, an4 xia4 wu3 dao4 liu4 li2 mi3.",
+                "ts.'u51_| j'i51_| 'a51n_| j'iA55_| s.'@55n_| t'u51_| "
+                "'a51n_| S;'iA51_| w'u21_| t'Au51_| l'iou51_| l'i35_| m'i214_|"),
+    },
+}
+
+
+def voiced_name(name, voice):
+    """The file of the prompt `name` (the English file's name) in `voice`."""
+    stem, ext = os.path.splitext(name)
+    return f"{stem}_{voice}{ext}"
+
+
+def _phonemes(voice, text):
+    out = subprocess.run(["espeak-ng", "-v", voice, "-q", "-x", text], check=True,
+                         capture_output=True, text=True).stdout
+    return " ".join(out.split())
+
+
+def _spoken_text(name, voice):
+    """What espeak-ng is given for the prompt in the voice, once its phonemes are checked."""
+    entry = SPOKEN[name][voice]
+    text, expected = entry[-2], entry[-1]
+    got = _phonemes(OTHER_VOICES[voice], text)
+    if got != expected:
+        raise SystemExit(f"sounds: {voiced_name(name, voice)} reads as {got!r}, "
+                         f"not {expected!r}: check its text ({entry[0]})")
+    return text
+
 
 def _run(cmd):
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -67,10 +174,10 @@ def _lame(wav, mp3, mono=True, bitrate=None):
     _run(cmd)
 
 
-def _speech(text, mp3, tmp):
+def _speech(text, mp3, tmp, voice=VOICE):
     raw = os.path.join(tmp, "raw.wav")
     clean = os.path.join(tmp, "clean.wav")
-    _run(["espeak-ng", "-v", VOICE, "-s", str(SPEECH_WPM), "-p", str(SPEECH_PITCH), "-w", raw,
+    _run(["espeak-ng", "-v", voice, "-s", str(SPEECH_WPM), "-p", str(SPEECH_PITCH), "-w", raw,
           text])
     # Resample, trim the voice's own silences, keep a short pad so nothing clips on
     # start, lift it to a steady loudness.
@@ -219,4 +326,11 @@ def generate(out_dir):
             _speech(text, os.path.join(sounds, name), tmp)
         for name, text in ANNOUNCEMENTS:
             _speech(text, os.path.join(sounds, name), tmp)
+        # Every spoken prompt in the other voices, the English ones being those above.
+        english = set(REMINDERS) | {name for name, _ in ANNOUNCEMENTS}
+        assert english == set(SPOKEN), "every spoken prompt needs every voice"
+        for name in SPOKEN:
+            for voice, espeak_voice in OTHER_VOICES.items():
+                _speech(_spoken_text(name, voice), os.path.join(sounds, voiced_name(name, voice)),
+                        tmp, espeak_voice)
         _music(os.path.join(sounds, "QEL_BG.mp3"), tmp)
