@@ -295,7 +295,7 @@ bool RecordingReader::finish() {
         return failWhole("cannot tell the unit (median magnitude " + medianText() +
                          " is neither near 1 g nor near 9.8 m/s^2)");
     }
-    if (!medianBelow(zAtMost0_)) {
+    if (direction_.turnedRound()) {
         scale = -scale;
         units_.turnedRound = true;
     }
@@ -329,7 +329,7 @@ void RecordingReader::count(const std::array<double, 4>& v) {
     atMost2_ += m <= kGMax;
     below5_ += m < kMetresMin;
     atMost20_ += m <= kMetresMax;
-    zAtMost0_ += v[3] <= 0;
+    direction_.add(v[3]);
     if (m > kMaxPlausibleG && beyondIfG_ == 0) beyondIfG_ = line_;
     int exponent = 0;
     const double fraction = std::frexp(m, &exponent);  // m = fraction * 2^exponent, [0.5, 1)

@@ -50,7 +50,14 @@ void Accelerometer::clearPending() {
     head_ = 0;
 }
 
+const AccelReading* Accelerometer::following() const {
+    if (!delivering_ || head_ >= queue_.size() || queue_[head_].time > deliveringUntil_)
+        return nullptr;
+    return &queue_[head_];
+}
+
 void Accelerometer::deliver(double now) {
+    deliveringUntil_ = now;
     while (head_ < queue_.size() && queue_[head_].time <= now) {
         const AccelReading reading = queue_[head_++];
         // Listeners may unsubscribe (and subscribe) while they are served.

@@ -166,10 +166,12 @@ TEST(DeviceRate, EventsDeliveredLateInBurstsAreTimedAsTheSensorTookThem) {
         auto& handler = f.get<cpr::CPRDataHandler>();
         handler.startCPR(nullptr);
         std::vector<plat::AccelReading> late = events(part, {60, 0.004}, f.p->now() + 20);
-        // Every 2.1 s, nothing arrives for stallMs; then all that came meanwhile at once.
+        // Every 2.1 s, nothing arrives for stallMs; then all that came meanwhile at once. (The
+        // run begins and ends with the page on time: a run's first events have no spacing
+        // before them to be spread over, and a sensor goes on after a stall.)
         for (plat::AccelReading& r : late) {
             const double phase = std::fmod(r.time, 2100.0);
-            if (phase < stallMs) r.time += stallMs - phase;
+            if (phase >= 2100.0 - stallMs) r.time += 2100.0 - phase;
         }
         for (const auto& reading : late)
             f.p->accelerometer().feed(reading);

@@ -131,9 +131,7 @@ struct WebBackend::State {
     std::unique_ptr<Renderer> renderer;
     OverlayPresenter* webViews = nullptr;  // owned by the web views
     WebAudioDriver* audio = nullptr;       // owned by the sound service
-    MotionConverter motion;
     bool motionOn = false;
-    bool motionHiddenInRun = false;  // stopped listening because the page hid during a run
     bool hidden = false;
     std::vector<std::uint64_t> touchesOnAlert;
 
@@ -272,20 +270,16 @@ void WebBackend::pollInput(Platform& platform) {
         }
     }
     // The page listens to the sensor only while someone reads it (a run is measuring), and
-    // keeps the screen awake as long: a phone lying on a manikin is not touched.
+    // keeps the screen awake as long: a phone lying on a manikin is not touched. While the page
+    // is hidden no events come; the first after it carries a time stamp that spans the spell.
     bool wanted = platform.accelerometer().hasSubscribers() && !s.hidden;
     if (wanted != s.motionOn) {
         s.motionOn = wanted;
         if (wanted) {
-            if (s.motionHiddenInRun)
-                s.motion.resumeSameRun();
-            else
-                s.motion.reset();
             host::motionStart();
         } else {
             host::motionStop();
         }
-        s.motionHiddenInRun = !wanted && s.hidden && platform.accelerometer().hasSubscribers();
         host::wakeLock(wanted);
     }
 }
@@ -402,10 +396,7 @@ EMSCRIPTEN_KEEPALIVE void cpr_motion(double x, double y, double z, int hasGravit
     auto& s = plat::web::WebBackendAccess::state(*b);
     if (!s.motionOn) return;
     plat::web::MotionEvent event{x, y, z, hasGravity != 0, interval, timeStamp};
-    auto reading = s.motion.convert(event, b->loopTimeNow());
-    auto& status = s.platform->get<plat::MotionStatus>();
-    if (status.state() != plat::MotionState::Insecure) status.set(s.motion.state());
-    if (reading) s.platform->accelerometer().feed(*reading);
+    s.platform->accelerometer().feed(plat::web::motionReading(event, b->loopTimeNow()));
 }
 
 EMSCRIPTEN_KEEPALIVE void cpr_motion_permission(int state) {

@@ -1,0 +1,160 @@
+#include "app/measure/MotionNormaliser.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/measure/SignalChain.hpp"
+
+namespace cpr {
+
+namespace {
+
+constexpr double kRounding = 1e-6;  // ms
+
+}  // namespace
+
+double MotionNormaliser::stampOf(const RawMotion& reading) {
+    if (!reading.hasStamp || !std::isfinite(reading.stamp)) return reading.arrival;
+    // An event comes some time after the sensor took it, never before: the least lead of the
+    // arrival over the stamp puts the sensor's clock onto the loop's.
+    const double lead = reading.arrival - reading.stamp;
+    if (!offsetKnown_ || lead < offset_) offset_ = lead;
+    offsetKnown_ = true;
+    return reading.stamp + offset_;
+}
+
+std::optional<double> MotionNormaliser::intervalMs(const RawMotion& reading) {
+    const double interval = reading.interval;
+    if (!(interval > 0) || !std::isfinite(interval)) return std::nullopt;
+    switch (reading.intervalUnit) {
+        case MotionIntervalUnit::Seconds:
+            return interval * 1000.0;
+        case MotionIntervalUnit::Milliseconds:
+            return interval;
+        case MotionIntervalUnit::Judged:
+            break;
+    }
+    if (!intervalUnitKnown_) {
+        intervalUnitKnown_ = true;
+        milliseconds_ = interval >= 1.0;
+    }
+    return milliseconds_ ? interval : interval * 1000.0;
+}
+
+double MotionNormaliser::spacing() const {
+    return groupEvents_ > 0 ? groupGaps_ / groupEvents_ : kFirstPeriod;
+}
+
+void MotionNormaliser::newGroup(double gap) {
+    // The group just over: a gap longer than a stall's is lost time, not spacing.
+    if (group_.events > 0 && group_.gap > 0 && group_.gap / group_.events <= kStallGap) {
+        Group& slot = groups_[static_cast<std::size_t>(groupNext_)];
+        groupGaps_ += group_.gap - slot.gap;
+        groupEvents_ += group_.events - slot.events;
+        slot = group_;
+        groupNext_ = (groupNext_ + 1) % kSpacingGroups;
+    }
+    group_ = {gap, 1};
+}
+
+bool MotionNormaliser::gravityInWindow(double x, double y, double z) {
+    window_[static_cast<std::size_t>(windowNext_)] = {x, y, z};
+    windowNext_ = (windowNext_ + 1) % kGravityWindow;
+    windowFilled_ = std::min(windowFilled_ + 1, kGravityWindow);
+    if (windowFilled_ < kGravityWindow) return true;
+    double sx = 0, sy = 0, sz = 0;
+    for (const auto& v : window_) {
+        sx += v[0];
+        sy += v[1];
+        sz += v[2];
+    }
+    return std::sqrt(sx * sx + sy * sy + sz * sz) / kGravityWindow >= kNoGravityBelow;
+}
+
+NormalisedMotion MotionNormaliser::add(const RawMotion& reading, const RawMotion* next) {
+    const double stamp = stampOf(reading);
+    const std::optional<double> interval = intervalMs(reading);
+    double time = stamp;
+    bool exact = false;
+    if (started_) {
+        const double gap = stamp - lastStamp_;
+        if (gap > kSameGroup) {
+            newGroup(gap);
+        } else {
+            ++group_.events;
+        }
+        const double step = interval ? *interval : spacing();
+        // (A step that reaches past the stamp only by the rounding of the sums is on time.)
+        const double stepped = time_ + step;
+        time = stepped <= stamp + kRounding ? stepped : stamp;
+        const double nextStamp = !next ? stamp
+                                 : next->hasStamp && std::isfinite(next->stamp)
+                                     ? next->stamp + offset_
+                                     : next->arrival;
+        const bool groupOver = !next || nextStamp - stamp > kSameGroup;
+        // Without an interval the stamps are all there is to go by.
+        if (groupOver) time = std::max(time, stamp - (interval ? kMaxLag : 0.0));
+        time = std::max(time, time_);
+        exact = interval && time == time_ + *interval;
+    } else {
+        started_ = true;
+        group_ = {0, 1};
+    }
+    const bool afterDelivered = previousDelivered_;
+    time_ = time;
+    lastStamp_ = std::max(lastStamp_, stamp);
+    previousDelivered_ = false;
+
+    NormalisedMotion out;
+    out.time = time;
+    const double scale =
+        reading.unit == MotionUnit::MetresPerSecondSquared ? 1.0 / kStandardGravityMs2 : 1.0;
+    const double x = reading.x * scale, y = reading.y * scale, z = reading.z * scale;
+    if (!reading.hasValues || (x == 0 && y == 0 && z == 0)) {
+        ++empty_;
+        ++emptyCount_;
+        out.kind = NormalisedMotion::Kind::Empty;
+        return out;
+    }
+    if (!plausibleReading(x, y, z, 0.0)) {
+        ++implausibleCount_;
+        out.kind = NormalisedMotion::Kind::Implausible;
+        return out;
+    }
+    empty_ = 0;
+    if (!gravityInWindow(x, y, z)) {
+        noGravityWindow_ = true;
+        ++withoutGravityCount_;
+        out.kind = NormalisedMotion::Kind::WithoutGravity;
+        return out;
+    }
+    noGravityWindow_ = false;
+    gravitySeen_ = true;
+    if (!directionKept_) {
+        direction_.add(z);
+        turnedRound_ = direction_.turnedRound();
+        directionKept_ = direction_.clear(kJudgedAfter);
+    }
+    const double sign = turnedRound_ ? -1.0 : 1.0;
+    out.x = sign * x;
+    out.y = sign * y;
+    out.z = sign * z;
+    if (!delivered_) {
+        out.dt = (interval ? *interval : spacing()) / 1000.0;
+    } else if (exact && afterDelivered) {
+        // The interval as the sensor reported it, so that readings at the chain's rate pass
+        // through bit for bit.
+        out.dt = reading.intervalUnit == MotionIntervalUnit::Seconds ||
+                         (reading.intervalUnit == MotionIntervalUnit::Judged && !milliseconds_)
+                     ? reading.interval
+                     : reading.interval / 1000.0;
+    } else {
+        out.dt = (time - deliveredTime_) / 1000.0;
+    }
+    delivered_ = true;
+    deliveredTime_ = time;
+    previousDelivered_ = true;
+    return out;
+}
+
+}  // namespace cpr
