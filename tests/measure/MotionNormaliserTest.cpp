@@ -217,6 +217,7 @@ TEST(MotionNormaliser, TheDirectionIsJudgedAsAFileOfTheSameReadingsIs) {
         {"mostly turned round", {1.0, 0.8, -0.2, 0.9, 1.1}},
         {"half and half", {1.0, -1.0, 1.0, -1.0}},
         {"mostly the meter's way", {-1.0, -0.8, 0.2, -0.9, -1.1}},
+        {"the meter's way, with one jolt the other way", {-0.9, -0.9, -0.9, -0.9, 4.0}},
     };
     for (const Case& c : cases) {
         std::string csv = "t,x,y,z\n";
