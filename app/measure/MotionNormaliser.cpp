@@ -71,10 +71,46 @@ bool MotionNormaliser::gravityInWindow(double x, double y, double z) {
     return std::sqrt(sx * sx + sy * sy + sz * sz) / kGravityWindow >= kNoGravityBelow;
 }
 
-NormalisedMotion MotionNormaliser::add(const RawMotion& reading, const RawMotion* next) {
+double MotionNormaliser::stepOf(const RawMotion& reading) const {
+    const double interval = reading.interval;
+    if (!(interval > 0) || !std::isfinite(interval)) return spacing();
+    switch (reading.intervalUnit) {
+        case MotionIntervalUnit::Seconds:
+            return interval * 1000.0;
+        case MotionIntervalUnit::Milliseconds:
+            return interval;
+        case MotionIntervalUnit::Judged:
+            break;
+    }
+    return milliseconds_ || (!intervalUnitKnown_ && interval >= 1.0) ? interval : interval * 1000.0;
+}
+
+std::optional<double> MotionNormaliser::restOfGroup(const RawMotion& reading,
+                                                    std::span<const RawMotion> following,
+                                                    bool all) const {
+    double rest = 0;
+    const RawMotion* before = &reading;
+    for (const RawMotion& next : following) {
+        const bool stamped = before->hasStamp && next.hasStamp && std::isfinite(before->stamp) &&
+                             std::isfinite(next.stamp);
+        const double gap = stamped ? next.stamp - before->stamp : next.arrival - before->arrival;
+        if (gap > kSameGroup) return rest;
+        rest += stepOf(next);
+        before = &next;
+    }
+    if (!all) return std::nullopt;
+    return rest;
+}
+
+NormalisedMotion MotionNormaliser::add(const RawMotion& reading,
+                                       std::span<const RawMotion> following, bool all) {
     const double stamp = stampOf(reading);
     const std::optional<double> interval = intervalMs(reading);
-    double time = stamp;
+    // When it was taken, by its group: the events after it in the group were taken after it.
+    // When the rest of the group is not all known, it is only known to be no later.
+    const std::optional<double> rest = restOfGroup(reading, following, all);
+    const double own = stamp - rest.value_or(0.0);
+    double time = own;
     bool exact = false;
     if (started_) {
         const double gap = stamp - lastStamp_;
@@ -86,14 +122,8 @@ NormalisedMotion MotionNormaliser::add(const RawMotion& reading, const RawMotion
         const double step = interval ? *interval : spacing();
         // (A step that reaches past the stamp only by the rounding of the sums is on time.)
         const double stepped = time_ + step;
-        time = stepped <= stamp + kRounding ? stepped : stamp;
-        const double nextStamp = !next ? stamp
-                                 : next->hasStamp && std::isfinite(next->stamp)
-                                     ? next->stamp + offset_
-                                     : next->arrival;
-        const bool groupOver = !next || nextStamp - stamp > kSameGroup;
-        // Without an interval the stamps are all there is to go by.
-        if (groupOver) time = std::max(time, stamp - (interval ? kMaxLag : 0.0));
+        time = stepped <= own + kRounding ? stepped : own;
+        if (rest) time = std::max(time, own - kMaxLag);
         time = std::max(time, time_);
         exact = interval && time == time_ + *interval;
     } else {

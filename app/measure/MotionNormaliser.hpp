@@ -9,10 +9,12 @@
 //   and kept once clear (a phone turned over for a moment is still the same sensor);
 // - the time line. A reading is taken one interval after the one before (or, without an
 //   interval, one period of the events' own spacing), but never later than its own time stamp
-//   and, once its group is over, never more than kMaxLag before it (without an interval, not
-//   before it at all). Events handled together
-//   (a busy page's batch, with stamps a few microseconds apart) thus spread back over the
-//   time they were taken in instead of each counting as a period later; events the browser
+//   and never more than kMaxLag before it (so a page's brief lateness in handing events over
+//   stays out of it). Events handled together (a busy page's batch, stamped within
+//   microseconds of each other and handed over at once) share the stamp of the last of them:
+//   each is taken as many intervals (or periods) before it as there are events after it in the
+//   group, so a batch spreads back over the time it was taken in instead of each event counting
+//   as a period later; events the browser
 //   dropped while the page was stalled leave the gap their stamps show (a long stall is a
 //   pause); an absurd interval is cut to the stamps' gap; and a fixed interval that is not the
 //   events' spacing (Chromium says 16 ms and fires every 16.67) cannot make the time line
@@ -31,6 +33,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "app/measure/AxisDirection.hpp"
 
@@ -67,16 +70,18 @@ class MotionNormaliser {
     static constexpr double kNoGravityBelow = 0.3;  // g: a mean below carries no gravity
     static constexpr int kEmptyForNoGravity = 120;  // events without values in a row
     static constexpr double kMaxLag = 50.0;         // ms behind its stamp, once its group is over
-    static constexpr double kSameGroup = 2.0;       // ms between stamps of events handled together
-    static constexpr double kStallGap = 250.0;      // ms: a longer gap is no part of the spacing
-    static constexpr int kSpacingGroups = 16;       // groups the events' spacing is read from
+    static constexpr double kSameGroup = 0.5;   // ms between stamps of events handed over together
+    static constexpr double kStallGap = 250.0;  // ms: a longer gap is no part of the spacing
+    static constexpr int kSpacingGroups = 16;   // groups the events' spacing is read from
     static constexpr double kFirstPeriod = 1000.0 / 60.0;  // ms, before the spacing is known
 
     // Forgets everything: the next reading is the first of a run.
     void reset() { *this = MotionNormaliser{}; }
-    // One reading; `next` is the reading handed over right after it in the same delivery, if
-    // any (events handled together end their group only with the last of them).
-    NormalisedMotion add(const RawMotion& reading, const RawMotion* next = nullptr);
+    // One reading; `following` are the readings handed over after it in the same delivery
+    // (those of its group, handed over together, tell how long before its stamp it was taken);
+    // `all` false when more were handed over than `following` holds.
+    NormalisedMotion add(const RawMotion& reading, std::span<const RawMotion> following = {},
+                         bool all = true);
 
     bool noGravity() const { return noGravityWindow_ || empty_ >= kEmptyForNoGravity; }
     bool gravitySeen() const { return gravitySeen_; }
@@ -89,6 +94,11 @@ class MotionNormaliser {
   private:
     double stampOf(const RawMotion& reading);  // ms on the loop clock
     std::optional<double> intervalMs(const RawMotion& reading);
+    double stepOf(const RawMotion& reading) const;  // ms: its interval, or the spacing
+    // ms from `reading` to the last of its group; none when `following` ends inside it and
+    // is not `all`
+    std::optional<double> restOfGroup(const RawMotion& reading,
+                                      std::span<const RawMotion> following, bool all) const;
     double spacing() const;  // ms, the events' own
     void newGroup(double gap);
     bool gravityInWindow(double x, double y, double z);

@@ -1,5 +1,7 @@
 #include "app/meter/CPRDetect.hpp"
 
+#include <algorithm>
+
 #include "app/core/Debug.hpp"
 #include "app/meter/SimData.hpp"
 #include "platform/system/MotionStatus.hpp"
@@ -109,11 +111,14 @@ void CPRDetect::setAlphaDisp(double alpha) {
     app_.debug().debugLog("CPRDetect alphaDisp", alpha);
 }
 
-void CPRDetect::feed(const plat::AccelReading& reading, const plat::AccelReading* next) {
-    const RawMotion raw = rawOf(reading);
-    RawMotion following;
-    if (next) following = rawOf(*next);
-    const NormalisedMotion m = normaliser_.add(raw, next ? &following : nullptr);
+void CPRDetect::feed(const plat::AccelReading& reading,
+                     std::span<const plat::AccelReading> following) {
+    const std::size_t count = std::min(following.size(), following_.size());
+    for (std::size_t i = 0; i < count; ++i)
+        following_[i] = rawOf(following[i]);
+    const NormalisedMotion m =
+        normaliser_.add(rawOf(reading), std::span<const RawMotion>(following_.data(), count),
+                        count == following.size());
     tellMotionState(m);
     if (m.kind != NormalisedMotion::Kind::Reading) return;
     if (!firstTime_) firstTime_ = m.time;

@@ -17,9 +17,11 @@
 // dt = 1 / rate, timed by the loop clock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "app/core/App.hpp"
 #include "app/measure/MotionNormaliser.hpp"
@@ -57,8 +59,9 @@ class CPRDetect {
 
     // One reading from the sensor, through the normaliser and the resampler: each reading
     // the resampler makes runs the step with dt of one period (or, passed through, the
-    // reading's own interval). `next` is the reading delivered right after it, if any.
-    void feed(const plat::AccelReading& reading, const plat::AccelReading* next = nullptr);
+    // reading's own interval). `following` are the readings delivered after it in the frame.
+    void feed(const plat::AccelReading& reading,
+              std::span<const plat::AccelReading> following = {});
     // The step for one reading taken at `time` (ms); `reported` is what the callback receives
     // as the interval.
     void step(double x, double y, double z, double dt, double time, std::optional<double> reported);
@@ -83,6 +86,9 @@ class CPRDetect {
     Callback callback_;
     SignalChain chain_;
     MotionNormaliser normaliser_;
+    // The readings after the one being fed, as the normaliser takes them (a group handed over
+    // together is seldom longer).
+    std::array<RawMotion, 64> following_{};
     Resampler resampler_;
     std::optional<double> firstTime_;  // ms: when the run's first reading was taken
 

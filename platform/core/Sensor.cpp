@@ -50,10 +50,12 @@ void Accelerometer::clearPending() {
     head_ = 0;
 }
 
-const AccelReading* Accelerometer::following() const {
-    if (!delivering_ || head_ >= queue_.size() || queue_[head_].time > deliveringUntil_)
-        return nullptr;
-    return &queue_[head_];
+std::span<const AccelReading> Accelerometer::following() const {
+    if (!delivering_) return {};
+    std::size_t end = head_;
+    while (end < queue_.size() && queue_[end].time <= deliveringUntil_)
+        ++end;
+    return {queue_.data() + head_, end - head_};
 }
 
 void Accelerometer::deliver(double now) {

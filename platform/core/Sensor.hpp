@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace plat {
@@ -51,9 +52,9 @@ class Accelerometer {
     // Queue a reading for delivery at reading.time.
     void feed(const AccelReading& reading);
     std::size_t pending() const { return queue_.size() - head_; }
-    // While a listener is served: the reading delivered right after this one in the same
-    // frame, if any (a source's events that came together arrive together).
-    const AccelReading* following() const;
+    // While a listener is served: the readings delivered after this one in the same frame (a
+    // source's events that came together arrive together).
+    std::span<const AccelReading> following() const;
     void clearPending();
 
   private:
