@@ -15,11 +15,13 @@ constexpr double kRounding = 1e-6;  // ms
 
 double MotionNormaliser::stampOf(const RawMotion& reading) {
     if (!reading.hasStamp || !std::isfinite(reading.stamp)) return reading.arrival;
-    // An event comes some time after the sensor took it, never before: the least lead of the
-    // arrival over the stamp puts the sensor's clock onto the loop's.
-    const double lead = reading.arrival - reading.stamp;
-    if (!offsetKnown_ || lead < offset_) offset_ = lead;
-    offsetKnown_ = true;
+    // The sensor's clock is put onto the loop's once, by the run's first event: the stamps'
+    // differences are the sensor's own, and a mapping that moved later would move the events
+    // already timed against those after them.
+    if (!offsetKnown_) {
+        offset_ = reading.arrival - reading.stamp;
+        offsetKnown_ = true;
+    }
     return reading.stamp + offset_;
 }
 
@@ -57,6 +59,29 @@ void MotionNormaliser::newGroup(double gap) {
     group_ = {gap, 1};
 }
 
+// An event comes some time after the sensor took it, never before: its stamp less the reported
+// interval's count is lowest for the events that came on time. The lowest of the first
+// kSpacingSample events and of the last kSpacingSample before kSpacingBaseline lie on the
+// sensor's own clock, and the slope between them is what the interval misses.
+void MotionNormaliser::judgeSpacing(double stamp, double reported) {
+    const int k = spaced_++;
+    const double residual = stamp - k * reported;
+    Lowest& chunk = k < kSpacingSample ? first_ : last_;
+    if (k < kSpacingSample || k >= kSpacingBaseline - kSpacingSample) {
+        if (chunk.at < 0 || residual < chunk.residual) chunk = {k, residual};
+    }
+    if (k < kSpacingBaseline - 1) return;
+    spacingJudged_ = true;
+    const double spacing = reported + (last_.residual - first_.residual) / (last_.at - first_.at);
+    const double ratio = spacing / reported;
+    if (ratio > 0.8 && ratio < 1.25 && std::abs(ratio - 1) > 0.02) {
+        spacing_ = spacing;
+        // The events so far were timed by the wrong interval: the time line makes it up bit
+        // by bit (a jump would be a gap in the readings).
+        behind_ = (spacing - reported) * k;
+    }
+}
+
 bool MotionNormaliser::gravityInWindow(double x, double y, double z) {
     window_[static_cast<std::size_t>(windowNext_)] = {x, y, z};
     windowNext_ = (windowNext_ + 1) % kGravityWindow;
@@ -74,6 +99,7 @@ bool MotionNormaliser::gravityInWindow(double x, double y, double z) {
 double MotionNormaliser::stepOf(const RawMotion& reading) const {
     const double interval = reading.interval;
     if (!(interval > 0) || !std::isfinite(interval)) return spacing();
+    if (spacing_ > 0) return spacing_;
     switch (reading.intervalUnit) {
         case MotionIntervalUnit::Seconds:
             return interval * 1000.0;
@@ -119,16 +145,52 @@ NormalisedMotion MotionNormaliser::add(const RawMotion& reading,
         } else {
             ++group_.events;
         }
-        const double step = interval ? *interval : spacing();
+        if (interval && !spacingJudged_) {
+            if (*interval != firstReported_) {
+                spacingJudged_ = true;  // an interval that changes is the sensor's own
+            } else {
+                judgeSpacing(stamp, *interval);
+            }
+        }
+        double step = interval ? (spacing_ > 0 ? spacing_ : *interval) : spacing();
+        if (behind_ != 0) {
+            const double catchUp = std::clamp(behind_, -kCatchUp * step, kCatchUp * step);
+            step += catchUp;
+            behind_ -= catchUp;
+        }
+        // Behind even the events that came on time of late (a spacing read a little short):
+        // made up bit by bit as well.
+        const double steadyLag = *std::min_element(lags_.begin(), lags_.end());
+        if (lagsFilled_ == kLagWindow && steadyLag > kLagTolerance) {
+            step += std::min(steadyLag - kLagTolerance, kCatchUp * step);
+        }
         // (A step that reaches past the stamp only by the rounding of the sums is on time.)
         const double stepped = time_ + step;
         time = stepped <= own + kRounding ? stepped : own;
-        if (rest) time = std::max(time, own - kMaxLag);
+        // A group whose stamp came much later than its events could fill: the events between
+        // were dropped (a stalled page), and the gap is real. (A page late in handing events
+        // over hands over those that came meanwhile with them, so its groups fill their gaps.)
+        if (gap > kSameGroup && rest) {
+            const double filled = step + *rest;
+            if (gap - filled > filled + kDropMargin) {
+                time = std::max(time, own);
+                // The spacing is judged on events that follow each other: afresh after a gap.
+                if (!spacingJudged_) {
+                    spaced_ = 0;
+                    first_ = last_ = {};
+                }
+            }
+        }
+        if (rest) time = std::max(time, own - kMaxBehind);
         time = std::max(time, time_);
-        exact = interval && time == time_ + *interval;
+        exact = interval && spacing_ == 0 && time == time_ + *interval;
+        lags_[static_cast<std::size_t>(lagNext_)] = own - time;
+        lagNext_ = (lagNext_ + 1) % kLagWindow;
+        lagsFilled_ = std::min(lagsFilled_ + 1, kLagWindow);
     } else {
         started_ = true;
         group_ = {0, 1};
+        if (interval) firstReported_ = *interval;
     }
     const bool afterDelivered = previousDelivered_;
     time_ = time;

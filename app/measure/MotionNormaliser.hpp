@@ -7,18 +7,24 @@
 // stamp, and when the reading arrived. From these:
 // - the direction of the axes by the one rule of AxisDirection, judged on the first readings
 //   and kept once clear (a phone turned over for a moment is still the same sensor);
-// - the time line. A reading is taken one interval after the one before (or, without an
-//   interval, one period of the events' own spacing), but never later than its own time stamp
-//   and never more than kMaxLag before it (so a page's brief lateness in handing events over
-//   stays out of it). Events handled together (a busy page's batch, stamped within
-//   microseconds of each other and handed over at once) share the stamp of the last of them:
-//   each is taken as many intervals (or periods) before it as there are events after it in the
-//   group, so a batch spreads back over the time it was taken in instead of each event counting
-//   as a period later; events the browser
-//   dropped while the page was stalled leave the gap their stamps show (a long stall is a
-//   pause); an absurd interval is cut to the stamps' gap; and a fixed interval that is not the
-//   events' spacing (Chromium says 16 ms and fires every 16.67) cannot make the time line
-//   drift. Without stamps the arrival stands in for them.
+// - the time line. A reading is taken one interval after the one before (without an
+//   interval, one period of the events' own spacing, read from the groups they come in), but
+//   never later than its own time stamp, never more than kMaxBehind before it, and right at it
+//   when the events before it were dropped. Events handed over together (a busy page's batch,
+//   stamped within microseconds of each other) share the stamp of the last of them: each is
+//   taken as many intervals (or periods) before it as there are events after it in the group,
+//   so a batch spreads back over the time it was taken in instead of each event counting as a
+//   period later, and a page late in handing events over does not move them. A group whose
+//   stamp came much later than its events could fill follows events the browser dropped while
+//   the page was stalled: the gap is real, and the analyser sees it (a long stall is a pause).
+//   An absurd interval is cut to the stamps' gap. A fixed interval that is not the events'
+//   spacing (Chromium says 16 ms and fires every 16.67) is judged against the stamps of the
+//   events that came on time over kSpacingBaseline events and replaced by their spacing, and
+//   the time line makes up for the events before, kCatchUp of a step at a time; so it does
+//   when even the events that came on time of the latest kLagWindow were timed more than
+//   kLagTolerance before their stamps (a spacing read a little short).
+//   The stamps are put onto the loop clock by the first event's arrival; without stamps the
+//   arrival stands in for them.
 // - events without values (a sensor starting, a browser giving null) are skipped and counted;
 //   a reading that no sensor can give (not finite, beyond kMaxPlausibleG) likewise.
 // - gravity: the meter needs it in the readings. Values that carry none show in their mean,
@@ -69,7 +75,13 @@ class MotionNormaliser {
     static constexpr int kGravityWindow = 64;       // readings whose mean is gravity
     static constexpr double kNoGravityBelow = 0.3;  // g: a mean below carries no gravity
     static constexpr int kEmptyForNoGravity = 120;  // events without values in a row
-    static constexpr double kMaxLag = 50.0;         // ms behind its stamp, once its group is over
+    static constexpr double kDropMargin = 50.0;     // ms a group's gap exceeds what it fills by
+    static constexpr double kMaxBehind = 1000.0;    // ms a reading may be taken before its stamp
+    static constexpr int kSpacingSample = 60;       // events to find one on time in
+    static constexpr int kSpacingBaseline = 300;    // events that judge a fixed interval
+    static constexpr double kCatchUp = 0.05;        // of a step, while making up for it
+    static constexpr int kLagWindow = 64;           // events whose least lag is the time line's
+    static constexpr double kLagTolerance = 25.0;   // ms of it left alone
     static constexpr double kSameGroup = 0.5;   // ms between stamps of events handed over together
     static constexpr double kStallGap = 250.0;  // ms: a longer gap is no part of the spacing
     static constexpr int kSpacingGroups = 16;   // groups the events' spacing is read from
@@ -101,6 +113,8 @@ class MotionNormaliser {
                                       std::span<const RawMotion> following, bool all) const;
     double spacing() const;  // ms, the events' own
     void newGroup(double gap);
+    // One more event's stamp (ms) against the fixed interval it reports (ms).
+    void judgeSpacing(double stamp, double reported);
     bool gravityInWindow(double x, double y, double z);
 
     // Time line
@@ -108,7 +122,7 @@ class MotionNormaliser {
     double time_ = 0;       // ms, of the event before
     double lastStamp_ = 0;  // ms, of the event before, on the loop clock
     bool offsetKnown_ = false;
-    double offset_ = 0;  // ms: loop clock less the sensor's, the least seen
+    double offset_ = 0;  // ms: loop clock less the sensor's, at the first event
     bool intervalUnitKnown_ = false;
     bool milliseconds_ = false;
     // The spacing: each group of events handled together was taken in the gap before it.
@@ -121,6 +135,20 @@ class MotionNormaliser {
     int groupNext_ = 0;
     double groupGaps_ = 0;
     int groupEvents_ = 0;
+    // A fixed interval that is not the events' spacing gives way to the spacing.
+    struct Lowest {
+        int at = -1;          // event
+        double residual = 0;  // ms: its stamp less its count of reported intervals
+    };
+    Lowest first_, last_;
+    int spaced_ = 0;  // events with the same reported interval
+    double firstReported_ = 0;
+    bool spacingJudged_ = false;
+    double spacing_ = 0;  // ms: the events' spacing where it replaces the reported interval
+    double behind_ = 0;   // ms the time line still has to make up for the interval before
+    // How far each of the latest events was timed before its stamp.
+    std::array<double, kLagWindow> lags_{};
+    int lagNext_ = 0, lagsFilled_ = 0;
     // The reading delivered last
     bool delivered_ = false;
     double deliveredTime_ = 0;

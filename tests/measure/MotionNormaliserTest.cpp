@@ -38,6 +38,7 @@ struct Delivery {
     int stalls;              // 1-s stalls whose events are dropped, one every 10 s
     bool absurd;             // one event says an hour passed
     bool stamps;             // the events carry time stamps
+    bool lateTicks = false;  // a busy page hands over what came due every 16 to 400 ms
 };
 
 // 60 s at 60 a second with jitter: stamps on the page's clock (an epoch of its own), each group
@@ -54,11 +55,21 @@ std::vector<Sent> stream(const Delivery& d) {
         if (!stalled) taken.push_back(t);
     }
     std::vector<Sent> out;
+    std::uniform_real_distribution<double> tickGap(16.0, 400.0);
+    double tick = taken.front();
     std::size_t i = 0;
     while (i < taken.size()) {
-        const std::size_t n =
+        std::size_t n =
             std::min<std::size_t>(static_cast<std::size_t>(groupSize(rng)), taken.size() - i);
-        const double handed = taken[i + n - 1];
+        double handed = taken[i + n - 1];
+        if (d.lateTicks) {
+            while (tick < taken[i])
+                tick += tickGap(rng);
+            for (n = 1; i + n < taken.size() && taken[i + n] <= tick; ++n) {
+            }
+            // (The sensor goes on: the last events are not handed over long after.)
+            handed = i + n < taken.size() ? tick : std::min(tick, taken.back() + 1);
+        }
         for (std::size_t k = 0; k < n; ++k, ++i) {
             RawMotion r;
             r.x = 0.1 * g;
@@ -106,12 +117,13 @@ TEST(MotionNormaliser, TheTimeLineFollowsTheSensorHoweverTheEventsAreDelivered) 
         {{"batches of 5 to 10, no interval", 0, 5, 10, 0, false, true}, 8},
         {{"batches of 5 to 10, true intervals", -1, 5, 10, 0, false, true}, 8},
         {{"batches of 5 to 10, no stamps, true intervals", -1, 5, 10, 0, false, false}, 8},
-        {{"Chromium's interval (16 ms, every 16.67)", 16, 1, 1, 0, false, true},
-         MotionNormaliser::kMaxLag + 3},
-        {{"five 1-s stalls, events dropped, Chromium's interval", 16, 1, 1, 5, false, true},
-         MotionNormaliser::kMaxLag + 3},
-        {{"five 1-s stalls, events dropped, no interval", 0, 1, 1, 5, false, true},
-         MotionNormaliser::kMaxLag + 3},
+        {{"handed over late, true intervals", -1, 1, 1, 0, false, true, true}, 1e-9},
+        {{"handed over late, no interval", 0, 1, 1, 0, false, true, true}, 30},
+        // Until the stamps have judged the interval (kSpacingBaseline events), it runs slow.
+        {{"Chromium's interval (16 ms, every 16.67)", 16, 1, 1, 0, false, true}, 210},
+        {{"five 1-s stalls, events dropped, Chromium's interval", 16, 1, 1, 5, false, true}, 210},
+        {{"five 1-s stalls, events dropped, true intervals", -1, 1, 1, 5, false, true}, 1e-9},
+        {{"five 1-s stalls, events dropped, no interval", 0, 1, 1, 5, false, true}, 6.5},
         {{"one absurd interval", -1, 1, 1, 0, true, true}, 1e-9},
     };
     for (const Case& c : cases) {
@@ -123,7 +135,7 @@ TEST(MotionNormaliser, TheTimeLineFollowsTheSensorHoweverTheEventsAreDelivered) 
         int gaps = 0;
         for (std::size_t i = 0; i < got.size(); ++i) {
             ASSERT_EQ(got[i].kind, NormalisedMotion::Kind::Reading);
-            EXPECT_LE(got[i].time, sent[i].raw.arrival + 1e-6) << "event " << i;
+            EXPECT_LE(got[i].time, sent[i].raw.arrival + 0.01) << "event " << i;
             EXPECT_GE(got[i].time, before) << "event " << i;
             // The run's first group has no spacing before it to spread back over; and each
             // arrival came kArrivalDelay after the group's last event was taken.

@@ -356,6 +356,12 @@ TEST(DeviceRate, FaultyEventStreamsMeasureAsTheMotionTheyCarry) {
         }
         handler.stopCPR();
         EXPECT_FALSE(noGravity);
+        // The run's count of readings set aside is in the debug log.
+        const std::string counted = "CPRDetect readings set aside\twithout values\t" +
+                                    std::to_string(f.emptyCount) + "\timplausible\t0";
+        EXPECT_TRUE(std::any_of(app.p.lines.begin(), app.p.lines.end(), [&](const auto& line) {
+            return line.find(counted) != std::string::npos;
+        })) << counted;
         EXPECT_EQ(app.get<cpr::CPRDetect>().emptyReadings(),
                   static_cast<std::uint64_t>(f.emptyCount));
         const cpr::DetailResult got = handler.summarise();

@@ -99,11 +99,15 @@ TEST(MotionNotice, ARunWhoseSensorTurnsOutUnusableReturnsToTheStartPageSayingWhy
         EXPECT_TRUE(m.shows(m.meter().motionNotice()));
         EXPECT_FALSE(m.meter().motionNotice().empty());
         EXPECT_TRUE(m.shows("Images/Cpr/start_nurse.png"));
-        const double again = m.platform().now() + 100;
         if (state == MotionState::NoGravity) {
-            // Start works again at once: the new run judges its own readings, which have
-            // gravity now, and measures.
-            feedCompressions(m.platform(), again, 3, {0.545, 0.054});
+            // Start works again at once: the new run judges its own readings.
+            ASSERT_TRUE(m.tap(*m.named("start")));
+            EXPECT_TRUE(m.meter().started());
+            // And after leaving and coming back, with readings that have gravity now, a run
+            // measures.
+            m.go("Scene.MainScene");
+            m.openMeter();
+            feedCompressions(m.platform(), m.platform().now() + 100, 3, {0.545, 0.054});
             ASSERT_TRUE(m.tap(*m.named("start")));
             m.advance(2000);
             EXPECT_TRUE(m.meter().measuring());

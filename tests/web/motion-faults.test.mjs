@@ -29,9 +29,11 @@ describe('the meter in Chromium with faulty motion events', { skip, concurrency:
     removeWork();
   });
 
+  // A sensor takes its readings evenly; the page gets them in groups. (Without an interval or
+  // stamps of their own, how unevenly the events of one group were taken cannot be known.)
   const passing = [
-    ['events in pairs without an interval', { group: [2, 2], interval: 'none' }, true],
-    ['events in batches of 5 to 10 without an interval', { group: [5, 10], interval: 'none' }, true],
+    ['events in pairs without an interval', { group: [2, 2], interval: 'none', jitterMs: 0 }, true],
+    ['events in batches of 5 to 10 without an interval', { group: [5, 10], interval: 'none', jitterMs: 0 }, true],
     ['6 events without values at the start and 40 mid-run', { empty: [[0, 6], [MID_RUN, 40]] }, false],
     ['40 events without values at the start and 6 mid-run', { empty: [[0, 40], [MID_RUN, 6]] }, false],
   ];
@@ -42,13 +44,18 @@ describe('the meter in Chromium with faulty motion events', { skip, concurrency:
     });
   }
 
+  // (On the slow run: the good one, five seconds short of compressions, lies at 100 a minute,
+  // where one compression more or less turns the verdict.)
   test('five 1-s main-thread stalls with Chromium\'s interval: the gaps are measured', async (t) => {
-    const run = await wholeRun('good', 60, {
+    const run = await wholeRun('slow', 60, {
       unit: 'chromium', jitterMs: 0, stalls: { at: [10000, 20000, 30000, 40000, 50000], ms: 1000 },
     });
     assert.equal(run.replayed.stalled, 5, JSON.stringify(run.replayed));
     assert.equal(run.replayed.gaps.length, 5, JSON.stringify(run.replayed.gaps));
-    t.diagnostic(await check('good', run, 'five stalls', { failing: 'cpr-meter' }));
+    // Each gap restarts the chain's integration, which cpr-meter, reading the rows at their own
+    // rate, does a little otherwise: a compression or so at each gap may fall on the other side
+    // of the depth or recoil bounds.
+    t.diagnostic(await check('slow', run, 'five stalls', { failing: 'cpr-meter', within: 5 }));
   });
 
   test('one absurd interval, and an address that asks for the simulator on another platform', async (t) => {

@@ -334,7 +334,8 @@ export async function wholeRun(name, perSecond, options = {}, { base = env.site.
 // `failing`: the figure the run must fail on (null: it passes; 'cpr-meter': whatever cpr-meter
 // says, and the reminders unchecked). `reminders` false leaves them unchecked: a gap in the
 // readings (events without values, dropped events) is a slow rate to the live check too.
-export async function check(name, run, label = name, { failing: given, reminders = true } = {}) {
+// `within`: how many compressions the page's counts may differ by from cpr-meter's.
+export async function check(name, run, label = name, { failing: given, reminders = true, within = 1 } = {}) {
   const failing = given === 'cpr-meter' ? undefined : given === undefined ? source(name).failing : given;
   const tail = () => run.lines.filter((l) => !/sound play 1 /.test(l)).slice(-12).join('\n');
   assert.equal(run.status, 0, `${label}: the script failed\n${tail()}`);
@@ -364,7 +365,7 @@ export async function check(name, run, label = name, { failing: given, reminders
   const share = (percent, want) => possible.some((c) => {
     const lo = Math.ceil(((percent - 0.5) * c) / 100);
     const hi = Math.floor(((percent + 0.5) * c) / 100);
-    return hi >= want - 1 && lo <= want + 1;
+    return hi >= want - within && lo <= want + within;
   });
   assert.ok(share(badges.depth.value, d.correctDepthCount), `${label}: correct depths: ${figures}`);
   assert.ok(share(badges.recoil.value, d.correctRecoilCount), `${label}: correct recoils: ${figures}`);
