@@ -158,12 +158,6 @@ NormalisedMotion MotionNormaliser::add(const RawMotion& reading,
             step += catchUp;
             behind_ -= catchUp;
         }
-        // Behind even the events that came on time of late (a spacing read a little short):
-        // made up bit by bit as well.
-        const double steadyLag = *std::min_element(lags_.begin(), lags_.end());
-        if (lagsFilled_ == kLagWindow && steadyLag > kLagTolerance) {
-            step += std::min(steadyLag - kLagTolerance, kCatchUp * step);
-        }
         // (A step that reaches past the stamp only by the rounding of the sums is on time.)
         const double stepped = time_ + step;
         time = stepped <= own + kRounding ? stepped : own;
@@ -184,9 +178,6 @@ NormalisedMotion MotionNormaliser::add(const RawMotion& reading,
         if (rest) time = std::max(time, own - kMaxBehind);
         time = std::max(time, time_);
         exact = interval && spacing_ == 0 && time == time_ + *interval;
-        lags_[static_cast<std::size_t>(lagNext_)] = own - time;
-        lagNext_ = (lagNext_ + 1) % kLagWindow;
-        lagsFilled_ = std::min(lagsFilled_ + 1, kLagWindow);
     } else {
         started_ = true;
         group_ = {0, 1};

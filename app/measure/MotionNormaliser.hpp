@@ -20,9 +20,7 @@
 //   An absurd interval is cut to the stamps' gap. A fixed interval that is not the events'
 //   spacing (Chromium says 16 ms and fires every 16.67) is judged against the stamps of the
 //   events that came on time over kSpacingBaseline events and replaced by their spacing, and
-//   the time line makes up for the events before, kCatchUp of a step at a time; so it does
-//   when even the events that came on time of the latest kLagWindow were timed more than
-//   kLagTolerance before their stamps (a spacing read a little short).
+//   the time line makes up for the events before, kCatchUp of a step at a time.
 //   The stamps are put onto the loop clock by the first event's arrival; without stamps the
 //   arrival stands in for them.
 // - events without values (a sensor starting, a browser giving null) are skipped and counted;
@@ -76,12 +74,10 @@ class MotionNormaliser {
     static constexpr double kNoGravityBelow = 0.3;  // g: a mean below carries no gravity
     static constexpr int kEmptyForNoGravity = 120;  // events without values in a row
     static constexpr double kDropMargin = 50.0;     // ms a group's gap exceeds what it fills by
-    static constexpr double kMaxBehind = 1000.0;    // ms a reading may be taken before its stamp
+    static constexpr double kMaxBehind = 5000.0;    // ms a reading may be taken before its stamp
     static constexpr int kSpacingSample = 60;       // events to find one on time in
     static constexpr int kSpacingBaseline = 300;    // events that judge a fixed interval
     static constexpr double kCatchUp = 0.05;        // of a step, while making up for it
-    static constexpr int kLagWindow = 64;           // events whose least lag is the time line's
-    static constexpr double kLagTolerance = 25.0;   // ms of it left alone
     static constexpr double kSameGroup = 0.5;   // ms between stamps of events handed over together
     static constexpr double kStallGap = 250.0;  // ms: a longer gap is no part of the spacing
     static constexpr int kSpacingGroups = 16;   // groups the events' spacing is read from
@@ -146,9 +142,6 @@ class MotionNormaliser {
     bool spacingJudged_ = false;
     double spacing_ = 0;  // ms: the events' spacing where it replaces the reported interval
     double behind_ = 0;   // ms the time line still has to make up for the interval before
-    // How far each of the latest events was timed before its stamp.
-    std::array<double, kLagWindow> lags_{};
-    int lagNext_ = 0, lagsFilled_ = 0;
     // The reading delivered last
     bool delivered_ = false;
     double deliveredTime_ = 0;

@@ -125,6 +125,9 @@ TEST(MotionNormaliser, TheTimeLineFollowsTheSensorHoweverTheEventsAreDelivered) 
         {{"five 1-s stalls, events dropped, true intervals", -1, 1, 1, 5, false, true}, 1e-9},
         {{"five 1-s stalls, events dropped, no interval", 0, 1, 1, 5, false, true}, 6.5},
         {{"one absurd interval", -1, 1, 1, 0, true, true}, 1e-9},
+        // Far too short (a wrong unit): the time line falls behind, but no further than this.
+        {{"an interval of 1 ms at 60 a second", 1, 1, 1, 0, false, true},
+         MotionNormaliser::kMaxBehind + 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.d.name);

@@ -356,7 +356,7 @@ export async function check(name, run, label = name, { failing: given, reminders
   const over = sent.result.second - second;
   const want = over > 0.05 ? await analysed(name, run.replayed.sentUntil - over * 1000, gaps) : sent;
   const d = want.detail;
-  const figures = `page ${JSON.stringify({ second, ...badges })}, cpr-meter ${JSON.stringify({ ...want.result, figures: want.figures })}`;
+  const figures = `page ${JSON.stringify({ second, ...badges })}, cpr-meter ${JSON.stringify({ ...want.result, figures: want.figures })}, events up to ${Math.round(run.replayed.latest)} ms late`;
   for (const figure of FIGURES) {
     assert.equal(badges[figure].pass, want.passes[figure], `${label}: ${figure} judged otherwise than cpr-meter: ${figures}`);
   }
