@@ -302,7 +302,7 @@ bool RecordingReader::finish() {
         return failWhole("cannot tell the unit (median magnitude " + medianText() +
                          " is neither near 1 g nor near 9.8 m/s^2)");
     }
-    if (!medianBelow(zAtMost0_)) {
+    if (direction_.turnedRound()) {
         scale = -scale;
         units_.turnedRound = true;
     }
@@ -327,7 +327,7 @@ bool RecordingReader::absorb(const RecordingReader& later) {
     atMost2_ += later.atMost2_;
     below5_ += later.below5_;
     atMost20_ += later.atMost20_;
-    zAtMost0_ += later.zAtMost0_;
+    direction_.absorb(later.direction_);
     sumX_ += later.sumX_;
     sumY_ += later.sumY_;
     sumZ_ += later.sumZ_;
@@ -364,10 +364,10 @@ void RecordingReader::count(const std::array<double, 4>& v) {
     atMost2_ += m <= kGMax;
     below5_ += m < kMetresMin;
     atMost20_ += m <= kMetresMax;
-    zAtMost0_ += v[3] <= 0;
     sumX_ += v[1];
     sumY_ += v[2];
     sumZ_ += v[3];
+    direction_.add(v[3]);
     if (m > kMaxPlausibleG && beyondIfG_ == 0) beyondIfG_ = line_;
     // m = 1.f * 2^exponent: the exponent and the top bits of the fraction, from the double's
     // bits (m is finite and not negative; 0 and subnormals fall below every bin).

@@ -29,6 +29,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/measure/AxisDirection.hpp"
+
 namespace cpr {
 
 constexpr double STANDARD_GRAVITY = 9.80665;      // m/s² per g
@@ -133,8 +135,8 @@ class RecordingReader {
     // Counts that decide the units exactly: the median lies below a bound when more than
     // half the readings do.
     std::uint64_t below0_3_ = 0, below0_5_ = 0, atMost2_ = 0, below5_ = 0, atMost20_ = 0;
-    std::uint64_t zAtMost0_ = 0;
     double sumX_ = 0, sumY_ = 0, sumZ_ = 0;  // file units
+    AxisDirection direction_;
     std::vector<std::uint32_t> bins_;
     std::uint64_t binsBelow_ = 0, binsAbove_ = 0;
 };

@@ -14,24 +14,23 @@ DevicePlatform platformOf(App& app) {
 }  // namespace
 
 CPRDataHandler::CPRDataHandler(App& app) : app_(app), analyser_(platformOf(app)) {
-    // The readings' own time, not their arrival: see CPRDetect::readingTime.
-    CPRDetect& detect = app.require<CPRDetect>();
-    clock_ = [&detect] { return detect.readingTime(); };
+    app.require<CPRDetect>();
 }
 
 void CPRDataHandler::startCPR(Callback callback) {
     analyser_.reset();
     callback_ = std::move(callback);
-    app_.require<CPRDetect>().start(
-        [this](double x, std::optional<double> interval) { handleSample(x, interval); });
+    app_.require<CPRDetect>().start([this](double x, double time, std::optional<double> interval) {
+        handleSample(x, time, interval);
+    });
 }
 
 void CPRDataHandler::stopCPR() {
     app_.require<CPRDetect>().stop();
 }
 
-void CPRDataHandler::handleSample(double x, std::optional<double> interval) {
-    analyser_.add(x, clock_());
+void CPRDataHandler::handleSample(double x, double time, std::optional<double> interval) {
+    analyser_.add(x, time);
     if (callback_) callback_(x, interval);
 }
 

@@ -1,7 +1,9 @@
 // The compression analyser as an app module: owns the run state from one startCPR to the next,
-// feeds Analyser with each value of CPRDetect and its reading's time (CPRDetect::readingTime;
-// or the clock a tool sets), and saves the half-waves as "rawData.txt" in the document directory
-// through the save-data store when the run is summed up.
+// feeds Analyser with each value of CPRDetect and the time its reading was taken (which comes
+// with the value: on a device the sensor's time line, not the value's arrival, so a page too
+// busy to take the events as they come still times each compression as the sensor took it),
+// and saves the half-waves as "rawData.txt" in the document directory through the save-data
+// store when the run is summed up.
 #pragma once
 
 #include <functional>
@@ -21,7 +23,6 @@ class CPRDataHandler {
   public:
     static constexpr const char* kModuleName = "ProjectObject/CPRDataHandler";
     using Callback = std::function<void(double, std::optional<double>)>;
-    using Clock = std::function<double()>;
 
     explicit CPRDataHandler(App& app);
 
@@ -44,14 +45,12 @@ class CPRDataHandler {
     Analyser& analyser() { return analyser_; }
     const Analyser& analyser() const { return analyser_; }
 
-    // The per-sample function that the chain calls.
-    void handleSample(double x, std::optional<double> interval);
-    // Replaces the platform clock (tools replaying recordings with their own times).
-    void setClock(Clock clock) { clock_ = std::move(clock); }
+    // The per-sample function that the chain calls: the value, its reading's time (ms) and
+    // interval.
+    void handleSample(double x, double time, std::optional<double> interval);
 
   private:
     App& app_;
-    Clock clock_;
     Callback callback_;
     Analyser analyser_;
 };

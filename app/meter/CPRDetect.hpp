@@ -2,23 +2,29 @@
 // device, or from the simulator's recorded sequence replayed by a timer, and hands each value
 // at once to a single consumer.
 //
-// On a device the readings go through a Resampler, so that the chain gets readings at exactly
-// its rate however fast and evenly the sensor delivers; readings that already come at the rate
-// pass through it unchanged.
+// On a device the sensor's raw readings are made the meter's own by a MotionNormaliser (units,
+// axes, the time line, readings without values or gravity) and then go through a Resampler,
+// so that the chain gets readings at exactly its rate however fast and evenly the sensor
+// delivers; readings that already come at the rate pass through both unchanged. A reading the
+// normaliser sets aside (no values, none a sensor could give, no gravity) is counted, and the
+// next one comes after the whole gap, so a long gap is one the chain and the analyser see. Each
+// value goes to the consumer with the time the sensor took it. Whether the readings carry
+// gravity is judged here from the run's readings and told through plat::MotionStatus; each
+// run judges afresh.
 //
 // The replay timer fires at most once per display frame; each tick runs every sample that has
 // come due since the start, taking the sample whose position equals the write slot, with
-// dt = 1 / rate. A reading that no sensor can give (not finite, or beyond kMaxPlausibleG) is
-// dropped and counted, so that one bad event cannot stop the run; on a device it is dropped
-// before the resampler, which would otherwise spread it over the readings around it, and its
-// interval is kept so that the next reading still comes at its true time.
+// dt = 1 / rate, timed by the loop clock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "app/core/App.hpp"
+#include "app/measure/MotionNormaliser.hpp"
 #include "app/measure/Resampler.hpp"
 #include "app/measure/SignalChain.hpp"
 #include "app/measure/SimRecording.hpp"
@@ -30,8 +36,9 @@ namespace cpr {
 class CPRDetect {
   public:
     static constexpr const char* kModuleName = "ProjectObject/CPRDetect";
-    // (high-passed displacement, reported interval in s; none on the replay path)
-    using Callback = std::function<void(double, std::optional<double>)>;
+    // (high-passed displacement, the time its reading was taken in ms on the loop clock, the
+    // reading's interval in s; none on the replay path)
+    using Callback = std::function<void(double, double, std::optional<double>)>;
 
     explicit CPRDetect(App& app);
     ~CPRDetect();
@@ -50,38 +57,40 @@ class CPRDetect {
     void setAlphaVel(double alpha);
     void setAlphaDisp(double alpha);
 
-    // One reading from the sensor, through the resampler: each reading it makes runs the step
-    // with dt of one period (or, passed through, the reading's own interval).
-    void feed(const plat::AccelReading& reading);
-    // The step for one reading; `reported` is what the callback receives as the interval.
-    void step(double x, double y, double z, double dt, std::optional<double> reported);
-
-    // The time of the reading being handed on (ms on the loop clock). On a device it is the
-    // readings' own time line: the arrival of the run's first reading, then the sum of their
-    // intervals, so that a page too busy to take the events as they come (a burst after a
-    // stall) still times each compression as the sensor took it. On the replay path, the
-    // loop clock.
-    double readingTime() const;
+    // One reading from the sensor, through the normaliser and the resampler: each reading
+    // the resampler makes runs the step with dt of one period (or, passed through, the
+    // reading's own interval). `following` are the readings delivered after it in the frame.
+    void feed(const plat::AccelReading& reading,
+              std::span<const plat::AccelReading> following = {});
+    // The step for one reading taken at `time` (ms); `reported` is what the callback receives
+    // as the interval.
+    void step(double x, double y, double z, double dt, double time, std::optional<double> reported);
 
     const SignalChain& chain() const { return chain_; }
+    const MotionNormaliser& normaliser() const { return normaliser_; }
     // Readings of this run dropped because no sensor could have given them.
     std::uint64_t droppedReadings() const {
-        return chain_.implausibleReadings() + implausibleEvents_;
+        return chain_.implausibleReadings() + normaliser_.implausibleCount();
     }
+    // Events of this run that carried no reading.
+    std::uint64_t emptyReadings() const { return normaliser_.emptyCount(); }
 
   private:
+    void release();  // stop() without its log line
     void startReplay();
     void replayDue(double now);
+    void tellMotionState(const NormalisedMotion& reading);
 
     App& app_;
     bool running_ = false;
     Callback callback_;
     SignalChain chain_;
+    MotionNormaliser normaliser_;
+    // The readings after the one being fed, as the normaliser takes them (a group handed over
+    // together is seldom longer).
+    std::array<RawMotion, 64> following_{};
     Resampler resampler_;
-    double carriedInterval_ = 0;          // s of dropped sensor readings, added to the next one
-    std::optional<double> firstArrival_;  // ms: the loop time of the run's first reading
-    std::optional<double> readingTime_;   // ms: of the reading being handed on (device)
-    std::uint64_t implausibleEvents_ = 0;
+    std::optional<double> firstTime_;  // ms: when the run's first reading was taken
 
     std::optional<plat::TimerId> replayTimer_;
     SimRecording replay_;

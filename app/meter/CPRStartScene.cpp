@@ -369,8 +369,10 @@ void CPRStartScene::buildMeasuringPage() {
 
 void CPRStartScene::startPressed() {
     if (started_) return;
-    // A run that cannot measure is not begun: the page already says why.
-    if (!platform_.get<plat::MotionStatus>().usable()) return;
+    // A run that cannot measure is not begun: the page already says why. Readings without
+    // gravity were the last run's: this one judges its own.
+    const plat::MotionState motion = platform_.get<plat::MotionStatus>().state();
+    if (motion == plat::MotionState::Refused || motion == plat::MotionState::Insecure) return;
     started_ = true;
     app_.require<CPRDataHandler>().startCPR([this](double displacement, std::optional<double>) {
         latest_ = METER_SAMPLE_GAIN * displacement;
@@ -411,9 +413,9 @@ void CPRStartScene::endPressed() {
 // ---- Ticks ------------------------------------------------------------------------------
 
 void CPRStartScene::graphTick() {
-    // The sensor may turn out unusable once the run is on (no gravity in its first events, or
-    // motion access refused at the first tap): the run cannot measure, and the start page says
-    // why.
+    // The sensor may turn out unusable once the run is on (its readings carry no gravity, judged
+    // from a sustained window of them, or motion access refused at the first tap): the run
+    // cannot measure, and the start page says why.
     if (!platform_.get<plat::MotionStatus>().usable()) {
         abandonRun();
         return;

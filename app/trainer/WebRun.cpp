@@ -50,7 +50,13 @@ Options webOptions(const std::string& scriptFile) {
     Options o;
     o.locale = host::param("locale");
     o.platform = host::param("platform");
-    o.environment = host::param("environment");
+    // The browser always measures the device it runs on: a page address cannot turn it into
+    // the simulator (whose replayed run would pass without a compression) nor change the
+    // error reports that the environment decides.
+    if (!host::param("environment").empty()) {
+        host::consoleLine(
+            "cpr-trainer: ?environment= is not a page parameter; the browser measures the device");
+    }
     o.trace = host::param("trace");
     if (!host::param("script").empty()) o.script = scriptFile;
     return o;
@@ -63,9 +69,15 @@ int startWebTrainer(const Options& o) {
     plat::setLanguageTag(options.device, o.locale.empty()
                                              ? plat::web::deviceLanguageTag(host::languages())
                                              : o.locale);
-    options.device.platform = !o.platform.empty() ? o.platform : host::isIOS() ? "ios" : "android";
+    // ?platform= picks the depth constants of another phone: only the two there are.
+    const std::string own = host::isIOS() ? "ios" : "android";
+    if (!o.platform.empty() && o.platform != "android" && o.platform != "ios") {
+        host::consoleLine("cpr-trainer: ?platform= takes android or ios; this browser's own (" +
+                          own + ") is used");
+    }
+    options.device.platform = o.platform == "android" || o.platform == "ios" ? o.platform : own;
     // A phone in the browser measures its own movement.
-    options.device.environment = o.environment.empty() ? "device" : o.environment;
+    options.device.environment = "device";
     options.device.manufacturer = "Browser";
     options.device.model = options.device.platform == "ios" ? "iPhone" : "Android";
     // Each browser its own identifier, so that two phones' reports never share one; the

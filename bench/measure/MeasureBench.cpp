@@ -57,16 +57,16 @@ struct Meter {
         app = std::make_unique<cpr::App>(*p, cpr::AppOptions{{}, plat::Table::make()});
         detect = &app->require<cpr::CPRDetect>();
         handler = &app->require<cpr::CPRDataHandler>();
-        handler->setClock([this] { return now; });
         if (analyser) {
             handler->startCPR([](double, std::optional<double>) {});
         } else {
-            detect->start([](double d, std::optional<double>) { benchmark::DoNotOptimize(d); });
+            detect->start(
+                [](double d, double, std::optional<double>) { benchmark::DoNotOptimize(d); });
         }
     }
     void sample() {
         now += kStepMs;
-        handler->handleSample(shape[phase], std::nullopt);
+        handler->handleSample(shape[phase], now, std::nullopt);
         phase = phase + 1 == shape.size() ? 0 : phase + 1;
     }
     static plat::DeviceInfo deviceInfo() {
@@ -89,7 +89,7 @@ void BM_ChainStep(benchmark::State& state) {
     AllocationCounter count{state};
     for (auto _ : state) {
         const auto& s = samples[i];
-        m.detect->step(s.x, s.y, s.z, 0.01, std::nullopt);
+        m.detect->step(s.x, s.y, s.z, 0.01, 0, std::nullopt);
         i = i + 1 == 1000 ? 0 : i + 1;
     }
     state.SetItemsProcessed(state.iterations());

@@ -50,7 +50,16 @@ void Accelerometer::clearPending() {
     head_ = 0;
 }
 
+std::span<const AccelReading> Accelerometer::following() const {
+    if (!delivering_) return {};
+    std::size_t end = head_;
+    while (end < queue_.size() && queue_[end].time <= deliveringUntil_)
+        ++end;
+    return {queue_.data() + head_, end - head_};
+}
+
 void Accelerometer::deliver(double now) {
+    deliveringUntil_ = now;
     while (head_ < queue_.size() && queue_[head_].time <= now) {
         const AccelReading reading = queue_[head_++];
         // Listeners may unsubscribe (and subscribe) while they are served.

@@ -1,23 +1,35 @@
-// The motion sensor: raw accelerometer readings in g at a settable rate.
+// The motion sensor: raw accelerometer readings at a settable rate, as the sensor gives them.
 //
 // A source (the device driver, a recording fed by --motion, a test) queues readings with the
 // loop time at which they arrive; each is delivered to the subscribers in the sensor phase of
-// the first frame at or after that time, in order, with its interval since the previous
-// reading in seconds. Delivery allocates nothing once the queue has grown to its working size.
+// the first frame at or after that time, in order. A reading carries what the sensor said and
+// nothing judged: its values in the unit it names (or none, for an event without them), its
+// interval in the unit the sensor uses, and its own time stamp where it has one; the meter
+// makes them its own. Delivery allocates nothing once the queue has grown to its working size.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace plat {
 
 class EventLoop;
 
+enum class AccelUnit { G, MetresPerSecondSquared };
+// Browsers give the interval in seconds or in milliseconds: Unknown leaves it to be judged.
+enum class IntervalUnit { Seconds, Milliseconds, Unknown };
+
 struct AccelReading {
-    double x = 0.0, y = 0.0, z = 0.0;  // g
-    double interval = 0.0;             // s since the previous reading
+    double x = 0.0, y = 0.0, z = 0.0;  // in `unit`
+    double interval = 0.0;             // since the previous reading; 0 when not given
     double time = 0.0;                 // loop time of arrival, ms
+    AccelUnit unit = AccelUnit::G;
+    IntervalUnit intervalUnit = IntervalUnit::Seconds;
+    bool hasValues = true;  // false: the event carried no reading
+    bool hasStamp = false;  // whether `stamp` is the sensor's
+    double stamp = 0.0;     // ms, the sensor's time stamp on its own clock
 };
 
 class Accelerometer {
@@ -40,6 +52,9 @@ class Accelerometer {
     // Queue a reading for delivery at reading.time.
     void feed(const AccelReading& reading);
     std::size_t pending() const { return queue_.size() - head_; }
+    // While a listener is served: the readings delivered after this one in the same frame (a
+    // source's events that came together arrive together).
+    std::span<const AccelReading> following() const;
     void clearPending();
 
   private:
@@ -56,6 +71,7 @@ class Accelerometer {
     };
     std::vector<Subscriber> listeners_;
     bool delivering_ = false;
+    double deliveringUntil_ = 0;  // loop time of the frame being served
     std::vector<AccelReading> queue_;
     std::size_t head_ = 0;
 };

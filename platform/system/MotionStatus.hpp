@@ -1,7 +1,8 @@
-// What the platform knows of the motion sensor beyond its readings, for a screen that must
-// tell the user why no measurement can come: readings that carry no gravity (the meter
-// cannot work without it), a sensor the user refused, or a page that is not secure enough to
-// be given motion events at all. Desktop and headless never change it from Unknown.
+// What is known of the motion sensor beyond its readings, for a screen that must tell the
+// user why no measurement can come: readings that carry no gravity (the meter cannot work
+// without it; the meter judges that from a run's readings and says it here), a sensor the
+// user refused, or a page that is not secure enough to be given motion events at all (the
+// platform's own knowledge). Desktop and headless backends never change it from Unknown.
 #pragma once
 
 namespace plat {
@@ -11,7 +12,7 @@ class Platform;
 enum class MotionState {
     Unknown,     // no reading yet
     Delivering,  // readings with gravity arrive
-    NoGravity,   // events arrive, but without gravity
+    NoGravity,   // readings arrive, but without gravity
     Refused,     // the user did not allow motion events
     Insecure,    // the page is not secure: the browser gives no motion events
 };

@@ -22,12 +22,11 @@ struct Analyser : AppFixture {
     double now = 0;
     explicit Analyser(const std::string& platform = "android")
         : AppFixture(device("device", platform)), handler(get<CPRDataHandler>()) {
-        handler.setClock([this] { return now; });
         handler.startCPR({});
     }
     void at(double time, double x) {
         now = time;
-        handler.handleSample(x, std::nullopt);
+        handler.handleSample(x, time, std::nullopt);
     }
     // Samples every kStep ms from the current time on.
     void values(std::initializer_list<double> xs) {

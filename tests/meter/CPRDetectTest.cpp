@@ -19,18 +19,20 @@ namespace {
 struct Chain : AppFixture {
     std::vector<double> out;
     std::vector<std::optional<double>> intervals;
+    std::vector<double> times;
     CPRDetect& detect;
     explicit Chain(plat::DeviceInfo info = device("device"))
         : AppFixture(std::move(info)), detect(get<CPRDetect>()) {}
     bool start() {
-        return detect.start([this](double d, std::optional<double> interval) {
+        return detect.start([this](double d, double time, std::optional<double> interval) {
             out.push_back(d);
+            times.push_back(time);
             intervals.push_back(interval);
         });
     }
     // The module's step for one reading as the sensor reported it (the device source itself,
     // through the resampler, is tested below).
-    void read(double x, double y, double z, double dt) { detect.step(x, y, z, dt, dt); }
+    void read(double x, double y, double z, double dt) { detect.step(x, y, z, dt, p->now(), dt); }
 };
 
 }  // namespace
@@ -108,7 +110,7 @@ TEST(CPRDetect, StartWhileRunningKeepsTheFirstCallbackAndStopIsHarmless) {
     c.detect.stop();
     ASSERT_TRUE(c.start());
     int second = 0;
-    EXPECT_FALSE(c.detect.start([&](double, std::optional<double>) { ++second; }));
+    EXPECT_FALSE(c.detect.start([&](double, double, std::optional<double>) { ++second; }));
     c.read(0, 0, -1, 0.01);
     EXPECT_EQ(c.out.size(), 1u);
     EXPECT_EQ(second, 0);
@@ -199,7 +201,7 @@ TEST(CPRDetect, SimulatorReplaysAHundredSamplesASecondLoopingOverTheFirstThousan
     ASSERT_GE(recording.size(), 1500u);
     for (std::size_t n = 0; n < 1100; ++n) {
         const auto& s = recording[n % 1000];
-        byHand.detect.step(s.x, s.y, s.z, 0.01, std::nullopt);
+        byHand.detect.step(s.x, s.y, s.z, 0.01, 0, std::nullopt);
     }
     EXPECT_EQ(sim.out, byHand.out);
 }

@@ -161,7 +161,7 @@ TEST(MeasuringScene, APushDrawsUpOnTheLiveTraceAndOnTheChart) {
         drawnAbove.clear();
         for (const Case& c : {Case{1.0, 10}, Case{2.5, 25}, Case{-1.5, -15}, Case{1000, half},
                               Case{-1000, -half}, Case{0, 0}}) {
-            analyser.handleSample(c.displacement, 0.01);
+            analyser.handleSample(c.displacement, m.platform().now(), 0.01);
             m.platform().frame();
             const plat::Point newest = newestTracePoint(m);
             EXPECT_NEAR(newest.x, grid.xMin, 0.01) << c.displacement << " after " << wait;

@@ -353,18 +353,18 @@ TEST(CoachingBands, DepthOfTheLatestFiveInEachPlatformsCentimetres) {
             const double back = push + 3;
             for (double x :
                  {0.0, push / 3, push / 3, push / 3, 0.0, -back / 3, -back / 3, -back / 3}) {
-                handler.handleSample(x, 0.01);
+                handler.handleSample(x, m.platform().now(), 0.01);
             }
         };
         compress(60);
         for (int i = 0; i < 4; ++i)
             compress(29);
-        handler.handleSample(0.0, 0.01);
+        handler.handleSample(0.0, m.platform().now(), 0.01);
         m.platform().frame();
         // Five compressions, the deep one among them.
         EXPECT_NE(m.meter().coaching()->depth().figure, c.figure) << c.platform;
         compress(29);
-        handler.handleSample(0.0, 0.01);
+        handler.handleSample(0.0, m.platform().now(), 0.01);
         m.platform().frame();
         EXPECT_EQ(m.meter().coaching()->depth().figure, c.figure) << c.platform;
         EXPECT_EQ(m.meter().coaching()->depth().hint, "cpr_coach_less_deep") << c.platform;

@@ -1,331 +1,32 @@
-// The meter in Chromium, measuring synthetic motion events through whole runs.
-//
-// Each run is a page of its own. A replayer put into the page before it loads sends one of
-// the recordings of tests/measure/data as real DeviceMotionEvents from a page timer, in real
-// time, from the moment the page listens to `devicemotion` (a run has started): at 60 events
-// a second with uneven gaps (seeded), at 100 and at 120, each event's values interpolated
-// between the recording's rows at its time, in m/s² with the axes as Chrome gives them (z
-// about +9.8 with the screen up), `interval` in ms and the true gap since the event before
-// (or, as Chromium itself reports it, 16 whatever the gap). A timer that falls behind sends
-// what came due meanwhile at once, each event still with its own time's values.
-// A ?script= opens the meter from the menu, presses START, lets the run go on past 60 s of
-// measured span, presses END and prints the result scene's tree; ?trace=sound gives the
-// reminders. Each run's verdicts and figures are held against `cpr-meter analyse` of the
-// part of the recording that the page was sent. Runs go in parallel, a few per core.
+// The meter in Chromium, measuring synthetic motion events through whole runs: the five
+// recordings at 60 (uneven), 100 and 120 events a second, turned axes, intervals in seconds,
+// Chromium's own interval, events without gravity, and a run from the offline copy. Each run is
+// a page of its own, replayed and held against cpr-meter as motion-replay.mjs says; runs go in
+// parallel, a few per core.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { availableParallelism, tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { promisify } from 'node:util';
+import { existsSync } from 'node:fs';
 import { makeHandler } from '../../scripts/web-serve.mjs';
-import { launch, openPage, root, serve, siteBuilt, siteDir } from './harness.mjs';
+import { launch, serve, siteBuilt, siteDir } from './harness.mjs';
+import {
+  ENDED, PARALLEL, RUNS, RUN_SCRIPTS, check, cprMeter, en, env, pageAddress, removeWork, replayOf,
+  replayingPage, scriptAddress, staggered, wholeRun,
+} from './motion-replay.mjs';
 
 const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
 const skip = !required && !siteBuilt() ? 'the site is not built (scripts/web build)' : false;
-const cprMeter = process.env.CPR_METER || join(root, 'build/tools/cpr-meter/cpr-meter');
-const ENDED = /script ended with status (\d+)/;
-const VIEWPORT = { width: 320, height: 180 };
-// Pages at once: a run mostly waits on real time, and its figures follow the events' own
-// times, so a page that falls behind still measures right; but a page that falls seconds
-// behind would not reach END's 60 s in time, so 5 a core (about 35 % of a core each, in
-// software raster), with the first pages' starts (their wasm compiles) spread over seconds.
-const PARALLEL = Number(process.env.CPR_MOTION_PARALLEL) || Math.min(20, 5 * availableParallelism());
-const STAGGER_MS = 1000;
-let started = 0;
-const staggered = () => {
-  const slot = started++;
-  return new Promise((resolve) => setTimeout(resolve, slot < PARALLEL ? STAGGER_MS * slot : 0));
-};
-
-const en = JSON.parse(readFileSync(join(root, 'assets/Localization/en.json'), 'utf8')).list;
-const RATE_REMINDER = 'Sounds/incorrect_freq.mp3';
-const DEPTH_REMINDER = 'Sounds/incorrect_depth.mp3';
-
-// The recordings, and the one figure each gets wrong (and so the reminder it hears).
-const RUNS = {
-  good: { file: 'run-good.csv', failing: null },
-  slow: { file: 'run-slow.csv', failing: 'rate' },
-  fast: { file: 'run-fast.csv', failing: 'rate' },
-  shallow: { file: 'run-shallow.csv', failing: 'depth' },
-  deep: { file: 'run-deep.csv', failing: 'depth' },
-};
-const FIGURES = ['rate', 'pause', 'recoil', 'depth'];
-
-// The whole run from the menu: 65 s after START the measured span (from the first
-// compression, about a second in) is past the 60 s that END needs, with room for a page that
-// falls behind.
-const RUN_SCRIPT = [
-  'wait 2500',
-  'tap "Images/Common/cpr_measurement.png"',
-  'wait 1000',
-  `tap "${en.cpr_start_btn}"`,
-  'wait 65000',
-  `tap "${en.cpr_play_end}"`,
-  'wait 1000',
-  'expect "Images/Cpr/score_circle.png"',
-  'tree',
-].join('\n');
-
-// The recording as flat rows t, x, y, z (s, g).
-const recordings = new Map();
-function recording(name) {
-  if (!recordings.has(name)) {
-    const lines = readFileSync(join(root, 'tests/measure/data', RUNS[name].file), 'utf8').trim().split('\n').slice(1);
-    recordings.set(name, { text: lines, rows: lines.flatMap((l) => l.split(',').map(Number)) });
-  }
-  return recordings.get(name);
-}
-
-// In the page, before its own scripts: sends the recording as devicemotion events from the
-// moment the page first listens, until it stops listening or the recording ends.
-function installReplayer({ rows, perSecond, jitterMs, seed, axes, unit, gravity }) {
-  const G = 9.80665;
-  const n = rows.length / 4;
-  const step = rows[4] - rows[0];  // s between rows
-  const endMs = rows[(n - 1) * 4] * 1000;
-  // The events' times (ms from the start), seeded so that every run sends the same.
-  let s = seed >>> 0;
-  const random = () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-  const period = 1000 / perSecond;
-  const times = [0];
-  for (let k = 1; k * period <= endMs - jitterMs; ++k) times.push(k * period + (2 * random() - 1) * jitterMs);
-  // Chrome reports z about +g with the screen up; the recordings, as the meter, -g.
-  const sign = axes === 'turned' ? 1 : -1;
-  const valueAt = (ms) => {
-    const at = ms / 1000 / step;
-    const i = Math.min(n - 2, Math.floor(at));
-    const f = at - i;
-    const v = (axis) => rows[i * 4 + axis] * (1 - f) + rows[(i + 1) * 4 + axis] * f;
-    return [v(1), v(2), v(3)].map((g) => sign * g * G);
-  };
-  const state = { listening: false, started: 0, sent: 0, sentUntil: 0, latest: 0, wakeLockSeen: false, done: false };
-  globalThis.motionReplay = state;
-  let next = 0;
-  let timer = null;
-  let t0 = 0;
-  const tick = () => {
-    timer = null;
-    if (!state.listening) return;
-    const now = performance.now() - t0;
-    state.latest = Math.max(state.latest, now - times[next]);
-    for (; next < times.length && times[next] <= now && state.listening; ++next) {
-      const [x, y, z] = valueAt(times[next]);
-      const gap = next === 0 ? period : times[next] - times[next - 1];
-      window.dispatchEvent(new DeviceMotionEvent('devicemotion', {
-        accelerationIncludingGravity: gravity ? { x, y, z } : null,
-        acceleration: { x, y, z: z + sign * G },
-        rotationRate: { alpha: 0, beta: 0, gamma: 0 },
-        // Chromium's own: 16 whatever the spacing.
-        interval: unit === 'chromium' ? 16 : unit === 's' ? gap / 1000 : gap,
-      }));
-      state.sent += 1;
-      state.sentUntil = times[next];
-    }
-    if (globalThis.cprPage?.wakeLockHeld()) state.wakeLockSeen = true;
-    if (next >= times.length) {
-      state.done = true;
-      return;
-    }
-    timer = setTimeout(tick, Math.max(0, times[next] - (performance.now() - t0)));
-  };
-  const add = window.addEventListener;
-  const remove = window.removeEventListener;
-  window.addEventListener = function (type, ...rest) {
-    add.call(this, type, ...rest);
-    if (type === 'devicemotion' && !state.listening) {
-      state.listening = true;
-      state.started += 1;
-      next = 0;
-      t0 = performance.now();
-      tick();
-    }
-  };
-  window.removeEventListener = function (type, ...rest) {
-    remove.call(this, type, ...rest);
-    if (type === 'devicemotion') {
-      state.listening = false;
-      if (timer !== null) clearTimeout(timer);
-      timer = null;
-    }
-  };
-}
-
-// Scripts run only from the site's own origin: each run's script is served beside the page.
-const runScripts = new Map();
-function scriptAddress(text) {
-  const name = `run-${runScripts.size}.txt`;
-  runScripts.set(name, text);
-  return `run-scripts/${name}`;
-}
-const RUN_SCRIPTS = {
-  '/run-scripts/': (req, res) => {
-    const text = runScripts.get(req.url.slice(1));
-    if (text === undefined) res.writeHead(404).end();
-    else res.writeHead(200, { 'Content-Type': 'text/plain; charset=utf-8', 'Cache-Control': 'no-store' }).end(text);
-  },
-};
-
-let site;
-let chromium;
-
-// A page of its own with the replayer in it, at `url`.
-async function replayingPage(url, replay) {
-  const context = await chromium.browser.createBrowserContext();
-  const opened = await openPage(context, null, VIEWPORT);
-  await opened.page.evaluateOnNewDocument(installReplayer, replay);
-  if (url) await opened.page.goto(url, { waitUntil: 'load' });
-  return { ...opened, context };
-}
-
-function replayOf(name, perSecond, options = {}) {
-  return {
-    rows: recording(name).rows,
-    perSecond,
-    jitterMs: perSecond === 60 ? 4 : 0,
-    seed: 1234 + perSecond,
-    axes: 'chrome',
-    unit: 'ms',
-    gravity: true,
-    ...options,
-  };
-}
-
-function pageAddress(base, params) {
-  return `${base}?${new URLSearchParams({ locale: 'en', trace: 'sound', ...params })}`;
-}
-
-// The result scene as its tree prints it: the overall verdict, the clock, and each badge's
-// value and mark.
-function resultOf(lines) {
-  const tree = lines.map((l) => l.replace(/^\[[\d.]+\] /, '')).filter((l) => / visible$/.test(l));
-  const shown = (re) => tree.map((l) => re.exec(l)).filter(Boolean);
-  const overall = shown(/image "Images\/Cpr\/total_result_(pass|fail)\.png"/).map((m) => m[1]);
-  const second = shown(/text "([\d.]+)s"/).map((m) => Number(m[1]));
-  const icons = { 'result_min.png': 'rate', 'result_fulltime.png': 'pause', 'result_pass.png': 'recoil', 'result_fail.png': 'recoil', 'result_depth.png': 'depth' };
-  const badges = {};
-  let value = null;
-  let badge = null;
-  for (const l of tree) {
-    let m;
-    if ((m = /text "(\d+)(?:\/M|%)"/.exec(l))) value = Number(m[1]);
-    else if ((m = /text "Mean: ([\d.]+)"/.exec(l))) badges.meanDepth = Number(m[1]);
-    else if ((m = /image "Images\/Cpr\/(result_\w+\.png)"/.exec(l)) && icons[m[1]]) {
-      badge = icons[m[1]];
-      badges[badge] = { value, pass: null };
-    } else if ((m = /image "Images\/Cpr\/(tick|close)\.png"/.exec(l)) && badge) {
-      badges[badge].pass = m[1] === 'tick';
-      badge = null;
-    }
-  }
-  return { overall: overall.length === 1 ? overall[0] : overall, second: second[0], badges };
-}
-
-// cpr-meter's verdicts and figures for the recording up to `untilMs`.
-const work = mkdtempSync(join(tmpdir(), 'cpr-motion-'));
-async function analysed(name, untilMs) {
-  const lines = recording(name).text.filter((l) => Number(l.slice(0, l.indexOf(','))) * 1000 <= untilMs + 1e-6);
-  const file = join(work, `${name}-${Math.round(untilMs)}.csv`);
-  writeFileSync(file, `t,x,y,z\n${lines.join('\n')}\n`);
-  const { stdout } = await promisify(execFile)(cprMeter, ['analyse', '--json', file], { encoding: 'utf8' });
-  return JSON.parse(stdout);
-}
-
-// Whole numbers within `within` of `want` that round to the shown per-cent of some count
-// that the shown rate and clock allow.
-function counts(rate, second) {
-  const lo = Math.ceil(((rate - 0.5) * (second - 0.05)) / 60);
-  const hi = Math.floor(((rate + 0.5) * (second + 0.05)) / 60);
-  const out = [];
-  for (let c = lo; c <= hi; ++c) out.push(c);
-  return out;
-}
-function near(candidates, want, within = 1) {
-  return candidates.some((c) => Math.abs(c - want) <= within);
-}
-
-// One whole run: the page's result, its reminders and what the replayer saw.
-async function wholeRun(name, perSecond, options = {}, { base = site.url, params = { offline: 'no' }, before: prepare } = {}) {
-  const replay = replayOf(name, perSecond, options);
-  await staggered();
-  const run = await replayingPage(null, replay);
-  try {
-    if (prepare) await prepare(run);
-    await run.page.goto(pageAddress(base, { ...params, script: scriptAddress(RUN_SCRIPT) }), { waitUntil: 'load' });
-    const ended = await run.waitForLine(ENDED, 150000);
-    const status = Number(ENDED.exec(ended)[1]);
-    const replayed = await run.page.evaluate(() => ({ ...globalThis.motionReplay }));
-    const wakeLockAfter = await run.page.evaluate(() => cprPage.wakeLockHeld());
-    const sounds = run.lines.map((l) => / sound play 2 (\S+)/.exec(l)?.[1]).filter(Boolean);
-    return { status, lines: run.lines, errors: run.errors, result: resultOf(run.lines), replayed, wakeLockAfter, sounds };
-  } finally {
-    await run.context.close().catch(() => {});
-  }
-}
-
-// Everything a run is held to: its verdicts, its figures against cpr-meter's, its reminders.
-async function check(name, run, label = name) {
-  const tail = () => run.lines.filter((l) => !/sound play 1 /.test(l)).slice(-12).join('\n');
-  assert.equal(run.status, 0, `${label}: the script failed\n${tail()}`);
-  assert.deepEqual(run.errors, [], `${label}: page errors`);
-  const { failing } = RUNS[name];
-  const { overall, second, badges } = run.result;
-  assert.equal(overall, failing ? 'fail' : 'pass', `${label}: the overall verdict\n${tail()}`);
-  for (const figure of FIGURES) {
-    assert.equal(badges[figure]?.pass, figure !== failing, `${label}: the ${figure} verdict (${JSON.stringify(badges)})`);
-  }
-  // The page stops measuring at END, the replayer when the page stops listening a frame or
-  // so later (and a late timer may send a burst just before): the recording is cut where the
-  // page's measured span ended, both spans starting at the first compression.
-  const sent = await analysed(name, run.replayed.sentUntil);
-  assert.ok(second <= sent.result.spanSeconds + 0.15, `${label}: a span of ${second} s from ${sent.result.spanSeconds} s sent`);
-  const over = sent.result.spanSeconds - second;
-  const want = over > 0.05 ? await analysed(name, run.replayed.sentUntil - over * 1000) : sent;
-  const d = want.result;
-  const figures = `page ${JSON.stringify({ second, ...badges })}, cpr-meter ${JSON.stringify({ ...want.result, figures: want.figures })}`;
-  for (const figure of FIGURES) {
-    assert.equal(badges[figure].pass, want.passes[figure], `${label}: ${figure} judged otherwise than cpr-meter: ${figures}`);
-  }
-  const possible = counts(badges.rate.value, second);
-  assert.ok(near(possible, d.compressions), `${label}: compressions ${possible} against ${d.compressions}: ${figures}`);
-  const share = (percent, want) => possible.some((c) => {
-    const lo = Math.ceil(((percent - 0.5) * c) / 100);
-    const hi = Math.floor(((percent + 0.5) * c) / 100);
-    return hi >= want - 1 && lo <= want + 1;
-  });
-  assert.ok(share(badges.depth.value, d.correctDepth), `${label}: correct depths: ${figures}`);
-  assert.ok(share(badges.recoil.value, d.correctRecoil), `${label}: correct recoils: ${figures}`);
-  // The mean as shown, to one decimal.
-  assert.ok(Math.abs(badges.meanDepth - d.meanDepthCm) <= 0.15, `${label}: mean depth: ${figures}`);
-  // The reminder of the failing figure, and no other.
-  const rate = run.sounds.filter((s) => s === RATE_REMINDER).length;
-  const depth = run.sounds.filter((s) => s === DEPTH_REMINDER).length;
-  assert.ok(failing === 'rate' ? rate >= 3 : rate === 0, `${label}: ${rate} rate reminders`);
-  assert.ok(failing === 'depth' ? depth >= 3 : depth === 0, `${label}: ${depth} depth reminders`);
-  // The screen was kept on while the run measured, and let go after.
-  assert.equal(run.replayed.wakeLockSeen, true, `${label}: no wake lock during the run`);
-  assert.equal(run.wakeLockAfter, false, `${label}: the wake lock is held after the run`);
-  return `${label}: span ${second} s (cpr-meter ${want.result.spanSeconds} of ${sent.result.spanSeconds} sent), rate ${badges.rate.value} (${want.figures.rate}), depth ${badges.depth.value} % (${want.figures.depth}), mean ${badges.meanDepth} cm (${d.meanDepthCm.toFixed(2)}), reminders ${rate} rate, ${depth} depth, replay ${run.replayed.sent} events, ${Math.round(run.replayed.latest)} ms late at most`;
-}
 
 describe('the meter in Chromium with motion events', { skip, concurrency: PARALLEL }, () => {
   before(async () => {
     assert.ok(siteBuilt(), `no built site in ${siteDir}`);
     assert.ok(existsSync(cprMeter), `cpr-meter is missing: ${cprMeter} (scripts/build build)`);
-    site = await serve(siteDir, RUN_SCRIPTS);
-    chromium = await launch();
+    env.site = await serve(siteDir, RUN_SCRIPTS);
+    env.chromium = await launch();
   });
   after(async () => {
-    await chromium?.close();
-    await site?.close();
-    rmSync(work, { recursive: true, force: true });
+    await env.chromium?.close();
+    await env.site?.close();
+    removeWork();
   });
 
   for (const name of Object.keys(RUNS)) {
@@ -357,7 +58,7 @@ describe('the meter in Chromium with motion events', { skip, concurrency: PARALL
       'expect-not "Images/Cpr/play_grid_group.png"',
     ].join('\n');
     await staggered();
-    const run = await replayingPage(pageAddress(site.url, { offline: 'no', script: scriptAddress(script) }), replayOf('good', 60, { gravity: false }));
+    const run = await replayingPage(pageAddress(env.site.url, { offline: 'no', script: scriptAddress(script) }), replayOf('good', 60, { gravity: false }));
     try {
       const status = Number(ENDED.exec(await run.waitForLine(ENDED, 60000))[1]);
       assert.equal(status, 0, run.lines.slice(-6).join('\n'));

@@ -18,16 +18,13 @@ void PageMotion::follow(Platform& platform, bool pageHidden) {
     bool wanted = platform.accelerometer().hasSubscribers() && !pageHidden;
     if (wanted == on_) return;
     on_ = wanted;
+    // While the page is hidden no events come; the first after it carries a time stamp that
+    // spans the spell, and the meter judges the gap from it.
     if (wanted) {
-        if (hiddenInRun_)
-            converter_.resumeSameRun();
-        else
-            converter_.reset();
         host::motionStart();
     } else {
         host::motionStop();
     }
-    hiddenInRun_ = !wanted && pageHidden && platform.accelerometer().hasSubscribers();
     host::wakeLock(wanted);
 }
 
@@ -37,10 +34,7 @@ void PageMotion::detach() {
 
 void PageMotion::event(Platform& platform, const MotionEvent& event, double loopTime) {
     if (!on_) return;
-    auto reading = converter_.convert(event, loopTime);
-    auto& status = platform.get<MotionStatus>();
-    if (status.state() != MotionState::Insecure) status.set(converter_.state());
-    if (reading) platform.accelerometer().feed(*reading);
+    platform.accelerometer().feed(motionReading(event, loopTime));
 }
 
 void PageMotion::permission(Platform& platform, int state) {

@@ -1,9 +1,8 @@
 // The motion sensor's glue: the page listens to devicemotion only while someone reads the
 // accelerometer (a run is measuring) and the page is shown, and keeps the screen awake as long:
 // a phone lying on a manikin is not touched. Each event the page reports (cpr_motion) becomes
-// a reading through MotionEvents' conversion, timed on the loop's clock; the conversion's
-// judgement of the sensor and the page's security and permission set the MotionStatus. A run
-// that the page hid and showed again goes on with what the conversion learnt.
+// a raw reading (MotionEvents), with its arrival on the loop's clock; the meter judges the
+// sensor from the readings. The page's security and permission set the MotionStatus.
 #pragma once
 
 #include "platform/backends/web/MotionEvents.hpp"
@@ -28,9 +27,7 @@ class PageMotion {
     void permission(Platform& platform, int state);
 
   private:
-    MotionConverter converter_;
     bool on_ = false;
-    bool hiddenInRun_ = false;  // stopped listening because the page hid during a run
 };
 
 }  // namespace plat::web
