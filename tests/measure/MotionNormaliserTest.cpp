@@ -245,9 +245,10 @@ TEST(MotionNormaliser, TheDirectionIsJudgedAsAFileOfTheSameReadingsIs) {
         std::string csv = "t,x,y,z\n";
         MotionNormaliser live;
         for (std::size_t i = 0; i < c.z.size(); ++i) {
-            csv += std::to_string(0.01 * static_cast<double>(i)) + ",0.05,0," +
+            // x carries most of gravity, so that the cases whose z averages out still hold it.
+            csv += std::to_string(0.01 * static_cast<double>(i)) + ",0.9,0," +
                    std::to_string(c.z[i]) + "\n";
-            live.add({0.05, 0, c.z[i], MotionUnit::G, true, 0.01, MotionIntervalUnit::Seconds, 0,
+            live.add({0.9, 0, c.z[i], MotionUnit::G, true, 0.01, MotionIntervalUnit::Seconds, 0,
                       false, 10.0 * static_cast<double>(i)});
         }
         const cpr::RecordingResult file = cpr::parseRecording(csv, "case.csv");
