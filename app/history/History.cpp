@@ -13,33 +13,22 @@ namespace cpr {
 
 namespace {
 
-constexpr const char* kMeter = "meter";
-constexpr const char* kQuiz = "quiz";
+using namespace record_keys;
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr int kLargestOffset = 18 * 3600;  // s: UTC offsets stay within ±18 h
-
-struct VerdictField {
-    const char* name;
-    bool ResultVerdict::*member;
-};
-constexpr VerdictField kVerdictFields[] = {
-    {"rate", &ResultVerdict::rate},       {"pause", &ResultVerdict::pause},
-    {"recoil", &ResultVerdict::recoil},   {"depth", &ResultVerdict::depth},
-    {"overall", &ResultVerdict::overall},
-};
 
 bool isWhole(const plat::Value& v) {
     return v.isNumber() && std::isfinite(v.asNumber()) && std::floor(v.asNumber()) == v.asNumber();
 }
 
 plat::Value meterValue(const HistoryRecord& r) {
-    auto table = plat::Table::object({{"time", r.time}, {"activity", kMeter}});
+    auto table = plat::Table::object({{kTime, r.time}, {kActivity, kMeter}});
     for (const ResultField& f : kResultFields)
         table->set(f.name, f.get(r.run));
     auto verdict = plat::Table::make();
     for (const VerdictField& v : kVerdictFields)
         verdict->set(v.name, r.verdict.*v.member);
-    table->set("verdict", verdict);
+    table->set(kVerdict, verdict);
     return table;
 }
 
@@ -47,13 +36,13 @@ plat::Value quizValue(const HistoryRecord& r) {
     auto wrong = plat::Table::make();
     for (int n : r.quiz.wrongQuestions)
         wrong->push(n);
-    return plat::Table::object({{"time", r.time},
-                                {"activity", kQuiz},
-                                {"score", r.quiz.score},
-                                {"questions", r.quiz.questions},
-                                {"passMark", r.quiz.passMark},
-                                {"passed", r.quiz.passed},
-                                {"wrongQuestions", wrong}});
+    return plat::Table::object({{kTime, r.time},
+                                {kActivity, kQuiz},
+                                {kScore, r.quiz.score},
+                                {kQuestions, r.quiz.questions},
+                                {kPassMark, r.quiz.passMark},
+                                {kPassed, r.quiz.passed},
+                                {kWrongQuestions, wrong}});
 }
 
 bool readMeter(const plat::Value& v, HistoryRecord& r) {
@@ -63,7 +52,7 @@ bool readMeter(const plat::Value& v, HistoryRecord& r) {
         if (f.whole && !isWhole(figure)) return false;
         f.set(r.run, figure.asNumber());
     }
-    plat::Value verdict = v["verdict"];
+    plat::Value verdict = v[kVerdict];
     for (const VerdictField& field : kVerdictFields) {
         plat::Value b = verdict[field.name];
         if (!b.isBool()) return false;
@@ -79,9 +68,9 @@ bool readQuiz(const plat::Value& v, HistoryRecord& r) {
         if (!isWhole(v[name])) return false;
         r.quiz.*member = static_cast<int>(v[name].asNumber());
     }
-    if (!v["passed"].isBool()) return false;
-    r.quiz.passed = v["passed"].asBool();
-    const plat::Value wrong = v["wrongQuestions"];
+    if (!v[kPassed].isBool()) return false;
+    r.quiz.passed = v[kPassed].asBool();
+    const plat::Value wrong = v[kWrongQuestions];
     if (!wrong.isTable()) return false;
     for (std::size_t i = 1; i <= wrong.asTable()->length(); ++i) {
         if (!isWhole(wrong[i])) return false;
@@ -102,10 +91,10 @@ plat::Value toValue(const HistoryRecord& record) {
 }
 
 std::optional<HistoryRecord> historyRecordFrom(const plat::Value& value) {
-    if (!value.isTable() || !value["time"].isString()) return std::nullopt;
+    if (!value.isTable() || !value[kTime].isString()) return std::nullopt;
     HistoryRecord r;
-    r.time = value["time"].asString();
-    const std::string& activity = value["activity"].asString();
+    r.time = value[kTime].asString();
+    const std::string& activity = value[kActivity].asString();
     if (activity == kMeter) {
         r.activity = Activity::Meter;
         if (!readMeter(value, r)) return std::nullopt;
@@ -247,6 +236,24 @@ HistoryList History::load() const {
     SaveData::LoadResult loaded = app_.require<SaveData>().load(kHistoryFile);
     if (!loaded) return {};
     return historyListFrom(*loaded);
+}
+
+std::string historyJson(const std::vector<HistoryRecord>& records) {
+    auto list = plat::Table::make();
+    for (const HistoryRecord& r : records) {
+        plat::Value v = toValue(r);
+        if (r.activity == Activity::Meter) {
+            const ResultFigures figures = resultFigures(r.run);
+            auto shown = plat::Table::make();
+            for (const FigureField& f : kFigureFields) {
+                if (auto figure = figures.*f.member) shown->set(f.name, *figure);
+            }
+            v.asTable()->set("figures", shown);
+        }
+        list->push(v);
+    }
+    return plat::toJson(plat::Table::object({{"format", kHistoryFormat}, {"records", list}}))
+        .value_or("{}");
 }
 
 Result<void> History::clear() {

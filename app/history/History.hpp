@@ -21,6 +21,7 @@
 #include "app/core/App.hpp"
 #include "app/core/Result.hpp"
 #include "app/measure/CPRResult.hpp"
+#include "app/measure/ResultRecord.hpp"
 #include "platform/core/Value.hpp"
 
 namespace cpr {
@@ -29,24 +30,6 @@ constexpr std::size_t kHistoryLimit = 1000;  // records
 constexpr const char* kHistoryFile = "history.dat";
 constexpr const char* kHistoryAsideFile = "history-unreadable.dat";
 constexpr int kHistoryFormat = 1;
-
-enum class Activity { Meter, Quiz };
-
-struct QuizFigures {
-    int score = 0;      // correct answers
-    int questions = 0;  // asked
-    int passMark = 0;   // correct answers needed to pass
-    bool passed = false;
-    std::vector<int> wrongQuestions;  // numbers of the questions answered wrongly, from 1
-};
-
-struct HistoryRecord {
-    std::string time;  // ISO 8601 local time with its offset, "2027-01-01T20:03:53+08:00"
-    Activity activity = Activity::Meter;
-    ResultSceneParams run;  // meter: the result fields (the trace is not kept)
-    ResultVerdict verdict;  // meter: as judged when the result was shown
-    QuizFigures quiz;
-};
 
 plat::Value toValue(const HistoryRecord& record);
 // Nothing for a value that is not a whole record of a known activity.
@@ -63,6 +46,10 @@ struct HistoryList {
     std::size_t unreadable = 0;
 };
 HistoryList historyListFrom(const plat::Value& file);
+
+constexpr const char* kHistoryExportFile = "cpr-history.csv";
+// The records as stored, each meter run with its four figures beside its fields.
+std::string historyJson(const std::vector<HistoryRecord>& records);
 
 class History {
   public:

@@ -5,7 +5,6 @@
 
 #include "app/core/Debug.hpp"
 #include "app/core/GlobalData.hpp"
-#include "app/history/HistoryExport.hpp"
 #include "app/l10n/Localization.hpp"
 #include "app/shell/SceneHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"

@@ -8,7 +8,6 @@
 
 #include "ScriptedRun.hpp"
 #include "app/history/History.hpp"
-#include "app/history/HistoryExport.hpp"
 #include "app/history/HistoryScene.hpp"
 #include "app/l10n/Localization.hpp"
 #include "app/meter/CPRResultScene.hpp"

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "MeasureSupport.hpp"
-#include "app/history/HistoryExport.hpp"
 #include "app/store/SaveData.hpp"
 #include "platform/system/WallClock.hpp"
 

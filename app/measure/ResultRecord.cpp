@@ -1,25 +1,10 @@
-#include "app/history/HistoryExport.hpp"
+#include "app/measure/ResultRecord.hpp"
 
 #include <cstdio>
-
-#include "platform/core/Value.hpp"
 
 namespace cpr {
 
 namespace {
-
-// The figures of a run (ResultFigures), with their units.
-struct FigureColumn {
-    const char* name;
-    const char* unit;
-    std::optional<double> ResultFigures::*member;
-};
-constexpr FigureColumn kFigureColumns[] = {
-    {"rate", "per minute", &ResultFigures::rate},
-    {"pauseShare", "%", &ResultFigures::pause},
-    {"recoilShare", "%", &ResultFigures::recoil},
-    {"correctDepthShare", "%", &ResultFigures::depth},
-};
 
 struct VerdictColumn {
     const char* name;
@@ -65,7 +50,7 @@ std::vector<std::string> header() {
     std::vector<std::string> h{"time (ISO 8601 local)", "activity"};
     for (const ResultField& f : kResultFields)
         h.push_back(withUnit(f.name, f.unit));
-    for (const FigureColumn& c : kFigureColumns)
+    for (const FigureField& c : kFigureFields)
         h.push_back(withUnit(c.name, c.unit));
     for (const VerdictColumn& c : kVerdictColumns)
         h.push_back(c.name);
@@ -83,7 +68,7 @@ std::vector<std::string> row(const HistoryRecord& r) {
     for (const ResultField& f : kResultFields) {
         cells.push_back(meter ? figureText(f.get(r.run), f.whole) : "");
     }
-    for (const FigureColumn& c : kFigureColumns) {
+    for (const FigureField& c : kFigureFields) {
         cells.push_back(meter ? figureText(figures.*c.member) : "");
     }
     for (const VerdictColumn& c : kVerdictColumns) {
@@ -108,6 +93,21 @@ std::vector<std::string> row(const HistoryRecord& r) {
 
 }  // namespace
 
+const std::array<FigureField, 4> kFigureFields{{
+    {"rate", "per minute", &ResultFigures::rate},
+    {"pauseShare", "%", &ResultFigures::pause},
+    {"recoilShare", "%", &ResultFigures::recoil},
+    {"correctDepthShare", "%", &ResultFigures::depth},
+}};
+
+const std::array<VerdictField, 5> kVerdictFields{{
+    {"rate", &ResultVerdict::rate},
+    {"pause", &ResultVerdict::pause},
+    {"recoil", &ResultVerdict::recoil},
+    {"depth", &ResultVerdict::depth},
+    {"overall", &ResultVerdict::overall},
+}};
+
 std::string figureText(double value, bool whole) {
     char text[32];
     std::snprintf(text, sizeof text, whole ? "%.0f" : "%.1f", whole ? roundHalfUp(value) : value);
@@ -124,24 +124,6 @@ std::string historyCsv(const std::vector<HistoryRecord>& records) {
     for (const HistoryRecord& r : records)
         addRow(out, row(r));
     return out;
-}
-
-std::string historyJson(const std::vector<HistoryRecord>& records) {
-    auto list = plat::Table::make();
-    for (const HistoryRecord& r : records) {
-        plat::Value v = toValue(r);
-        if (r.activity == Activity::Meter) {
-            const ResultFigures figures = resultFigures(r.run);
-            auto shown = plat::Table::make();
-            for (const FigureColumn& c : kFigureColumns) {
-                if (auto figure = figures.*c.member) shown->set(c.name, *figure);
-            }
-            v.asTable()->set("figures", shown);
-        }
-        list->push(v);
-    }
-    return plat::toJson(plat::Table::object({{"format", kHistoryFormat}, {"records", list}}))
-        .value_or("{}");
 }
 
 }  // namespace cpr
