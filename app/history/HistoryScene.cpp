@@ -16,6 +16,7 @@
 #include "platform/display/RoundedRectangle.hpp"
 #include "platform/display/ScrollView.hpp"
 #include "platform/media/Alerts.hpp"
+#include "platform/system/UserExport.hpp"
 
 namespace cpr {
 
@@ -318,14 +319,12 @@ void HistoryScene::buildButtons(plat::Group& view) {
 
 void HistoryScene::exportCsv() {
     auto& loc = app_.require<Localization>();
-    auto& files = app_.platform().files();
-    plat::FileResult written =
-        files.write(kHistoryExportFile, plat::Directory::Document, historyCsv(list_.records));
-    exportMessage_ = written.ok
-                         ? loc.text("history_saved_to") + "\n" +
-                               files.pathFor(kHistoryExportFile, plat::Directory::Document).string()
-                         : loc.text("history_export_failed") + "\n" + written.message;
-    app_.debug().debugLog(written.ok ? "history exported" : "history not exported", exportMessage_);
+    const plat::Exported exported = app_.platform().get<plat::UserExport>().deliver(
+        kHistoryExportFile, historyCsv(list_.records));
+    exportMessage_ = exported.ok ? loc.text("history_saved_to") + "\n" + exported.where
+                                 : loc.text("history_export_failed") + "\n" + exported.message;
+    app_.debug().debugLog(exported.ok ? "history exported" : "history not exported",
+                          exportMessage_);
     if (exportText_) exportText_->setText(exportMessage_);
 }
 
