@@ -54,6 +54,7 @@ struct StoredHistory : ::testing::Test {
         ASSERT_TRUE(history.recordMeterRun(pass));
         ASSERT_TRUE(history.recordMeterRun(fail));
         ASSERT_TRUE(history.recordQuiz({11, 26, 13, false, {1, 2, 5}}));
+        ASSERT_TRUE(history.recordQuiz({26, 26, 13, true, {}}));
         // Damaged records among them.
         auto stored = f.get<cpr::SaveData>().load(cpr::kHistoryFile);
         ASSERT_TRUE(stored);
@@ -64,7 +65,7 @@ struct StoredHistory : ::testing::Test {
         ASSERT_TRUE(f.get<cpr::SaveData>().save(cpr::kHistoryFile, *stored));
         path = f.p->files().pathFor(cpr::kHistoryFile, plat::Directory::Document).string();
         records = history.load().records;
-        ASSERT_EQ(records.size(), 3u);
+        ASSERT_EQ(records.size(), 4u);
         ASSERT_NE(f.p->files().read(cpr::kHistoryFile, plat::Directory::Document)->front(), '{');
     }
 };
@@ -85,13 +86,14 @@ TEST_F(StoredHistory, PrintsJsonWithTheKeyOfASettingsFile) {
     ASSERT_EQ(o.status, 0) << o.out;
     const std::string text = o.out.substr(o.out.find('{'));
     json j = json::parse(text);
-    ASSERT_EQ(j["records"].size(), 3u);
+    ASSERT_EQ(j["records"].size(), 4u);
     EXPECT_EQ(j["records"][0]["compressions"], 113);
     EXPECT_DOUBLE_EQ(j["records"][0]["meanDepthCm"].get<double>(), 5.37);
     EXPECT_EQ(j["records"][0]["figures"]["rate"], 111);
     EXPECT_EQ(j["records"][1]["verdict"]["overall"], false);
     EXPECT_EQ(j["records"][2]["wrongQuestions"], json::array({1, 2, 5}));
     EXPECT_EQ(j["records"][2]["time"], records[2].time);
+    EXPECT_EQ(j["records"][3]["wrongQuestions"], json::array());
 }
 
 TEST_F(StoredHistory, RefusesWithoutTheKeyOrWithAWrongOne) {

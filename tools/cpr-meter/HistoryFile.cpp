@@ -111,8 +111,13 @@ std::optional<HistoryRecord> recordFrom(const json& v) {
     }
     if (!v.contains(kPassed) || !v[kPassed].is_boolean()) return std::nullopt;
     r.quiz.passed = v[kPassed].get<bool>();
-    if (!v.contains(kWrongQuestions) || !v[kWrongQuestions].is_array()) return std::nullopt;
-    for (const json& n : v[kWrongQuestions]) {
+    // The store's JSON writes an empty list as an empty table: {}.
+    const json none = json::array();
+    const json& wrong = v.contains(kWrongQuestions) && v[kWrongQuestions] == json::object()
+                            ? none
+                            : v.value(kWrongQuestions, json());
+    if (!wrong.is_array()) return std::nullopt;
+    for (const json& n : wrong) {
         if (!isWhole(n)) return std::nullopt;
         r.quiz.wrongQuestions.push_back(n.get<int>());
     }
