@@ -1,6 +1,7 @@
-// What a full history costs: reading the store's enciphered file of kHistoryLimit records, and
-// opening the history screen on it (reading, the list's rows, the trends) as a tap on the
-// menu's button does. The screen should open within 100 ms.
+// What a full history costs: reading the store's enciphered file of kHistoryLimit records,
+// appending to it as a result screen does, and opening the history screen on it (reading, the
+// list's rows, the trends) as a tap on the menu's button does. The screen should open within
+// 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -50,6 +51,18 @@ void BM_LoadFullHistory(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadFullHistory)->Unit(benchmark::kMillisecond);
+
+// What the result screens add to their build: one record appended to a full history (read,
+// the oldest dropped, enciphered and written atomically).
+void BM_AppendToFullHistory(benchmark::State& state) {
+    FullHistory f;
+    auto& history = f.app.require<cpr::History>();
+    const cpr::HistoryRecord record = history.quizRecord({20, 26, 13, true, {3, 7, 12}});
+    for (auto _ : state) {
+        if (!history.append(record)) state.SkipWithError("the record was not kept");
+    }
+}
+BENCHMARK(BM_AppendToFullHistory)->Unit(benchmark::kMillisecond);
 
 void BM_OpenHistoryScreen(benchmark::State& state) {
     FullHistory f;
