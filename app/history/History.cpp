@@ -238,24 +238,6 @@ HistoryList History::load() const {
     return historyListFrom(*loaded);
 }
 
-std::string historyJson(const std::vector<HistoryRecord>& records) {
-    auto list = plat::Table::make();
-    for (const HistoryRecord& r : records) {
-        plat::Value v = toValue(r);
-        if (r.activity == Activity::Meter) {
-            const ResultFigures figures = resultFigures(r.run);
-            auto shown = plat::Table::make();
-            for (const FigureField& f : kFigureFields) {
-                if (auto figure = figures.*f.member) shown->set(f.name, *figure);
-            }
-            v.asTable()->set("figures", shown);
-        }
-        list->push(v);
-    }
-    return plat::toJson(plat::Table::object({{"format", kHistoryFormat}, {"records", list}}))
-        .value_or("{}");
-}
-
 Result<void> History::clear() {
     if (!app_.platform().files().exists(kHistoryFile, plat::Directory::Document)) {
         return Result<void>::success();

@@ -48,8 +48,6 @@ struct HistoryList {
 HistoryList historyListFrom(const plat::Value& file);
 
 constexpr const char* kHistoryExportFile = "cpr-history.csv";
-// The records as stored, each meter run with its four figures beside its fields.
-std::string historyJson(const std::vector<HistoryRecord>& records);
 
 class History {
   public:
