@@ -68,10 +68,12 @@ describe('the history in the browser', { skip }, () => {
       const at = (script) =>
         `${site.url}?${new URLSearchParams({ locale: 'en', trace: 'scene', script: `tests/scripts/${script}` })}`;
 
-      const quest = await openPage(context, at('quest-perfect.txt'));
-      assert.equal(Number(ENDED.exec(await quest.waitForLine(ENDED, 90000))[1]), 0, quest.lines.slice(-6).join('\n'));
-      await quest.page.evaluate(() => cprPage.flushed());
-      const first = await storedHistory(quest.page);
+      // A perfect quest, then the history screen: its row, then the export (the script expects
+      // "Score 26/26" and "PASS" on the screen).
+      const run = await openPage(context, at('history-export.txt'));
+      assert.equal(Number(ENDED.exec(await run.waitForLine(ENDED, 90000))[1]), 0, run.lines.slice(-6).join('\n'));
+      await run.page.evaluate(() => cprPage.flushed());
+      const first = await storedHistory(run.page);
       assert.ok(first && first[0] !== '{', 'the history is stored enciphered');
       const records = deciphered(first).records;
       assert.equal(records.length, 1);
@@ -80,36 +82,23 @@ describe('the history in the browser', { skip }, () => {
         [records[0].activity, records[0].score, records[0].passed, records[0].wrongQuestions],
         ['quiz', 26, true, {}],
       );
-      await quest.page.waitForFunction(() => !!navigator.serviceWorker.controller, { timeout: 30000 });
-
-      // A reload: the record is there.
-      await quest.page.reload({ waitUntil: 'load' });
-      await quest.page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
-      assert.deepEqual(deciphered(await storedHistory(quest.page)).records, records);
-
-      // The screen lists the record and downloads its CSV.
-      const lines = [];
-      quest.page.on('console', (m) => lines.push(m.text()));
-      await quest.page.goto(at('history-export.txt'), { waitUntil: 'load' });
-      await until(() => lines.some((l) => ENDED.test(l)), 'the export script ends', 60000);
-      assert.match(
-        lines.find((l) => ENDED.test(l)),
-        /status 0/,
-        lines.slice(-6).join('\n'),
-      );
       const file = join(downloads, 'cpr-history.csv');
       await until(() => existsSync(file) && readFileSync(file, 'utf8').includes('\r\n'), 'the download');
       const rows = readFileSync(file, 'utf8').trimEnd().split('\r\n');
       assert.equal(rows.length, 2);
       assert.match(rows[0], /^time \(ISO 8601 local\),activity,/);
-      // The row the screen showed ("Score 26/26", "PASS"), in the trainer's columns.
+      // The row the screen showed, in the trainer's columns.
       assert.equal(rows[1], [records[0].time, 'quiz', ...Array(18).fill(''), '26', '26', '13', 'yes', ''].join(','));
+      await run.page.waitForFunction(() => !!navigator.serviceWorker.controller, { timeout: 30000 });
 
-      // A start with the server gone: the record is still there.
+      // A reload, then a start with the server gone: the record is there both times.
+      await run.page.goto(`${site.url}?locale=en`, { waitUntil: 'load' });
+      await run.page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
+      assert.deepEqual(deciphered(await storedHistory(run.page)).records, records);
       await site.close();
-      await quest.page.goto(`${site.url}?locale=en`, { waitUntil: 'load' });
-      await quest.page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
-      assert.deepEqual(deciphered(await storedHistory(quest.page)).records, records);
+      await run.page.reload({ waitUntil: 'load' });
+      await run.page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
+      assert.deepEqual(deciphered(await storedHistory(run.page)).records, records);
     },
   );
 });
