@@ -239,10 +239,12 @@ HistoryList History::load() const {
 }
 
 Result<void> History::clear() {
-    if (!app_.platform().files().exists(kHistoryFile, plat::Directory::Document)) {
-        return Result<void>::success();
+    // The unreadable history kept aside holds records too: clearing takes it as well.
+    for (const char* file : {kHistoryAsideFile, kHistoryFile}) {
+        if (!app_.platform().files().exists(file, plat::Directory::Document)) continue;
+        if (Result<void> removed = app_.require<SaveData>().remove(file); !removed) return removed;
     }
-    return app_.require<SaveData>().remove(kHistoryFile);
+    return Result<void>::success();
 }
 
 }  // namespace cpr

@@ -65,7 +65,7 @@ class History {
     Result<void> recordMeterRun(const ResultSceneParams& run);
     Result<void> recordQuiz(QuizFigures quiz);
     HistoryList load() const;
-    // Removes every record; the file goes with them.
+    // Removes every record; the file goes with them, and an unreadable one kept aside.
     Result<void> clear();
 
   private:

@@ -146,6 +146,10 @@ TEST_F(HistoryFixture, AnUnreadableFileIsKeptAsideBeforeANewHistoryStarts) {
     EXPECT_EQ(f.p->files().read(cpr::kHistoryAsideFile, Directory::Document),
               std::optional<std::string>("not a history at all"));
     EXPECT_EQ(history.load().records.size(), 1u);
+    // Clearing takes the records kept aside too.
+    ASSERT_TRUE(history.clear());
+    EXPECT_FALSE(f.p->files().exists(cpr::kHistoryAsideFile, Directory::Document));
+    EXPECT_FALSE(f.p->files().exists(kHistoryFile, Directory::Document));
 }
 
 TEST_F(HistoryFixture, ClearingRemovesEveryRecord) {
