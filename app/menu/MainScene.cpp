@@ -27,7 +27,7 @@ constexpr double kFirstActivityX = 0.47;  // of W
 constexpr double kActivityStep = 1.25;    // guide-icon widths between icons
 constexpr double kLabelBelow = 1.05;      // guide-icon heights below the row
 constexpr double kLabelBoxW = 130, kLabelBoxH = 100, kLabelSize = 16;
-constexpr double kSmallWidth = 0.08, kSmallX = 0.67, kSmallY = 0.93;
+constexpr double kSmallWidth = 0.08, kSmallX = 0.62, kSmallY = 0.93;
 constexpr double kWidestSizing = 16.0 / 9.0;  // width / height the shares were set for
 constexpr double kEdgeGap = 2.0;              // content units kept free at the screen's edge
 constexpr double kShadeAlpha = 0.7, kVideoShadeAlpha = 0.3;
@@ -151,8 +151,8 @@ void MainScene::placeSmallIcons(plat::Group& view) {
     plat::Platform& platform = app_.platform();
     const double w = platform.content().width, h = platform.content().height;
     auto& images = app_.require<DisplayUtility>();
-    const char* files[] = {"flow_chart.png", "video.png", "tnc.png"};
-    for (int i = 0; i < 3; ++i) {
+    const char* files[] = {"flow_chart.png", "video.png", "tnc.png", "history.png"};
+    for (int i = 0; i < 4; ++i) {
         // Sized by the width as at 16:9 at most, and kept above the bottom edge: on a wider
         // screen a twelfth of the width is taller than the strip below the panel.
         auto icon =
@@ -170,8 +170,11 @@ void MainScene::placeSmallIcons(plat::Group& view) {
             case 1:
                 onRelease(*icon, [this] { openVideoPopUp(); });
                 break;
-            default:
+            case 2:
                 onRelease(*icon, [this] { go("Scene.TncScene"); });
+                break;
+            default:
+                onRelease(*icon, [this] { go("Scene.HistoryScene"); });
                 break;
         }
     }

@@ -1,6 +1,6 @@
 // The main menu ("Scene.MainScene"): three activity icons (guide, quest, meter) with their
-// labels, three small icons (flow chart in the image viewer, the video pop-up, the terms) and
-// the animated medic. Every icon acts when a touch ends on it.
+// labels, four small icons (flow chart in the image viewer, the video pop-up, the terms, the
+// trainee's history) and the animated medic. Every icon acts when a touch ends on it.
 //
 // The video pop-up lies at the root of the display, above the scene: a darkened screen that
 // closes it (it is hidden, not removed), a panel and two choices. A choice opens its video in a

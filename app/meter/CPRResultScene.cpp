@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/core/GlobalData.hpp"
+#include "app/history/History.hpp"
 #include "app/l10n/Localization.hpp"
 #include "app/shell/SceneHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"
@@ -69,6 +70,7 @@ void CPRResultScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent& 
     params_ = resultParamsFromValue(event.params);
     figures_ = resultFigures(params_);
     verdict_ = judge(figures_);
+    app_.require<History>().recordMeterRun(params_);
     active_ = Panel::Detail;
     switching_ = false;
     view_ = scene.view();

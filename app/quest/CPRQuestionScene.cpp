@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/GlobalData.hpp"
+#include "app/history/History.hpp"
 #include "app/l10n/Localization.hpp"
 #include "app/ui/DisplayUtility.hpp"
 #include "platform/core/Platform.hpp"
@@ -150,6 +151,7 @@ void CPRQuestionScene::confirm() {
     if (number_ > kQuestionCount) {
         QuestResult result{details_.getWrongAnswer(), view_->getCorrectIndex(),
                            view_->getWrongIndex()};
+        app_.require<History>().recordQuiz(quizFigures(result));
         app_.platform().get<plat::SceneManager>().gotoScene(
             kPassScene, questTransition(app_, true, toValue(result)));
         return;

@@ -1,5 +1,6 @@
 #include "app/quest/QuestResult.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace cpr {
@@ -120,6 +121,18 @@ QuestResult questResultFrom(const plat::Value& value) {
     result.correct = static_cast<int>(value[2].asNumber());
     result.wrong = static_cast<int>(value[3].asNumber());
     return result;
+}
+
+QuizFigures quizFigures(const QuestResult& result) {
+    QuizFigures quiz;
+    quiz.score = result.correct;
+    quiz.questions = result.correct + result.wrong;
+    quiz.passMark = kPassMark;
+    quiz.passed = result.correct >= kPassMark;
+    for (const WrongAnswer& w : result.wrongAnswers)
+        quiz.wrongQuestions.push_back(w.questionIndex);
+    std::sort(quiz.wrongQuestions.begin(), quiz.wrongQuestions.end());
+    return quiz;
 }
 
 }  // namespace cpr

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/history/History.hpp"
 #include "app/quest/QuestionBank.hpp"
 #include "platform/core/Value.hpp"
 
@@ -35,5 +36,7 @@ struct QuestResult {
 };
 plat::Value toValue(const QuestResult& result);
 QuestResult questResultFrom(const plat::Value& value);
+// The quiz's figures as the history keeps them.
+QuizFigures quizFigures(const QuestResult& result);
 
 }  // namespace cpr

@@ -1,6 +1,7 @@
 #include "app/scenes/SceneRegistry.hpp"
 
 #include "app/guide/CPRGuideScene.hpp"
+#include "app/history/HistoryScene.hpp"
 #include "app/menu/MainScene.hpp"
 #include "app/menu/SplashScreen.hpp"
 #include "app/menu/TncScene.hpp"
@@ -24,6 +25,7 @@ void registerScenes(App& app) {
     registerSceneModule<ReviewAnswerScene>(app, ReviewAnswerScene::kIdentifier);
     registerSceneModule<CPRStartScene>(app, CPRStartScene::kIdentifier);
     registerSceneModule<CPRResultScene>(app, CPRResultScene::kIdentifier);
+    registerSceneModule<HistoryScene>(app, HistoryScene::kIdentifier);
 }
 
 }  // namespace cpr

@@ -139,14 +139,15 @@ TEST_P(MenuLayout, EverythingStandsWhereTheMenuPlacesIt) {
         EXPECT_EQ(o.align, plat::TextAlign::Center) << labels[i];
     }
 
-    // The small icons, left to right, 1.25 of their widths apart from (0.67 W, 0.93 H); a
+    // The small icons, left to right, 1.25 of their widths apart from (0.62 W, 0.93 H); a
     // twelfth of the width, but no larger than at 16:9, and never below the bottom edge.
     const char* small[] = {"Images/Common/flow_chart.png", "Images/Common/video.png",
-                           "Images/Common/tnc.png"};
-    for (int i = 0; i < 3; ++i) {
+                           "Images/Common/tnc.png", "Images/Common/history.png"};
+    for (int i = 0; i < 4; ++i) {
         auto icon = m.box(small[i]);
         EXPECT_NEAR(icon.width, 0.08 * std::min(W, 16.0 / 9.0 * H), kNear) << small[i];
-        EXPECT_NEAR(icon.x, 0.67 * W + 1.25 * icon.width * i, kNear) << small[i];
+        EXPECT_NEAR(icon.x, 0.62 * W + 1.25 * icon.width * i, kNear) << small[i];
+        EXPECT_LE(icon.x + icon.width / 2, W) << small[i];
         EXPECT_NEAR(icon.y, std::min(0.93 * H, H - icon.height / 2 - 2), kNear) << small[i];
         EXPECT_LE(icon.y + icon.height / 2, H) << small[i];
     }

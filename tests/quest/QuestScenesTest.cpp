@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "QuestSupport.hpp"
+#include "app/history/History.hpp"
 #include "app/quest/CPRQuestionScene.hpp"
 #include "app/quest/ReviewAnswerScene.hpp"
 #include "app/quest/ShowPassScene.hpp"
@@ -232,4 +233,24 @@ TEST_F(Quest, ReviewAndPassScreensKeepTheirLeaveAlert) {
     alerts.answerOldest(1);
     p->advance(kSettle);
     EXPECT_EQ(scenes.currentSceneId(), "Scene.MainScene");
+}
+
+TEST_F(Quest, AMarkedQuestIsKeptOnceInTheHistory) {
+    play({3, 12, 20});
+    ASSERT_EQ(scenes.currentSceneId(), ShowPassScene::kIdentifier);
+    // Through the review and back, the pass screen is built again: still one record.
+    tap(*pass().reviewButton());
+    p->advance(kSettle);
+    for (int i = 0; i < 3; ++i)
+        tap(*review().nextButton());
+    p->advance(kSettle);
+    ASSERT_EQ(scenes.currentSceneId(), ShowPassScene::kIdentifier);
+    auto list = app->require<cpr::History>().load();
+    ASSERT_EQ(list.records.size(), 1u);
+    const cpr::QuizFigures& quiz = list.records[0].quiz;
+    EXPECT_EQ(quiz.score, 23);
+    EXPECT_EQ(quiz.questions, 26);
+    EXPECT_EQ(quiz.passMark, 13);
+    EXPECT_TRUE(quiz.passed);
+    EXPECT_EQ(quiz.wrongQuestions, (std::vector<int>{3, 12, 20}));
 }

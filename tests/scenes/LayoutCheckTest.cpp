@@ -129,6 +129,7 @@ class EveryScreen : public ::testing::TestWithParam<Combination> {
     void guide();
     void quest(bool rightAnswers);
     void meter();
+    void history(bool empty);
 
     testing_support::TestPlatform p;
     cpr::App app;
@@ -276,13 +277,32 @@ void EveryScreen::meter() {
     advance(600);
 }
 
+void EveryScreen::history(bool empty) {
+    tap("Images/Common/history.png");
+    advance(600);
+    ASSERT_EQ(p->get<plat::SceneManager>().currentSceneId(), "Scene.HistoryScene");
+    if (empty) {
+        look("history", "no records");
+    } else {
+        look("history", "records and trends");
+        tap(text("history_export"));
+        look("history", "exported");
+        tap(text("history_clear"));
+        look("history", "clear alert");
+        answerAlert(2);
+    }
+    toMenu();
+}
+
 TEST_P(EveryScreen, ShowsEveryTextWholeAndApart) {
     menuAndItsPopUps();
+    history(true);
     terms();
     guide();
     quest(false);
     quest(true);
     meter();
+    history(false);
     std::string report;
     for (const std::string& f : faults)
         report += f + "\n";

@@ -269,6 +269,21 @@ def icon_tnc(out):
     style.save_png(surf, os.path.join(out, COMMON, "tnc.png"))
 
 
+def icon_history(out):
+    w = 128
+    surf, ctx = style.canvas(w, w)
+    _round_icon(ctx, w)
+    # Bars of past runs climbing into the green band, with the trend over them.
+    style.fill_path(ctx, lambda c: style.rounded_rect_path(c, 30, 50, 68, 16, 4), style.GREEN)
+    for i, top in enumerate((78, 66, 58, 52)):
+        bx = 34 + i * 16
+        style.fill_path(ctx, lambda c, bx=bx, top=top: style.rounded_rect_path(c, bx, top, 11,
+                                                                                96 - top, 3),
+                        style.BLUE)
+    style.limb(ctx, [(38, 74), (54, 62), (70, 55), (86, 48)], 4, style.RED)
+    style.save_png(surf, os.path.join(out, COMMON, "history.png"))
+
+
 def home_button(out):
     w = 144
     surf, ctx = style.canvas(w, w)
@@ -694,6 +709,7 @@ def generate(out_dir):
     icon_flow_chart(out_dir)
     icon_video(out_dir)
     icon_tnc(out_dir)
+    icon_history(out_dir)
     home_button(out_dir)
     app_icon(out_dir)
     web_icons(out_dir)

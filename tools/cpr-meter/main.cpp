@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "HistoryFile.hpp"
 #include "Input.hpp"
 #include "Meter.hpp"
 #include "Report.hpp"
@@ -25,6 +26,7 @@ const char* kUsage =
     "                         [--check-interval N] [--chart FILE.svg] FILE\n"
     "       cpr-meter simulate --seconds N [--json] [--platform android|ios]\n"
     "                          [--check-interval N] [--chart FILE.svg]\n"
+    "       cpr-meter history [--json] [--key KEY | --settings FILE] FILE\n"
     "       cpr-meter schema      the JSON schema of --json's report\n"
     "       cpr-meter --version\n"
     "\n"
@@ -43,6 +45,10 @@ const char* kUsage =
     "standard error). --platform picks the depth constants (default android); --rate the rate\n"
     "the chain runs at (default 100), which sets its interval guard.\n"
     "A run shorter than 60 s, which the app does not score, fails overall.\n"
+    "history prints a history file of the trainer's store (\"history.dat\" in its documents) as\n"
+    "CSV, the trainer's export, or with --json as {format, records}; an enciphered file opens\n"
+    "with the store's key, given with --key or as SAVE_DATA_DEFAULT_KEY of a settings file.\n"
+    "Records that cannot be read are counted on standard error and left out.\n"
     "Exit status: 0 analysed, 1 no compressions found, 2 bad usage or unreadable input\n"
     "(a malformed row, a number that is not finite, a reading beyond 100 g, no readings,\n"
     "acceleration without gravity), 3 the report or the chart could not be written.\n";
@@ -54,6 +60,8 @@ struct Args {
     std::string chart;
     std::string file;
     std::optional<double> seconds;
+    std::optional<std::string> key;
+    std::string settings;
 };
 
 std::optional<double> number(const std::string& text) {
@@ -61,6 +69,44 @@ std::optional<double> number(const std::string& text) {
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
+}
+
+std::optional<Args> parseHistory(const std::vector<std::string>& argv, std::string& error) {
+    Args a;
+    a.command = argv[0];
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        const std::string& arg = argv[i];
+        if (arg == "--json") {
+            a.json = true;
+        } else if (arg == "--key" || arg == "--settings") {
+            if (i + 1 >= argv.size()) {
+                error = arg + " needs a value";
+                return std::nullopt;
+            }
+            if (arg == "--key") {
+                a.key = argv[++i];
+            } else {
+                a.settings = argv[++i];
+            }
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            error = "unknown option " + arg;
+            return std::nullopt;
+        } else if (a.file.empty()) {
+            a.file = arg;
+        } else {
+            error = "unexpected argument \"" + arg + "\"";
+            return std::nullopt;
+        }
+    }
+    if (a.key && !a.settings.empty()) {
+        error = "history takes --key or --settings, not both";
+        return std::nullopt;
+    }
+    if (a.file.empty()) {
+        error = "history needs a FILE";
+        return std::nullopt;
+    }
+    return a;
 }
 
 std::optional<Args> parse(const std::vector<std::string>& argv, std::string& error) {
@@ -81,6 +127,7 @@ std::optional<Args> parse(const std::vector<std::string>& argv, std::string& err
         }
         return a;
     }
+    if (a.command == "history") return parseHistory(argv, error);
     if (a.command != "analyse" && a.command != "simulate") {
         error = "unknown command \"" + a.command + "\"";
         return std::nullopt;
@@ -222,6 +269,29 @@ int main(int argc, char** argv) {
     }
     if (a->command == "schema") {
         return writeOut(stdout, cpr::meter::reportSchema(), "schema");
+    }
+
+    if (a->command == "history") {
+        if (!a->settings.empty()) {
+            a->key = cpr::meter::keyFromSettings(a->settings, error);
+            if (!a->key) {
+                std::cerr << "cpr-meter: " << error << "\n";
+                return kExitUsage;
+            }
+        }
+        cpr::meter::HistoryFile history = cpr::meter::readHistoryFile(a->file, a->key);
+        if (!history.ok) {
+            std::cerr << "cpr-meter: " << history.error << "\n";
+            return kExitUsage;
+        }
+        if (history.unreadable > 0) {
+            std::cerr << "cpr-meter: " << a->file << ": " << history.unreadable
+                      << " records cannot be read and are left out\n";
+        }
+        return writeOut(stdout,
+                        a->json ? cpr::meter::historyJsonReport(history)
+                                : cpr::meter::historyCsvReport(history),
+                        "history");
     }
 
     cpr::meter::MeterRun run;

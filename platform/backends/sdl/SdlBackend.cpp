@@ -20,6 +20,7 @@
 #include "platform/media/Alerts.hpp"
 #include "platform/media/Audio.hpp"
 #include "platform/media/WebView.hpp"
+#include "platform/system/UserExport.hpp"
 
 namespace plat::sdl {
 
@@ -160,6 +161,9 @@ void SdlBackend::installServices(Platform& platform) {
         std::fprintf(stderr, "cpr-trainer: no sound (%s)\n", why.c_str());
     }
     platform.get<Alerts>().setPresenter(std::make_unique<AlertCardPresenter>());
+    platform.get<UserExport>().setDelivery([](std::string_view name, std::string_view content) {
+        return UserExport::toFolder(UserExport::documentsFolder(), name, content);
+    });
     platform.get<WebViews>().setPresenter(
         std::make_unique<BrowserPresenter>([](const std::string& address) {
             if (SDL_OpenURL(address.c_str()) != 0) {

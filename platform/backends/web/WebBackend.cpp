@@ -108,6 +108,7 @@ void WebBackend::attach(Platform& platform) {
     auto presenter = std::make_unique<OverlayPresenter>();
     s.webViews = presenter.get();
     platform.get<WebViews>().setPresenter(std::move(presenter));
+    offerDownloads(platform);
     s.motion.attach(platform);
     s.renderer = std::make_unique<Renderer>(platform);
     s.fit.measure(platform.content());

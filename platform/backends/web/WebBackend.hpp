@@ -30,6 +30,9 @@ class WebAudioDriver;
 class OverlayPresenter;
 class Renderer;
 
+// Files for the user (UserExport) go out as downloads (DownloadWeb.cpp).
+void offerDownloads(Platform& platform);
+
 class WebBackend : public Backend {
   public:
     WebBackend();

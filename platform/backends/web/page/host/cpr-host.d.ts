@@ -154,6 +154,7 @@ interface CprHost {
 
   // Files, cipher, digest, Base64
   persist(): void;
+  download(name: TextArgument, ptr: Pointer, length: number): boolean;
   sha256(ptr: Pointer, length: number, outPtr: Pointer): void;
   aesCbcEncrypt(
     keyPtr: Pointer,

@@ -172,7 +172,17 @@ globalThis.cprHost = guarded({
     'resumeAudio',
   ),
   ...bind(http, 'httpStart', 'httpCancel'),
-  ...bind(store, 'persist', 'sha256', 'aesCbcEncrypt', 'aesCbcDecrypt', 'randomBytes', 'base64Encode', 'base64Decode'),
+  ...bind(
+    store,
+    'persist',
+    'download',
+    'sha256',
+    'aesCbcEncrypt',
+    'aesCbcDecrypt',
+    'randomBytes',
+    'base64Encode',
+    'base64Decode',
+  ),
   ...bind(motion, 'wakeLock', 'motionStart', 'motionStop', 'requestMotionPermission', 'isSecure'),
 });
 

@@ -253,6 +253,27 @@ export class StoreHost {
     heapBytes(outPtr, digest.length).set(digest);
   }
 
+  // A file the user asked for (the history's CSV), offered as a download; false when the page
+  // cannot offer one.
+  download(name, ptr, length) {
+    try {
+      const fileName = text(name);
+      const type = fileName.endsWith('.csv') ? 'text/csv;charset=utf-8' : 'application/octet-stream';
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([heapBytes(ptr, length).slice()], { type }));
+      link.download = fileName;
+      link.hidden = true;
+      document.body.append(link);
+      link.click();
+      link.remove();
+      // The browser has taken the file once the click is handled; the address goes later.
+      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
   aesCbcEncrypt(keyPtr, keyLength, ivPtr, plainPtr, plainLength, outPtr) {
     const sealed = cipher.aesCbc(
       true,
