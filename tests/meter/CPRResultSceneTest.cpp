@@ -272,3 +272,31 @@ TEST(ResultScene, HomeAsksAndYesGoesToTheMenu) {
     m.advance(600);
     EXPECT_EQ(m.scenes().currentSceneId(), kMainScene);
 }
+
+// The meter's leave alert speaks the trainee's language; in English it keeps its words.
+TEST(ResultScene, TheLeaveAlertIsInTheLanguage) {
+    struct Case {
+        const char* language;
+        const char* title;
+        const char* message;
+        std::vector<std::string> buttons;
+    };
+    const Case cases[] = {
+        {"en-GB", "Warning", "Are you sure go to home page?", {"Yes", "No"}},
+        {"zh-HK", "警告", "確定要返回主頁嗎？", {"是", "否"}},
+        {"zh-Hans-CN", "警告", "确定要返回主页吗？", {"是", "否"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        plat::DeviceInfo device = testing_support::device("simulator");
+        plat::setLanguageTag(device, c.language);
+        MeterApp m(device);
+        m.openResult(passing());
+        m.tap(*m.named("home"));
+        auto& alerts = m.platform().get<plat::Alerts>();
+        ASSERT_EQ(alerts.open().size(), 1u);
+        EXPECT_EQ(alerts.open()[0].title, c.title);
+        EXPECT_EQ(alerts.open()[0].message, c.message);
+        EXPECT_EQ(alerts.open()[0].buttons, c.buttons);
+    }
+}
