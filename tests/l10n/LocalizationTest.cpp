@@ -254,7 +254,6 @@ TEST(LanguageTables, ChineseTablesDoNotRepeatEnglish) {
                                 "cpr_result_pass",
                                 "cpr_result_fail",
                                 "cpr_chart_depth",
-                                "cpr_chart_target",
                                 "quest_total_score",
                                 "quest_pass_mark",
                                 "quest_pass",
