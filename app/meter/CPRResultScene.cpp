@@ -356,7 +356,7 @@ void CPRResultScene::buildChart(plat::Group& panel) {
     if (!params_.highPassData.empty()) {
         std::vector<plat::Point> points;
         points.reserve(params_.highPassData.size() + 1);
-        const double centre = o.height / 2, reach = o.height / 2 - kTraceWidth;
+        const double centre = o.height / 2, reach = o.height / 2;
         points.push_back({0, centre});
         for (std::size_t i = 0; i < params_.highPassData.size(); ++i) {
             // The values are the live trace's, drawn the same way: a push (a negative value)

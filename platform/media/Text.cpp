@@ -15,7 +15,8 @@ namespace {
 
 using Face = FontFaces::Face;
 
-// Greedy wrapping at the places where lines may break (LineBreaks.hpp).
+// Wrapping at the places where lines may break, balanced where filling leaves a lone word
+// (LineBreaks.hpp).
 std::vector<std::string> wrap(FontFaces& faces, Face* face, const std::string& paragraph,
                               double width, bool& cut) {
     return wrapParagraph(
