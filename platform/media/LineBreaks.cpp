@@ -54,14 +54,6 @@ bool endsOpening(const std::string& piece) {
     return false;
 }
 
-// Chinese, Japanese and Korean scripts and their punctuation start at U+2E80.
-bool latinOnly(const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        if (nextCodePoint(s, i) >= 0x2E80) return false;
-    }
-    return true;
-}
-
 // The balanced layout of `pieces` in `lineCount` lines (see wrapParagraph), or nothing when
 // it has no fewer lone short words than `lone` (the filled layout's count).
 std::optional<std::vector<std::string>> balanced(
@@ -114,6 +106,13 @@ std::optional<std::vector<std::string>> balanced(
 }
 
 }  // namespace
+
+bool latinOnly(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (nextCodePoint(text, i) >= 0x2E80) return false;
+    }
+    return true;
+}
 
 std::vector<std::string> lineSegments(const std::string& paragraph) {
     if (paragraph.empty()) return {};

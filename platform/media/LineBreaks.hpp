@@ -15,6 +15,9 @@ namespace plat {
 
 inline constexpr double kLoneWordShare = 0.5;
 
+// Whether a text has no Chinese, Japanese or Korean character or mark (all below U+2E80).
+bool latinOnly(const std::string& text);
+
 // The pieces of one paragraph (a text without "\n") between its break places, in order; each
 // piece keeps the spaces that follow it. Joined, they give the paragraph back.
 std::vector<std::string> lineSegments(const std::string& paragraph);

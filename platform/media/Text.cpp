@@ -35,6 +35,38 @@ std::vector<std::string> paragraphs(const std::string& text) {
     return out;
 }
 
+// Authored line breaks group a Latin text's phrases for a box that holds them. Where one of a
+// block's lines does not fit the box, its breaks give way and the block wraps as one
+// paragraph: kept, they would strand the wrapped line's last word between it and the next
+// authored line ("Shout for help and / call / the emergency"). An empty line between blocks
+// (a paragraph break) stays, and so do the breaks of a block whose lines all fit.
+std::vector<std::string> reflowed(FontFaces& faces, Face* face,
+                                  const std::vector<std::string>& texts, double width) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < texts.size()) {
+        std::size_t end = start;
+        while (end < texts.size() && !texts[end].empty())
+            ++end;
+        bool overflows = false;
+        std::string joined;
+        for (std::size_t k = start; k < end; ++k) {
+            overflows = overflows || faces.advance(face, texts[k]) > width;
+            if (!joined.empty()) joined += ' ';
+            joined += texts[k];
+        }
+        if (end - start > 1 && overflows && latinOnly(joined)) {
+            out.push_back(std::move(joined));
+        } else {
+            out.insert(out.end(), texts.begin() + static_cast<std::ptrdiff_t>(start),
+                       texts.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        if (end < texts.size()) out.push_back(texts[end]);  // the empty line
+        start = end + 1;
+    }
+    return out;
+}
+
 bool lacksGlyph(FontFaces& faces, Face* face, const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         char32_t cp = nextCodePoint(text, i);
@@ -93,7 +125,9 @@ void Text::layOut() {
         lines_.clear();
         lineHeight_ = faces_->lineSkip(face);
         bool cut = false;
-        for (const std::string& paragraph : texts) {
+        const std::vector<std::string> laid =
+            options_.width > 0.0 ? reflowed(*faces_, face, texts, options_.width) : texts;
+        for (const std::string& paragraph : laid) {
             if (options_.width > 0.0) {
                 for (std::string& line : wrap(*faces_, face, paragraph, options_.width, cut)) {
                     lines_.push_back(std::move(line));
