@@ -125,8 +125,12 @@ void Text::layOut() {
         lines_.clear();
         lineHeight_ = faces_->lineSkip(face);
         bool cut = false;
-        const std::vector<std::string> laid =
-            options_.width > 0.0 ? reflowed(*faces_, face, texts, options_.width) : texts;
+        // A one-line text (the clock, set every frame) has no authored breaks to give way.
+        std::vector<std::string> relaid;
+        if (options_.width > 0.0 && texts.size() > 1) {
+            relaid = reflowed(*faces_, face, texts, options_.width);
+        }
+        const std::vector<std::string>& laid = relaid.empty() ? texts : relaid;
         for (const std::string& paragraph : laid) {
             if (options_.width > 0.0) {
                 for (std::string& line : wrap(*faces_, face, paragraph, options_.width, cut)) {
