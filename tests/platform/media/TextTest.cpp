@@ -202,10 +202,11 @@ TEST(Text, WrappedEnglishLeavesNoLoneShortWord) {
     const Case cases[] = {
         // The box of the guide's narrow captions: each authored line overflows it.
         {"authoredBreaksGiveWay", shout, measure("Shout for help and") + 2, {}},
+        // The menu's labels: each word on its line, although the three would fit on one.
         {"authoredBreaksThatFitStay",
-         shout,
-         measure(shout),  // unboxed, as wide as its widest authored line
-         {"Shout for help and call", "the emergency number,", "phone on speaker."}},
+         "CPR\nTEACHING\nGUIDE",
+         measure("CPR TEACHING GUIDE") + 20,
+         {"CPR", "TEACHING", "GUIDE"}},
         {"oneParagraph",
          "Push hard and fast in the centre of the chest",
          measure("Push hard and fast in") + 2,
@@ -230,7 +231,8 @@ TEST(Text, WrappedEnglishLeavesNoLoneShortWord) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
             EXPECT_LE(measure(lines[i]), c.width) << lines[i];
             const bool oneWord = lines[i].find(' ') == std::string::npos;
-            if (plat::latinOnly(lines[i]) && oneWord && !lines[i].empty()) {
+            // Where the lines are given, the authored ones stand as they are.
+            if (c.lines.empty() && plat::latinOnly(lines[i]) && oneWord && !lines[i].empty()) {
                 EXPECT_GE(measure(lines[i]), plat::kLoneWordShare * c.width) << lines[i];
             }
         }
