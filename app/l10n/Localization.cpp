@@ -152,6 +152,21 @@ plat::Value Localization::getLocWithLocale(std::string_view language, std::strin
     return lookup(it->second, key, subKey);
 }
 
+std::string fillIn(std::string_view pattern, std::initializer_list<std::string_view> values) {
+    std::string out;
+    out.reserve(pattern.size() + 16);
+    auto next = values.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '{' && i + 1 < pattern.size() && pattern[i + 1] == '}') {
+            if (next != values.end()) out += *next++;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
 std::string Localization::text(std::string_view key) const {
     plat::Value entry = getLoc(key);
     return entry.isString() ? entry.asString() : std::string();

@@ -7,6 +7,7 @@
 // language. Lookups answer false while no table is loaded.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ namespace cpr {
 
 constexpr std::string_view kLanguageModulePrefix = "Localization/";
 constexpr std::string_view kLanguageListModule = "Localization/Setting";
+
+// A table text with "{}" places filled in order by `values`; places beyond the values stay
+// empty, so a table that names fewer places than the screen gives still reads.
+std::string fillIn(std::string_view pattern, std::initializer_list<std::string_view> values);
 
 class Localization {
   public:

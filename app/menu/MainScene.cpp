@@ -90,8 +90,10 @@ void MainScene::create(plat::Group& view) {
         panel->setSize(kPanelShare * w, kPanelShare * h);
         panel->alpha = kPanelAlpha;
     }
+    const std::string titleFile =
+        localisedPicture("cpr_title.png", app_.require<Localization>().getLocale());
     if (auto title = images.loadImageWithWidth(
-            {.parent = &view, .path = info_.RES_DIR + "cpr_title.png", .side = kTitleWidth * w})) {
+            {.parent = &view, .path = info_.RES_DIR + titleFile, .side = kTitleWidth * w})) {
         title->x = kTitleX * w;
         title->y = kTitleY * h;
     }

@@ -28,10 +28,14 @@ constexpr double kRingMax = 104;       // content units
 constexpr double kBadgeIconSize = 24;  // content units
 constexpr double kMarkSize = 26;       // content units
 constexpr double kValueFontSize = 24;
+constexpr double kRingInside = 0.66;  // of the ring's width, its white with a margin
+constexpr double kUnderInside = 0.6;  // of the ring's width, its white under the figure
 constexpr double kUnderFontSize = 12;
 constexpr double kRestartWidth = 140;  // content units
 constexpr double kButtonFontSize = 16;
 constexpr double kTraceWidth = 1.5;  // content units
+constexpr double kVerdictFontSize = 18;
+constexpr double kVerdictGap = 8;  // content units between the verdict picture and its word
 const plat::Color kTraceColor{0.45f, 1.0f, 0.55f, 1.0f};
 const std::vector<double> kWhite{1.0};
 
@@ -45,8 +49,14 @@ std::string wholeNumber(double value) {
     return buffer;
 }
 
-std::string figureText(const std::optional<double>& figure, const char* unit) {
-    return figure ? wholeNumber(*figure) + unit : std::string(kNoFigure);
+std::string figureText(const std::optional<double>& figure, std::string_view pattern) {
+    return figure ? fillIn(pattern, {wholeNumber(*figure)}) : std::string(kNoFigure);
+}
+
+std::string oneDecimal(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", value);
+    return buffer;
 }
 
 plat::TouchHandler onTouchEnd(std::function<void()> action) {
@@ -105,13 +115,31 @@ void CPRResultScene::buildHeader(plat::Group& view) {
             {.parent = &view, .path = image("score_bg.png"), .side = scoreWidth})) {
         score->x = w / 2;
         score->y = rowY;
+        // The picture says pass or fail by colour and mark; the word beside it says it in the
+        // trainee's language, white like the clock beside it. The two share the bar, the
+        // picture shrinking for a long word.
+        NewTextOptions o;
+        o.text = loc.text(verdict_.overall ? "cpr_result_pass" : "cpr_result_fail");
+        o.fontSize = kVerdictFontSize;
+        o.font = plat::Font::systemBold();
+        auto word = text_.newText(o);
+        word->name = "verdictWord";
         const char* verdict = verdict_.overall ? "total_result_pass.png" : "total_result_fail.png";
         if (auto total = images.loadImageWithHeight(
                 {.parent = &view, .path = image(verdict), .side = score->height() * 0.8})) {
-            total->x = score->x;
+            const double room = 0.9 * score->width() - word->width() - kVerdictGap;
+            if (total->width() > room && room > 0)
+                total->setSize(room, total->height() * room / total->width());
+            const double left = score->x - (total->width() + kVerdictGap + word->width()) / 2;
+            total->x = left + total->width() / 2;
             total->y = score->y;
             total->name = "verdict";
+            word->x = left + total->width() + kVerdictGap + word->width() / 2;
+        } else {
+            word->x = score->x;
         }
+        word->y = score->y;
+        view.insert(word);
     }
 
     if (auto clock = images.loadImageWithWidth(
@@ -212,19 +240,21 @@ void CPRResultScene::buildDetail(plat::Group& panel) {
     const double w = platform_.content().width;
     const double ring = std::min(kRingMax, 0.18 * w);
     const double y = (panelTop_ + 64 + panelBottom_ - 64) / 2 - 14;
-    char mean[48];
-    std::snprintf(mean, sizeof mean, "Mean: %.1f", params_.averageDepth);
+    auto& loc = app_.require<Localization>();
+    const std::string mean =
+        fillIn(loc.text("cpr_result_mean"), {oneDecimal(params_.averageDepth)});
     const auto& f = figures_;
     const auto& v = verdict_;
     buildBadge(panel, w / 2 - 1.5 * kBadgeSpacing * w, y, ring, "result_min.png",
-               "cpr_result_detail_rate", figureText(f.rate, "/M"), v.rate, "");
+               "cpr_result_detail_rate", figureText(f.rate, loc.text("cpr_result_rate_value")),
+               v.rate, "");
     buildBadge(panel, w / 2 - 0.5 * kBadgeSpacing * w, y, ring, "result_fulltime.png",
-               "cpr_result_detail_fraction", figureText(f.pause, "%"), v.pause, "");
+               "cpr_result_detail_fraction", figureText(f.pause, "{}%"), v.pause, "");
     buildBadge(panel, w / 2 + 0.5 * kBadgeSpacing * w, y, ring,
                v.recoil ? "result_pass.png" : "result_fail.png", "cpr_result_detail_recoil",
-               figureText(f.recoil, "%"), v.recoil, "");
+               figureText(f.recoil, "{}%"), v.recoil, "");
     buildBadge(panel, w / 2 + 1.5 * kBadgeSpacing * w, y, ring, "result_depth.png",
-               "cpr_result_detail_depth", figureText(f.depth, "%"), v.depth, mean);
+               "cpr_result_detail_depth", figureText(f.depth, "{}%"), v.depth, mean);
 }
 
 void CPRResultScene::buildBadge(plat::Group& panel, double x, double y, double ring,
@@ -244,20 +274,35 @@ void CPRResultScene::buildBadge(plat::Group& panel, double x, double y, double r
 
     NewTextOptions valueOptions;
     valueOptions.text = value;
+    valueOptions.glowColor = {1.0};
     valueOptions.fontSize = kValueFontSize;
     valueOptions.font = plat::Font::systemBold();
     auto valueText = text_.newText(valueOptions);
-    valueText->setFillColor(RESULT_FAIL_COLOR);
-    valueText->y = under.empty() ? 0 : -7;
+    // A figure with its unit ("108 /min") may be wider than the ring's white: it shrinks to it.
+    const double inside = kRingInside * ring;
+    if (valueText->width() > inside) {
+        valueOptions.fontSize = std::floor(kValueFontSize * inside / valueText->width());
+        valueText = text_.newText(valueOptions);
+    }
+    valueText->setFillColor(pass ? RESULT_PASS_TEXT_COLOR : RESULT_FAIL_TEXT_COLOR);
+    valueText->name = "figure";
+    valueText->y = under.empty() ? 0 : -9;
     badge->insert(valueText);
     if (!under.empty()) {
         NewTextOptions underOptions;
         underOptions.text = under;
+        underOptions.glowColor = {1.0};
         underOptions.fontSize = kUnderFontSize;
         underOptions.font = plat::Font::systemBold();
         auto underText = text_.newText(underOptions);
-        underText->setFillColor(RESULT_FAIL_COLOR);
-        underText->y = 16;
+        // Lower in the ring, where its white is narrower, and clear of the mark.
+        const double chord = kUnderInside * ring;
+        if (underText->width() > chord) {
+            underOptions.fontSize = std::floor(kUnderFontSize * chord / underText->width());
+            underText = text_.newText(underOptions);
+        }
+        underText->setFillColor(pass ? RESULT_PASS_TEXT_COLOR : RESULT_FAIL_TEXT_COLOR);
+        underText->y = 13;
         badge->insert(underText);
     }
 
@@ -294,16 +339,18 @@ void CPRResultScene::buildChart(plat::Group& panel) {
                                             .path = image("result_grid_map_bg.png"),
                                             .side = RESULT_CHART_WIDTH * w});
     if (!chart) return;
-    const double height = std::min(chart->height(), panelBottom_ - panelTop_ - 150);
+    const double height = std::min(chart->height(), panelBottom_ - panelTop_ - 170);
     chart->setSize(chart->width(), height);
     chart->x = w / 2;
     chart->y = panelTop_ + 64 + height / 2;
 
+    // The picture's frame lies inside its edges: the trace scrolls within the frame, and a
+    // value beyond its half height (a taller live grid, a stronger push) is drawn at its edge.
     plat::ScrollViewOptions o;
     o.x = chart->x;
     o.y = chart->y;
-    o.width = chart->width();
-    o.height = height;
+    o.width = chart->width() * (1 - 2 * RESULT_CHART_INSET_X);
+    o.height = height * (1 - 2 * RESULT_CHART_INSET_Y);
     o.verticalScrollDisabled = true;
     o.hideBackground = true;
     auto scroller = plat::ScrollView::create(platform_, o, &panel);
@@ -311,12 +358,13 @@ void CPRResultScene::buildChart(plat::Group& panel) {
     if (!params_.highPassData.empty()) {
         std::vector<plat::Point> points;
         points.reserve(params_.highPassData.size() + 1);
-        const double centre = height / 2;
+        const double centre = o.height / 2, reach = o.height / 2;
         points.push_back({0, centre});
         for (std::size_t i = 0; i < params_.highPassData.size(); ++i) {
             // The values are the live trace's, drawn the same way: a push (a negative value)
             // draws upward.
-            points.push_back({static_cast<double>(i + 1), centre + params_.highPassData[i]});
+            const double value = std::clamp(params_.highPassData[i], -reach, reach);
+            points.push_back({static_cast<double>(i + 1), centre + value});
         }
         auto trace = plat::Line::create(&scroller->content(), points);
         trace->strokeColor = kTraceColor;
@@ -324,13 +372,26 @@ void CPRResultScene::buildChart(plat::Group& panel) {
         trace->name = "trace";
     }
 
+    auto& loc = app_.require<Localization>();
     NewTextOptions caption;
-    caption.text = app_.require<Localization>().text("cpr_time");
+    caption.text = loc.text("cpr_time");
     caption.fontSize = 14;
     auto captionText = text_.newText(caption);
     captionText->x = w / 2;
     captionText->y = chart->y + height / 2 + 14;
     panel.insert(captionText);
+
+    // The trace shows the rhythm; how deep the pushes went is the mean the score measured,
+    // held against the target band.
+    NewTextOptions depth;
+    depth.text = fillIn(loc.text("cpr_chart_depth"), {oneDecimal(params_.averageDepth)});
+    depth.fontSize = 14;
+    depth.font = plat::Font::systemBold();
+    auto depthText = text_.newText(depth);
+    depthText->x = w / 2;
+    depthText->y = captionText->y + 20;
+    depthText->name = "chartDepth";
+    panel.insert(depthText);
 }
 
 // ---- Switching panels -------------------------------------------------------------------

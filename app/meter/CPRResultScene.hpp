@@ -1,9 +1,11 @@
 // The CPR meter's result screen ("Scene.CPRResultScene"), opened with ResultSceneParams as
 // the scene parameters.
 //
-// It shows the overall verdict, the measured span, and one of two panels: four badges (rate,
-// pause, recoil and depth figures with their verdicts; a figure without a divisor shows "—"
-// and fails) or the whole run's trace in a sideways scroller. A toggle switches panels with a
+// It shows the overall verdict with its word, the measured span, and one of two panels: four
+// badges (rate, pause, recoil and depth figures with their units, green when they pass and
+// red when they fail; a figure without a divisor shows "—" and fails) or the whole run's
+// trace in a sideways scroller inside the chart's frame, with the mean depth against the
+// target under it. A toggle switches panels with a
 // 400 ms slide; touches on the active toggle or during a slide change nothing. Restart opens
 // the measuring scene afresh; home asks first.
 #pragma once
@@ -30,6 +32,12 @@ constexpr double RESULT_CHART_WIDTH = 0.8;       // of the content width
 constexpr double RESULT_NARROW_SCREEN = 600;     // content units, inclusive
 const plat::Color RESULT_PASS_COLOR{28 / 255.0f, 213 / 255.0f, 5 / 255.0f, 1.0f};
 const plat::Color RESULT_FAIL_COLOR{228 / 255.0f, 6 / 255.0f, 31 / 255.0f, 1.0f};
+// A figure's text stands on the white of its ring: the pass green at 60 % keeps its hue and
+// reads at 4.6:1 there, the pass green itself at 1.9:1; the fail red already reads at 4.9:1.
+const plat::Color RESULT_PASS_TEXT_COLOR{17 / 255.0f, 128 / 255.0f, 3 / 255.0f, 1.0f};
+const plat::Color RESULT_FAIL_TEXT_COLOR = RESULT_FAIL_COLOR;
+constexpr double RESULT_CHART_INSET_X = 16.0 / 1140;  // of the chart's width, inside its frame
+constexpr double RESULT_CHART_INSET_Y = 13.0 / 440;   // of the chart's height
 constexpr const char* kNoFigure = "—";
 
 class CPRResultScene {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/core/GlobalData.hpp"
+#include "app/l10n/Localization.hpp"
 #include "app/ui/DisplayUtility.hpp"
 #include "platform/media/Alerts.hpp"
 
@@ -43,7 +44,9 @@ plat::Rect placeMeterPanel(App& app, plat::Group& view) {
 
 void confirmGoHome(App& app) {
     plat::Platform& platform = app.platform();
-    platform.get<plat::Alerts>().show("Warning", "Are you sure go to home page?", {"Yes", "No"},
+    const Localization& loc = app.require<Localization>();
+    platform.get<plat::Alerts>().show(loc.text("cpr_leave_title"), loc.text("cpr_leave_message"),
+                                      {loc.text("cpr_leave_yes"), loc.text("cpr_leave_no")},
                                       [&app, &platform](const plat::AlertEvent& event) {
                                           if (event.cancelled || event.index != 1) return;
                                           platform.get<plat::SceneManager>().gotoScene(

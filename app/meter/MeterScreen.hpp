@@ -30,7 +30,8 @@ std::string secondsText(long long tenths);
 
 // The meter screens' panel "bg.png"; answers its box in content units.
 plat::Rect placeMeterPanel(App& app, plat::Group& view);
-// The meter screens' home button: "Warning" alert, "Yes" goes to the main menu.
+// The meter screens' home button: the leave alert ("Warning", in the app's language); its first
+// button goes to the main menu.
 void confirmGoHome(App& app);
 // An endless pulse of an object's scale between 1 and `scale`, `time` ms each way; the id
 // slot always holds the running half so it can be cancelled.

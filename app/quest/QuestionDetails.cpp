@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/l10n/Localization.hpp"
 #include "app/ui/DisplayUtility.hpp"
 #include "app/ui/GlobalFunction.hpp"
 #include "platform/core/Platform.hpp"
@@ -25,6 +26,7 @@ bool QuestionView::checkCorrectFnc() {
 
 QuestionDetails::QuestionDetails(App& app)
     : platform_(app.platform()),
+      loc_(app.require<Localization>()),
       drawing_(app.platform(), app.require<GlobalFunction>(), app.require<DisplayUtility>()) {}
 
 plat::GroupPtr QuestionDetails::createTitleGroup(const std::string& title) {
@@ -121,7 +123,9 @@ void QuestionDetails::updateConfirm(QuestionView& view) {
 bool QuestionDetails::mark(QuestionView& view) {
     switch (marking_.mark(view.card_, view.correct_)) {
         case QuestionMarking::Outcome::NothingChosen:
-            platform_.get<plat::Alerts>().show("Notice", "Please Select an answer", {"OK"});
+            platform_.get<plat::Alerts>().show(loc_.text("quest_select_title"),
+                                               loc_.text("quest_select_message"),
+                                               {loc_.text("quest_select_ok")});
             return false;
         case QuestionMarking::Outcome::Skipped:
         case QuestionMarking::Outcome::Correct:

@@ -28,6 +28,8 @@
 
 namespace cpr {
 
+class Localization;
+
 class QuestionDetails {
   public:
     static constexpr const char* kModuleName = "Modules/QuestionDetails";
@@ -56,6 +58,7 @@ class QuestionDetails {
     bool mark(QuestionView& view);
 
     plat::Platform& platform_;
+    Localization& loc_;
     QuestionDrawing drawing_;
     QuestionMarking marking_;
 };

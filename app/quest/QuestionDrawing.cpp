@@ -50,6 +50,9 @@ constexpr double kGridLabelGap = 6.0;       // units from a grid box to its labe
 constexpr double kGridColumnGap = 14.0;     // units from a grid label to the next box
 constexpr double kCorrectMarkWidth = 0.4;   // of the option picture's width
 constexpr double kReviewGrey = 0.5;         // grey level of the options that were not correct
+// A chosen picture is a tick in a box; greyed it still reads as "right", so a wrongly chosen
+// option carries this cross where a correct one carries its mark.
+constexpr const char* kWrongMark = "wrong_mark.png";
 // The situation's caption: white on a red glow. Red letters on the blue window read at about
 // 1.2:1; white ones at 4.7:1, and the glow keeps the caption's warning red around them.
 const plat::Color kCautionText(1.0f, 1.0f, 1.0f);
@@ -166,6 +169,11 @@ void QuestionDrawing::addCorrectMark(QuestionView& view, OptionView& option, boo
         plat::Color grey(kReviewGrey, kReviewGrey, kReviewGrey);
         if (option.answerImage) option.answerImage->tint = grey;
         if (option.choosingImage) option.choosingImage->tint = grey;
+        if (picture) {
+            addWrongMark(view, option, picture->x + (onPicture ? 0.0 : 0.25 * picture->width()),
+                         picture->y + (onPicture ? 0.0 : 0.25 * picture->height()),
+                         kCorrectMarkWidth * picture->width());
+        }
         return;
     }
     if (!picture) return;
@@ -177,14 +185,26 @@ void QuestionDrawing::addCorrectMark(QuestionView& view, OptionView& option, boo
     option.correctingImage->y = picture->y + (onPicture ? 0.0 : 0.25 * picture->height());
 }
 
+void QuestionDrawing::addWrongMark(QuestionView& view, OptionView& option, double x, double y,
+                                   double width) {
+    if (!contains(view.card_.userSelectWrongTable, option.index)) return;
+    option.wrongImage = image(&option, kWrongMark, width);
+    if (!option.wrongImage) return;
+    option.wrongImage->name = "wrongMark";
+    option.wrongImage->isVisible = false;
+    option.wrongImage->x = x;
+    option.wrongImage->y = y;
+}
+
 void QuestionDrawing::showReviewState(QuestionView& view) {
     for (const OptionViewPtr& option : view.options_) {
         if (contains(view.card_.userSelectWrongTable, option->index)) option->showChosen(true);
     }
     for (const OptionViewPtr& option : view.options_) {
-        if (option->correctingImage) {
-            option->correctingImage->isVisible = true;
-            option->correctingImage->toFront();
+        for (const plat::DisplayPtr& mark : {option->correctingImage, option->wrongImage}) {
+            if (!mark) continue;
+            mark->isVisible = true;
+            mark->toFront();
         }
     }
 }
@@ -499,7 +519,10 @@ void QuestionDrawing::drawSpread(QuestionView& view, Layout& layout) {
         }
         if (!layout.review) {
             layout.attachTaps(view, option);
-        } else if (!answer.imageCorrect.empty() && option->answerImage) {
+        } else if (answer.imageCorrect.empty()) {
+            addWrongMark(view, *option, 0.25 * shownWidth, 0.25 * shownHeight,
+                         kCorrectMarkWidth * shownWidth);
+        } else if (option->answerImage) {
             option->correctingImage =
                 image(option.get(), answer.imageCorrect, kCorrectMarkWidth * shownWidth);
             if (option->correctingImage) {

@@ -1,6 +1,7 @@
 // The drawing of one question: the question text, and the options laid out by the question's
 // type ("imageText", "optional", "indicate", "multiple", "spread", "result"), with the correct
-// marks and the grey of the other options in review mode. What a tap on an option does is
+// marks, the wrong marks of the wrongly chosen options and the grey of the other options in
+// review mode. What a tap on an option does is
 // the caller's (QuestionDetails), handed in as the layout's attachTaps.
 #pragma once
 
@@ -31,6 +32,7 @@ class OptionView : public plat::Group {
     plat::DisplayPtr answerImage;      // plain picture
     plat::DisplayPtr choosingImage;    // chosen picture
     plat::DisplayPtr correctingImage;  // correct mark, review mode only
+    plat::DisplayPtr wrongImage;       // wrong mark on a wrongly chosen option, review only
     double orgWidth = 0.0, orgHeight = 0.0;
     int index = 0;  // the option's number, from 1
     bool isTouched = false;
@@ -101,6 +103,8 @@ class QuestionDrawing {
     void finishOption(QuestionView& view, Layout& layout, const OptionViewPtr& option,
                       bool markOnPicture);
     void addCorrectMark(QuestionView& view, OptionView& option, bool onPicture);
+    // A hidden wrong mark where a correct mark would stand, when the user chose the option.
+    void addWrongMark(QuestionView& view, OptionView& option, double x, double y, double width);
 
     plat::Platform& platform_;
     GlobalFunction& globalFunction_;

@@ -1,5 +1,7 @@
 #include "platform/media/LineBreaks.hpp"
 
+#include <limits>
+#include <optional>
 #include <set>
 
 #include "platform/core/Drivers.hpp"
@@ -57,7 +59,65 @@ bool endsOpening(const std::string& piece) {
     return false;
 }
 
+// The balanced layout of `pieces` in `lineCount` lines (see wrapParagraph), or nothing when
+// it has no fewer lone short words than `lone` (the filled layout's count).
+std::optional<std::vector<std::string>> balanced(
+    const std::vector<std::string>& pieces, std::size_t lineCount, std::size_t lone, double width,
+    const std::function<double(const std::string&)>& measure) {
+    const std::size_t n = pieces.size();
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    // A lone word costs more than any slack of all the lines together.
+    const double lonePenalty = width * width * static_cast<double>(lineCount + 1);
+    struct Cell {
+        double cost = kNone;
+        std::size_t from = 0;  // where the cell's last line begins
+        std::size_t lone = 0;
+    };
+    // best[l][j]: pieces [0, j) in l lines.
+    std::vector<std::vector<Cell>> best(lineCount + 1, std::vector<Cell>(n + 1));
+    best[0][0].cost = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string line;
+        for (std::size_t j = i + 1; j <= n; ++j) {
+            line += pieces[j - 1];
+            const double w = measure(line);
+            if (w > width) break;
+            const bool isLone = j - i == 1 && w < kLoneWordShare * width;
+            const double slack = width - w;
+            const double cost = slack * slack + (isLone ? lonePenalty : 0.0);
+            for (std::size_t l = 1; l <= lineCount; ++l) {
+                const Cell& before = best[l - 1][i];
+                if (before.cost == kNone) continue;
+                Cell& cell = best[l][j];
+                if (before.cost + cost < cell.cost) {
+                    cell = {before.cost + cost, i, before.lone + (isLone ? 1 : 0)};
+                }
+            }
+        }
+    }
+    const Cell& last = best[lineCount][n];
+    if (last.cost == kNone || last.lone >= lone) return std::nullopt;
+    std::vector<std::string> lines(lineCount);
+    std::size_t j = n;
+    for (std::size_t l = lineCount; l > 0; --l) {
+        const std::size_t from = best[l][j].from;
+        std::string line;
+        for (std::size_t k = from; k < j; ++k)
+            line += pieces[k];
+        lines[l - 1] = std::move(line);
+        j = from;
+    }
+    return lines;
+}
+
 }  // namespace
+
+bool latinOnly(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (nextCodePoint(text, i) >= 0x2E80) return false;
+    }
+    return true;
+}
 
 std::vector<std::string> lineSegments(const std::string& paragraph) {
     if (paragraph.empty()) return {};
@@ -89,20 +149,29 @@ std::vector<std::string> wrapParagraph(const std::string& paragraph, double widt
     auto fits = [&](const std::string& s) { return advance(trimmed(s)) <= width; };
     std::vector<std::string> lines;
     std::string line;
-    for (const std::string& piece : lineSegments(paragraph)) {
+    const std::vector<std::string> pieces = lineSegments(paragraph);
+    bool wasCut = false;
+    std::size_t onLine = 0;                  // pieces on the line being filled
+    std::vector<std::size_t> piecesPerLine;  // of the lines laid, while nothing is cut
+    for (const std::string& piece : pieces) {
         if (fits(line + piece)) {
             line += piece;
+            ++onLine;
             continue;
         }
         if (!trimmed(line).empty()) {
             lines.push_back(trimmed(std::move(line)));
+            piecesPerLine.push_back(onLine);
             line.clear();
+            onLine = 0;
             if (fits(piece)) {
                 line = piece;
+                onLine = 1;
                 continue;
             }
         }
         // Too wide on its own: cut between characters.
+        wasCut = true;
         if (cut) *cut = true;
         for (std::size_t i = 0; i < piece.size();) {
             std::size_t start = i;
@@ -116,6 +185,20 @@ std::vector<std::string> wrapParagraph(const std::string& paragraph, double widt
         }
     }
     lines.push_back(trimmed(std::move(line)));
+    if (wasCut || lines.size() < 2 || !latinOnly(paragraph)) return lines;
+
+    piecesPerLine.push_back(onLine);
+    std::size_t lone = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (piecesPerLine[k] == 1 && advance(lines[k]) < kLoneWordShare * width) ++lone;
+    }
+    if (lone == 0) return lines;
+    auto measure = [&](const std::string& s) { return advance(trimmed(s)); };
+    if (auto better = balanced(pieces, lines.size(), lone, width, measure)) {
+        for (std::string& shown : *better)
+            shown = trimmed(std::move(shown));
+        return *better;
+    }
     return lines;
 }
 

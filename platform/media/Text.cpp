@@ -17,7 +17,8 @@ namespace {
 
 using Face = FontFaces::Face;
 
-// Greedy wrapping at the places where lines may break (LineBreaks.hpp).
+// Wrapping at the places where lines may break, balanced where filling leaves a lone word
+// (LineBreaks.hpp).
 std::vector<std::string> wrap(FontFaces& faces, Face* face, const std::string& paragraph,
                               double width, bool& cut) {
     return wrapParagraph(
@@ -31,6 +32,38 @@ std::vector<std::string> paragraphs(const std::string& text) {
         std::size_t end = text.find('\n', start);
         out.push_back(text.substr(start, end == std::string::npos ? end : end - start));
         if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+// Authored line breaks group a Latin text's phrases for a box that holds them. Where one of a
+// block's lines does not fit the box, its breaks give way and the block wraps as one
+// paragraph: kept, they would strand the wrapped line's last word between it and the next
+// authored line ("Shout for help and / call / the emergency"). An empty line between blocks
+// (a paragraph break) stays, and so do the breaks of a block whose lines all fit.
+std::vector<std::string> reflowed(FontFaces& faces, Face* face,
+                                  const std::vector<std::string>& texts, double width) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < texts.size()) {
+        std::size_t end = start;
+        while (end < texts.size() && !texts[end].empty())
+            ++end;
+        bool overflows = false;
+        std::string joined;
+        for (std::size_t k = start; k < end; ++k) {
+            overflows = overflows || faces.advance(face, texts[k]) > width;
+            if (!joined.empty()) joined += ' ';
+            joined += texts[k];
+        }
+        if (end - start > 1 && overflows && latinOnly(joined)) {
+            out.push_back(std::move(joined));
+        } else {
+            out.insert(out.end(), texts.begin() + static_cast<std::ptrdiff_t>(start),
+                       texts.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        if (end < texts.size()) out.push_back(texts[end]);  // the empty line
         start = end + 1;
     }
     return out;
@@ -98,7 +131,13 @@ void Text::layOut() {
         lines_.clear();
         lineHeight_ = faces_->lineSkip(face);
         bool cut = false;
-        for (const std::string& paragraph : texts) {
+        // A one-line text (the clock, set every frame) has no authored breaks to give way.
+        std::vector<std::string> relaid;
+        if (options_.width > 0.0 && texts.size() > 1) {
+            relaid = reflowed(*faces_, face, texts, options_.width);
+        }
+        const std::vector<std::string>& laid = relaid.empty() ? texts : relaid;
+        for (const std::string& paragraph : laid) {
             if (options_.width > 0.0) {
                 for (std::string& line : wrap(*faces_, face, paragraph, options_.width, cut)) {
                     lines_.push_back(std::move(line));

@@ -92,6 +92,14 @@ TEST(Localization, QuotedEnglishTextsStayAsQuoted) {
         {"progress_arrow_1", "Safety"},
         {"progress_arrow_5", "Compressions"},
         {"progress_arrow_8", "AED"},
+        {"cpr_leave_title", "Warning"},
+        {"cpr_leave_message", "Are you sure go to home page?"},
+        {"cpr_leave_yes", "Yes"},
+        {"cpr_leave_no", "No"},
+        {"quest_total_score", "TOTAL SCORE"},
+        {"quest_select_title", "Notice"},
+        {"quest_select_message", "Please Select an answer"},
+        {"quest_select_ok", "OK"},
     };
     for (const auto& [key, text] : quoted)
         EXPECT_EQ(f.loc().text(key), text) << key;
@@ -174,6 +182,24 @@ TEST(Localization, ATableNestedBeyondTheDecodersLimitIsSkippedNotACrash) {
 }
 
 // Every key of the English table exists, as the same kind of entry, in the other tables.
+TEST(Localization, FillInPutsTheValuesInTheirPlacesInOrder) {
+    struct Case {
+        const char* pattern;
+        std::initializer_list<std::string_view> values;
+        const char* filled;
+    };
+    const Case cases[] = {
+        {"{} /min", {"108"}, "108 /min"},
+        {"平均：{} 厘米", {"5.1"}, "平均：5.1 厘米"},
+        {"{} of {}", {"21", "26"}, "21 of 26"},
+        {"{} of {}", {"21"}, "21 of "},  // a missing value leaves its place empty
+        {"Pass", {"13"}, "Pass"},        // a table without a place drops the value
+        {"{", {"1"}, "{"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cpr::fillIn(c.pattern, c.values), c.filled) << c.pattern;
+}
+
 TEST(LanguageTables, EveryTableHasEveryKey) {
     auto read = [](const char* lang) {
         std::ifstream in(testing_support::assetsDir() / "Localization" /
@@ -207,9 +233,35 @@ TEST(LanguageTables, ChineseTablesDoNotRepeatEnglish) {
     const plat::Value english = f.loc().getLocWithLocale("en", "helloString");
     ASSERT_EQ(english, plat::Value("Hello"));
     for (const char* other : {"zh-hant", "zh-hans"}) {
-        for (const char* key : {"tnc_title", "tnc_content", "cpr_guide", "cpr_mc", "OK", "Cancel",
-                                "video_choose_1", "cpr_start_btn", "notice_alert_content",
-                                "guide_title_1", "progress_arrow_1", "push_message_title"}) {
+        for (const char* key : {"tnc_title",
+                                "tnc_content",
+                                "cpr_guide",
+                                "cpr_mc",
+                                "OK",
+                                "Cancel",
+                                "video_choose_1",
+                                "cpr_start_btn",
+                                "notice_alert_content",
+                                "guide_title_1",
+                                "progress_arrow_1",
+                                "push_message_title",
+                                "cpr_leave_title",
+                                "cpr_leave_message",
+                                "cpr_leave_yes",
+                                "cpr_leave_no",
+                                "cpr_result_rate_value",
+                                "cpr_result_mean",
+                                "cpr_result_pass",
+                                "cpr_result_fail",
+                                "cpr_chart_depth",
+                                "quest_total_score",
+                                "quest_pass_mark",
+                                "quest_pass",
+                                "quest_fail",
+                                "quest_select_title",
+                                "quest_select_message",
+                                "quest_select_ok",
+                                "quest_wrong_count"}) {
             if (alike.count(key)) continue;
             EXPECT_NE(f.loc().getLocWithLocale("en", key), f.loc().getLocWithLocale(other, key))
                 << other << " " << key;

@@ -2,6 +2,7 @@
 
 #include "MeterSupport.hpp"
 #include "app/l10n/Localization.hpp"
+#include "app/ui/GlobalFunction.hpp"
 #include "platform/media/Alerts.hpp"
 
 using namespace meter_test;
@@ -21,6 +22,16 @@ ResultSceneParams passing() {
     p.averageDepth = 5.44;
     p.highPassData = {0, 10, 20, -10, 0};
     return p;
+}
+
+const plat::DisplayObject* namedIn(const plat::DisplayObject& object, const char* name) {
+    if (object.name == name) return &object;
+    if (auto* group = dynamic_cast<const plat::Group*>(&object)) {
+        for (const plat::DisplayPtr& child : group->children()) {
+            if (const plat::DisplayObject* found = namedIn(*child, name)) return found;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -51,6 +62,13 @@ TEST_P(Figures, ShowTheRoundedFigureAndItsVerdict) {
                     .empty();
     };
     EXPECT_TRUE(showsIn(c.shown)) << c.name;
+    // The figure says its verdict by colour too, whichever verdict the others have.
+    auto* figure = dynamic_cast<const cpr::GlowText*>(namedIn(*badge, "figure"));
+    ASSERT_TRUE(figure) << c.name;
+    EXPECT_EQ(figure->sharp()->shows(), c.shown) << c.name;
+    EXPECT_EQ(figure->sharp()->fillColor(),
+              c.passes ? cpr::RESULT_PASS_TEXT_COLOR : cpr::RESULT_FAIL_TEXT_COLOR)
+        << c.name;
     EXPECT_EQ(showsIn("Images/Cpr/tick.png"), c.passes) << c.name;
     EXPECT_EQ(showsIn("Images/Cpr/close.png"), !c.passes) << c.name;
     EXPECT_TRUE(m.named(c.passes ? "pass" : "fail"));
@@ -61,42 +79,46 @@ TEST_P(Figures, ShowTheRoundedFigureAndItsVerdict) {
 
 INSTANTIATE_TEST_SUITE_P(
     EdgesOfEachVerdict, Figures,
-    ::testing::Values(
-        FigureCase{"rate110", [](ResultSceneParams&) {}, "110/M", "cpr_result_detail_rate", true},
-        FigureCase{
-            "rate100",
-            [](ResultSceneParams& p) { p.totalCompressCount = p.recoilPass = p.passPeak = 100; },
-            "100/M", "cpr_result_detail_rate", false},
-        FigureCase{
-            "rate120",
-            [](ResultSceneParams& p) { p.totalCompressCount = p.recoilPass = p.passPeak = 120; },
-            "120/M", "cpr_result_detail_rate", false},
-        FigureCase{
-            "rate101",
-            [](ResultSceneParams& p) { p.totalCompressCount = p.recoilPass = p.passPeak = 101; },
-            "101/M", "cpr_result_detail_rate", true},
-        FigureCase{
-            "rate119",
-            [](ResultSceneParams& p) { p.totalCompressCount = p.recoilPass = p.passPeak = 119; },
-            "119/M", "cpr_result_detail_rate", true},
-        FigureCase{"pause19", [](ResultSceneParams& p) { p.totalPauseTime = 11.6; }, "19%",
-                   "cpr_result_detail_fraction", true},
-        FigureCase{"pause20", [](ResultSceneParams& p) { p.totalPauseTime = 12; }, "20%",
-                   "cpr_result_detail_fraction", false},
-        FigureCase{"recoil80",
-                   [](ResultSceneParams& p) {
-                       p.second = 60 * 200 / 110.0;
-                       p.totalCompressCount = 200;
-                       p.passPeak = 200;
-                       p.recoilPass = 159;
-                   },
-                   "80%", "cpr_result_detail_recoil", true},
-        FigureCase{"recoil79", [](ResultSceneParams& p) { p.recoilPass = 87; }, "79%",
-                   "cpr_result_detail_recoil", false},
-        FigureCase{"depth80", [](ResultSceneParams& p) { p.passPeak = 88; }, "80%",
-                   "cpr_result_detail_depth", true},
-        FigureCase{"depth79", [](ResultSceneParams& p) { p.passPeak = 87; }, "79%",
-                   "cpr_result_detail_depth", false}),
+    ::testing::Values(FigureCase{"rate110", [](ResultSceneParams&) {}, "110 /min",
+                                 "cpr_result_detail_rate", true},
+                      FigureCase{"rate100",
+                                 [](ResultSceneParams& p) {
+                                     p.totalCompressCount = p.recoilPass = p.passPeak = 100;
+                                 },
+                                 "100 /min", "cpr_result_detail_rate", false},
+                      FigureCase{"rate120",
+                                 [](ResultSceneParams& p) {
+                                     p.totalCompressCount = p.recoilPass = p.passPeak = 120;
+                                 },
+                                 "120 /min", "cpr_result_detail_rate", false},
+                      FigureCase{"rate101",
+                                 [](ResultSceneParams& p) {
+                                     p.totalCompressCount = p.recoilPass = p.passPeak = 101;
+                                 },
+                                 "101 /min", "cpr_result_detail_rate", true},
+                      FigureCase{"rate119",
+                                 [](ResultSceneParams& p) {
+                                     p.totalCompressCount = p.recoilPass = p.passPeak = 119;
+                                 },
+                                 "119 /min", "cpr_result_detail_rate", true},
+                      FigureCase{"pause19", [](ResultSceneParams& p) { p.totalPauseTime = 11.6; },
+                                 "19%", "cpr_result_detail_fraction", true},
+                      FigureCase{"pause20", [](ResultSceneParams& p) { p.totalPauseTime = 12; },
+                                 "20%", "cpr_result_detail_fraction", false},
+                      FigureCase{"recoil80",
+                                 [](ResultSceneParams& p) {
+                                     p.second = 60 * 200 / 110.0;
+                                     p.totalCompressCount = 200;
+                                     p.passPeak = 200;
+                                     p.recoilPass = 159;
+                                 },
+                                 "80%", "cpr_result_detail_recoil", true},
+                      FigureCase{"recoil79", [](ResultSceneParams& p) { p.recoilPass = 87; }, "79%",
+                                 "cpr_result_detail_recoil", false},
+                      FigureCase{"depth80", [](ResultSceneParams& p) { p.passPeak = 88; }, "80%",
+                                 "cpr_result_detail_depth", true},
+                      FigureCase{"depth79", [](ResultSceneParams& p) { p.passPeak = 87; }, "79%",
+                                 "cpr_result_detail_depth", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The badges' labels are set in 12 up to the narrow-screen width, that width included, and in
@@ -166,9 +188,9 @@ TEST(ResultScene, RunWithoutCompressionsShowsDashesAndFails) {
                          .empty())
             << badge;
     }
-    EXPECT_TRUE(m.shows("0/M"));
+    EXPECT_TRUE(m.shows("0 /min"));
     EXPECT_TRUE(m.shows("Images/Cpr/total_result_fail.png"));
-    EXPECT_TRUE(m.shows("Mean: 0.0"));
+    EXPECT_TRUE(m.shows("Mean: 0.0 cm"));
     EXPECT_TRUE(m.shows("61.5" + m.app->require<cpr::Localization>().text("cpr_second")));
 }
 
@@ -177,7 +199,7 @@ TEST(ResultScene, ShowsTheSpanAndTheMeanDepth) {
     m.openResult(passing());
     const std::string second = m.app->require<cpr::Localization>().text("cpr_second");
     EXPECT_TRUE(m.shows("60" + second));
-    EXPECT_TRUE(m.shows("Mean: 5.4"));
+    EXPECT_TRUE(m.shows("Mean: 5.4 cm"));
     EXPECT_TRUE(m.shows("Images/Cpr/detail_on.png"));
     EXPECT_TRUE(m.shows("Images/Cpr/chart_off.png"));
     EXPECT_FALSE(m.shows("Images/Cpr/result_grid_map_bg.png"));
@@ -302,4 +324,120 @@ TEST(ResultScene, HomeAsksAndYesGoesToTheMenu) {
     alerts.answerOldest(1);
     m.advance(600);
     EXPECT_EQ(m.scenes().currentSceneId(), kMainScene);
+}
+
+// The meter's leave alert speaks the trainee's language; in English it keeps its words.
+TEST(ResultScene, TheLeaveAlertIsInTheLanguage) {
+    struct Case {
+        const char* language;
+        const char* title;
+        const char* message;
+        std::vector<std::string> buttons;
+    };
+    const Case cases[] = {
+        {"en-GB", "Warning", "Are you sure go to home page?", {"Yes", "No"}},
+        {"zh-HK", "警告", "確定要返回主頁嗎？", {"是", "否"}},
+        {"zh-Hans-CN", "警告", "确定要返回主页吗？", {"是", "否"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        plat::DeviceInfo device = testing_support::device("simulator");
+        plat::setLanguageTag(device, c.language);
+        MeterApp m(device);
+        m.openResult(passing());
+        m.tap(*m.named("home"));
+        auto& alerts = m.platform().get<plat::Alerts>();
+        ASSERT_EQ(alerts.open().size(), 1u);
+        EXPECT_EQ(alerts.open()[0].title, c.title);
+        EXPECT_EQ(alerts.open()[0].message, c.message);
+        EXPECT_EQ(alerts.open()[0].buttons, c.buttons);
+    }
+}
+
+struct LanguageCase {
+    const char* language;
+    const char* rate;     // 110 compressions in 60 s
+    const char* mean;     // under the depth figure
+    const char* chart;    // under the chart
+    const char* verdict;  // beside the overall verdict's picture
+};
+
+class ResultLanguages : public ::testing::TestWithParam<LanguageCase> {};
+
+// Units, the mean and the verdict word come from the language tables; a run that fails on
+// one figure says so in words too.
+TEST_P(ResultLanguages, FiguresHaveTheirUnitsAndTheVerdictItsWord) {
+    const LanguageCase& c = GetParam();
+    for (bool pass : {true, false}) {
+        SCOPED_TRACE(pass);
+        plat::DeviceInfo device = testing_support::device("simulator");
+        plat::setLanguageTag(device, c.language);
+        MeterApp m(device);
+        ResultSceneParams params = passing();
+        if (!pass) params.passPeak = 10;
+        m.openResult(params);
+        EXPECT_TRUE(m.shows(c.rate));
+        EXPECT_TRUE(m.shows(c.mean));
+        auto* word = dynamic_cast<const cpr::GlowText*>(m.named("verdictWord"));
+        ASSERT_TRUE(word);
+        auto& loc = m.app->require<cpr::Localization>();
+        EXPECT_EQ(word->sharp()->shows(), pass ? c.verdict : loc.text("cpr_result_fail"));
+        // Beside the picture, not on it.
+        const plat::Rect picture = m.named("verdict")->contentBounds();
+        const plat::Rect text = word->contentBounds();
+        EXPECT_GE(text.xMin, picture.xMax);
+
+        m.tap(*m.showing("Images/Cpr/chart_off.png").front());
+        m.advance(cpr::RESULT_PANEL_SLIDE_TIME + 100);
+        ASSERT_EQ(m.result().activePanel(), CPRResultScene::Panel::Chart);
+        EXPECT_TRUE(m.shows(c.chart));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ResultLanguages,
+    ::testing::Values(LanguageCase{"en-GB", "110 /min", "Mean: 5.4 cm",
+                                   "Mean depth 5.4 cm (target 5–6 cm)", "Pass"},
+                      LanguageCase{"zh-HK", "110 次/分", "平均 5.4 厘米",
+                                   "平均深度 5.4 厘米（目標 5–6 厘米）", "合格"},
+                      LanguageCase{"zh-Hans-CN", "110 次/分", "平均 5.4 厘米",
+                                   "平均深度 5.4 厘米（目标 5–6 厘米）", "合格"}),
+    [](const auto& info) {
+        std::string name = info.param.language;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+// The trace is drawn inside the chart's frame, however far a value reaches and however long
+// the run: the frame lies inside the picture's edges, so the picture's box is not enough.
+TEST(ResultScene, TheTraceStaysInsideTheChartsFrame) {
+    MeterApp m;
+    ResultSceneParams params = passing();
+    params.highPassData.assign(3000, 0.0);
+    for (std::size_t i = 0; i < params.highPassData.size(); ++i)
+        params.highPassData[i] = i % 2 ? 1000.0 : -1000.0;
+    m.openResult(params);
+    m.tap(*m.showing("Images/Cpr/chart_off.png").front());
+    m.advance(cpr::RESULT_PANEL_SLIDE_TIME + 100);
+    const plat::DisplayObject* picture = m.showing("Images/Cpr/result_grid_map_bg.png").front();
+    const plat::Rect box = picture->contentBounds();
+    const plat::Rect frame{box.xMin + cpr::RESULT_CHART_INSET_X * (box.xMax - box.xMin),
+                           box.yMin + cpr::RESULT_CHART_INSET_Y * (box.yMax - box.yMin),
+                           box.xMax - cpr::RESULT_CHART_INSET_X * (box.xMax - box.xMin),
+                           box.yMax - cpr::RESULT_CHART_INSET_Y * (box.yMax - box.yMin)};
+    auto* scroller = dynamic_cast<plat::ScrollView*>(m.named("chart"));
+    ASSERT_TRUE(scroller);
+    const plat::Rect view = scroller->contentBounds();
+    EXPECT_GE(view.xMin, frame.xMin - 1e-9);
+    EXPECT_LE(view.xMax, frame.xMax + 1e-9);
+    auto* trace = dynamic_cast<plat::Line*>(m.named("trace"));
+    ASSERT_TRUE(trace);
+    const plat::Rect drawn = trace->contentBounds();
+    EXPECT_GE(drawn.yMin, frame.yMin);
+    EXPECT_LE(drawn.yMax, frame.yMax);
+    EXPECT_GE(drawn.xMin, frame.xMin - 1e-9);
+    // Scrolled to its end, the trace's end is inside the frame too.
+    scroller->scrollToPosition(-1e9, 0);
+    EXPECT_LE(trace->contentBounds().xMax, frame.xMax + 1e-9);
+    EXPECT_GT(trace->contentBounds().xMax, frame.xMax - 5);
 }

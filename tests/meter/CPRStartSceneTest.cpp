@@ -171,7 +171,7 @@ TEST(MeasuringScene, APushDrawsUpOnTheLiveTraceAndOnTheChart) {
     }
 
     // The chart of those ticks: each value as far above the chart's centre line as it was
-    // above the grid's.
+    // above the grid's, as far as the chart's frame reaches.
     cpr::ResultSceneParams params;
     params.second = 60;
     params.highPassData = m.meter().highPassData();
@@ -183,11 +183,14 @@ TEST(MeasuringScene, APushDrawsUpOnTheLiveTraceAndOnTheChart) {
     const auto& points = chart->points();
     ASSERT_EQ(points.size(), params.highPassData.size() + 1);
     const double chartCentre = chart->localToContent(points[0]).y;
+    auto* scroller = dynamic_cast<plat::ScrollView*>(m.named("chart"));
+    ASSERT_TRUE(scroller);
+    const double reach = scroller->height() / 2;
     // A tick records the value it drew its segment from: the previous tick's.
     const std::size_t last = points.size() - 1;
     for (std::size_t i = 0; i + 1 < drawnAbove.size(); ++i) {
         const double y = chart->localToContent(points[last - drawnAbove.size() + 2 + i]).y;
-        EXPECT_NEAR(chartCentre - y, drawnAbove[i], 1e-9) << i;
+        EXPECT_NEAR(chartCentre - y, std::clamp(drawnAbove[i], -reach, reach), 1e-9) << i;
     }
 }
 

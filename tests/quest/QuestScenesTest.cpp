@@ -7,6 +7,7 @@
 #include "app/quest/ReviewAnswerScene.hpp"
 #include "app/quest/ShowPassScene.hpp"
 #include "app/shell/SystemLayer.hpp"
+#include "app/ui/GlobalFunction.hpp"
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/script/Script.hpp"
 
@@ -103,7 +104,7 @@ TEST_F(Quest, APerfectQuestShowsThePassPictureAndNoReview) {
     EXPECT_FALSE(showing("Images/Question/failPig.png"));
     EXPECT_FALSE(pass().reviewButton()->isVisible);
     EXPECT_DOUBLE_EQ(pass().finishButton()->x, p->content().width / 2);
-    EXPECT_TRUE(showing("26"));
+    EXPECT_TRUE(showing("26 / 26"));
     EXPECT_TRUE(showing("TOTAL SCORE"));
 }
 
@@ -253,4 +254,121 @@ TEST_F(Quest, AMarkedQuestIsKeptOnceInTheHistory) {
     EXPECT_EQ(quiz.passMark, 13);
     EXPECT_TRUE(quiz.passed);
     EXPECT_EQ(quiz.wrongQuestions, (std::vector<int>{3, 12, 20}));
+}
+
+namespace {
+
+// The pass screen opened straight from a quest result, in a device language.
+struct PassScreen : QuestFixture {
+    explicit PassScreen(const char* language) : QuestFixture(language) {
+        app->require<cpr::SystemLayer>();
+        cpr::registerSceneModule<ShowPassScene>(*app, ShowPassScene::kIdentifier);
+    }
+    void open(int correct) {
+        cpr::QuestResult result;
+        result.correct = correct;
+        result.wrong = 26 - correct;
+        p->get<plat::SceneManager>().gotoScene(
+            ShowPassScene::kIdentifier, cpr::questTransition(*app, true, cpr::toValue(result)));
+        p->advance(kSettle);
+    }
+    static const plat::DisplayObject* find(const plat::DisplayObject& object, const char* name) {
+        if (object.name == name) return &object;
+        if (auto* group = dynamic_cast<const plat::Group*>(&object)) {
+            for (const plat::DisplayPtr& child : group->children()) {
+                if (const plat::DisplayObject* found = find(*child, name)) return found;
+            }
+        }
+        return nullptr;
+    }
+    const plat::DisplayObject* named(const char* name) { return find(p->stage(), name); }
+    // What a glowing text says, "" when there is none of that name or it is hidden.
+    std::string shown(const char* name) {
+        auto* text = dynamic_cast<const cpr::GlowText*>(named(name));
+        return text && text->isVisible ? text->sharp()->shows() : std::string();
+    }
+};
+
+struct ScoreCase {
+    const char* language;
+    int correct;
+    const char* title;
+    const char* verdict;
+    const char* score;
+    const char* passMark;
+    const char* wrong;
+    bool passes;
+};
+
+class ScoreLine : public ::testing::TestWithParam<ScoreCase> {};
+
+}  // namespace
+
+// The score reads as a share of the 26 with its verdict word and the pass mark, in the
+// trainee's language; 13 passes and 12 fails.
+TEST_P(ScoreLine, SaysTheScoreOutOfAllWithThePassMarkAndVerdictInTheLanguage) {
+    const ScoreCase& c = GetParam();
+    PassScreen s(c.language);
+    s.open(c.correct);
+    ASSERT_EQ(s.p->get<plat::SceneManager>().currentSceneId(), ShowPassScene::kIdentifier);
+    EXPECT_TRUE(
+        !plat::findShowing(s.p->stage(), c.title, s.p->content().width, s.p->content().height)
+             .empty());
+    EXPECT_EQ(s.shown("verdictWord"), c.verdict);
+    EXPECT_EQ(s.shown("correctCount"), c.score);
+    EXPECT_EQ(s.shown("passMark"), c.passMark);
+    EXPECT_EQ(s.shown("wrongCount"), c.wrong);
+    auto* word = dynamic_cast<const cpr::GlowText*>(s.named("verdictWord"));
+    ASSERT_TRUE(word);
+    EXPECT_EQ(word->sharp()->fillColor(), c.passes ? cpr::QUEST_PASS_COLOR : cpr::QUEST_FAIL_COLOR);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ScoreLine,
+                         ::testing::Values(ScoreCase{"en", 21, "TOTAL SCORE", "Pass", "21 / 26",
+                                                     "Pass mark: 13", "Wrong answers: 5", true},
+                                           ScoreCase{"en", 13, "TOTAL SCORE", "Pass", "13 / 26",
+                                                     "Pass mark: 13", "Wrong answers: 13", true},
+                                           ScoreCase{"en", 12, "TOTAL SCORE", "Fail", "12 / 26",
+                                                     "Pass mark: 13", "Wrong answers: 14", false},
+                                           ScoreCase{"zh-HK", 21, "總分", "合格", "21 / 26",
+                                                     "合格分數：13", "答錯：5 題", true},
+                                           ScoreCase{"zh-Hant-TW", 12, "總分", "不合格", "12 / 26",
+                                                     "合格分數：13", "答錯：14 題", false},
+                                           ScoreCase{"zh-Hans-CN", 13, "总分", "合格", "13 / 26",
+                                                     "合格分数：13", "答错：13 题", true},
+                                           ScoreCase{"zh-Hans-CN", 0, "总分", "不合格", "0 / 26",
+                                                     "合格分数：13", "答错：26 题", false}),
+                         [](const auto& info) {
+                             std::string name = std::string(info.param.language) + "_" +
+                                                std::to_string(info.param.correct);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// On the review page an option the user chose wrongly carries the wrong mark, and only such
+// an option: a correct one carries the correct mark, one not chosen neither.
+TEST_F(Quest, TheReviewMarksAWrongChoiceAsWrong) {
+    // Question 5 takes several answers (2 and 5); choosing 5 and 1 gets it wrong.
+    for (int n = 1; n <= 26; ++n) {
+        answer(n == 5 ? std::vector<int>{5, 1} : correctChoice());
+    }
+    p->advance(kSettle);
+    tap(*pass().reviewButton());
+    p->advance(kSettle);
+    ASSERT_EQ(scenes.currentSceneId(), ReviewAnswerScene::kIdentifier);
+    const cpr::QuestionView& view = *review().currentView();
+    ASSERT_EQ(view.card().questionIndex, 5);
+    for (const cpr::OptionViewPtr& option : view.options()) {
+        SCOPED_TRACE(option->index);
+        const bool chosenWrongly = option->index == 1;
+        const bool correct = option->index == 2 || option->index == 5;
+        EXPECT_EQ(option->wrongImage && option->wrongImage->isVisible, chosenWrongly);
+        EXPECT_EQ(option->correctingImage && option->correctingImage->isVisible, correct);
+        if (chosenWrongly) {
+            EXPECT_EQ(option->wrongImage->shows(), "Images/Question/wrong_mark.png");
+            // In front of the chosen picture, which is shown (grey) beneath it.
+            EXPECT_TRUE(option->choosingImage->isVisible);
+            EXPECT_EQ(option->children().back(), option->wrongImage);
+        }
+    }
 }

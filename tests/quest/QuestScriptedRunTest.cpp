@@ -48,16 +48,16 @@ TEST_F(QuestRun, AllCorrectShowsTwentySixAndNoReview) {
     EXPECT_EQ(scene(), "Scene.showPassScene");
     run("expect \"Images/Question/passRabbit.png\"");
     run("expect \"TOTAL SCORE\"");
-    run("expect \"26\"");
-    run("expect \"0\"");
+    run("expect \"26 / 26\"");
+    run("expect \"Wrong answers: 0\"");
     run("expect-not \"Images/Question/reviewAnswerBtn.png\"");
     run("expect-not \"Images/Question/failPig.png\"");
 }
 
 TEST_F(QuestRun, SomeWrongArePagedThroughAndTheScoreReturns) {
     play({2, 7, 11, 19});
-    run("expect \"22\"");
-    run("expect \"4\"");
+    run("expect \"22 / 26\"");
+    run("expect \"Wrong answers: 4\"");
     run("tap \"Images/Question/reviewAnswerBtn.png\"");
     run("wait 600");
     EXPECT_EQ(scene(), "Scene.ReviewAnswerScene");
@@ -79,8 +79,8 @@ TEST_F(QuestRun, SomeWrongArePagedThroughAndTheScoreReturns) {
         run(next);
     run("wait 600");
     EXPECT_EQ(scene(), "Scene.showPassScene");
-    run("expect \"22\"");
-    run("expect \"4\"");
+    run("expect \"22 / 26\"");
+    run("expect \"Wrong answers: 4\"");
     run("expect \"Images/Question/passRabbit.png\"");
 }
 

@@ -14,7 +14,8 @@
 #include "platform/media/Alerts.hpp"
 
 struct QuestFixture {
-    QuestFixture() {
+    // The device's language tag chooses the tables ("en" unless given).
+    explicit QuestFixture(const char* language = "en") : p(deviceIn(language)) {
         app = std::make_unique<cpr::App>(*p, cpr::AppOptions{{}, plat::Table::make()});
         loc = &app->require<cpr::Localization>();
         details = &app->require<cpr::QuestionDetails>();
@@ -39,6 +40,12 @@ struct QuestFixture {
                                             ? option.choosingImage
                                             : option.answerImage;
         tap(*shown);
+    }
+
+    static plat::DeviceInfo deviceIn(const char* language) {
+        plat::DeviceInfo device;
+        plat::setLanguageTag(device, language);
+        return device;
     }
 
     testing_support::TestPlatform p;

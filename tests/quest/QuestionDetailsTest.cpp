@@ -389,3 +389,29 @@ TEST_F(Renderer, LayoutsPlaceOptionsWhereTheirTypeSays) {
     EXPECT_NEAR(spot.answerImage->width(), 0.3 * C, 1e-9);
     EXPECT_NEAR(spot.x + spot.answerImage->x - character->x, -0.55 * C, 1e-9);
 }
+
+// The empty-choice alert in each language; English keeps its words.
+TEST(EmptyChoice, TheAlertIsInTheLanguage) {
+    struct Case {
+        const char* language;
+        const char* title;
+        const char* message;
+        const char* button;
+    };
+    for (const Case& c : {Case{"en", "Notice", "Please Select an answer", "OK"},
+                          Case{"zh-TW", "注意", "請選擇一個答案", "確定"},
+                          Case{"zh-Hans", "注意", "请选择一个答案", "确定"}}) {
+        SCOPED_TRACE(c.language);
+        QuestFixture f(c.language);
+        std::vector<cpr::Question> bank = cpr::buildQuestionBank(*f.loc);
+        auto confirm = plat::Rectangle::create(nullptr, 0, 0, 10, 10);
+        QuestionViewPtr view =
+            f.details->getQuestionType(cpr::cardOf(bank.at(0), confirm), false, true);
+        EXPECT_FALSE(view->checkCorrectFnc());
+        auto& alerts = f.p->get<plat::Alerts>();
+        ASSERT_EQ(alerts.open().size(), 1u);
+        EXPECT_EQ(alerts.open()[0].title, c.title);
+        EXPECT_EQ(alerts.open()[0].message, c.message);
+        EXPECT_EQ(alerts.open()[0].buttons, (std::vector<std::string>{c.button}));
+    }
+}

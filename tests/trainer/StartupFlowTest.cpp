@@ -270,6 +270,7 @@ struct PictureLanguageCase {
     const char* deviceLanguage;
     const char* splashTitle;
     const char* flowChart;
+    const char* menuTitle;
     friend void PrintTo(const PictureLanguageCase& c, std::ostream* os) { *os << c.deviceLanguage; }
 };
 
@@ -277,7 +278,7 @@ class WordedPictures : public ::testing::TestWithParam<PictureLanguageCase> {};
 
 }  // namespace
 
-TEST_P(WordedPictures, SplashTitleAndFlowChartAreTheAppsLanguage) {
+TEST_P(WordedPictures, SplashTitleMenuTitleAndFlowChartAreTheAppsLanguage) {
     const PictureLanguageCase& c = GetParam();
     plat::DeviceInfo device;
     plat::setLanguageTag(device, c.deviceLanguage);
@@ -289,6 +290,7 @@ TEST_P(WordedPictures, SplashTitleAndFlowChartAreTheAppsLanguage) {
     EXPECT_FALSE(plat::findShowing(p->stage(), c.splashTitle, w, h).empty()) << c.splashTitle;
     p->advance(500 + 400 + 50);
     ASSERT_EQ(p->get<plat::SceneManager>().currentSceneId(), "Scene.MainScene");
+    EXPECT_FALSE(plat::findShowing(p->stage(), c.menuTitle, w, h).empty()) << c.menuTitle;
     auto icons = plat::findShowing(p->stage(), "Images/Common/flow_chart.png", w, h);
     ASSERT_FALSE(icons.empty());
     auto b = icons.front()->contentBounds();
@@ -302,16 +304,17 @@ TEST_P(WordedPictures, SplashTitleAndFlowChartAreTheAppsLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, WordedPictures,
-    ::testing::Values(PictureLanguageCase{"en-GB", "Images/Splash/splashScreenText.png",
-                                          "Images/Common/flowchart.jpg"},
-                      PictureLanguageCase{"zh-Hant-HK",
-                                          "Images/Splash/splashScreenText_zh-Hant.png",
-                                          "Images/Common/flowchart_zh-Hant.jpg"},
-                      PictureLanguageCase{"zh-Hans-CN",
-                                          "Images/Splash/splashScreenText_zh-Hans.png",
-                                          "Images/Common/flowchart_zh-Hans.jpg"},
-                      PictureLanguageCase{"fr-FR", "Images/Splash/splashScreenText.png",
-                                          "Images/Common/flowchart.jpg"}),
+    ::testing::Values(
+        PictureLanguageCase{"en-GB", "Images/Splash/splashScreenText.png",
+                            "Images/Common/flowchart.jpg", "Images/Common/cpr_title.png"},
+        PictureLanguageCase{"zh-Hant-HK", "Images/Splash/splashScreenText_zh-Hant.png",
+                            "Images/Common/flowchart_zh-Hant.jpg",
+                            "Images/Common/cpr_title_zh-Hant.png"},
+        PictureLanguageCase{"zh-Hans-CN", "Images/Splash/splashScreenText_zh-Hans.png",
+                            "Images/Common/flowchart_zh-Hans.jpg",
+                            "Images/Common/cpr_title_zh-Hans.png"},
+        PictureLanguageCase{"fr-FR", "Images/Splash/splashScreenText.png",
+                            "Images/Common/flowchart.jpg", "Images/Common/cpr_title.png"}),
     [](const ::testing::TestParamInfo<PictureLanguageCase>& info) {
         std::string name = info.param.deviceLanguage;
         std::replace(name.begin(), name.end(), '-', '_');

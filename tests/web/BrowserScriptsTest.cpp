@@ -50,7 +50,7 @@ std::string perfectQuest(const cpr::Localization& localization) {
         out += "tap \"Images/Question/selectedBtn.png\"\n";
     }
     out +=
-        "wait 600\nexpect \"Images/Question/passRabbit.png\"\nexpect \"26\"\n"
+        "wait 600\nexpect \"Images/Question/passRabbit.png\"\nexpect \"26 / 26\"\n"
         "expect-not \"Images/Question/reviewAnswerBtn.png\"\n";
     return out;
 }

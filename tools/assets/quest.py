@@ -1146,6 +1146,15 @@ def correct_mark():
     return surface
 
 
+def wrong_mark():
+    """The review's mark on an option the user chose wrongly: the correct mark's red twin, so
+    that a chosen picture (a tick in a box) is not read as right."""
+    surface, ctx = _surface(60, 60)
+    style.circle(ctx, 30, 30, 26, style.WHITE, shadow=True)
+    style.badge(ctx, 30, 30, 22, style.RED, "cross", shadow=False)
+    return surface
+
+
 def right_arrow():
     surface, ctx = _surface(22, 30)
     style.arrow(ctx, 3, 15, 20, 15, 4.5, style.BLUE, head=11)
@@ -1342,6 +1351,7 @@ def generate(out_dir):
     _save(box_picture("red"), out_dir, "MC_Q4_box_red.png", written)
     _save(box_picture("tick"), out_dir, "tick.png", written)
     _save(correct_mark(), out_dir, "total_correct.png", written)
+    _save(wrong_mark(), out_dir, "wrong_mark.png", written)
     _save(right_arrow(), out_dir, "rightArrow.png", written)
     _save(situation_no_response(), out_dir, "MC_Q4_no_response.png", written)
     _save(situation_compression(), out_dir, "MC_Q7_chest_compression.png", written)

@@ -151,15 +151,24 @@ def _window(out, name, w, h):
     style.save_png(surf, os.path.join(out, COMMON, name))
 
 
-def menu_title(out):
+MENU_SUBTITLE = {
+    "en": "TRAINING",
+    "zh-Hant": "訓練",
+    "zh-Hans": "训练",
+}
+
+
+def menu_title(out, language="en"):
     w, h = 440, 160
     surf, ctx = style.canvas(w, h)
     _heart_badge(ctx, 78, 82, 120)
     style.text(ctx, "CPR", 158, 64, 74, style.WHITE, bold=True, align="left")
-    size = style.fit_text_size(ctx, "TRAINING", 40, w - 166, bold=True)
-    style.text(ctx, "TRAINING", 160, 122, size, style.WHITE, bold=True,
-               align="left")
-    style.save_png(surf, os.path.join(out, COMMON, "cpr_title.png"))
+    family = style.family_for(language)
+    subtitle = MENU_SUBTITLE[language]
+    size = style.fit_text_size(ctx, subtitle, 40, w - 166, bold=True, family=family)
+    style.text(ctx, subtitle, 160, 122, size, style.WHITE, bold=True, align="left",
+               family=family)
+    style.save_png(surf, os.path.join(out, COMMON, localised_name("cpr_title.png", language)))
 
 
 # ------------------------------------------------------------------- icons
@@ -702,7 +711,8 @@ def generate(out_dir):
     menu_background(out_dir)
     menu_window(out_dir)
     guide_window(out_dir)
-    menu_title(out_dir)
+    for language in style.LANGUAGES:
+        menu_title(out_dir, language)
     icon_guide(out_dir)
     icon_quest(out_dir)
     icon_meter(out_dir)

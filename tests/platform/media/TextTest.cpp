@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TestPlatform.hpp"
+#include "platform/media/LineBreaks.hpp"
 #include "platform/media/Snapshot.hpp"
 
 namespace {
@@ -182,4 +185,59 @@ TEST(Text, LineBoundsFollowTheAlignment) {
     EXPECT_DOUBLE_EQ(lines[1].yMin, box.yMin + text->lineHeight());
     o.align = plat::TextAlign::Right;
     EXPECT_DOUBLE_EQ(Text::create(*p, o)->lineBounds()[0].xMax, box.xMax);
+}
+
+// A wrapped English text leaves no single short word on a line when a better break exists,
+// also where its authored line breaks meet the wrapping; breaks that fit the box stay.
+TEST(Text, WrappedEnglishLeavesNoLoneShortWord) {
+    testing_support::TestPlatform p;
+    auto measure = [&](const std::string& s) { return Text::create(*p, opts(s, 16))->width(); };
+    const std::string shout = "Shout for help and call\nthe emergency number,\nphone on speaker.";
+    struct Case {
+        const char* name;
+        std::string text;
+        double width;
+        std::vector<std::string> lines;  // empty: only the rule is held
+    };
+    const Case cases[] = {
+        // The box of the guide's narrow captions: each authored line overflows it.
+        {"authoredBreaksGiveWay", shout, measure("Shout for help and") + 2, {}},
+        // The menu's labels: each word on its line, although the three would fit on one.
+        {"authoredBreaksThatFitStay",
+         "CPR\nTEACHING\nGUIDE",
+         measure("CPR TEACHING GUIDE") + 20,
+         {"CPR", "TEACHING", "GUIDE"}},
+        {"oneParagraph",
+         "Push hard and fast in the centre of the chest",
+         measure("Push hard and fast in") + 2,
+         {}},
+        {"aParagraphBreakStays",
+         "Push hard and fast on the chest\n\nthen keep going",
+         measure("Push hard and fast") + 2,
+         {}},
+        {"chineseKeepsItsBreaks",
+         "請大聲呼救吧\n致電",
+         measure("請大聲呼救") + 2,
+         {"請大聲呼救", "吧", "致電"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto text = Text::create(*p, opts(c.text, 16, c.width));
+        const std::vector<std::string>& lines = text->lines();
+        if (!c.lines.empty()) {
+            EXPECT_EQ(lines, c.lines);
+        }
+        ASSERT_GE(lines.size(), 2u);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_LE(measure(lines[i]), c.width) << lines[i];
+            const bool oneWord = lines[i].find(' ') == std::string::npos;
+            // Where the lines are given, the authored ones stand as they are.
+            if (c.lines.empty() && plat::latinOnly(lines[i]) && oneWord && !lines[i].empty()) {
+                EXPECT_GE(measure(lines[i]), plat::kLoneWordShare * c.width) << lines[i];
+            }
+        }
+    }
+    // The paragraph break is still an empty line between the two blocks.
+    auto broken = Text::create(*p, opts(cases[3].text, 16, cases[3].width));
+    EXPECT_NE(std::find(broken->lines().begin(), broken->lines().end(), ""), broken->lines().end());
 }
