@@ -276,31 +276,27 @@ bool RecordingReader::finish() {
     if (!learning_) return true;
 
     units_.format = formatName(layout_->format);
-    const std::uint64_t half = readings_ / 2;  // the median is the reading of this rank
-    auto medianBelow = [&](std::uint64_t count) { return count > half; };
     double scale = 1.0;
-    // Without gravity the readings are the motion alone, which averages out over a recording
-    // (the phone ends where it began) however hard the pushes: a mean near 0 where gravity
-    // gives 1 g or 9.8 m/s², or most readings near 0.
-    const double n = static_cast<double>(readings_);
-    const double meanMagnitude = magnitude(sumX_ / n, sumY_ / n, sumZ_ / n);
-    if (medianBelow(below0_3_) || meanMagnitude < kNoGravityBelow) {
-        return failWhole(
-            "holds acceleration without gravity (its readings average out near 0); record with "
-            "gravity included: Sensor Logger's Total Acceleration (not its Accelerometer), "
-            "phyphox's \"Acceleration (with g)\", Physics Toolbox's g-Force Meter");
-    } else if (!medianBelow(below0_5_) && medianBelow(atMost2_)) {
-        scale = 1.0;
-        if (beyondIfG_) {
-            line_ = beyondIfG_;
-            return fail("malformed row: beyond any phone's sensor (more than 100 g)");
-        }
-    } else if (!medianBelow(below5_) && medianBelow(atMost20_)) {
-        scale = 1.0 / STANDARD_GRAVITY;
-        units_.metresPerSecondSquared = true;
-    } else {
-        return failWhole("cannot tell the unit (median magnitude " + medianText() +
-                         " is neither near 1 g nor near 9.8 m/s^2)");
+    switch (unitKind()) {
+        case UnitKind::NoGravity:
+            return failWhole(
+                "holds acceleration without gravity (its readings average out near 0); record "
+                "with gravity included: Sensor Logger's Total Acceleration (not its "
+                "Accelerometer), phyphox's \"Acceleration (with g)\", Physics Toolbox's g-Force "
+                "Meter");
+        case UnitKind::G:
+            if (beyondIfG_) {
+                line_ = beyondIfG_;
+                return fail("malformed row: beyond any phone's sensor (more than 100 g)");
+            }
+            break;
+        case UnitKind::Metres:
+            scale = 1.0 / STANDARD_GRAVITY;
+            units_.metresPerSecondSquared = true;
+            break;
+        case UnitKind::Unknown:
+            return failWhole("cannot tell the unit (median magnitude " + medianText() +
+                             " is neither near 1 g nor near 9.8 m/s^2)");
     }
     if (direction_.turnedRound()) {
         scale = -scale;
@@ -308,6 +304,45 @@ bool RecordingReader::finish() {
     }
     units_.scale = scale;
     return true;
+}
+
+RecordingReader::UnitKind RecordingReader::unitKind() const {
+    const std::uint64_t half = readings_ / 2;  // the median is the reading of this rank
+    auto medianBelow = [&](std::uint64_t count) { return count > half; };
+    // Without gravity the readings are the motion alone, which averages out over a recording
+    // (the phone ends where it began) however hard the pushes: a mean near 0 where gravity
+    // gives 1 g or 9.8 m/s², or most readings near 0.
+    const double n = static_cast<double>(readings_);
+    const double meanMagnitude = magnitude(sumX_ / n, sumY_ / n, sumZ_ / n);
+    if (medianBelow(below0_3_) || meanMagnitude < kNoGravityBelow) return UnitKind::NoGravity;
+    if (!medianBelow(below0_5_) && medianBelow(atMost2_)) return UnitKind::G;
+    if (!medianBelow(below5_) && medianBelow(atMost20_)) return UnitKind::Metres;
+    return UnitKind::Unknown;
+}
+
+std::optional<RecordingUnits> RecordingReader::provisionalUnits() const {
+    if (!learning_ || failed_ || !layout_ || readings_ == 0) return std::nullopt;
+    // Clear only: most readings on one side of gravity, and the median well inside a unit's
+    // band (a quarter of the readings to spare on either side).
+    if (!direction_.clear(readings_)) return std::nullopt;
+    const std::uint64_t quarter = readings_ / 4;
+    RecordingUnits units;
+    units.format = formatName(layout_->format);
+    const UnitKind kind = unitKind();
+    if (kind == UnitKind::G && below0_5_ <= quarter && readings_ - atMost2_ <= quarter &&
+        beyondIfG_ == 0) {
+        units.scale = 1.0;
+    } else if (kind == UnitKind::Metres && below5_ <= quarter && readings_ - atMost20_ <= quarter) {
+        units.scale = 1.0 / STANDARD_GRAVITY;
+        units.metresPerSecondSquared = true;
+    } else {
+        return std::nullopt;
+    }
+    if (direction_.turnedRound()) {
+        units.scale = -units.scale;
+        units.turnedRound = true;
+    }
+    return units;
 }
 
 bool RecordingReader::readsInPieces() const {

@@ -80,6 +80,10 @@ class RecordingReader {
 
     const std::string& error() const { return error_; }
     const RecordingUnits& units() const { return units_; }
+    // What the readings so far clearly say of the units (as finish() would decide them on
+    // these readings, with a margin); none while they say nothing clear. A consumer that
+    // measures one way of reading from here confirms it with finish().
+    std::optional<RecordingUnits> provisionalUnits() const;
     std::size_t readings() const { return readings_; }
 
     // Pieces of one file read side by side: a first reading fed the file's header and then a
@@ -107,6 +111,8 @@ class RecordingReader {
     static constexpr std::size_t kBins = static_cast<std::size_t>(kHighExponent - kLowExponent)
                                          << kBinBits;
 
+    enum class UnitKind { NoGravity, G, Metres, Unknown };
+    UnitKind unitKind() const;
     bool line(std::string_view text);
     bool tooLong(std::string_view rest);
     bool header(std::string_view text);
