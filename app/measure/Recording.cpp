@@ -100,29 +100,42 @@ const char* formatName(int f) {
     return "";
 }
 
+// Reads digits from `p` into `mantissa`, at most 20 of them counted in `digits` (the caller
+// refuses more than 19).
+[[gnu::always_inline]] inline const char* scanDigits(const char* p, const char* end,
+                                                     std::uint64_t& mantissa, int& digits) {
+    std::uint64_t m = mantissa;
+    const char* const start = p;
+    const char* const stop = p + std::min<std::ptrdiff_t>(end - p, 20 - digits);
+    for (; p < stop; ++p) {
+        const auto d = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+        if (d > 9) break;
+        m = m * 10 + d;
+    }
+    digits += static_cast<int>(p - start);
+    mantissa = m;
+    return p;
+}
+
 // Plain decimals with at most 19 digits and a small exponent are exact as an integer times a
 // power of ten that a double holds exactly, so one multiplication or division rounds them
 // correctly; everything else goes to from_chars. Recordings are mostly such numbers, and this
 // path makes reading them several times faster.
 const char* scanDecimal(const char* p, const char* end, double& out) {
-    constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     constexpr std::uint64_t kExactMantissa = std::uint64_t(1) << 53;
-    auto digit = [&](const char* q) { return q < end && *q >= '0' && *q <= '9'; };
     const bool negative = p < end && *p == '-';
     if (negative) ++p;
     std::uint64_t mantissa = 0;
     int digits = 0, exponent = 0;
     const char* intStart = p;
-    for (; digit(p) && digits <= 19; ++p, ++digits)
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    p = scanDigits(p, end, mantissa, digits);
     bool any = p > intStart;
-    if (p < end && *p == '.') {
+    if (p < end && *p == '.' && digits <= 19) {
         const char* fracStart = ++p;
-        for (; digit(p) && digits <= 19; ++p, ++digits) {
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-        }
+        p = scanDigits(p, end, mantissa, digits);
         exponent -= static_cast<int>(p - fracStart);
         any = any || p > fracStart;
     }
@@ -133,7 +146,7 @@ const char* scanDecimal(const char* p, const char* end, double& out) {
         if (p < end && (*p == '-' || *p == '+')) expNegative = *p++ == '-';
         int e = 0;
         const char* expStart = p;
-        for (; digit(p) && e < 1000; ++p)
+        for (; p < end && *p >= '0' && *p <= '9' && e < 1000; ++p)
             e = e * 10 + (*p - '0');
         if (p == expStart) return nullptr;
         exponent += expNegative ? -e : e;

@@ -107,6 +107,14 @@ void MeterSession::accepted(Track& track, const MeterOptions& options, double di
 
 void MeterSession::resampled(const ResampledReading& r) {
     ++input_.resampled;
+    if (tracks_.size() == 1) {
+        Track& track = tracks_.front();
+        const double s = track.scale;
+        if (auto d = track.chain.step(r.x * s, r.y * s, r.z * s, r.dt)) {
+            accepted(track, options_, *d, r.t * 1000.0, input_.readings);
+        }
+        return;
+    }
     measure(r, input_.readings, false);
     measure(r, input_.readings, true);
 }
