@@ -358,34 +358,6 @@ std::optional<RecordingUnits> RecordingReader::provisionalUnits() const {
     return units;
 }
 
-bool RecordingReader::readsInPieces() const {
-    return learning_ && !failed_ && layout_ && !layout_->clockTime;
-}
-
-bool RecordingReader::absorb(const RecordingReader& later) {
-    if (!readsInPieces() || !later.readsInPieces() || !later.partial_.empty()) return false;
-    if (later.readings_ == 0) return true;
-    if (readings_ > 0 && later.firstTime_ < previousTime_) return false;
-    if (later.beyondIfG_ != 0) return false;  // its line is known only reading in one piece
-    if (readings_ == 0) firstTime_ = later.firstTime_;
-    previousTime_ = later.previousTime_;
-    readings_ += later.readings_;
-    below0_3_ += later.below0_3_;
-    below0_5_ += later.below0_5_;
-    atMost2_ += later.atMost2_;
-    below5_ += later.below5_;
-    atMost20_ += later.atMost20_;
-    direction_.absorb(later.direction_);
-    sumX_ += later.sumX_;
-    sumY_ += later.sumY_;
-    sumZ_ += later.sumZ_;
-    for (std::size_t i = 0; i < bins_.size(); ++i)
-        bins_[i] += later.bins_[i];
-    binsBelow_ += later.binsBelow_;
-    binsAbove_ += later.binsAbove_;
-    return true;
-}
-
 std::string RecordingReader::medianText() const {
     const std::uint64_t rank = readings_ / 2;
     std::uint64_t seen = binsBelow_;
