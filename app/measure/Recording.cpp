@@ -121,7 +121,7 @@ const char* formatName(int f) {
 // power of ten that a double holds exactly, so one multiplication or division rounds them
 // correctly; everything else goes to from_chars. Recordings are mostly such numbers, and this
 // path makes reading them several times faster.
-const char* scanDecimal(const char* p, const char* end, double& out) {
+[[gnu::always_inline]] inline const char* scanDecimal(const char* p, const char* end, double& out) {
     static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
