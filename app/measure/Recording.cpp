@@ -100,19 +100,18 @@ const char* formatName(int f) {
     return "";
 }
 
-// Reads digits from `p` into `mantissa`, at most 20 of them counted in `digits` (the caller
-// refuses more than 19).
+// Reads digits from `p` into `mantissa`, counting them in `digits`; past 19 digits the
+// mantissa wraps, and the caller refuses such a number.
 [[gnu::always_inline]] inline const char* scanDigits(const char* p, const char* end,
                                                      std::uint64_t& mantissa, int& digits) {
     std::uint64_t m = mantissa;
     const char* const start = p;
-    const char* const stop = p + std::min<std::ptrdiff_t>(end - p, 20 - digits);
-    for (; p < stop; ++p) {
+    for (; p < end; ++p) {
         const auto d = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
         if (d > 9) break;
         m = m * 10 + d;
     }
-    digits += static_cast<int>(p - start);
+    digits += static_cast<int>(std::min<std::ptrdiff_t>(p - start, 20));
     mantissa = m;
     return p;
 }
@@ -133,7 +132,7 @@ const char* formatName(int f) {
     const char* intStart = p;
     p = scanDigits(p, end, mantissa, digits);
     bool any = p > intStart;
-    if (p < end && *p == '.' && digits <= 19) {
+    if (p < end && *p == '.') {
         const char* fracStart = ++p;
         p = scanDigits(p, end, mantissa, digits);
         exponent -= static_cast<int>(p - fracStart);
