@@ -17,11 +17,6 @@ class AxisDirection {
         ++count_;
         atMostZero_ += z <= 0;
     }
-    // The readings of a later piece of the same source.
-    void absorb(const AxisDirection& later) {
-        count_ += later.count_;
-        atMostZero_ += later.atMostZero_;
-    }
     bool turnedRound() const { return !(atMostZero_ > count_ / 2); }
     // Whether at least `readings` have come and no more than a quarter lie on the other side.
     bool clear(std::uint64_t readings) const {

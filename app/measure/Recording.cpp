@@ -100,29 +100,41 @@ const char* formatName(int f) {
     return "";
 }
 
+// Reads digits from `p` into `mantissa`, counting them in `digits`; past 19 digits the
+// mantissa wraps, and the caller refuses such a number.
+[[gnu::always_inline]] inline const char* scanDigits(const char* p, const char* end,
+                                                     std::uint64_t& mantissa, int& digits) {
+    std::uint64_t m = mantissa;
+    const char* const start = p;
+    for (; p < end; ++p) {
+        const auto d = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+        if (d > 9) break;
+        m = m * 10 + d;
+    }
+    digits += static_cast<int>(std::min<std::ptrdiff_t>(p - start, 20));
+    mantissa = m;
+    return p;
+}
+
 // Plain decimals with at most 19 digits and a small exponent are exact as an integer times a
 // power of ten that a double holds exactly, so one multiplication or division rounds them
 // correctly; everything else goes to from_chars. Recordings are mostly such numbers, and this
 // path makes reading them several times faster.
-const char* scanDecimal(const char* p, const char* end, double& out) {
-    constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+[[gnu::always_inline]] inline const char* scanDecimal(const char* p, const char* end, double& out) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     constexpr std::uint64_t kExactMantissa = std::uint64_t(1) << 53;
-    auto digit = [&](const char* q) { return q < end && *q >= '0' && *q <= '9'; };
     const bool negative = p < end && *p == '-';
     if (negative) ++p;
     std::uint64_t mantissa = 0;
     int digits = 0, exponent = 0;
     const char* intStart = p;
-    for (; digit(p) && digits <= 19; ++p, ++digits)
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    p = scanDigits(p, end, mantissa, digits);
     bool any = p > intStart;
     if (p < end && *p == '.') {
         const char* fracStart = ++p;
-        for (; digit(p) && digits <= 19; ++p, ++digits) {
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-        }
+        p = scanDigits(p, end, mantissa, digits);
         exponent -= static_cast<int>(p - fracStart);
         any = any || p > fracStart;
     }
@@ -133,7 +145,7 @@ const char* scanDecimal(const char* p, const char* end, double& out) {
         if (p < end && (*p == '-' || *p == '+')) expNegative = *p++ == '-';
         int e = 0;
         const char* expStart = p;
-        for (; digit(p) && e < 1000; ++p)
+        for (; p < end && *p >= '0' && *p <= '9' && e < 1000; ++p)
             e = e * 10 + (*p - '0');
         if (p == expStart) return nullptr;
         exponent += expNegative ? -e : e;
@@ -276,31 +288,27 @@ bool RecordingReader::finish() {
     if (!learning_) return true;
 
     units_.format = formatName(layout_->format);
-    const std::uint64_t half = readings_ / 2;  // the median is the reading of this rank
-    auto medianBelow = [&](std::uint64_t count) { return count > half; };
     double scale = 1.0;
-    // Without gravity the readings are the motion alone, which averages out over a recording
-    // (the phone ends where it began) however hard the pushes: a mean near 0 where gravity
-    // gives 1 g or 9.8 m/s², or most readings near 0.
-    const double n = static_cast<double>(readings_);
-    const double meanMagnitude = magnitude(sumX_ / n, sumY_ / n, sumZ_ / n);
-    if (medianBelow(below0_3_) || meanMagnitude < kNoGravityBelow) {
-        return failWhole(
-            "holds acceleration without gravity (its readings average out near 0); record with "
-            "gravity included: Sensor Logger's Total Acceleration (not its Accelerometer), "
-            "phyphox's \"Acceleration (with g)\", Physics Toolbox's g-Force Meter");
-    } else if (!medianBelow(below0_5_) && medianBelow(atMost2_)) {
-        scale = 1.0;
-        if (beyondIfG_) {
-            line_ = beyondIfG_;
-            return fail("malformed row: beyond any phone's sensor (more than 100 g)");
-        }
-    } else if (!medianBelow(below5_) && medianBelow(atMost20_)) {
-        scale = 1.0 / STANDARD_GRAVITY;
-        units_.metresPerSecondSquared = true;
-    } else {
-        return failWhole("cannot tell the unit (median magnitude " + medianText() +
-                         " is neither near 1 g nor near 9.8 m/s^2)");
+    switch (unitKind()) {
+        case UnitKind::NoGravity:
+            return failWhole(
+                "holds acceleration without gravity (its readings average out near 0); record "
+                "with gravity included: Sensor Logger's Total Acceleration (not its "
+                "Accelerometer), phyphox's \"Acceleration (with g)\", Physics Toolbox's g-Force "
+                "Meter");
+        case UnitKind::G:
+            if (beyondIfG_) {
+                line_ = beyondIfG_;
+                return fail("malformed row: beyond any phone's sensor (more than 100 g)");
+            }
+            break;
+        case UnitKind::Metres:
+            scale = 1.0 / STANDARD_GRAVITY;
+            units_.metresPerSecondSquared = true;
+            break;
+        case UnitKind::Unknown:
+            return failWhole("cannot tell the unit (median magnitude " + medianText() +
+                             " is neither near 1 g nor near 9.8 m/s^2)");
     }
     if (direction_.turnedRound()) {
         scale = -scale;
@@ -310,32 +318,43 @@ bool RecordingReader::finish() {
     return true;
 }
 
-bool RecordingReader::readsInPieces() const {
-    return learning_ && !failed_ && layout_ && !layout_->clockTime;
+RecordingReader::UnitKind RecordingReader::unitKind() const {
+    const std::uint64_t half = readings_ / 2;  // the median is the reading of this rank
+    auto medianBelow = [&](std::uint64_t count) { return count > half; };
+    // Without gravity the readings are the motion alone, which averages out over a recording
+    // (the phone ends where it began) however hard the pushes: a mean near 0 where gravity
+    // gives 1 g or 9.8 m/s², or most readings near 0.
+    const double n = static_cast<double>(readings_);
+    const double meanMagnitude = magnitude(sumX_ / n, sumY_ / n, sumZ_ / n);
+    if (medianBelow(below0_3_) || meanMagnitude < kNoGravityBelow) return UnitKind::NoGravity;
+    if (!medianBelow(below0_5_) && medianBelow(atMost2_)) return UnitKind::G;
+    if (!medianBelow(below5_) && medianBelow(atMost20_)) return UnitKind::Metres;
+    return UnitKind::Unknown;
 }
 
-bool RecordingReader::absorb(const RecordingReader& later) {
-    if (!readsInPieces() || !later.readsInPieces() || !later.partial_.empty()) return false;
-    if (later.readings_ == 0) return true;
-    if (readings_ > 0 && later.firstTime_ < previousTime_) return false;
-    if (later.beyondIfG_ != 0) return false;  // its line is known only reading in one piece
-    if (readings_ == 0) firstTime_ = later.firstTime_;
-    previousTime_ = later.previousTime_;
-    readings_ += later.readings_;
-    below0_3_ += later.below0_3_;
-    below0_5_ += later.below0_5_;
-    atMost2_ += later.atMost2_;
-    below5_ += later.below5_;
-    atMost20_ += later.atMost20_;
-    direction_.absorb(later.direction_);
-    sumX_ += later.sumX_;
-    sumY_ += later.sumY_;
-    sumZ_ += later.sumZ_;
-    for (std::size_t i = 0; i < bins_.size(); ++i)
-        bins_[i] += later.bins_[i];
-    binsBelow_ += later.binsBelow_;
-    binsAbove_ += later.binsAbove_;
-    return true;
+std::optional<RecordingUnits> RecordingReader::provisionalUnits() const {
+    if (!learning_ || failed_ || !layout_ || readings_ == 0) return std::nullopt;
+    // Clear only: most readings on one side of gravity, and the median well inside a unit's
+    // band (a quarter of the readings to spare on either side).
+    if (!direction_.clear(readings_)) return std::nullopt;
+    const std::uint64_t quarter = readings_ / 4;
+    RecordingUnits units;
+    units.format = formatName(layout_->format);
+    const UnitKind kind = unitKind();
+    if (kind == UnitKind::G && below0_5_ <= quarter && readings_ - atMost2_ <= quarter &&
+        beyondIfG_ == 0) {
+        units.scale = 1.0;
+    } else if (kind == UnitKind::Metres && below5_ <= quarter && readings_ - atMost20_ <= quarter) {
+        units.scale = 1.0 / STANDARD_GRAVITY;
+        units.metresPerSecondSquared = true;
+    } else {
+        return std::nullopt;
+    }
+    if (direction_.turnedRound()) {
+        units.scale = -units.scale;
+        units.turnedRound = true;
+    }
+    return units;
 }
 
 std::string RecordingReader::medianText() const {

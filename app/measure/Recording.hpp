@@ -16,8 +16,9 @@
 // The reader takes the file in pieces of any size and keeps only the line being read, so a
 // recording of any length is read in fixed memory. The units are known only at the end: a
 // stream is read once, its readings handed on as the file has them (a consumer measures each
-// way of reading them and keeps the one finish() decides); a recording in memory can be read
-// a second time with the units learnt, its readings converted.
+// way of reading them and keeps the one finish() decides, or measures the one way that
+// provisionalUnits() already points to and has finish() confirm it); a recording in memory
+// can be read a second time with the units learnt, its readings converted.
 #pragma once
 
 #include <array>
@@ -80,16 +81,11 @@ class RecordingReader {
 
     const std::string& error() const { return error_; }
     const RecordingUnits& units() const { return units_; }
+    // What the readings so far clearly say of the units (as finish() would decide them on
+    // these readings, with a margin); none while they say nothing clear. A consumer that
+    // measures one way of reading from here confirms it with finish().
+    std::optional<RecordingUnits> provisionalUnits() const;
     std::size_t readings() const { return readings_; }
-
-    // Pieces of one file read side by side: a first reading fed the file's header and then a
-    // later stretch of whole lines, in order, learns from them as this one would from reading
-    // on; absorb() takes what `later` learnt. False when the pieces do not join (a time that
-    // goes back at the seam, a clock that passes midnight) or `later` was refused: the file
-    // must then be read in one piece, whose messages name the right lines.
-    bool absorb(const RecordingReader& later);
-    // Whether pieces can be read apart: a header has been read and its times are not a clock.
-    bool readsInPieces() const;
 
   private:
     struct Layout {
@@ -107,6 +103,8 @@ class RecordingReader {
     static constexpr std::size_t kBins = static_cast<std::size_t>(kHighExponent - kLowExponent)
                                          << kBinBits;
 
+    enum class UnitKind { NoGravity, G, Metres, Unknown };
+    UnitKind unitKind() const;
     bool line(std::string_view text);
     bool tooLong(std::string_view rest);
     bool header(std::string_view text);

@@ -124,7 +124,11 @@ TEST(Recording, NumbersReadExactlyAsStrtodReadsThem) {
     std::mt19937_64 rng(99);
     std::uniform_real_distribution<double> value(-20, 20);
     std::uniform_int_distribution<int> scale(-14, -2);  // x and y stay small beside 1 g
-    const char* forms[] = {"%.9E", "%.5f", "%.17g", "%.3f", "%.6e", "%.19f", "%g"};
+    // Every count of digits on either side of the point, eight at a time and one at a time.
+    const char* forms[] = {"%.9E",  "%.5f",  "%.17g", "%.3f", "%.6e", "%.19f", "%g",
+                           "%.1f",  "%.2f",  "%.7f",  "%.8f", "%.9f", "%.11f", "%.15f",
+                           "%.16f", "%.17f", "%.18f", "%.4f", "%.6f", "%.10f", "%.0f"};
+    constexpr int kForms = static_cast<int>(std::size(forms));
     std::string text = "t,x,y,z\n";
     std::vector<std::string> written;
     for (int row = 0; row < 3000; ++row) {
@@ -135,7 +139,8 @@ TEST(Recording, NumbersReadExactlyAsStrtodReadsThem) {
             char field[64];
             const double v =
                 axis == 2 ? -1 + value(rng) * 1e-2 : value(rng) * std::pow(10.0, scale(rng));
-            std::snprintf(field, sizeof field, forms[(row + axis) % 7], v);
+            std::snprintf(field, sizeof field, forms[(row + axis * 5) % kForms],
+                          row % 4 == 3 && axis < 2 ? v * 1e2 : v);
             text += ",";
             text += field;
             written.emplace_back(field);

@@ -4,15 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <memory>
-#include <mutex>
-#include <thread>
+#include <optional>
 #include <vector>
 
 namespace cpr::meter {
@@ -20,8 +14,6 @@ namespace cpr::meter {
 namespace {
 
 constexpr std::size_t kPieceBytes = 1 << 20;  // bytes read at a time
-constexpr std::size_t kBatchReadings = 8192;  // readings handed over at a time
-constexpr std::size_t kBatchesInFlight = 4;   // batches read ahead at most
 
 // Reads `fd` to its end into `reader`. False on a read failure (`readErrno` set) or when the
 // reader refuses the input.
@@ -82,251 +74,138 @@ StreamedRecording streamRecording(const std::string& path, const RecordingReader
     return out;
 }
 
-StreamedRecording streamRecordingAlongside(const std::string& path,
-                                           const ReadingBatchSink& batches) {
-    using Batch = std::vector<RecordedReading>;
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Batch> full;   // read, waiting for the consumer
-    std::vector<Batch> free;  // handed back, to be filled again
-    bool done = false;
-    bool stop = false;  // the consumer gave up (it threw)
-    StreamedRecording result;
-
-    auto producer = [&] {
-        Batch batch;
-        batch.reserve(kBatchReadings);
-        auto handOver = [&] {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return full.size() < kBatchesInFlight || stop; });
-            if (stop) return false;
-            full.push_back(std::move(batch));
-            if (!free.empty()) {
-                batch = std::move(free.back());
-                free.pop_back();
-            } else {
-                batch = Batch();
-                batch.reserve(kBatchReadings);
-            }
-            batch.clear();
-            changed.notify_all();
-            return true;
-        };
-        bool going = true;
-        StreamedRecording read = streamRecording(path, [&](const RecordedReading& r, std::size_t) {
-            if (!going) return;
-            batch.push_back(r);
-            if (batch.size() == kBatchReadings) going = handOver();
-        });
-        if (going && !batch.empty()) handOver();
-        std::lock_guard lock(mutex);
-        result = std::move(read);
-        done = true;
-        changed.notify_all();
-    };
-    std::thread reading(producer);
-    struct Joiner {
-        std::thread& thread;
-        std::mutex& mutex;
-        std::condition_variable& changed;
-        bool& stop;
-        ~Joiner() {
-            {
-                std::lock_guard lock(mutex);
-                stop = true;
-            }
-            changed.notify_all();
-            thread.join();
-        }
-    } joiner{reading, mutex, changed, stop};
-    while (true) {
-        Batch batch;
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return !full.empty() || done; });
-            if (full.empty()) break;
-            batch = std::move(full.front());
-            full.pop_front();
-            changed.notify_all();
-        }
-        batches(batch);
-        std::lock_guard lock(mutex);
-        free.push_back(std::move(batch));
-    }
-    std::lock_guard lock(mutex);
-    return result;
-}
-
 namespace {
 
-// Reads [offset, offset + size) of `fd` into `out` (fewer bytes at the end of the file).
-bool readAt(int fd, std::size_t offset, std::size_t size, std::string& out) {
-    out.resize(size);
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n =
-            ::pread(fd, out.data() + got, size - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
+// The file's readings measured as they are read. Until kSettleReadings have come they are
+// held; then the units they clearly point to choose the one way of reading to measure, the
+// held readings first. Without a clear answer by then every way is measured.
+class SettlingMeter {
+  public:
+    SettlingMeter(const MeterOptions& options, const RecordingReader& reader)
+        : options_(options), reader_(reader) {
+        held_.reserve(kSettleReadings);
     }
-    out.resize(got);
-    return true;
-}
+
+    void reading(const RecordedReading& r) {
+        if (session_) {
+            session_->reading(r);
+            return;
+        }
+        held_.push_back(r);
+        if (held_.size() == kSettleReadings) settle(reader_.provisionalUnits());
+    }
+    // The units decided: the run, or nothing when this session measured another way.
+    std::optional<MeterRun> finish(const RecordingUnits& units) {
+        if (!session_) {
+            settle(units);
+        } else if (guess_ && *guess_ != units.scale) {
+            return std::nullopt;
+        }
+        return session_->finish(units);
+    }
+
+  private:
+    void settle(const std::optional<RecordingUnits>& units) {
+        if (units) {
+            guess_ = units->scale;
+            session_.emplace(options_, units->scale);
+        } else {
+            session_.emplace(options_);
+        }
+        for (const RecordedReading& r : held_)
+            session_->reading(r);
+        held_.clear();
+    }
+
+    const MeterOptions& options_;
+    const RecordingReader& reader_;
+    std::vector<RecordedReading> held_;
+    std::optional<double> guess_;
+    std::optional<MeterSession> session_;
+};
 
 }  // namespace
 
-std::optional<StreamedRecording> streamRecordingInPieces(const std::string& path,
-                                                         const ReadingBatchSink& batches,
-                                                         std::size_t pieceBytes, unsigned threads) {
-    if (path == "-" || pieceBytes == 0) return std::nullopt;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+FileAnalysis analyseFile(const std::string& path, const MeterOptions& options) {
+    FileAnalysis out;
+    const bool standardInput = path == "-";
+    const std::string name = standardInput ? "<stdin>" : path;
+    auto unreadable = [&](int error) {
+        return name + ": cannot read the file: " + std::strerror(error);
+    };
+    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        out.error = unreadable(errno);
+        return out;
+    }
     struct FdCloser {
         int fd;
-        ~FdCloser() { ::close(fd); }
-    } closeInput{fd};
+        bool own;
+        ~FdCloser() {
+            if (own) ::close(fd);
+        }
+    } closeInput{fd, !standardInput};
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    const auto size = static_cast<std::size_t>(info.st_size);
-    if (size < 2 * pieceBytes) return std::nullopt;
-
-    // The header: the file up to the end of its first line that is not blank.
-    std::string head;
-    if (!readAt(fd, 0, std::min(size, kMaxLineBytes + 16), head)) return std::nullopt;
-    std::size_t headerEnd = 0;
-    for (std::size_t at = 0; at < head.size();) {
-        const std::size_t end = head.find('\n', at);
-        if (end == std::string::npos) return std::nullopt;
-        const std::string_view line(head.data() + at, end - at);
-        at = end + 1;
-        if (line.find_first_not_of(" \t\r") != std::string_view::npos) {
-            headerEnd = at;
-            break;
-        }
+    if (::fstat(fd, &info) != 0) {
+        out.error = unreadable(errno);
+        return out;
     }
-    if (headerEnd == 0) return std::nullopt;
-    const std::string header = head.substr(0, headerEnd);
+    if (S_ISDIR(info.st_mode)) {
+        out.error = name + ": is a directory";
+        return out;
+    }
+    // A regular file can be read again should its end contradict its beginning; a stream
+    // cannot, so it is measured every way from the start.
+    const off_t start = S_ISREG(info.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : off_t(-1);
+    std::vector<char> buffer(kPieceBytes);
+    int readErrno = 0;
+    RecordingUnits units;
     {
-        RecordingReader probe(path);
-        if (!probe.feed(header) || !probe.readsInPieces()) return std::nullopt;
-    }
-
-    const std::size_t pieces = (size - headerEnd + pieceBytes - 1) / pieceBytes;
-    if (threads == 0) {
-        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-        threads = std::min(3u, cores - 1);
-    }
-    const std::size_t window = 2 * static_cast<std::size_t>(threads);  // pieces ahead at most
-
-    struct Piece {
-        std::unique_ptr<RecordingReader> reader;
-        std::vector<RecordedReading> readings;
-        bool ok = false;
-        bool ready = false;
-    };
-    std::vector<Piece> slots(window);
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t consumed = 0;  // pieces handed to `batches`
-    std::atomic<std::size_t> next{0};
-    bool stop = false;
-
-    // One piece: its lines are those that begin in [begin, end) of the data.
-    auto readPiece = [&](std::size_t index, std::string& buffer, Piece& piece) {
-        const std::size_t begin = headerEnd + index * pieceBytes;
-        const std::size_t end = std::min(size, begin + pieceBytes);
-        const std::size_t from = index == 0 ? begin : begin - 1;
-        if (!readAt(fd, from, std::min(size, end + kMaxLineBytes + 1) - from, buffer)) return false;
-        std::size_t first = 0;  // in buffer
-        if (index > 0) {
-            const std::size_t newline = buffer.find('\n');
-            if (newline == std::string::npos) return false;
-            first = newline + 1;
-        }
-        // The piece ends after the line that holds its last byte.
-        std::size_t last = buffer.size();
-        if (end < size) {
-            const std::size_t newline = buffer.find('\n', end - 1 - from);
-            if (newline == std::string::npos) return false;
-            last = newline + 1;
-        }
-        piece.readings.clear();
-        piece.reader = std::make_unique<RecordingReader>(
-            path, [&piece](const RecordedReading& r, std::size_t) { piece.readings.push_back(r); });
-        if (!piece.reader->feed(header)) return false;
-        if (first < last &&
-            !piece.reader->feed(std::string_view(buffer.data() + first, last - first))) {
-            return false;
-        }
-        // The last line without its newline, as the end of the input would read it.
-        if (end == size && last > first && buffer[last - 1] != '\n' && !piece.reader->feed("\n")) {
-            return false;
-        }
-        return true;
-    };
-    auto worker = [&] {
-        std::string buffer;
-        while (true) {
-            const std::size_t index = next.fetch_add(1);
-            if (index >= pieces) return;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return index < consumed + window || stop; });
-                if (stop) return;
+        std::optional<SettlingMeter> settling;
+        std::optional<MeterSession> everyWay;
+        RecordingReader reader(name, [&](const RecordedReading& r, std::size_t) {
+            if (settling) {
+                settling->reading(r);
+            } else {
+                everyWay->reading(r);
             }
-            Piece& piece = slots[index % window];
-            const bool ok = readPiece(index, buffer, piece);
-            std::lock_guard lock(mutex);
-            piece.ok = ok;
-            piece.ready = true;
-            changed.notify_all();
+        });
+        if (start >= 0) {
+            settling.emplace(options, reader);
+        } else {
+            everyWay.emplace(options);
         }
-    };
-    std::vector<std::thread> workers;
-    struct Joiner {
-        std::vector<std::thread>& workers;
-        std::mutex& mutex;
-        std::condition_variable& changed;
-        bool& stop;
-        ~Joiner() {
-            {
-                std::lock_guard lock(mutex);
-                stop = true;
-            }
-            changed.notify_all();
-            for (std::thread& t : workers)
-                t.join();
+        out.passes = 1;
+        if (!pump(fd, reader, buffer, readErrno)) {
+            out.error = readErrno ? unreadable(readErrno) : reader.error();
+            return out;
         }
-    } joiner{workers, mutex, changed, stop};
-    for (unsigned i = 0; i < threads; ++i)
-        workers.emplace_back(worker);
-
-    std::unique_ptr<RecordingReader> whole;
-    for (std::size_t index = 0; index < pieces; ++index) {
-        Piece& piece = slots[index % window];
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return piece.ready; });
+        units = reader.units();
+        std::optional<MeterRun> run = settling ? settling->finish(units) : everyWay->finish(units);
+        if (run) {
+            out.ok = true;
+            out.run = std::move(*run);
+            return out;
         }
-        if (!piece.ok) return std::nullopt;
-        if (!whole) {
-            whole = std::move(piece.reader);
-        } else if (!whole->absorb(*piece.reader)) {
-            return std::nullopt;
-        }
-        batches(piece.readings);
-        std::lock_guard lock(mutex);
-        piece.ready = false;
-        piece.reader.reset();
-        ++consumed;
-        changed.notify_all();
     }
-    if (!whole || !whole->finish()) return std::nullopt;
-    StreamedRecording out;
+    // The end said otherwise than the beginning: once more from the start, the units known.
+    if (::lseek(fd, start, SEEK_SET) != start) {
+        out.error = unreadable(errno);
+        return out;
+    }
+    out.passes = 2;
+    MeterSession session(options, units.scale);
+    RecordingReader again(name, [&](const RecordedReading& r, std::size_t) { session.reading(r); });
+    if (!pump(fd, again, buffer, readErrno)) {
+        out.error = readErrno ? unreadable(readErrno) : again.error();
+        return out;
+    }
+    if (again.units().scale != units.scale) {
+        out.error = name + ": the file changed while it was read";
+        return out;
+    }
     out.ok = true;
-    out.units = whole->units();
+    out.run = session.finish(units);
     return out;
 }
 

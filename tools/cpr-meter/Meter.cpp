@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "app/measure/SimRecording.hpp"
 
@@ -71,9 +70,14 @@ void ChartTrace::coarsen() {
 }
 
 MeterSession::MeterSession(const MeterOptions& options, bool converted)
+    : MeterSession(options, converted ? std::vector<double>{1.0} : everyScale()) {}
+
+MeterSession::MeterSession(const MeterOptions& options, double scale)
+    : MeterSession(options, std::vector<double>{scale}) {}
+
+MeterSession::MeterSession(const MeterOptions& options, const std::vector<double>& scales)
     : options_(options),
       resampler_([this](const ResampledReading& r) { resampled(r); }, options.rate) {
-    const std::vector<double> scales = converted ? std::vector<double>{1.0} : everyScale();
     tracks_.reserve(scales.size());
     for (double scale : scales) {
         Track& t =
@@ -103,9 +107,12 @@ void MeterSession::accepted(Track& track, const MeterOptions& options, double di
 
 void MeterSession::resampled(const ResampledReading& r) {
     ++input_.resampled;
-    if (collecting_) {
-        pending_.push_back(r);
-        pendingIndex_.push_back(input_.readings);
+    if (tracks_.size() == 1) {
+        Track& track = tracks_.front();
+        const double s = track.scale;
+        if (auto d = track.chain.step(r.x * s, r.y * s, r.z * s, r.dt)) {
+            accepted(track, options_, *d, r.t * 1000.0, input_.readings);
+        }
         return;
     }
     measure(r, input_.readings, false);
@@ -113,25 +120,8 @@ void MeterSession::resampled(const ResampledReading& r) {
 }
 
 void MeterSession::readings(std::span<const RecordedReading> batch) {
-    constexpr std::size_t kAlongside = 4096;  // readings: fewer are measured on this thread
-    if (tracks_.size() < kTracks || batch.size() < kAlongside) {
-        for (const RecordedReading& r : batch)
-            reading(r);
-        return;
-    }
-    collecting_ = true;
-    pending_.clear();
-    pendingIndex_.clear();
     for (const RecordedReading& r : batch)
         reading(r);
-    collecting_ = false;
-    auto run = [this](bool metres) {
-        for (std::size_t i = 0; i < pending_.size(); ++i)
-            measure(pending_[i], pendingIndex_[i], metres);
-    };
-    std::thread metres(run, true);
-    run(false);
-    metres.join();
 }
 
 // The tracks of one unit (g, or m/s² when `metres`): a track and its turned-round twin.

@@ -6,8 +6,10 @@
 // A recording is read once. Its units and axis direction are known only when the whole file
 // has been seen, so a MeterSession fed the file's own readings measures every way the file
 // can be read (g or m/s², as it is or turned round) side by side, and finish() keeps the one
-// the reader's decision names. Nothing grows with the file's length but the analyser's
-// half-waves (the run's record) and, with a chart, a trace of bounded size.
+// the reader's decision names; one made for a single way measures that way alone, as it
+// would among all (analyseFile picks it from the file's beginning). Nothing grows with the file's
+// length but the analyser's half-waves (the run's record) and, with a chart, a trace of bounded
+// size.
 #pragma once
 
 #include <array>
@@ -135,17 +137,21 @@ class MeterSession {
     // reading of them is measured; with true, they are already in g and in the meter's
     // direction.
     explicit MeterSession(const MeterOptions& options, bool converted = false);
+    // One way of reading: readings in the file's own units and direction, which `scale` (a
+    // RecordingUnits::scale) turns into g in the meter's direction, exactly as the way of that
+    // scale measures them among all.
+    MeterSession(const MeterOptions& options, double scale);
     MeterSession(const MeterSession&) = delete;
     MeterSession& operator=(const MeterSession&) = delete;
 
     void reading(const RecordedReading& r);
-    // Many readings in file order: resampled first, then the ways of reading the file in g and
-    // in m/s² measure them on two threads side by side (each way's figures as one at a time).
     void readings(std::span<const RecordedReading> batch);
-    // The run, summed up, as `units` (the reader's decision) reads the file.
+    // The run, summed up, as `units` (the reader's decision) reads the file; a session of one
+    // way of reading must have been made with `units`' scale.
     MeterRun finish(const RecordingUnits& units);
 
   private:
+    MeterSession(const MeterOptions& options, const std::vector<double>& scales);
     // One way of reading the file. A track turned round from another (`mirrorOf`) takes that
     // track's values negated, which is what its own chain would give (SignalChain::turnRound),
     // until a reading with z exactly 0 breaks the symmetry: from then on it runs its own chain.
@@ -171,11 +177,6 @@ class MeterSession {
     std::vector<Track> tracks_;
     Resampler resampler_;
     InputFacts input_;
-    // With readings(): the batch's readings at the chain's rate, and the file's reading each
-    // came from, before they are measured.
-    bool collecting_ = false;
-    std::vector<ResampledReading> pending_;
-    std::vector<std::size_t> pendingIndex_;
 };
 
 MeterRun analyse(const Recording& recording, const MeterOptions& options);

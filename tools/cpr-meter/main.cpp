@@ -297,27 +297,12 @@ int main(int argc, char** argv) {
     cpr::meter::MeterRun run;
     if (a->command == "analyse") {
         a->meter.keepHalfWaves = !a->chart.empty();
-        std::optional<cpr::meter::MeterSession> session;
-        session.emplace(a->meter);
-        auto measure = [&](std::span<const cpr::RecordedReading> readings) {
-            session->readings(readings);
-        };
-        std::optional<cpr::meter::StreamedRecording> inPieces =
-            cpr::meter::streamRecordingInPieces(a->file, measure);
-        if (!inPieces) {
-            // Read in one piece from the start: a stream, a short file, or one with a fault,
-            // whose message then names its line.
-            session.reset();
-            session.emplace(a->meter);
-        }
-        cpr::meter::StreamedRecording streamed =
-            inPieces ? std::move(*inPieces)
-                     : cpr::meter::streamRecordingAlongside(a->file, measure);
-        if (!streamed.ok) {
-            std::cerr << "cpr-meter: " << streamed.error << "\n";
+        cpr::meter::FileAnalysis analysed = cpr::meter::analyseFile(a->file, a->meter);
+        if (!analysed.ok) {
+            std::cerr << "cpr-meter: " << analysed.error << "\n";
             return kExitUsage;
         }
-        run = session->finish(streamed.units);
+        run = std::move(analysed.run);
         run.source = a->file == "-" ? "<stdin>" : a->file;
     } else {
         run = cpr::meter::simulate(*a->seconds, a->meter);

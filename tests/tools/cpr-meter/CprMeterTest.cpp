@@ -536,102 +536,74 @@ cpr::meter::MeterRun readInOnePiece(const std::string& file) {
 
 }  // namespace
 
-// Pieces read side by side join into what one reading gives: the same units, the same run,
-// whatever the piece size (seams inside lines) and the threads; a file without a last newline
-// too. What the pieces cannot settle (a fault, a time back at a seam, clock times) is left to
-// the reading in one piece.
-TEST(CprMeter, ReadingInPiecesGivesWhatOnePieceGives) {
+// Measuring the one way of reading that a file's beginning points to gives what measuring
+// every way gives, to the bit: in g and in m/s², as it is and turned round, a file without a
+// last newline, one shorter than the readings held before settling, one whose beginning says
+// nothing clear, and one whose end contradicts its beginning (read again from the start).
+TEST(CprMeter, MeasuringOneWayGivesWhatEveryWayGives) {
     testing_support::TempDir dir;
-    const std::string unterminated = (dir.path() / "unterminated.csv").string();
-    std::string text = *plat::Files::readWhole(fixture("rate-200.csv"));
-    text.pop_back();
-    plat::Files::writeAtomically(unterminated, text);
-    // The same run in m/s², turned round: 7000 readings, measured in large batches.
-    std::string metres = "t,x,y,z\n";
-    const auto good = cpr::parseRecording(*plat::Files::readWhole(fixture("run-good.csv")), "g");
-    ASSERT_TRUE(good.recording.has_value());
-    for (const cpr::RecordedReading& r : good.recording->readings) {
-        char line[128];
-        std::snprintf(line, sizeof line, "%.3f,%.6f,%.6f,%.6f\n", r.t, -r.x * 9.80665,
-                      -r.y * 9.80665, -r.z * 9.80665);
-        metres += line;
-    }
-    const std::string inMetres = (dir.path() / "metres.csv").string();
-    plat::Files::writeAtomically(inMetres, metres);
-    for (const std::string& file : {fixture("run-good.csv"), fixture("phyphox.csv"),
-                                    fixture("sensor-logger.csv"), unterminated, inMetres}) {
-        const cpr::meter::MeterRun want = readInOnePiece(file);
-        {
-            // Every reading in one batch.
-            SCOPED_TRACE(file + " in one batch");
-            std::vector<cpr::RecordedReading> all;
-            cpr::RecordingReader reader(
-                file, [&](const cpr::RecordedReading& r, std::size_t) { all.push_back(r); });
-            ASSERT_TRUE(reader.feed(*plat::Files::readWhole(file)) && reader.finish());
-            cpr::meter::MeterSession session({});
-            session.readings(all);
-            const cpr::meter::MeterRun got = session.finish(reader.units());
-            EXPECT_EQ(got.detail.totalPulse, want.detail.totalPulse);
-            EXPECT_EQ(got.detail.correctDepthCount, want.detail.correctDepthCount);
-            EXPECT_EQ(got.detail.averageDepth, want.detail.averageDepth);
-            EXPECT_EQ(got.halfWaveCount, want.halfWaveCount);
-        }
-        for (std::size_t piece : {std::size_t(4096), std::size_t(10007)}) {
-            for (unsigned threads : {1u, 3u}) {
-                SCOPED_TRACE(file + " in pieces of " + std::to_string(piece) + " on " +
-                             std::to_string(threads));
-                cpr::meter::MeterSession session({});
-                std::size_t batches = 0;
-                auto streamed = cpr::meter::streamRecordingInPieces(
-                    file,
-                    [&](std::span<const cpr::RecordedReading> readings) {
-                        ++batches;
-                        session.readings(readings);
-                    },
-                    piece, threads);
-                ASSERT_TRUE(streamed.has_value());
-                EXPECT_GT(batches, 2u);
-                const cpr::meter::MeterRun got = session.finish(streamed->units);
-                EXPECT_EQ(got.input.readings, want.input.readings);
-                EXPECT_EQ(got.input.resampled, want.input.resampled);
-                EXPECT_EQ(got.input.accepted, want.input.accepted);
-                EXPECT_EQ(got.input.metresPerSecondSquared, want.input.metresPerSecondSquared);
-                EXPECT_EQ(got.input.turnedRound, want.input.turnedRound);
-                EXPECT_EQ(got.detail.totalPulse, want.detail.totalPulse);
-                EXPECT_EQ(got.detail.correctDepthCount, want.detail.correctDepthCount);
-                EXPECT_EQ(got.detail.correctRecoilCount, want.detail.correctRecoilCount);
-                EXPECT_EQ(got.detail.averageDepth, want.detail.averageDepth);
-                EXPECT_EQ(got.detail.totalPlayTime, want.detail.totalPlayTime);
-                EXPECT_EQ(got.halfWaveCount, want.halfWaveCount);
-            }
-        }
-    }
-    // Left to one piece: a malformed row far in, a time that goes back at a seam's side,
-    // clock times (which may pass midnight), and a file of one piece.
     auto write = [&](const char* name, const std::string& body) {
         plat::Files::writeAtomically(dir.path() / name, body);
         return (dir.path() / name).string();
     };
-    std::string rows = *plat::Files::readWhole(fixture("run-good.csv"));
-    std::string bad = rows;
-    bad.replace(bad.find('\n', bad.size() * 3 / 4) + 1, 1, "x");
-    std::string back = rows;
-    const std::size_t middle = back.find('\n', back.size() / 2) + 1;
-    back.insert(middle, "0.5,0,0,-1\n");
-    // A time that goes back on the first line of the second piece, which only the seam sees.
-    std::string seam = rows;
-    const std::size_t secondPiece = seam.find('\n', seam.find('\n') + 1 + 4096 - 1) + 1;
-    seam.replace(secondPiece, seam.find(',', secondPiece) - secondPiece, "0.001");
-    for (const std::string& file : {write("bad.csv", bad), write("back.csv", back),
-                                    write("seam.csv", seam), fixture("physics-toolbox.csv")}) {
+    std::string text = *plat::Files::readWhole(fixture("rate-200.csv"));
+    text.pop_back();
+    const std::string unterminated = write("unterminated.csv", text);
+    const auto good = cpr::parseRecording(*plat::Files::readWhole(fixture("run-good.csv")), "g");
+    ASSERT_TRUE(good.recording.has_value());
+    const auto& readings = good.recording->readings;
+    ASSERT_GT(readings.size(), 3 * cpr::meter::kSettleReadings);
+    // Rows of the run, each reading's axes multiplied by what `factor` gives for its index.
+    auto rows = [&](auto factor, std::size_t count = 0) {
+        std::string out = "t,x,y,z\n";
+        for (std::size_t i = 0; i < (count ? count : readings.size()); ++i) {
+            const cpr::RecordedReading& r = readings[i];
+            const double f = factor(i);
+            char line[128];
+            std::snprintf(line, sizeof line, "%.3f,%.6f,%.6f,%.6f\n", r.t, r.x * f, r.y * f,
+                          r.z * f);
+            out += line;
+        }
+        return out;
+    };
+    const std::string metres = write("metres.csv", rows([](std::size_t) { return -9.80665; }));
+    // The phone turned over after the readings that settle: the end decides "turned round".
+    const std::size_t flip = cpr::meter::kSettleReadings + 10;
+    const std::string flipped =
+        write("flipped.csv", rows([&](std::size_t i) { return i < flip ? 1.0 : -1.0; }));
+    // Half the settling readings on either side of gravity: nothing clear at first.
+    const std::string unclear =
+        write("unclear.csv",
+              rows([](std::size_t i) { return i < cpr::meter::kSettleReadings / 2 ? -1.0 : 1.0; }));
+    const std::string shortRun = write(
+        "short.csv", rows([](std::size_t) { return -9.80665; }, cpr::meter::kSettleReadings - 1));
+    for (const std::string& file :
+         {fixture("run-good.csv"), fixture("phyphox.csv"), fixture("sensor-logger.csv"),
+          fixture("physics-toolbox.csv"), unterminated, metres, flipped, unclear, shortRun}) {
         SCOPED_TRACE(file);
-        EXPECT_FALSE(cpr::meter::streamRecordingInPieces(
-                         file, [](std::span<const cpr::RecordedReading>) {}, 4096, 2)
-                         .has_value());
+        const cpr::meter::MeterRun want = readInOnePiece(file);
+        const cpr::meter::FileAnalysis got = cpr::meter::analyseFile(file, {});
+        ASSERT_TRUE(got.ok) << got.error;
+        EXPECT_EQ(got.passes, file == flipped ? 2 : 1);
+        EXPECT_EQ(got.run.input.readings, want.input.readings);
+        EXPECT_EQ(got.run.input.resampled, want.input.resampled);
+        EXPECT_EQ(got.run.input.accepted, want.input.accepted);
+        EXPECT_EQ(got.run.input.metresPerSecondSquared, want.input.metresPerSecondSquared);
+        EXPECT_EQ(got.run.input.turnedRound, want.input.turnedRound);
+        EXPECT_EQ(got.run.input.firstTime, want.input.firstTime);
+        EXPECT_EQ(got.run.input.lastTime, want.input.lastTime);
+        EXPECT_EQ(got.run.detail.totalPulse, want.detail.totalPulse);
+        EXPECT_EQ(got.run.detail.correctDepthCount, want.detail.correctDepthCount);
+        EXPECT_EQ(got.run.detail.correctRecoilCount, want.detail.correctRecoilCount);
+        EXPECT_EQ(got.run.detail.averageDepth, want.detail.averageDepth);
+        EXPECT_EQ(got.run.detail.totalPlayTime, want.detail.totalPlayTime);
+        EXPECT_EQ(got.run.detail.fractionTime, want.detail.fractionTime);
+        EXPECT_EQ(got.run.halfWaveSums, want.halfWaveSums);
     }
-    EXPECT_FALSE(cpr::meter::streamRecordingInPieces(fixture("run-good.csv"),
-                                                     [](std::span<const cpr::RecordedReading>) {})
-                     .has_value());  // smaller than two pieces of a megabyte
+    EXPECT_FALSE(cpr::meter::analyseFile(dir.path().string(), {}).ok);
+    EXPECT_FALSE(cpr::meter::analyseFile((dir.path() / "none.csv").string(), {}).ok);
+    std::string bad = *plat::Files::readWhole(fixture("run-good.csv"));
+    bad.replace(bad.find('\n', bad.size() * 3 / 4) + 1, 1, "x");
     // And the tool says what one piece says, naming the line.
     Outcome o = meter("analyse " + write("bad2.csv", bad), true);
     EXPECT_EQ(o.status, 2);
