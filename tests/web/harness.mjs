@@ -35,6 +35,11 @@ export function enginesFor(...ids) {
   return (ids.length ? ids : Object.keys(ENGINES)).filter((id) => wanted.includes(id)).map((id) => ENGINES[id]);
 }
 
+// For a test or suite of one engine: false when the run includes it, else why it is skipped.
+export function skipUnless(id) {
+  return enginesFor(id).length ? false : `${ENGINES[id].title} is not among CPR_WEB_ENGINES`;
+}
+
 function which(names, what) {
   for (const name of names) {
     try {

@@ -5,7 +5,9 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { enginesFor, launch, openPage, serve, stagePageOnly } from './harness.mjs';
+import { enginesFor, launch, openPage, serve, skipUnless, stagePageOnly } from './harness.mjs';
+
+const inChromium = { skip: skipUnless('chromium') };
 
 let staged;
 let site;
@@ -25,7 +27,7 @@ before(async () => {
     server.listen(0, '127.0.0.1', () => resolve({ server, url: `http://127.0.0.1:${server.address().port}/` }));
   });
   site = await serve(staged.dir, { '/redirect/': redirects });
-  chromium = await launch();
+  if (!inChromium.skip) chromium = await launch();
 });
 
 after(async () => {
@@ -40,7 +42,7 @@ async function hostPage(browser = chromium.browser) {
   return opened.page;
 }
 
-describe('sound', () => {
+describe('sound', inChromium, () => {
   test('decoded durations are the files\' own, gapless (as the desktop reads them)', async () => {
     const page = await hostPage();
     // Samples from the LAME tag of each file: frames x 1152 less the encoder's delay and padding.
@@ -124,7 +126,7 @@ describe('sound', () => {
   });
 });
 
-describe('pictures and texts', () => {
+describe('pictures and texts', inChromium, () => {
   test('pictures load with their pixel size; a missing one reports failure', async () => {
     const page = await hostPage();
     const r = await page.evaluate(async () => {
@@ -185,7 +187,7 @@ describe('pictures and texts', () => {
   });
 });
 
-describe('network and store', () => {
+describe('network and store', inChromium, () => {
   test('HTTP answers, failures, time limits and cancellation reach the C++ side', async () => {
     const silent = createServer(() => {});
     await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));

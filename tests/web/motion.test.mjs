@@ -19,7 +19,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'no
 import { availableParallelism, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { launch, openPage, root, serve, siteBuilt, siteDir } from './harness.mjs';
+import { enginesFor, launch, skipUnless, openPage, root, serve, siteBuilt, siteDir } from './harness.mjs';
 
 const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
 const skip = !required && !siteBuilt() ? 'the site is not built (scripts/web build)' : false;
@@ -105,6 +105,14 @@ function installReplayer({ rows, perSecond, jitterMs, seed, axes, unit, gravity 
     const v = (axis) => rows[i * 4 + axis] * (1 - f) + rows[(i + 1) * 4 + axis] * f;
     return [v(1), v(2), v(3)].map((g) => sign * g * G);
   };
+  // WebKit away from a phone has no DeviceMotionEvent to construct: a plain event of the
+  // type, with the same fields, is what a page's listener sees of one.
+  const motionEvent = (init) => {
+    if (typeof DeviceMotionEvent === 'function') return new DeviceMotionEvent('devicemotion', init);
+    const event = new Event('devicemotion');
+    for (const [field, value] of Object.entries(init)) Object.defineProperty(event, field, { value, enumerable: true });
+    return event;
+  };
   const state = { listening: false, started: 0, sent: 0, sentUntil: 0, latest: 0, wakeLockSeen: false, done: false };
   globalThis.motionReplay = state;
   let next = 0;
@@ -118,7 +126,7 @@ function installReplayer({ rows, perSecond, jitterMs, seed, axes, unit, gravity 
     for (; next < times.length && times[next] <= now && state.listening; ++next) {
       const [x, y, z] = valueAt(times[next]);
       const gap = next === 0 ? period : times[next] - times[next - 1];
-      window.dispatchEvent(new DeviceMotionEvent('devicemotion', {
+      window.dispatchEvent(motionEvent({
         accelerationIncludingGravity: gravity ? { x, y, z } : null,
         acceleration: { x, y, z: z + sign * G },
         rotationRate: { alpha: 0, beta: 0, gamma: 0 },
@@ -164,9 +172,9 @@ function scriptAddress(text) {
 let site;
 let chromium;
 
-// A page of its own with the replayer in it, at `url`.
-async function replayingPage(url, replay) {
-  const context = await chromium.browser.createBrowserContext();
+// A page of its own with the replayer in it, at `url`, in Chromium or `running`.
+async function replayingPage(url, replay, running = chromium) {
+  const context = await running.browser.createBrowserContext();
   const opened = await openPage(context, null, VIEWPORT);
   await opened.page.evaluateOnNewDocument(installReplayer, replay);
   if (url) await opened.page.goto(url, { waitUntil: 'load' });
@@ -218,6 +226,7 @@ function resultOf(lines) {
 
 // cpr-meter's verdicts and figures for the recording up to `untilMs`.
 const work = mkdtempSync(join(tmpdir(), 'cpr-motion-'));
+process.on('exit', () => rmSync(work, { recursive: true, force: true }));
 async function analysed(name, untilMs) {
   const lines = recording(name).text.filter((l) => Number(l.slice(0, l.indexOf(','))) * 1000 <= untilMs + 1e-6);
   const file = join(work, `${name}-${Math.round(untilMs)}.csv`);
@@ -240,10 +249,10 @@ function near(candidates, want, within = 1) {
 }
 
 // One whole run: the page's result, its reminders and what the replayer saw.
-async function wholeRun(name, perSecond, options = {}, { base = site.url, params = { offline: 'no' }, before: prepare } = {}) {
+async function wholeRun(name, perSecond, options = {}, { base = site.url, params = { offline: 'no' }, before: prepare, running } = {}) {
   const replay = replayOf(name, perSecond, options);
   await staggered();
-  const run = await replayingPage(null, replay);
+  const run = await replayingPage(null, replay, running);
   try {
     if (prepare) await prepare(run);
     await run.page.goto(pageAddress(base, { ...params, script: scriptAddress(RUN_SCRIPT) }), { waitUntil: 'load' });
@@ -303,7 +312,7 @@ async function check(name, run, label = name) {
   return `${label}: span ${second} s (cpr-meter ${want.result.second} of ${sent.result.second} sent), rate ${badges.rate.value} (${want.figures.rate}), depth ${badges.depth.value} % (${want.figures.depth}), mean ${badges.meanDepth} cm (${d.averageDepth.toFixed(2)}), reminders ${rate} rate, ${depth} depth, replay ${run.replayed.sent} events, ${Math.round(run.replayed.latest)} ms late at most`;
 }
 
-describe('the meter in Chromium with motion events', { skip, concurrency: PARALLEL }, () => {
+describe('the meter in Chromium with motion events', { skip: skip || skipUnless('chromium'), concurrency: PARALLEL }, () => {
   before(async () => {
     assert.ok(siteBuilt(), `no built site in ${siteDir}`);
     assert.ok(existsSync(cprMeter), `cpr-meter is missing: ${cprMeter} (scripts/build build)`);
@@ -313,7 +322,7 @@ describe('the meter in Chromium with motion events', { skip, concurrency: PARALL
   after(async () => {
     await chromium?.close();
     await site?.close();
-    rmSync(work, { recursive: true, force: true });
+    site = null;
   });
 
   for (const name of Object.keys(RUNS)) {
@@ -379,4 +388,28 @@ describe('the meter in Chromium with motion events', { skip, concurrency: PARALL
       if (!closed) await own.close();
     }
   });
+});
+
+// In the other engines phones run, a run that passes and one that fails, side by side, each
+// held to the same checks as Chromium's.
+const others = enginesFor('firefox', 'webkit');
+describe(`the meter in ${others.map((e) => e.title).join(' and ')} with motion events`, { skip: skip || (!others.length && 'no engine but Chromium asked for'), concurrency: 2 * others.length }, () => {
+  const running = new Map();
+  before(async () => {
+    assert.ok(existsSync(cprMeter), `cpr-meter is missing: ${cprMeter} (scripts/build build)`);
+    site ??= await serve(siteDir);
+    for (const engine of others) running.set(engine.id, await launch({ engine }));
+  });
+  after(async () => {
+    for (const r of running.values()) await r.close();
+    await site?.close();
+  });
+
+  for (const engine of others) {
+    for (const name of ['good', 'slow']) {
+      test(`${engine.title}: ${name}, 60 events a second with jitter: ${RUNS[name].failing ? `fails on ${RUNS[name].failing} only` : 'passes'}`, async (t) => {
+        t.diagnostic(await check(name, await wholeRun(name, 60, {}, { running: running.get(engine.id) }), `${name} in ${engine.title}`));
+      });
+    }
+  }
 });

@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launch, openPage, root, serve, siteBuilt, siteDir } from './harness.mjs';
+import { launch, openPage, root, serve, siteBuilt, siteDir, skipUnless } from './harness.mjs';
 
 const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
 const skip = !required && !siteBuilt() ? 'the site is not built (scripts/web build)' : false;
@@ -105,7 +105,7 @@ async function lineAfter(lines, from, pattern, timeout) {
 const stored = (page, path) => page.evaluate((p) => !!Module.FS.analyzePath(p).exists, path);
 const flushed = (page) => page.evaluate(() => cprPage.flushed());
 
-describe('crash reports', { skip }, () => {
+describe('crash reports', { skip: skip || skipUnless('chromium') }, () => {
   let reports;
   let copy;
   let chromium;

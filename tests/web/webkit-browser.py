@@ -61,6 +61,12 @@ def main():
     def on_console(_manager, result):
         console.write(result.get_js_value().to_string() + '\n')
 
+    # What the page asks (the screen kept on while a run measures) is granted, as a phone's
+    # browser grants it to the page in front; a browser without a person to ask denies it.
+    def on_query(_view, query):
+        query.finish(WebKit2.PermissionState.GRANTED)
+        return True
+
     def create_view(_session):
         content = WebKit2.UserContentManager()
         content.connect('script-message-received::cprConsole', on_console)
@@ -75,6 +81,8 @@ def main():
         window = Gtk.Window()
         window.set_default_size(width, height)
         window.add(view)
+        view.connect('permission-request', lambda _v, request: request.allow() or True)
+        view.connect('query-permission-state', on_query)
         view.connect('close', lambda _v: window.destroy())
         window.connect('destroy', lambda _w: windows.remove(window))
         window.show_all()

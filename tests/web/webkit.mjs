@@ -113,16 +113,19 @@ class Page {
 
   async goto(url) {
     await this.command('POST', '/url', { url });
+    this.address = await this.command('GET', '/url');
     return null;
   }
 
   async reload() {
     await this.command('POST', '/refresh', {});
+    this.address = await this.command('GET', '/url');
     return null;
   }
 
-  async url() {
-    return this.command('GET', '/url');
+  // As puppeteer's, at once: the address as of the last navigation the test made.
+  url() {
+    return this.address ?? 'about:blank';
   }
 
   async evaluate(fn, ...args) {
