@@ -1,4 +1,4 @@
-// WebKitGTK for the browser tests: Debian's WebKitWebDriver on an Xvfb display of its own,
+// WebKitGTK for the browser tests: Debian's WebKitWebDriver on Xvfb displays of its own,
 // spoken to in plain W3C WebDriver (a few HTTP calls), starting webkit-browser.py for each
 // session. What the tests use of puppeteer's interface is given on top:
 //   browser.createBrowserContext() / newPage() / close()
@@ -266,14 +266,15 @@ class Context {
   }
 }
 
-// A display of its own, and a WebKitWebDriver for each context (it holds one session at a
-// time): { browser, close }.
+// A WebKitWebDriver for each context (it holds one session at a time), each on an Xvfb
+// display of its own: windows on one display cover each other, and WebKit holds back the
+// frames of a covered page as of a hidden one. { browser, close }.
 export async function launchWebKit() {
-  const xvfb = await startXvfb();
-  const drivers = new Map(); // base address -> process
+  const drivers = new Map(); // base address -> [driver, display]
   const driver = {
     contexts: new Set(),
     async start() {
+      const xvfb = await startXvfb();
       const port = await freePort();
       let said = '';
       const child = spawn('WebKitWebDriver', [`--port=${port}`], {
@@ -283,7 +284,7 @@ export async function launchWebKit() {
       child.stdout.on('data', (d) => { said = (said + d).slice(-4000); });
       child.stderr.on('data', (d) => { said = (said + d).slice(-4000); });
       const base = `http://127.0.0.1:${port}`;
-      drivers.set(base, child);
+      drivers.set(base, [child, xvfb.process]);
       for (;;) {
         if (child.exitCode !== null || child.signalCode !== null) throw new Error(`WebKitWebDriver ended: ${said}`);
         if (await call(base, 'GET', '/status').then((s) => s?.ready !== false, () => false)) return base;
@@ -291,7 +292,7 @@ export async function launchWebKit() {
       }
     },
     stop(base) {
-      drivers.get(base)?.kill();
+      for (const p of drivers.get(base) ?? []) p.kill();
       drivers.delete(base);
     },
   };
@@ -307,7 +308,6 @@ export async function launchWebKit() {
     close: async () => {
       await Promise.all([...driver.contexts].map((c) => c.close()));
       for (const base of [...drivers.keys()]) driver.stop(base);
-      xvfb.process.kill();
     },
   };
   return { browser, close: () => browser.close() };
