@@ -85,9 +85,10 @@ for (const engine of enginesFor()) describe(`the offline copy in ${engine.title}
     const before = await served(page, 'the next build');
     assert.equal(before.script, false);
     // The next build is put up whole but for its worker, which comes once the page has
-    // started again: so this start runs the old build however long the new one would take to
-    // install (which start opens which build while one installs is the worker's to decide,
-    // and not this test's).
+    // started again and registered the offline copy: so this start runs the old build however
+    // long the new one would take to install (which start opens which build while one installs
+    // is the worker's to decide, and not this test's), and the new worker's install does not
+    // meet this start's registering, which holds Chromium's hand-over back half a minute.
     const oldWorker = readFileSync(join(copy, 'sw.js'));
     nextBuild('the next build');
     const newWorker = readFileSync(join(copy, 'sw.js'));
@@ -96,7 +97,7 @@ for (const engine of enginesFor()) describe(`the offline copy in ${engine.title}
     // This start still runs the old build; meanwhile its worker installs the new one, which
     // then takes charge of the open page ...
     await page.reload({ waitUntil: 'load' });
-    await page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
+    await page.waitForFunction(() => globalThis.Module?.calledRun === true && cprPage.offlineSettled(), { timeout: 20000 });
     writeFileSync(join(copy, 'sw.js'), newWorker);
     // (A browser looks for a new worker at each start; asked here, as the start asked before
     // the worker was there.)

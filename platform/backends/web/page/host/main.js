@@ -125,6 +125,9 @@ globalThis.cprPage = {
   wakeLockHeld: () => motion.wakeLockHeld(),
   audioUnlocked: () => audio.unlocked,
   playing: () => [...audio.channels.values()].filter((p) => p.source).map((p) => p.channel),
+  // Whether this start has registered the offline copy and asked for the tidying (a promise
+  // of true once it has, false before it asked).
+  offlineSettled: () => offlineSettled?.then(() => true) ?? false,
 };
 
 // Held upright on a phone, the page asks to turn it: the app is laid out landscape.
@@ -190,9 +193,11 @@ function start() {
 // next start gets it even without a network.
 const UPDATE_CHECK_MS = 6 * 3600 * 1000;
 
+let offlineSettled = null;
+
 function registerServiceWorker() {
   if (!('serviceWorker' in navigator) || !window.isSecureContext || param('offline') === 'no') return;
-  navigator.serviceWorker.register('sw.js').then((reg) => {
+  offlineSettled = navigator.serviceWorker.register('sw.js').then((reg) => {
     setInterval(() => reg.update().catch(() => {}), UPDATE_CHECK_MS);
     return navigator.serviceWorker.ready;
   }).then((reg) => reg?.active?.postMessage('tidy')).catch((e) => console.warn(`[page] no offline copy: ${e.message}`));
