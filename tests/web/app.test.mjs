@@ -1,6 +1,7 @@
-// The whole trainer in Chromium, from the built site (scripts/web build): start to the menu,
-// the scripted runs through ?script=, a pinch with two fingers, a save that survives a reload,
-// and the three languages' texts against the headless screenshots of the same screens.
+// The whole trainer in each engine, from the built site (scripts/web build): start to the
+// menu, the scripted runs through ?script=, a save that survives a reload; in Chromium also a
+// pinch with two fingers and the three languages' texts against the headless screenshots of
+// the same screens.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -8,7 +9,7 @@ import { promisify } from 'node:util';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launch, openPage, root, serve, siteBuilt, siteDir } from './harness.mjs';
+import { enginesFor, launch, openPage, root, serve, siteBuilt, siteDir } from './harness.mjs';
 
 const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
 const skip = !required && !siteBuilt() ? 'the site is not built (scripts/web build)' : false;
@@ -16,7 +17,7 @@ const trainer = process.env.CPR_TRAINER || join(root, 'build/app/trainer/cpr-tra
 const ENDED = /script ended with status (\d+)/;
 
 let site;
-let chromium;
+let running;
 
 // The page with its parameters; the service worker stays out of the way unless asked for.
 function address(params) {
@@ -26,26 +27,27 @@ function address(params) {
 
 // A page of its own (its own storage), run to the end of a script of tests/web/scripts.
 async function runScript(name, params = {}, { timeout = 90000, viewport } = {}) {
-  const context = await chromium.browser.createBrowserContext();
+  const context = await running.browser.createBrowserContext();
   const opened = await openPage(context, address({ locale: 'en', script: `tests/scripts/${name}`, ...params }), viewport);
   const ended = await opened.waitForLine(ENDED, timeout);
   return { ...opened, context, status: Number(ENDED.exec(ended)[1]) };
 }
 
-describe('the trainer in Chromium', { skip }, () => {
+for (const engine of enginesFor()) describe(`the trainer in ${engine.title}`, { skip }, () => {
+  const chromium = engine.id === 'chromium';
   before(async () => {
     assert.ok(siteBuilt(), `no built site in ${siteDir}`);
     site = await serve(siteDir);
-    chromium = await launch();
+    running = await launch({ engine });
   });
 
   after(async () => {
-    await chromium?.close();
+    await running?.close();
     await site?.close();
   });
 
   test('starts to the menu, drawing from the first frame', async () => {
-    const context = await chromium.browser.createBrowserContext();
+    const context = await running.browser.createBrowserContext();
     const { page, waitForLine, errors } = await openPage(context, address({ locale: 'en', trace: 'scene' }));
     await waitForLine(/^\[[\d.]+\] Did Enter splashScreen Scene$/, 15000);
     await waitForLine(/^\[[\d.]+\] Did Enter MainScene Scene$/, 15000);
@@ -71,7 +73,7 @@ describe('the trainer in Chromium', { skip }, () => {
     await run.context.close();
   });
 
-  test('two fingers pinch the flow chart larger in the viewer', async () => {
+  test('two fingers pinch the flow chart larger in the viewer', { skip: !chromium && 'touch input through Chromium\'s DevTools protocol' }, async () => {
     const run = await runScript('open-flow-chart.txt', { trace: 'touch' }, { viewport: { touch: true } });
     assert.equal(run.status, 0);
     const { page } = run;
@@ -113,7 +115,7 @@ describe('the trainer in Chromium', { skip }, () => {
   });
 
   test('a file the trainer saves is there after a reload, and only after its flush', async () => {
-    const context = await chromium.browser.createBrowserContext();
+    const context = await running.browser.createBrowserContext();
     const { page, waitForLine } = await openPage(context, address({ locale: 'en', trace: 'scene' }));
     await waitForLine('Did Enter MainScene Scene', 15000);
     await page.evaluate(async () => {
@@ -130,7 +132,9 @@ describe('the trainer in Chromium', { skip }, () => {
     await context.close();
   });
 
-  describe('texts in the three languages, against the headless screenshots', { concurrency: 3 }, () => {
+  // Chromium's drawing only: the check's bounds were set on the difference between its
+  // rasteriser and the desktop's.
+  describe('texts in the three languages, against the headless screenshots', { concurrency: 3, skip: !chromium && 'held against Chromium\'s rendering only' }, () => {
     const screens = ['menu', 'meter-start', 'guide-first'];
     const locales = ['en', 'zh-Hant-HK', 'zh-Hans-CN'];
     let work;

@@ -1,10 +1,13 @@
-// The page's host on its own in Chromium, with a stand-in for the trainer's module: sound
-// durations and end notices, the sound held until the first touch, pictures, texts, HTTP and
-// the store's cipher on the fixtures that the desktop reads.
+// The page's host on its own, with a stand-in for the trainer's module: in Chromium sound
+// durations and end notices, the sound held until the first touch, pictures, texts and HTTP;
+// in each engine the store's cipher on the fixtures that the desktop reads.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { launch, openPage, serve, stagePageOnly } from './harness.mjs';
+import { enginesFor, launch, openPage, serve, skipUnless, stagePageOnly } from './harness.mjs';
+
+const inChromium = { skip: skipUnless('chromium') };
 
 let staged;
 let site;
@@ -24,7 +27,7 @@ before(async () => {
     server.listen(0, '127.0.0.1', () => resolve({ server, url: `http://127.0.0.1:${server.address().port}/` }));
   });
   site = await serve(staged.dir, { '/redirect/': redirects });
-  chromium = await launch();
+  if (!inChromium.skip) chromium = await launch();
 });
 
 after(async () => {
@@ -39,7 +42,7 @@ async function hostPage(browser = chromium.browser) {
   return opened.page;
 }
 
-describe('sound', () => {
+describe('sound', inChromium, () => {
   test('decoded durations are the files\' own, gapless (as the desktop reads them)', async () => {
     const page = await hostPage();
     // Samples from the LAME tag of each file: frames x 1152 less the encoder's delay and padding.
@@ -123,7 +126,7 @@ describe('sound', () => {
   });
 });
 
-describe('pictures and texts', () => {
+describe('pictures and texts', inChromium, () => {
   test('pictures load with their pixel size; a missing one reports failure', async () => {
     const page = await hostPage();
     const r = await page.evaluate(async () => {
@@ -184,7 +187,7 @@ describe('pictures and texts', () => {
   });
 });
 
-describe('network and store', () => {
+describe('network and store', inChromium, () => {
   test('HTTP answers, failures, time limits and cancellation reach the C++ side', async () => {
     const silent = createServer(() => {});
     await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
@@ -252,8 +255,21 @@ describe('network and store', () => {
     await page.close();
   });
 
-  test('Chromium\'s cipher reads the desktop\'s save and the page\'s own', async () => {
-    const page = await hostPage();
+});
+
+// The store's cipher in each engine, both ways: the desktop's save and the page's own read
+// back in the page, and what the page writes read by the openssl tool.
+for (const engine of enginesFor()) describe(`the store's cipher in ${engine.title}`, () => {
+  let running;
+  before(async () => {
+    running = await launch({ engine });
+  });
+  after(async () => {
+    await running?.close();
+  });
+
+  test('reads the desktop\'s save and the page\'s own', async () => {
+    const page = await hostPage(running.browser);
     const records = await page.evaluate(async () => {
       const cipher = await import('/host/cipher.js');
       const key = cipher.sha256(new TextEncoder().encode('9B1F6A2C5E07'));
@@ -267,5 +283,25 @@ describe('network and store', () => {
     const expected = await (await fetch(`${site.url}tests/data/save-record.json`)).json();
     assert.deepEqual(records, [expected, expected]);
     await page.close();
+  });
+
+  test('writes what the openssl tool reads, with a fresh initialisation vector each time', async () => {
+    const page = await hostPage(running.browser);
+    const record = '{"name":"from the page","values":[1,2.5,"three","\u6e2c\u8a66"]}';
+    const { key, sealed } = await page.evaluate(async (record) => {
+      const cipher = await import('/host/cipher.js');
+      const key = cipher.sha256(new TextEncoder().encode('9B1F6A2C5E07'));
+      const hex = (b) => [...b].map((v) => v.toString(16).padStart(2, '0')).join('');
+      const seal = () => cipher.base64Encode(cipher.encrypt('aes-256-cbc', new TextEncoder().encode(record), key));
+      return { key: hex(key), sealed: [seal(), seal()] };
+    }, record);
+    await page.close();
+    const plain = sealed.map((text) => {
+      const bytes = Buffer.from(text, 'base64');
+      return execFileSync('openssl', ['enc', '-d', '-aes-256-cbc', '-K', key, '-iv', bytes.subarray(0, 16).toString('hex')],
+        { input: bytes.subarray(16) }).toString('utf8');
+    });
+    assert.deepEqual(plain, [record, record]);
+    assert.notEqual(sealed[0].slice(0, 22), sealed[1].slice(0, 22), 'the same initialisation vector twice');
   });
 });

@@ -1,11 +1,11 @@
-// The browser's line breaks held to the desktop's table (tests/platform/media/line-breaks.tsv,
+// Each engine's line breaks held to the desktop's table (tests/platform/media/line-breaks.tsv,
 // which the ICU build passes): the page's word segmentation with the C++ rules on top must
 // give the same lines, widths counted in characters as the native test counts them.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launch, openPage, root, serve, siteBuilt, siteDir } from './harness.mjs';
+import { enginesFor, launch, openPage, root, serve, siteBuilt, siteDir } from './harness.mjs';
 
 const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
 const skip = !required && !siteBuilt() ? 'the site is not built (scripts/web build)' : false;
@@ -97,20 +97,20 @@ function balanced(pieces, lineCount, lone, width, measure) {
   return lines;
 }
 
-describe('line breaks in Chromium', { skip }, () => {
+for (const engine of enginesFor()) describe(`line breaks in ${engine.title}`, { skip }, () => {
   let site;
-  let chromium;
+  let running;
   let page;
 
   before(async () => {
     site = await serve(siteDir);
-    chromium = await launch();
-    ({ page } = await openPage(chromium.browser, `${site.url}?offline=no&locale=en`));
+    running = await launch({ engine });
+    ({ page } = await openPage(running.browser, `${site.url}?offline=no&locale=en`));
     await page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 30000 });
   });
 
   after(async () => {
-    await chromium?.close();
+    await running?.close();
     await site?.close();
   });
 

@@ -7,7 +7,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { launch, serve, siteBuilt, siteDir } from './harness.mjs';
+import { launch, serve, siteBuilt, siteDir, skipUnless } from './harness.mjs';
 import { PARALLEL, RUN_SCRIPTS, check, cprMeter, env, removeWork, wholeRun } from './motion-replay.mjs';
 
 const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
@@ -16,7 +16,7 @@ const skip = !required && !siteBuilt() ? 'the site is not built (scripts/web bui
 // Events at 60 a second: 30 s in is event 1800.
 const MID_RUN = 1800;
 
-describe('the meter in Chromium with faulty motion events', { skip, concurrency: PARALLEL }, () => {
+describe('the meter in Chromium with faulty motion events', { skip: skip || skipUnless('chromium'), concurrency: PARALLEL }, () => {
   before(async () => {
     assert.ok(siteBuilt(), `no built site in ${siteDir}`);
     assert.ok(existsSync(cprMeter), `cpr-meter is missing: ${cprMeter} (scripts/build build)`);

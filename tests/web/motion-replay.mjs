@@ -17,7 +17,7 @@
 // part of the recording that the page was sent.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { availableParallelism, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
@@ -144,6 +144,14 @@ function installReplayer({ rows, perSecond, jitterMs, seed, axes, unit, gravity,
     const v = (axis) => rows[i * 4 + axis] * (1 - f) + rows[(i + 1) * 4 + axis] * f;
     return [v(1), v(2), v(3)].map((g) => sign * g * G);
   };
+  // WebKit away from a phone has no DeviceMotionEvent to construct: a plain event of the
+  // type, with the same fields, is what a page's listener sees of one.
+  const motionEvent = (init) => {
+    if (typeof DeviceMotionEvent === 'function') return new DeviceMotionEvent('devicemotion', init);
+    const event = new Event('devicemotion');
+    for (const [field, value] of Object.entries(init)) Object.defineProperty(event, field, { value, enumerable: true });
+    return event;
+  };
   const state = { listening: false, started: 0, sent: 0, sentUntil: 0, latest: 0, wakeLockSeen: false, done: false, gaps: [], stalled: 0 };
   globalThis.motionReplay = state;
   let next = 0;
@@ -177,7 +185,7 @@ function installReplayer({ rows, perSecond, jitterMs, seed, axes, unit, gravity,
       // Chromium's own: 16 whatever the spacing.
       if (interval !== 'none') init.interval = unit === 'chromium' ? 16 : unit === 's' ? gap / 1000 : gap;
       if (next === absurdAt) init.interval = unit === 's' ? 3600 : 3600000;
-      window.dispatchEvent(new DeviceMotionEvent('devicemotion', init));
+      window.dispatchEvent(motionEvent(init));
       if (values) {
         if (gapOpen && lastValues !== null) state.gaps.push([lastValues, times[next]]);
         gapOpen = false;
@@ -242,9 +250,9 @@ export const RUN_SCRIPTS = {
 // The site and the browser the runs use, set by the test file.
 export const env = { site: null, chromium: null };
 
-// A page of its own with the replayer in it, at `url`.
-export async function replayingPage(url, replay) {
-  const context = await env.chromium.browser.createBrowserContext();
+// A page of its own with the replayer in it, at `url`, in Chromium or `running`.
+export async function replayingPage(url, replay, running = env.chromium) {
+  const context = await running.browser.createBrowserContext();
   const opened = await openPage(context, null, VIEWPORT);
   await opened.page.evaluateOnNewDocument(installReplayer, replay);
   if (url) await opened.page.goto(url, { waitUntil: 'load' });
@@ -304,6 +312,7 @@ export async function analysed(name, untilMs, gaps = []) {
     const ms = Number(l.slice(0, l.indexOf(','))) * 1000;
     return ms <= untilMs + 1e-6 && !gaps.some(([from, to]) => ms > from + 1e-6 && ms < to - 1e-6);
   });
+  mkdirSync(work, { recursive: true });  // a test file's end may have tidied it away already
   const file = join(work, `${name}-${Math.round(untilMs)}-${gaps.length}-${analysedFiles++}.csv`);
   writeFileSync(file, `t,x,y,z\n${lines.join('\n')}\n`);
   const { stdout } = await promisify(execFile)(cprMeter, ['analyse', '--json', file], { encoding: 'utf8' });
@@ -324,10 +333,10 @@ function near(candidates, want, within = 1) {
 }
 
 // One whole run: the page's result, its reminders and what the replayer saw.
-export async function wholeRun(name, perSecond, options = {}, { base = env.site.url, params = { offline: 'no' }, before: prepare } = {}) {
+export async function wholeRun(name, perSecond, options = {}, { base = env.site.url, params = { offline: 'no' }, before: prepare, running } = {}) {
   const replay = replayOf(name, perSecond, options);
   await staggered();
-  const run = await replayingPage(null, replay);
+  const run = await replayingPage(null, replay, running);
   try {
     if (prepare) await prepare(run);
     await run.page.goto(pageAddress(base, { ...params, script: scriptAddress(RUN_SCRIPT) }), { waitUntil: 'load' });

@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { makeHandler } from '../../scripts/web-serve.mjs';
-import { launch, serve, siteBuilt, siteDir } from './harness.mjs';
+import { enginesFor, launch, serve, siteBuilt, siteDir, skipUnless } from './harness.mjs';
 import {
   ENDED, PARALLEL, RUNS, RUN_SCRIPTS, check, cprMeter, en, env, pageAddress, removeWork, replayOf,
   replayingPage, scriptAddress, staggered, wholeRun,
@@ -16,7 +16,7 @@ import {
 const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
 const skip = !required && !siteBuilt() ? 'the site is not built (scripts/web build)' : false;
 
-describe('the meter in Chromium with motion events', { skip, concurrency: PARALLEL }, () => {
+describe('the meter in Chromium with motion events', { skip: skip || skipUnless('chromium'), concurrency: PARALLEL }, () => {
   before(async () => {
     assert.ok(siteBuilt(), `no built site in ${siteDir}`);
     assert.ok(existsSync(cprMeter), `cpr-meter is missing: ${cprMeter} (scripts/build build)`);
@@ -98,4 +98,30 @@ describe('the meter in Chromium with motion events', { skip, concurrency: PARALL
     }
   });
 
+});
+
+// In the other engines phones run, a run that passes and one that fails, side by side, each
+// held to the same checks as Chromium's.
+const others = enginesFor('firefox', 'webkit');
+describe(`the meter in ${others.map((e) => e.title).join(' and ')} with motion events`, { skip: skip || (!others.length && 'no engine but Chromium asked for'), concurrency: 2 * others.length }, () => {
+  const running = new Map();
+  let site;
+  before(async () => {
+    assert.ok(existsSync(cprMeter), `cpr-meter is missing: ${cprMeter} (scripts/build build)`);
+    site = await serve(siteDir, RUN_SCRIPTS);
+    for (const engine of others) running.set(engine.id, await launch({ engine }));
+  });
+  after(async () => {
+    for (const r of running.values()) await r.close();
+    await site?.close();
+    removeWork();
+  });
+
+  for (const engine of others) {
+    for (const name of ['good', 'slow']) {
+      test(`${engine.title}: ${name}, 60 events a second with jitter: ${RUNS[name].failing ? `fails on ${RUNS[name].failing} only` : 'passes'}`, async (t) => {
+        t.diagnostic(await check(name, await wholeRun(name, 60, {}, { base: site.url, running: running.get(engine.id) }), `${name} in ${engine.title}`));
+      });
+    }
+  }
 });

@@ -6,22 +6,23 @@ import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:f
 import { execFileSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launch, openPage, root, serve, siteBuilt, siteDir } from './harness.mjs';
+import { enginesFor, launch, openPage, root, serve, siteBuilt, siteDir } from './harness.mjs';
 
 const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
 const skip = !required && !siteBuilt() ? 'the site is not built (scripts/web build)' : false;
 
-describe('the offline copy', { skip }, () => {
+for (const engine of enginesFor()) describe(`the offline copy in ${engine.title}`, { skip }, () => {
+  const onlyChromium = engine.id !== 'chromium' && 'the hand-over between builds is held in Chromium';
   let copy;
-  let chromium;
+  let running;
   before(async () => {
     // A site of its own, to be changed and to be taken away.
     copy = mkdtempSync(join(tmpdir(), 'cpr-site-'));
     cpSync(siteDir, copy, { recursive: true, filter: (f) => !f.includes(`${join(siteDir, '.build')}`) });
-    chromium = await launch();
+    running = await launch({ engine });
   });
   after(async () => {
-    await chromium?.close();
+    await running?.close();
     rmSync(copy, { recursive: true, force: true });
   });
 
@@ -32,7 +33,7 @@ describe('the offline copy', { skip }, () => {
     const site = await serve(copy);
     t.after(() => site.close());
     const port = new URL(site.url).port;
-    const context = await chromium.browser.createBrowserContext();
+    const context = await running.browser.createBrowserContext();
     const { page, waitForLine } = await openPage(context, `${site.url}?locale=en&trace=scene`);
     await waitForLine('Did Enter MainScene Scene', 20000);
     await controlled(page);
@@ -64,9 +65,9 @@ describe('the offline copy', { skip }, () => {
   }), SCRIPT, PICTURE, `// ${mark}\n`);
   const update = (page) => page.evaluate(async () => (await navigator.serviceWorker.getRegistration())?.update().catch(() => {}));
 
-  test('a new build takes over whole at the next start, an open page keeps its own, the old cache goes and saves stay', async (t) => {
+  test('a new build takes over whole at the next start, an open page keeps its own, the old cache goes and saves stay', { skip: onlyChromium }, async (t) => {
     const site = await serve(copy);
-    const context = await chromium.browser.createBrowserContext();
+    const context = await running.browser.createBrowserContext();
     t.after(async () => {
       await context.close().catch(() => {});
       await site.close();
@@ -83,13 +84,23 @@ describe('the offline copy', { skip }, () => {
     });
     const before = await served(page, 'the next build');
     assert.equal(before.script, false);
+    // The next build is put up whole but for its worker, which comes once the page has
+    // started again and registered the offline copy: so this start runs the old build however
+    // long the new one would take to install (which start opens which build while one installs
+    // is the worker's to decide, and not this test's), and the new worker's install does not
+    // meet this start's registering, which holds Chromium's hand-over back half a minute.
+    const oldWorker = readFileSync(join(copy, 'sw.js'));
     nextBuild('the next build');
+    const newWorker = readFileSync(join(copy, 'sw.js'));
+    writeFileSync(join(copy, 'sw.js'), oldWorker);
 
     // This start still runs the old build; meanwhile its worker installs the new one, which
     // then takes charge of the open page ...
     await page.reload({ waitUntil: 'load' });
-    await page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
-    // (A browser looks for a new worker at each start; asked here too, so as not to wait on it.)
+    await page.waitForFunction(() => globalThis.Module?.calledRun === true && cprPage.offlineSettled(), { timeout: 20000 });
+    writeFileSync(join(copy, 'sw.js'), newWorker);
+    // (A browser looks for a new worker at each start; asked here, as the start asked before
+    // the worker was there.)
     await update(page);
     await page.waitForFunction(async () => {
       const reg = await navigator.serviceWorker.getRegistration();
@@ -114,9 +125,9 @@ describe('the offline copy', { skip }, () => {
 
   // Chromium holds a new worker back while the old one is busy (here with a request that is
   // never answered): the next start opens the new build all the same.
-  test('the next start opens a new build that the browser has not yet handed over to', async (t) => {
+  test('the next start opens a new build that the browser has not yet handed over to', { skip: onlyChromium }, async (t) => {
     const site = await serve(copy, { '/never/': () => {} });
-    const context = await chromium.browser.createBrowserContext();
+    const context = await running.browser.createBrowserContext();
     t.after(async () => {
       await context.close().catch(() => {});
       await site.close();

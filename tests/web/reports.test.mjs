@@ -9,7 +9,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'n
 import { spawn } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launch, openPage, root, serve, siteBuilt } from './harness.mjs';
+import { launch, openPage, root, serve, siteBuilt, skipUnless } from './harness.mjs';
 import { siteWithSettings } from './sites.mjs';
 
 const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
@@ -96,7 +96,7 @@ async function lineAfter(lines, from, pattern, timeout) {
 const stored = (page, path) => page.evaluate((p) => !!Module.FS.analyzePath(p).exists, path);
 const flushed = (page) => page.evaluate(() => cprPage.flushed());
 
-describe('crash reports', { skip }, () => {
+describe('crash reports', { skip: skip || skipUnless('chromium') }, () => {
   let reports;
   let copy;
   let chromium;

@@ -198,6 +198,9 @@ globalThis.cprPage = {
   language: () => words.language,
   fontStack: () => texts.stack('DejaVu Sans'),
   textsBeforeLanguage: () => texts.early,
+  // Whether this start has registered the offline copy and asked for the tidying (a promise
+  // of true once it has, false before it asked).
+  offlineSettled: () => offlineSettled?.then(() => true) ?? false,
 };
 
 // Held upright on a phone, the page asks to turn it: the app is laid out landscape.
@@ -299,9 +302,11 @@ function start() {
 // next start gets it even without a network.
 const UPDATE_CHECK_MS = 6 * 3600 * 1000;
 
+let offlineSettled = null;
+
 function registerServiceWorker() {
   if (!('serviceWorker' in navigator) || !window.isSecureContext || param('offline') === 'no') return;
-  navigator.serviceWorker
+  offlineSettled = navigator.serviceWorker
     .register('sw.js')
     .then((reg) => {
       setInterval(() => reg.update().catch(() => {}), UPDATE_CHECK_MS);
