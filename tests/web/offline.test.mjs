@@ -41,7 +41,7 @@ describe('the offline copy', { skip }, () => {
     page.on('console', (m) => lines.push(m.text()));
     await page.reload({ waitUntil: 'load' });
     await page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
-    await page.waitForFunction(() => cprPage.frames() > 30, { timeout: 20000 });
+    await page.waitForFunction(() => cprPage.framesServed() > 30, { timeout: 20000 });
     assert.equal(new URL(page.url()).port, port);
     assert.ok(lines.some((l) => /Did Enter splashScreen Scene/.test(l)), lines.slice(0, 5).join('\n'));
     await context.close();
@@ -103,7 +103,7 @@ describe('the offline copy', { skip }, () => {
     await page.reload({ waitUntil: 'load' });
     await page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
     assert.deepEqual(await served(page, 'the next build'), { script: true, picture: before.picture + 64 });
-    await page.waitForFunction(() => cprPage.frames() > 30, { timeout: 20000 });
+    await page.waitForFunction(() => cprPage.framesServed() > 30, { timeout: 20000 });
     assert.equal(await page.evaluate(() => Module.FS.readFile('/data/Documents/take-over.txt', { encoding: 'utf8' })), 'kept');
     // Once the old page has gone, so does the old build's cache.
     await page.waitForFunction(async (old) => {
