@@ -4,8 +4,9 @@
 // started, read once per frame; frames that a script serves in a row (a tap, a drag) each
 // move it on by one frame period, and the page's clock is then followed from that point on,
 // so it never runs backwards. The content area is fixed at start from the canvas's aspect
-// ratio (400 units on the short side) and fitted into the canvas, centred, at the device's
-// full pixel resolution, whatever size the canvas takes later and however the phone turns. A
+// ratio (400 units on the short side) and fitted into the canvas, centred, at the canvas's
+// resolution (the device's, up to 2 pixels a CSS pixel; host/canvas.js), whatever size the
+// canvas takes later and however the phone turns. A
 // frame that would draw what the canvas shows already is served but not drawn.
 //
 // The page's events are queued as they come and served at the start of the next frame
