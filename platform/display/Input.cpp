@@ -169,10 +169,12 @@ bool Input::dispatchTouch(TouchPhase phase, std::uint64_t id, double x, double y
     event.time = platform_.now();
     bool ending = phase == TouchPhase::Ended || phase == TouchPhase::Cancelled;
 
-    DisplayObject* handler = nullptr;
+    // Held to the end: a handler may remove its own object and drop the last reference to it
+    // (a finger's proxy when the finger lifts), and the trace still names it.
+    DisplayPtr handler;
     if (found->second.focused) {
         auto focus = found->second.focus.lock();
-        if (focus && !focus->isRemoved() && offer(*focus, event)) handler = focus.get();
+        if (focus && !focus->isRemoved() && offer(*focus, event)) handler = std::move(focus);
     } else {
         std::vector<DisplayPtr> candidates;
         collect(
@@ -184,12 +186,12 @@ bool Input::dispatchTouch(TouchPhase phase, std::uint64_t id, double x, double y
             auto now = touches_.find(id);
             if (now != touches_.end() && now->second.focused) break;
             if (offer(*candidate, event)) {
-                handler = candidate.get();
+                handler = candidate;
                 break;
             }
         }
     }
-    traceTouch(event, handler);
+    traceTouch(event, handler.get());
     if (ending) {
         auto down = touches_.find(id);
         bool tap = down != touches_.end() && phase == TouchPhase::Ended &&

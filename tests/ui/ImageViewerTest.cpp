@@ -140,6 +140,20 @@ TEST_F(Viewer, DoubleTapZoomsToThreeAroundThePointAndBackToTheFit) {
     EXPECT_NEAR(viewer.currentImage()->x, w / 2, 1e-6);
 }
 
+// Every finger the viewer follows has a proxy that it drops when the finger lifts; the touch
+// trace names the proxy after it let go, so the zoom must come out the same with tracing on.
+TEST_F(Viewer, DoubleTapWithTheTouchTraceOnZoomsAndTracesTheFingerProxy) {
+    p->console().enableTraces(static_cast<unsigned>(plat::Trace::Touch));
+    openSettled(options({kChart}));
+    doubleTap(w / 2 + 40, h / 2);
+    p->advance(400);
+    EXPECT_DOUBLE_EQ(viewer.currentZoom(), 3.0);
+    int ended = 0;
+    for (const auto& line : p.lines)
+        if (line.starts_with("touch ended id=7 ")) ++ended;
+    EXPECT_EQ(ended, 2);
+}
+
 // The zoom back to the fit leaves the image a rounding error beyond the screen's edges; a slow
 // drag down from there is the dismissal, not a pan of an image that no longer lies beyond them.
 TEST_F(Viewer, SlowDragDownAfterZoomingInAndOutCloses) {

@@ -51,7 +51,7 @@ for (const engine of enginesFor()) describe(`the trainer in ${engine.title}`, { 
     const { page, waitForLine, errors } = await openPage(context, address({ locale: 'en', trace: 'scene' }));
     await waitForLine(/^\[[\d.]+\] Did Enter splashScreen Scene$/, 15000);
     await waitForLine(/^\[[\d.]+\] Did Enter MainScene Scene$/, 15000);
-    const drawn = await page.evaluate(() => ({ frames: cprPage.frames(), first: cprPage.firstFrameAt() }));
+    const drawn = await page.evaluate(() => ({ frames: cprPage.framesDrawn(), first: cprPage.firstFrameAt() }));
     assert.ok(drawn.frames > 10 && drawn.first !== null, JSON.stringify(drawn));
     assert.deepEqual(errors, []);
     await context.close();
@@ -64,6 +64,27 @@ for (const engine of enginesFor()) describe(`the trainer in ${engine.title}`, { 
       assert.deepEqual(run.errors, []);
       await run.context.close();
     }
+  });
+
+  // Counted in frames the loop served, never in time: a busy machine serves fewer, not others.
+  test('a still screen is served but not drawn, until the canvas changes size', async () => {
+    const run = await runScript('still-question.txt');
+    assert.equal(run.status, 0, run.lines.slice(-6).join('\n'));
+    const { page } = run;
+    const counts = () => page.evaluate(() => ({ served: cprPage.framesServed(), drawn: cprPage.framesDrawn() }));
+    const servedPast = (n) => page.waitForFunction((m) => cprPage.framesServed() >= m, { timeout: 30000 }, n);
+    const still = await counts();
+    await servedPast(still.served + 60);
+    const later = await counts();
+    assert.equal(later.drawn, still.drawn, JSON.stringify({ still, later }));
+    // A new size clears the canvas: the frame is drawn again, and then holds still.
+    await page.setViewport({ width: 1000, height: 720 });
+    await page.waitForFunction((n) => cprPage.framesDrawn() > n, { timeout: 30000 }, later.drawn);
+    const resized = await counts();
+    await servedPast(resized.served + 60);
+    const settled = await counts();
+    assert.ok(settled.drawn - later.drawn <= 3, JSON.stringify({ later, resized, settled }));
+    await run.context.close();
   });
 
   test('a failing script ends with status 1 and names its line', async () => {

@@ -42,7 +42,7 @@ for (const engine of enginesFor()) describe(`the offline copy in ${engine.title}
     page.on('console', (m) => lines.push(m.text()));
     await page.reload({ waitUntil: 'load' });
     await page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
-    await page.waitForFunction(() => cprPage.frames() > 30, { timeout: 20000 });
+    await page.waitForFunction(() => cprPage.framesServed() > 30, { timeout: 20000 });
     assert.equal(new URL(page.url()).port, port);
     assert.ok(lines.some((l) => /Did Enter splashScreen Scene/.test(l)), lines.slice(0, 5).join('\n'));
     await context.close();
@@ -114,7 +114,7 @@ for (const engine of enginesFor()) describe(`the offline copy in ${engine.title}
     await page.reload({ waitUntil: 'load' });
     await page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
     assert.deepEqual(await served(page, 'the next build'), { script: true, picture: before.picture + 64 });
-    await page.waitForFunction(() => cprPage.frames() > 30, { timeout: 20000 });
+    await page.waitForFunction(() => cprPage.framesServed() > 30, { timeout: 20000 });
     assert.equal(await page.evaluate(() => Module.FS.readFile('/data/Documents/take-over.txt', { encoding: 'utf8' })), 'kept');
     // Once the old page has gone, so does the old build's cache.
     await page.waitForFunction(async (old) => {

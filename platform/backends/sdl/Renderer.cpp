@@ -131,14 +131,22 @@ Renderer::Renderer(SDL_Renderer* target, Platform& platform, SDL_Surface* surfac
 Renderer::~Renderer() = default;
 
 void Renderer::drawFrame(const Viewport& viewport) {
+    drawChanged(viewport, true);
+}
+
+bool Renderer::drawChanged(const Viewport& viewport, bool redraw) {
     Affine content = viewport.transform();
     const ContentArea& area = platform_.content();
-    bool covered = builder_.beginFrame(list_, platform_, viewport, &opaque_);
-    drawWebPanels(list_, platform_, content);
-    drawStatusBar(list_, platform_, content);
-    addBusyIndicator(list_, platform_, content);
-    addAlertCard(list_, platform_.get<AlertCards>(), platform_, content);
-    DrawListBuilder::endFrame(list_);
+    // Built beside the last frame's list, so that an unchanged frame is told by comparing the
+    // two; the lists swap their storage, so neither allocates once grown.
+    bool covered = builder_.beginFrame(next_, platform_, viewport, &opaque_);
+    drawWebPanels(next_, platform_, content);
+    drawStatusBar(next_, platform_, content);
+    addBusyIndicator(next_, platform_, content);
+    addAlertCard(next_, platform_.get<AlertCards>(), platform_, content);
+    DrawListBuilder::endFrame(next_);
+    if (!redraw && frame_ > 0 && next_ == list_) return false;
+    std::swap(list_, next_);
 
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(target_, &outputWidth, &outputHeight);
@@ -153,6 +161,7 @@ void Renderer::drawFrame(const Viewport& viewport) {
     draw(list_);
     ++frame_;
     if (frame_ % kCacheSweepPeriod == 0) dropStale();
+    return true;
 }
 
 bool Renderer::opaqueImage(const std::string& path) {

@@ -48,6 +48,9 @@ class Renderer {
     // One frame: its list built, then drawn (the screen cleared first unless an opaque picture
     // covers it).
     void drawFrame(const Viewport& viewport);
+    // The same, but only when the frame's list differs from the last one drawn, or `redraw`
+    // (the target lost what it showed); answers whether it drew.
+    bool drawChanged(const Viewport& viewport, bool redraw);
     // The list of the last frame drawn.
     const DrawList& frameList() const { return list_; }
     // Every command of a list, in order, over what is on the target.
@@ -85,6 +88,7 @@ class Renderer {
     void pushClip(const Affine& m, const Rect& r);
     void popClip();
 
+    // Frames drawn so far.
     std::uint64_t frameNumber() const { return frame_; }
 
     struct Caches;
@@ -125,6 +129,7 @@ class Renderer {
     bool software_ = false;
     SDL_Surface* direct_ = nullptr;
     DrawList list_;
+    DrawList next_;  // the frame being built, until it is drawn
     DrawListBuilder builder_;
     OpaqueImage opaque_;
 };

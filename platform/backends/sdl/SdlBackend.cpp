@@ -32,6 +32,23 @@ constexpr double kVsyncEvidence = 4.0;          // ms: a present this long waite
 constexpr double kNoWait = 1.0;                 // ms: a present this short did not
 constexpr int kUnsyncedAfter = 30;              // presents in a row that did not wait
 
+// Events after which the window no longer shows what was last presented.
+bool losesPicture(const SDL_Event& e) {
+    if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) return true;
+    if (e.type != SDL_WINDOWEVENT) return false;
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
@@ -53,6 +70,12 @@ struct SdlBackend::State {
     int iconWidth = 0, iconHeight = 0;
     double lastFrame = -kFramePeriod;
     int shortPresents = 0;
+    // An unchanged frame is not drawn nor presented: the window keeps showing the last one
+    // until it loses it (exposed, resized, the renderer's textures reset).
+    bool redraw = true;
+    bool presented = false;  // the last frame was presented (and so paced by the sync)
+    int drawnWidth = 0, drawnHeight = 0;
+    std::uint64_t served = 0, drawn = 0;
 
     double wallMs() const {
         return static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
@@ -193,7 +216,7 @@ double SdlBackend::nextFrameTime(Platform&) {
     // With the display's sync the present waits for the screen; sleeping only to shortly
     // before the frame is due keeps a faster screen at 60 frames a second. Without it (or
     // with a sync that never waits) the frame is paced by sleeping alone.
-    bool synced = s.vsync && s.shortPresents < kUnsyncedAfter;
+    bool synced = s.vsync && s.shortPresents < kUnsyncedAfter && s.presented;
     double due = s.lastFrame + kFramePeriod - (synced ? kSyncMargin : 0.0);
     if (now < due) {
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(due - now));
@@ -213,8 +236,10 @@ void SdlBackend::pollInput(Platform&) {
     if (s.renderer) SDL_GetRendererOutputSize(s.renderer, &pixelWidth, &pixelHeight);
     s.events->setGeometry(windowWidth, windowHeight, pixelWidth, pixelHeight);
     SDL_Event event;
-    while (SDL_PollEvent(&event))
+    while (SDL_PollEvent(&event)) {
+        if (losesPicture(event)) s.redraw = true;
         s.events->handle(event);
+    }
 }
 
 void SdlBackend::present(Platform& platform) {
@@ -222,7 +247,15 @@ void SdlBackend::present(Platform& platform) {
     if (!s.renderer || !s.drawing) return;
     int pixelWidth = 0, pixelHeight = 0;
     SDL_GetRendererOutputSize(s.renderer, &pixelWidth, &pixelHeight);
-    s.drawing->drawFrame(Viewport::fit(platform.content(), pixelWidth, pixelHeight));
+    ++s.served;
+    bool resized = pixelWidth != s.drawnWidth || pixelHeight != s.drawnHeight;
+    s.presented = s.drawing->drawChanged(Viewport::fit(platform.content(), pixelWidth, pixelHeight),
+                                         s.redraw || resized);
+    if (!s.presented) return;
+    s.redraw = false;
+    s.drawnWidth = pixelWidth;
+    s.drawnHeight = pixelHeight;
+    ++s.drawn;
     double before = s.wallMs();
     SDL_RenderPresent(s.renderer);
     double waited = s.wallMs() - before;
@@ -233,6 +266,14 @@ void SdlBackend::present(Platform& platform) {
     } else if (waited < kNoWait) {
         s.shortPresents = std::min(s.shortPresents + 1, kUnsyncedAfter);
     }
+}
+
+std::uint64_t SdlBackend::framesServed() const {
+    return state_->served;
+}
+
+std::uint64_t SdlBackend::framesDrawn() const {
+    return state_->drawn;
 }
 
 }  // namespace plat::sdl

@@ -4,11 +4,14 @@
 // from the window's aspect ratio and scaled uniformly to fill the window, centred; on a
 // high-DPI screen it is drawn at the full pixel resolution. Frames are paced by the display's
 // vertical sync where the renderer has it, by sleeping to the next 1/60 s otherwise; the loop
-// clock is the wall clock since the window opened, read once per frame. Attaching gives the
+// clock is the wall clock since the window opened, read once per frame. A frame whose draw list
+// equals the last one drawn is neither drawn nor presented (a still screen costs next to
+// nothing), unless the window lost its picture meanwhile. Attaching gives the
 // window its icon and installs the SDL2_mixer sound driver, the alert card and the web-view
 // panel into the platform; detaching stops every sound and closes the window.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -40,6 +43,10 @@ class SdlBackend : public Backend {
     // The size of the icon the window was given, in pixels; 0 x 0 without one.
     int iconWidth() const;
     int iconHeight() const;
+    // Frames the loop has handed to the window, and those of them drawn and presented: a frame
+    // that would show what the window shows already is neither.
+    std::uint64_t framesServed() const;
+    std::uint64_t framesDrawn() const;
 
     const char* name() const override { return "sdl"; }
     void attach(Platform& platform) override;

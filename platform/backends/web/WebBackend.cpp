@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/backends/web/WebAlerts.hpp"
 #include "platform/backends/web/WebAudio.hpp"
@@ -33,6 +34,7 @@ struct WebBackend::State {
     double start = 0;      // page clock at the first frame, ms
     double lastFrame = 0;  // loop time of the last frame, ms
     double skew = 0;       // loop time ahead of the page's clock, ms
+    bool redraw = true;    // the canvas lost what it showed
     CanvasFit fit;
     PageInput input;
     PageMotion motion;
@@ -150,10 +152,17 @@ void WebBackend::pollInput(Platform& platform) {
     s.motion.follow(platform, s.input.hidden());
 }
 
+void WebBackend::redraw() {
+    state_->redraw = true;
+}
+
 void WebBackend::present(Platform&) {
     State& s = *state_;
     if (!s.renderer) return;
-    s.renderer->drawFrame(s.fit.viewport);
+    host::frameServed();
+    // Taken before drawing: a loss the page reports during the frame counts for the next.
+    bool redraw = std::exchange(s.redraw, false);
+    s.renderer->drawChanged(s.fit.viewport, redraw);
     s.webViews->place(s.fit);
 }
 
@@ -170,6 +179,10 @@ EMSCRIPTEN_KEEPALIVE void* cpr_alloc(int length) {
 
 EMSCRIPTEN_KEEPALIVE void cpr_free(void* p) {
     std::free(p);
+}
+
+EMSCRIPTEN_KEEPALIVE void cpr_redraw() {
+    if (auto* b = WebBackend::current()) b->redraw();
 }
 
 EMSCRIPTEN_KEEPALIVE void cpr_image_loaded(int id, int ok, double, double) {

@@ -4,8 +4,10 @@
 // started, read once per frame; frames that a script serves in a row (a tap, a drag) each
 // move it on by one frame period, and the page's clock is then followed from that point on,
 // so it never runs backwards. The content area is fixed at start from the canvas's aspect
-// ratio (400 units on the short side) and fitted into the canvas, centred, at the device's
-// full pixel resolution, whatever size the canvas takes later and however the phone turns.
+// ratio (400 units on the short side) and fitted into the canvas, centred, at the canvas's
+// resolution (the device's, up to 2 pixels a CSS pixel; host/canvas.js), whatever size the
+// canvas takes later and however the phone turns. A
+// frame that would draw what the canvas shows already is served but not drawn.
 //
 // The page's events are queued as they come and served at the start of the next frame
 // (WebInput.hpp): touches (several fingers) and the mouse (one finger) into the input, Escape
@@ -50,6 +52,9 @@ class WebBackend : public Backend {
     void beginPageFrame() { pageFrame_ = true; }
     // The page's clock in loop time, ms.
     double loopTimeNow() const;
+    // The canvas lost what it showed (resized, its context restored): the next frame is drawn
+    // even when it is the same as the last.
+    void redraw();
 
     // What the page's reports reach (the exports in HOST.md); each exists once attached.
     Platform& platform();

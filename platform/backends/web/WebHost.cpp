@@ -49,6 +49,7 @@ EM_JS(void, jsCanvasSize, (double* out), {
 });
 EM_JS(void, jsBeginFrame, (), { cprHost.beginFrame(); });
 EM_JS(void, jsEndFrame, (), { cprHost.endFrame(); });
+EM_JS(void, jsFrameServed, (), { cprHost.frameServed(); });
 EM_JS(void, jsSave, (), { cprHost.save(); });
 EM_JS(void, jsRestore, (), { cprHost.restore(); });
 EM_JS(void, jsSetTransform, (double a, double b, double c, double d, double e, double f), {
@@ -178,6 +179,9 @@ void beginFrame() {
 }
 void endFrame() {
     jsEndFrame();
+}
+void frameServed() {
+    jsFrameServed();
 }
 void save() {
     jsSave();

@@ -33,6 +33,8 @@ void openAddress(const std::string& url);
 CanvasSize canvasSize();
 void beginFrame();
 void endFrame();
+// Every frame the loop serves, drawn or not (the page counts them).
+void frameServed();
 void save();
 void restore();
 void setTransform(const Affine& m);

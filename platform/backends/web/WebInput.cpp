@@ -149,7 +149,10 @@ EMSCRIPTEN_KEEPALIVE void cpr_visibility(int visible) {
 }
 
 EMSCRIPTEN_KEEPALIVE void cpr_resize() {
-    if (auto* b = WebBackend::current()) b->input().resized();
+    if (auto* b = WebBackend::current()) {
+        b->input().resized();
+        b->redraw();
+    }
 }
 
 }  // extern "C"

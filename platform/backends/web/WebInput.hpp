@@ -18,10 +18,10 @@ class Platform;
 
 namespace plat::web {
 
-// How the content area lies on the canvas: fitted, centred, at the device's pixels.
+// How the content area lies on the canvas: fitted, centred, at the canvas's pixels.
 struct CanvasFit {
     Viewport viewport;
-    double ratio = 1;  // device pixels per CSS pixel
+    double ratio = 1;  // canvas pixels per CSS pixel
 
     void measure(const ContentArea& content);
     Point toContent(double cssX, double cssY) const;

@@ -78,6 +78,7 @@ void Renderer::imageLoaded(int id, bool ok) {
     if (picture != pictures_.end()) {
         picture->second.ready = ok;
         picture->second.failed = !ok;
+        arrived_ = arrived_ || ok;
     }
     loading_.erase(it);
 }
@@ -212,19 +213,24 @@ class Renderer::Canvas final : public DrawTarget {
     Renderer& r_;
 };
 
-void Renderer::drawFrame(const Viewport& viewport) {
+bool Renderer::drawChanged(const Viewport& viewport, bool redraw) {
     Affine content = viewport.transform();
-    // The page's canvas is cleared every frame anyway: nothing is left out of the list.
-    builder_.beginFrame(list_, platform_, viewport, nullptr);
-    addBusyIndicator(list_, platform_, content);
-    addAlertCard(list_, platform_.get<AlertCards>(), platform_, content);
-    DrawListBuilder::endFrame(list_);
+    // The page's canvas is cleared every frame drawn anyway: nothing is left out of the list.
+    // Built beside the last frame's list and compared with it; the two swap their storage.
+    builder_.beginFrame(next_, platform_, viewport, nullptr);
+    addBusyIndicator(next_, platform_, content);
+    addAlertCard(next_, platform_.get<AlertCards>(), platform_, content);
+    DrawListBuilder::endFrame(next_);
+    if (!redraw && !arrived_ && frame_ > 0 && next_ == list_) return false;
+    arrived_ = false;
+    std::swap(list_, next_);
     host::beginFrame();
     Canvas canvas(*this);
     list_.drawOn(canvas);
     host::endFrame();
     ++frame_;
     if (frame_ % kSweepPeriod == 0) dropStale();
+    return true;
 }
 
 void Renderer::dropStale() {

@@ -4,7 +4,8 @@
 // first use (an app name by its address beside the page, a file the app wrote from its bytes)
 // and drawn from the frame they have arrived in; snapshots are handed over as pixels once per
 // rendering. Texts are set by the browser in the app's fonts, line by line as the text laid
-// them out. A picture or snapshot no longer drawn is released after a while.
+// them out. A picture or snapshot no longer drawn is released after a while. A frame that
+// would draw what the canvas shows already is not drawn at all.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,9 @@ class Renderer {
     Renderer& operator=(const Renderer&) = delete;
 
     Platform& platform() const { return platform_; }
-    void drawFrame(const Viewport& viewport);
+    // One frame, when its list differs from the last one drawn, a picture it shows has
+    // arrived since, or `redraw` (the canvas lost what it showed); answers whether it drew.
+    bool drawChanged(const Viewport& viewport, bool redraw);
     // The list of the last frame drawn.
     const DrawList& frameList() const { return list_; }
     // The page's report on a picture it was asked to load.
@@ -78,6 +81,8 @@ class Renderer {
     int nextId_ = 1;
     std::uint64_t frame_ = 0;
     DrawList list_;
+    DrawList next_;         // the frame being built, until it is drawn
+    bool arrived_ = false;  // a picture arrived: the last frame drawn went without it
     DrawListBuilder builder_;
     std::vector<Point> path_;  // a polyline's points, handed to the host
 };

@@ -196,3 +196,45 @@ TEST(Input, AHandlerMayRemoveItsOwnObjectAndDropTheLastReference) {
     EXPECT_EQ(seen, "button ended");
     EXPECT_EQ(p->stage().numChildren(), 0u);
 }
+
+// With touch tracing on, the trace line names the handler after it ran, so the dispatcher has
+// to keep the handler alive through a handler that removes its own object, drops the last
+// reference to it and, when it had the focus, the focus with it.
+TEST(Input, TheTouchTraceNamesAHandlerThatRemovedItselfAndDroppedTheLastReference) {
+    struct Case {
+        const char* what;
+        bool focused;          // the handler took the focus on began
+        TouchPhase lastPhase;  // the phase in which it removes itself
+    } cases[] = {{"under the point, ended", false, TouchPhase::Ended},
+                 {"under the point, cancelled", false, TouchPhase::Cancelled},
+                 {"focused, ended", true, TouchPhase::Ended},
+                 {"focused, moved", true, TouchPhase::Moved}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPlatform p;
+        p->console().enableTraces(static_cast<unsigned>(Trace::Touch));
+        auto& input = p->get<Input>();
+        // The only strong reference besides the stage's, the way a viewer keeps its finger
+        // proxies: gone when the handler lets go of it.
+        DisplayPtr held;
+        {
+            auto proxy = Circle::create(&p->stage(), 50, 50, 40);
+            proxy->name = "proxy";
+            proxy->onTouch = [&, focused = c.focused, last = c.lastPhase](const TouchEvent& e) {
+                if (e.phase == TouchPhase::Began && focused) input.setFocus(e.target, e.id);
+                if (e.phase != last) return true;
+                if (focused) input.setFocus(nullptr, e.id);
+                held->removeSelf();
+                held.reset();
+                return true;
+            };
+            held = proxy;
+        }
+        input.dispatchTouch(TouchPhase::Began, 3, 50, 50);
+        EXPECT_TRUE(input.dispatchTouch(c.lastPhase, 3, 50, 50));
+        EXPECT_EQ(p->stage().numChildren(), 0u);
+        ASSERT_FALSE(p.lines.empty());
+        EXPECT_EQ(p.lines.back(), std::string("touch ") + touchPhaseName(c.lastPhase) +
+                                      " id=3 x=50.0 y=50.0 handled by proxy");
+    }
+}

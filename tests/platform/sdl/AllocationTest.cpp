@@ -65,6 +65,9 @@ TEST(SdlAllocation, ASteadyFrameAllocatesNothing) {
         counting = true;
         for (int i = 0; i < 10; ++i)
             renderer.drawFrame(viewport);
+        // Told unchanged by comparing with the last frame's list, and not drawn.
+        for (int i = 0; i < 10; ++i)
+            EXPECT_FALSE(renderer.drawChanged(viewport, false));
         counting = false;
         EXPECT_EQ(allocations.load(), 0);
     }

@@ -2,12 +2,15 @@
 // the test environment), which open a window and a sound device that nobody sees or hears.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "SdlTestSupport.hpp"
 #include "platform/backends/sdl/SdlBackend.hpp"
+#include "platform/core/Tween.hpp"
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/media/Alerts.hpp"
 #include "platform/media/Audio.hpp"
@@ -90,5 +93,52 @@ TEST(SdlBackend, TheWindowShowsTheIconItIsGivenAndOpensWithoutOne) {
         EXPECT_EQ(backend.iconWidth(), c.size);
         EXPECT_EQ(backend.iconHeight(), c.size);
         w.platform->frame();  // a window without its icon still serves
+    }
+}
+
+// A frame that would show what the window shows already is neither drawn nor presented; a
+// change, a running tween, and a window that lost its picture are drawn.
+TEST(SdlBackend, OnlyFramesThatChangeWhatTheWindowShowsAreDrawn) {
+    Window w;
+    if (!w.opened) GTEST_SKIP() << "no SDL video driver";
+    Platform& p = *w.platform;
+    const auto& backend = static_cast<const sdl::SdlBackend&>(p.backend());
+    auto rect = Rectangle::create(&p.stage(), 100, 100, 50, 50);
+    auto counts = [&] { return std::pair(backend.framesServed(), backend.framesDrawn()); };
+    for (int i = 0; i < 5; ++i)
+        p.frame();
+    EXPECT_EQ(backend.framesServed(), 5u);
+    EXPECT_EQ(backend.framesDrawn(), 1u);
+
+    rect->setFillColor(Color(1, 0, 0));
+    p.frame();
+    p.frame();
+    EXPECT_EQ(backend.framesDrawn(), 2u);
+
+    // Every frame of a tween moves the rectangle, up to the frame it ends in.
+    bool ended = false;
+    TweenParams move;
+    move.time = 150;
+    move.x = 300.0;
+    move.onComplete = [&](DisplayObject&) { ended = true; };
+    p.tweens().to(rect, move);
+    auto [servedBefore, drawnBefore] = counts();
+    while (!ended)
+        p.frame();
+    EXPECT_EQ(backend.framesDrawn() - drawnBefore, backend.framesServed() - servedBefore);
+    p.frame();
+    EXPECT_EQ(backend.framesDrawn() - drawnBefore, backend.framesServed() - servedBefore - 1);
+
+    for (Uint8 lost : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SIZE_CHANGED}) {
+        SCOPED_TRACE(int(lost));
+        std::uint64_t drawn = backend.framesDrawn();
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = lost;
+        SDL_PushEvent(&event);
+        p.frame();
+        EXPECT_EQ(backend.framesDrawn(), drawn + 1);
+        p.frame();
+        EXPECT_EQ(backend.framesDrawn(), drawn + 1);
     }
 }

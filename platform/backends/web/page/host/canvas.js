@@ -1,7 +1,21 @@
-// The screen: one canvas filling the window, kept at the window's size in device pixels
-// (sharp on high-DPI screens); the C++ side draws on it in device pixels through these calls.
+// The screen: one canvas filling the window, its pixels the window's size in device pixels
+// up to what the eye tells apart (MAX_PIXEL_RATIO a CSS pixel, and at most MAX_PIXELS in all:
+// beyond them a phone's browser spends its frames rasterising detail nobody sees); the C++
+// side draws on it in those pixels through these calls. A frame that would draw what the
+// canvas shows already is not drawn (the C++ side compares the frames): the page asks for the
+// next one to be drawn when the canvas has lost its picture or a picture's smaller copy is due.
 import { css } from './colour.js';
-import { heapDoubles } from './heap.js';
+import { heapDoubles, tell } from './heap.js';
+
+export const MAX_PIXEL_RATIO = 2;
+export const MAX_PIXELS = 2560 * 1440;
+
+// Canvas pixels a CSS pixel for a canvas of that CSS size on a screen of that density.
+export function pixelRatio(cssWidth, cssHeight, deviceRatio) {
+  const ratio = Math.min(deviceRatio || 1, MAX_PIXEL_RATIO);
+  const pixels = cssWidth * cssHeight * ratio * ratio;
+  return pixels > MAX_PIXELS ? ratio * Math.sqrt(MAX_PIXELS / pixels) : ratio;
+}
 
 export class Screen {
   constructor(canvas, images, texts) {
@@ -14,14 +28,17 @@ export class Screen {
     this.m = [1, 0, 0, 1];
     this.stack = [];
     this.fit();
+    // A 2D context can be lost (the GPU process restarting, memory pressure on a phone) and
+    // comes back blank.
+    canvas.addEventListener('contextrestored', () => tell('_cpr_redraw'));
   }
 
   // Matches the canvas's pixels to its shown size; true when they changed.
   fit() {
-    const ratio = window.devicePixelRatio || 1;
     const rect = this.canvas.getBoundingClientRect();
     const cssWidth = Math.max(1, rect.width || window.innerWidth);
     const cssHeight = Math.max(1, rect.height || window.innerHeight);
+    const ratio = pixelRatio(cssWidth, cssHeight, window.devicePixelRatio || 1);
     const width = Math.max(1, Math.round(cssWidth * ratio));
     const height = Math.max(1, Math.round(cssHeight * ratio));
     const changed =
@@ -41,6 +58,7 @@ export class Screen {
   }
 
   beginFrame() {
+    this.images.frame += 1;
     const ctx = this.ctx;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     this.m = [1, 0, 0, 1];
@@ -51,7 +69,9 @@ export class Screen {
     ctx.fillRect(0, 0, this.canvas.width, this.canvas.height);
   }
 
-  endFrame() {}
+  endFrame() {
+    if (this.images.takeCopyDue()) tell('_cpr_redraw');
+  }
 
   save() {
     this.ctx.save();

@@ -27,6 +27,7 @@ interface CprHost {
   canvasSize(): number[];
   beginFrame(): void;
   endFrame(): void;
+  frameServed(): void;
   save(): void;
   restore(): void;
   setTransform(a: number, b: number, c: number, d: number, e: number, f: number): void;
@@ -192,7 +193,12 @@ interface CprHost {
 /** What the browser tests and the benchmark page read of the page. */
 interface CprPage {
   started: number;
+  /** Frames the trainer's loop served (the same as framesServed). */
   frames(): number;
+  /** Frames the trainer's loop served, drawn or not. */
+  framesServed(): number;
+  /** Frames drawn on the canvas: a frame that would show what it shows already is not. */
+  framesDrawn(): number;
   firstFrameAt(): number | null;
   flushed(): Promise<void>;
   wakeLockHeld(): boolean;

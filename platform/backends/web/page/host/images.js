@@ -18,6 +18,16 @@ export class ImageHost {
     this.images = new Map(); // id -> { source, width, height, tints: Map }
     this.loading = new Map(); // id -> generation, so that a released id reports nothing
     this.generation = 0;
+    this.copyDue = false; // a copy at a shown size waits for frames drawn at that size
+    this.frame = 0; // frames drawn, counted by the screen
+  }
+
+  // Whether a copy waits for more frames at its size (and forgets it): the screen then asks
+  // for those frames although nothing in them changes.
+  takeCopyDue() {
+    const due = this.copyDue;
+    this.copyDue = false;
+    return due;
   }
 
   get(id) {
@@ -38,10 +48,16 @@ export class ImageHost {
     if (copy && copy.width === width && copy.height === height) return copy;
     const asked = image.asked;
     if (!asked || asked.width !== width || asked.height !== height) {
-      image.asked = { width, height, frames: 1 };
+      // A picture shown at two sizes in one frame gets no copy: no frames are asked for it.
+      if (asked?.frame !== this.frame) this.copyDue = true;
+      image.asked = { width, height, frames: 1, frame: this.frame };
       return null;
     }
-    if (++asked.frames < SCALED_AFTER_FRAMES) return null;
+    asked.frame = this.frame;
+    if (++asked.frames < SCALED_AFTER_FRAMES) {
+      this.copyDue = true;
+      return null;
+    }
     const c = makeCanvas(width, height);
     const x = c.getContext('2d');
     x.imageSmoothingEnabled = true;

@@ -86,7 +86,8 @@ const input = new InputHost(canvas, screenHost, {
   },
 });
 
-let frames = 0;
+let framesServed = 0;
+let framesDrawn = 0;
 let firstFrameAt = null;
 /** @type {BindMethods} */
 const bind = (object, ...names) =>
@@ -133,8 +134,12 @@ globalThis.cprHost = guarded({
   ...bind(webviews, 'openAddress', 'webViewOpen', 'webViewMove', 'webViewClose'),
   canvasSize: () => screenHost.canvasSize(),
   beginFrame: () => screenHost.beginFrame(),
+  frameServed: () => {
+    framesServed += 1;
+  },
   endFrame: () => {
-    frames += 1;
+    screenHost.endFrame();
+    framesDrawn += 1;
     if (firstFrameAt === null) {
       firstFrameAt = performance.now();
       performance.mark('cpr-first-frame');
@@ -189,7 +194,9 @@ globalThis.cprHost = guarded({
 // What tests and the benchmark page look at.
 globalThis.cprPage = {
   started,
-  frames: () => frames,
+  frames: () => framesServed,
+  framesServed: () => framesServed,
+  framesDrawn: () => framesDrawn,
   firstFrameAt: () => firstFrameAt,
   flushed: () => store.flushed(),
   wakeLockHeld: () => motion.wakeLockHeld(),
