@@ -289,8 +289,8 @@ export function resultOf(lines) {
   let badge = null;
   for (const l of tree) {
     let m;
-    if ((m = /text "(\d+)(?:\/M|%)"/.exec(l))) value = Number(m[1]);
-    else if ((m = /text "Mean: ([\d.]+)"/.exec(l))) badges.meanDepth = Number(m[1]);
+    if ((m = /text "(\d+)(?: \/min|\/M|%)"/.exec(l))) value = Number(m[1]);
+    else if ((m = /text "Mean: ([\d.]+)(?: cm)?"/.exec(l))) badges.meanDepth = Number(m[1]);
     else if ((m = /image "Images\/Cpr\/(result_\w+\.png)"/.exec(l)) && icons[m[1]]) {
       badge = icons[m[1]];
       badges[badge] = { value, pass: null };
