@@ -5,14 +5,21 @@
 namespace plat {
 
 Image::Image(std::string path, Size natural)
-    : DisplayObject(DisplayKind::Image), path_(std::move(path)), natural_(natural) {
+    : Image(path, natural, DrawnFile{path, natural, 1.0}) {}
+
+Image::Image(std::string path, Size natural, DrawnFile drawn)
+    : DisplayObject(DisplayKind::Image),
+      path_(std::move(path)),
+      natural_(natural),
+      drawn_(std::move(drawn)) {
     setSize(natural.width, natural.height);
 }
 
 std::shared_ptr<Image> Image::create(Platform& platform, const std::string& path, Group* parent) {
-    auto natural = platform.get<ImageSizes>().naturalSize(path);
-    if (!natural) return nullptr;
-    auto image = std::make_shared<Image>(path, *natural);
+    auto drawn = platform.get<ImageSizes>().drawnFile(path, platform.device().contentScale);
+    if (!drawn) return nullptr;
+    Size natural{drawn->pixels.width / drawn->density, drawn->pixels.height / drawn->density};
+    auto image = std::make_shared<Image>(path, natural, std::move(*drawn));
     if (parent) parent->insert(image);
     return image;
 }

@@ -1,8 +1,10 @@
 #include "platform/display/ImageSizes.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "platform/core/Platform.hpp"
 #include "platform/display/ImageDecoding.hpp"
@@ -88,6 +90,41 @@ std::optional<Size> ImageSizes::naturalSize(const std::string& path) {
     if (inside) size = readNaturalSize(resolve(path));
     cache_.emplace(path, size);
     return size;
+}
+
+std::string ImageSizes::denserName(const std::string& path, int density) {
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return path.substr(0, dot) + "@" + std::to_string(density) + "x" + path.substr(dot);
+}
+
+std::optional<DrawnFile> ImageSizes::drawnFile(const std::string& path, double pixelsPerUnit) {
+    auto it = drawn_.find(path);
+    if (it == drawn_.end()) {
+        std::vector<DrawnFile> files;
+        if (std::optional<Size> plain = naturalSize(path)) {
+            files.push_back({path, *plain, 1.0});
+            // Only the app's own pictures come denser; images it wrote itself are named in full.
+            for (int density :
+                 path.front() == '/' ? std::span<const int>{} : std::span<const int>{kDensities}) {
+                std::string name = denserName(path, density);
+                if (name.empty()) break;
+                std::optional<Size> size = naturalSize(name);
+                if (!size || size->width != std::round(plain->width * density) ||
+                    size->height != std::round(plain->height * density))
+                    continue;
+                files.push_back({std::move(name), *size, double(density)});
+            }
+        }
+        it = drawn_.emplace(path, std::move(files)).first;
+    }
+    const std::vector<DrawnFile>& files = it->second;
+    if (files.empty()) return std::nullopt;
+    for (const DrawnFile& f : files) {
+        if (f.density * kMostUpscale >= pixelsPerUnit) return f;
+    }
+    return files.back();
 }
 
 }  // namespace plat
