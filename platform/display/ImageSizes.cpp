@@ -92,11 +92,13 @@ std::optional<Size> ImageSizes::naturalSize(const std::string& path) {
     return size;
 }
 
-std::string ImageSizes::denserName(const std::string& path, int density) {
+std::string ImageSizes::denserName(const std::string& path, double density) {
     const std::size_t dot = path.rfind('.');
     const std::size_t slash = path.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return path.substr(0, dot) + "@" + std::to_string(density) + "x" + path.substr(dot);
+    char number[16];
+    std::snprintf(number, sizeof number, "%g", density);
+    return path.substr(0, dot) + "@" + number + "x" + path.substr(dot);
 }
 
 std::optional<DrawnFile> ImageSizes::drawnFile(const std::string& path, double pixelsPerUnit) {
@@ -106,15 +108,15 @@ std::optional<DrawnFile> ImageSizes::drawnFile(const std::string& path, double p
         if (std::optional<Size> plain = naturalSize(path)) {
             files.push_back({path, *plain, 1.0});
             // Only the app's own pictures come denser; images it wrote itself are named in full.
-            for (int density :
-                 path.front() == '/' ? std::span<const int>{} : std::span<const int>{kDensities}) {
+            for (double density : path.front() == '/' ? std::span<const double>{}
+                                                      : std::span<const double>{kDensities}) {
                 std::string name = denserName(path, density);
                 if (name.empty()) break;
                 std::optional<Size> size = naturalSize(name);
-                if (!size || size->width != std::round(plain->width * density) ||
-                    size->height != std::round(plain->height * density))
+                if (!size || size->width != std::floor(plain->width * density + 0.5) ||
+                    size->height != std::floor(plain->height * density + 0.5))
                     continue;
-                files.push_back({std::move(name), *size, double(density)});
+                files.push_back({std::move(name), *size, density});
             }
         }
         it = drawn_.emplace(path, std::move(files)).first;

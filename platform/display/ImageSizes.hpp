@@ -35,18 +35,18 @@ class ImageSizes {
     // Where the file of an app path lies on disk.
     std::filesystem::path resolve(const std::string& path) const;
 
-    // A picture may lie beside its file at 2 and 3 times its pixels ("Images/a@2x.png",
-    // "Images/a@3x.png"); the layout keeps the plain file's size, and the screen draws from the
-    // least dense file that shows it within kMostUpscale of its own pixels at its natural size
-    // on a screen of `pixelsPerUnit` device pixels a content unit, or from the densest there
-    // is. Every backend draws by this one rule. A made file counts only when its size is the
-    // plain one's times its density, so a stale one is never drawn squeezed. Nothing for a
-    // missing file.
+    // A picture may lie beside its file at more pixels a unit ("Images/a@2x.png" holds twice
+    // the pixels on each axis; also at 1.5, 3 and 4); the layout keeps the plain file's size,
+    // and the screen draws from the least dense file that shows it within kMostUpscale of its
+    // pixels at its natural size on a screen of `pixelsPerUnit` device pixels a content unit,
+    // or from the densest there is. Every backend draws by this one rule. A denser file counts
+    // only when its size is the plain one's times its density (rounded half up), so a stale one
+    // is never drawn squeezed. Nothing for a missing file.
     static constexpr double kMostUpscale = 1.2;
-    static constexpr int kDensities[] = {2, 3};
+    static constexpr double kDensities[] = {1.5, 2, 3, 4};
     std::optional<DrawnFile> drawnFile(const std::string& path, double pixelsPerUnit);
     // "Images/a.png" at density 2: "Images/a@2x.png" ("" for a name without an extension).
-    static std::string denserName(const std::string& path, int density);
+    static std::string denserName(const std::string& path, double density);
 
   private:
     std::filesystem::path root_;

@@ -1396,4 +1396,5 @@ def generate(out_dir):
     for name, draw, w, h in STILLS:
         Sheet(name, 1, draw, frame_w=w, frame_h=h, space=(w, h)).render(
             os.path.join(out_dir, OUT_SUBDIR, name))
-    write_beat_demo(os.path.join(out_dir, BEAT_DEMO))
+    if style.DENSITY == 1:  # a denser pass draws pictures only
+        write_beat_demo(os.path.join(out_dir, BEAT_DEMO))

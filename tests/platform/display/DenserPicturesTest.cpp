@@ -39,6 +39,10 @@ struct Pictures {
         put("stale@3x.png", 300, 150);
         put("three.png", 101, 51);
         put("three@3x.png", 303, 153);
+        put("big.png", 2250, 1125);
+        put("big@1.5x.png", 3375, 1688);  // 1687.5 rounded half up
+        put("back.jpg.png", 96, 40);
+        put("back.jpg@4x.png", 384, 160);
         put("sheet.png", 400, 100);
         put("sheet@2x.png", 800, 200);
         platform = std::make_unique<Platform>(std::make_unique<HeadlessBackend>(),
@@ -67,6 +71,9 @@ TEST(DenserPictures, TheScreenDrawsTheLeastDenseFileWithinTheUpscaleLimit) {
         {"Images/stale.png", 1.875, "Images/stale@3x.png", 3},
         {"Images/three.png", 1.5, "Images/three@3x.png", 3},
         {"Images/three.png", 1.0, "Images/three.png", 1},
+        {"Images/big.png", 1.8, "Images/big@1.5x.png", 1.5},
+        {"Images/big.png", 1.9, "Images/big@1.5x.png", 1.5},
+        {"Images/back.jpg.png", 4.1, "Images/back.jpg@4x.png", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " at " + std::to_string(c.pixelsPerUnit));
@@ -78,6 +85,8 @@ TEST(DenserPictures, TheScreenDrawsTheLeastDenseFileWithinTheUpscaleLimit) {
     EXPECT_FALSE(sizes.drawnFile("Images/absent.png", 3.0));
     EXPECT_EQ(ImageSizes::denserName("Images/Guide/pad.png", 2), "Images/Guide/pad@2x.png");
     EXPECT_EQ(ImageSizes::denserName("Images/v1.0/pad", 3), "");
+    EXPECT_EQ(ImageSizes::denserName("Images/Common/doctor.png", 1.5),
+              "Images/Common/doctor@1.5x.png");
 }
 
 TEST(DenserPictures, LayoutKeepsThePlainSizeWhileTheDrawingTakesTheDenserPixels) {
