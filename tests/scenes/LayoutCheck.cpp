@@ -309,7 +309,10 @@ const AlphaMasks::Mask* AlphaMasks::forObject(const DisplayObject& picture) {
         mask->height = static_cast<int>(sheet.frameHeight());
         mask->alpha.assign(static_cast<std::size_t>(mask->width) * mask->height, 0);
         for (int f = 0; f < sheet.numFrames(); ++f) {
-            Rect r = sheet.frameRect(f);
+            // The frame in the plain file's pixels, whichever file the screen draws.
+            const Rect dense = sheet.frameRect(f);
+            const double d = sheet.density();
+            const Rect r{dense.xMin / d, dense.yMin / d, dense.xMax / d, dense.yMax / d};
             for (int y = 0; y < mask->height; ++y) {
                 for (int x = 0; x < mask->width; ++x) {
                     int sx = static_cast<int>(r.xMin) + x, sy = static_cast<int>(r.yMin) + y;
