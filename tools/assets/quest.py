@@ -1090,8 +1090,8 @@ def marker_picture(centre, spot, height, kind, chosen):
 
 
 VICTIM_U = 0.072  # head radius of the person on the mat, fraction of C
-VICTIM_FADE_FROM = 0.74  # of the picture's height: where the body starts to fade out
-VICTIM_FADE_TO = 0.94  # and where it has gone
+VICTIM_FADE_FROM = 0.8  # of the picture's height: where the body starts to fade out
+VICTIM_FADE_TO = 0.98  # and where it has gone
 
 
 def victim_picture():
