@@ -1,5 +1,7 @@
 #include "platform/display/Image.hpp"
 
+#include <algorithm>
+
 #include "platform/core/Platform.hpp"
 
 namespace plat {
@@ -26,8 +28,16 @@ std::shared_ptr<Image> Image::create(Platform& platform, const std::string& path
 
 std::shared_ptr<Image> Image::create(Platform& platform, const std::string& path, double width,
                                      double height, Group* parent) {
-    auto image = create(platform, path, parent);
-    if (image) image->setSize(width, height);
+    auto& sizes = platform.get<ImageSizes>();
+    auto plain = sizes.naturalSize(path);
+    if (!plain || plain->width <= 0 || plain->height <= 0) return nullptr;
+    // Made at a size, it is drawn at that size's pixels: the file is chosen for them.
+    const double magnified = std::max(width / plain->width, height / plain->height);
+    auto drawn = sizes.drawnFile(path, platform.device().contentScale * magnified);
+    if (!drawn) return nullptr;
+    auto image = std::make_shared<Image>(path, *plain, std::move(*drawn));
+    image->setSize(width, height);
+    if (parent) parent->insert(image);
     return image;
 }
 

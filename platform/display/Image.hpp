@@ -12,7 +12,7 @@ namespace plat {
 class Platform;
 
 // Laid out at the size of its file; drawn from the file that suits the screen's density
-// (ImageSizes::drawnFile, chosen when it is created).
+// (ImageSizes::drawnFile), chosen when it is created, for the size it is created at.
 class Image : public DisplayObject {
   public:
     Image(std::string path, Size natural);

@@ -1,5 +1,5 @@
-// Pictures at the screen's density: a phone at 2 or 3 pixels a point fetches the denser file
-// of a picture the screen magnifies, and only that one; a screen of few pixels the plain file.
+// Pictures at the screen's density: a screen of many pixels fetches the denser file of a
+// picture that it shows magnified, and only that one; a screen of few pixels the plain file.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, serve, siteBuilt, siteDir } from './harness.mjs';
@@ -8,11 +8,12 @@ const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
 const skip = !required && !siteBuilt() ? 'the site is not built (scripts/web build)' : false;
 
 // The menu's background comes plain, at 2x and at 3x (tools/assets/manifest.json); the canvas
-// holds the window's device pixels, 400 content units high.
+// holds the window's device pixels, 400 content units high, and the menu shows the background
+// at about 0.6 of its size.
 // [width, height, pixels a point, the file fetched]
 const CASES = [
-  [844, 390, 3, 'Images/Common/mainSceneBg@3x.png'], // 2.925 pixels a unit
-  [667, 375, 2, 'Images/Common/mainSceneBg@2x.png'], // 1.875
+  [1280, 600, 3, 'Images/Common/mainSceneBg@3x.png'], // 4.5 pixels a unit, 2.7 at that size
+  [844, 390, 3, 'Images/Common/mainSceneBg@2x.png'], // 2.925, 1.78 at that size
   [640, 360, 1, 'Images/Common/mainSceneBg.png'], // 0.9
 ];
 

@@ -128,6 +128,18 @@ TEST(DenserPictures, LayoutKeepsThePlainSizeWhileTheDrawingTakesTheDenserPixels)
     }
     EXPECT_EQ(drawn, 2);
 
+    // Made at a size, it is drawn from the file that holds that size's pixels: half the size
+    // on this phone is 1.46 pixels a unit, which the 2x file shows sharp.
+    auto half = Image::create(p, "Images/all.png", 50, 25);
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->drawnPath(), "Images/all@2x.png");
+    EXPECT_EQ(half->width(), 50);
+    EXPECT_EQ(half->naturalSize(), (Size{100, 50}));
+    auto twice = Image::create(p, "Images/all.png", 200, 100);
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->drawnPath(), "Images/all@3x.png");
+    EXPECT_FALSE(Image::create(p, "Images/absent.png", 50, 25));
+
     // A screen of one pixel a unit draws the plain file.
     p.device().contentScale = 1.0;
     auto plain = Image::create(p, "Images/all.png");
