@@ -61,8 +61,8 @@ void addImage(DrawList& list, const Image& image, const Affine& m, double alpha)
     Size size = image.sourceSize();
     c.source = {0, 0, size.width, size.height};
     c.object = &image;
-    c.path = &image.path();
-    c.version = std::hash<std::string>{}(image.path());
+    c.path = &image.drawnPath();
+    c.version = std::hash<std::string>{}(image.drawnPath());
 }
 
 void addSprite(DrawList& list, const Sprite& sprite, const Affine& m, double alpha) {
@@ -77,8 +77,8 @@ void addSprite(DrawList& list, const Sprite& sprite, const Affine& m, double alp
     c.sheetWidth = whole.width;
     c.sheetHeight = whole.height;
     c.object = &sprite;
-    c.path = &sheet->path();
-    c.version = std::hash<std::string>{}(sheet->path());
+    c.path = &sheet->drawnPath();
+    c.version = std::hash<std::string>{}(sheet->drawnPath());
 }
 
 }  // namespace
@@ -188,7 +188,7 @@ bool DrawListBuilder::covers(const DisplayObject& o, const Affine& m, double alp
     if (alpha < 1.0 || o.tint.a < 1.0f || !m.axisAligned()) return false;
     bool opaque = false;
     if (o.kind() == DisplayKind::Image) {
-        opaque = *opaque_ && (*opaque_)(static_cast<const Image&>(o).path());
+        opaque = *opaque_ && (*opaque_)(static_cast<const Image&>(o).drawnPath());
     } else if (o.kind() == DisplayKind::Rect) {
         const auto& rect = static_cast<const Shape&>(o);
         opaque = rect.hasFill && rect.fillColor.a >= 1.0f;

@@ -5,7 +5,10 @@
 namespace plat {
 
 ImageSheet::ImageSheet(std::string path, Size sheetSize, SheetOptions options)
-    : path_(std::move(path)), size_(sheetSize), options_(options) {
+    : ImageSheet(path, sheetSize, options, DrawnFile{path, sheetSize, 1.0}) {}
+
+ImageSheet::ImageSheet(std::string path, Size sheetSize, SheetOptions options, DrawnFile drawn)
+    : path_(std::move(path)), size_(sheetSize), options_(options), drawn_(std::move(drawn)) {
     if (options_.frameWidth <= 0 || options_.frameHeight <= 0) return;
     columns_ = std::max(1, static_cast<int>(size_.width / options_.frameWidth));
     int rows = std::max(1, static_cast<int>(size_.height / options_.frameHeight));
@@ -15,16 +18,18 @@ ImageSheet::ImageSheet(std::string path, Size sheetSize, SheetOptions options)
 std::shared_ptr<ImageSheet> ImageSheet::create(Platform& platform, const std::string& path,
                                                SheetOptions options) {
     if (options.frameWidth <= 0 || options.frameHeight <= 0) return nullptr;
-    auto natural = platform.get<ImageSizes>().naturalSize(path);
-    if (!natural) return nullptr;
-    return std::make_shared<ImageSheet>(path, *natural, options);
+    auto drawn = platform.get<ImageSizes>().drawnFile(path, platform.device().contentScale);
+    if (!drawn) return nullptr;
+    Size natural{drawn->pixels.width / drawn->density, drawn->pixels.height / drawn->density};
+    return std::make_shared<ImageSheet>(path, natural, options, std::move(*drawn));
 }
 
 Rect ImageSheet::frameRect(int index) const {
     index = std::clamp(index, 0, std::max(0, numFrames_ - 1));
-    double left = (index % columns_) * options_.frameWidth;
-    double top = (index / columns_) * options_.frameHeight;
-    return {left, top, left + options_.frameWidth, top + options_.frameHeight};
+    const double d = drawn_.density;
+    double left = (index % columns_) * options_.frameWidth * d;
+    double top = (index / columns_) * options_.frameHeight * d;
+    return {left, top, left + options_.frameWidth * d, top + options_.frameHeight * d};
 }
 
 }  // namespace plat

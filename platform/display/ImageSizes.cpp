@@ -1,8 +1,10 @@
 #include "platform/display/ImageSizes.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "platform/core/Platform.hpp"
 #include "platform/display/ImageDecoding.hpp"
@@ -88,6 +90,43 @@ std::optional<Size> ImageSizes::naturalSize(const std::string& path) {
     if (inside) size = readNaturalSize(resolve(path));
     cache_.emplace(path, size);
     return size;
+}
+
+std::string ImageSizes::denserName(const std::string& path, double density) {
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    char number[16];
+    std::snprintf(number, sizeof number, "%g", density);
+    return path.substr(0, dot) + "@" + number + "x" + path.substr(dot);
+}
+
+std::optional<DrawnFile> ImageSizes::drawnFile(const std::string& path, double pixelsPerUnit) {
+    auto it = drawn_.find(path);
+    if (it == drawn_.end()) {
+        std::vector<DrawnFile> files;
+        if (std::optional<Size> plain = naturalSize(path)) {
+            files.push_back({path, *plain, 1.0});
+            // Only the app's own pictures come denser; images it wrote itself are named in full.
+            for (double density : path.front() == '/' ? std::span<const double>{}
+                                                      : std::span<const double>{kDensities}) {
+                std::string name = denserName(path, density);
+                if (name.empty()) break;
+                std::optional<Size> size = naturalSize(name);
+                if (!size || size->width != std::floor(plain->width * density + 0.5) ||
+                    size->height != std::floor(plain->height * density + 0.5))
+                    continue;
+                files.push_back({std::move(name), *size, density});
+            }
+        }
+        it = drawn_.emplace(path, std::move(files)).first;
+    }
+    const std::vector<DrawnFile>& files = it->second;
+    if (files.empty()) return std::nullopt;
+    for (const DrawnFile& f : files) {
+        if (f.density * kMostUpscale >= pixelsPerUnit) return f;
+    }
+    return files.back();
 }
 
 }  // namespace plat

@@ -3,10 +3,14 @@
 // IHDR, JPEG start-of-frame), sound lengths from the MP3 Info frame, so nothing is decoded.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -231,6 +235,45 @@ TEST(AssetManifest, EveryImageHasItsListedSizeAndFrameGeometry) {
         const std::uint32_t rows = size->height / frameHeight;
         EXPECT_GE(columns * rows, count);
         EXPECT_GT(count, columns * (rows - 1));
+    }
+}
+
+// Pictures that screens show magnified come at more pixels a unit too ("scales": the file
+// "name@2x.png" beside "name.png" for 2): each as large as the plain one times its density,
+// rounded half up, and no denser file lies in assets/ that the manifest does not list, as the
+// app would draw it.
+TEST(AssetManifest, DenserPicturesHaveTheirScaledSizeAndAreAllListed) {
+    std::set<std::string> listed;
+    int denser = 0;
+    for (const auto& e : manifestEntries()) {
+        const std::string path = e.path();
+        if (e.record["scales"].isNil()) continue;
+        ASSERT_TRUE(e.record["scales"].isTable()) << path;
+        const std::size_t dot = path.rfind('.');
+        ASSERT_NE(dot, std::string::npos) << path;
+        for (const auto& scale : e.record["scales"].asTable()->items()) {
+            const double density = scale.asNumber();
+            EXPECT_GT(density, 1.0) << path;
+            char number[16];
+            std::snprintf(number, sizeof number, "%g", density);
+            const std::string name = path.substr(0, dot) + "@" + number + "x" + path.substr(dot);
+            SCOPED_TRACE(name);
+            listed.insert(name);
+            const auto bytes = readFile(kAssets + name);
+            ASSERT_TRUE(bytes) << "missing";
+            const auto size = imageSize(name, *bytes);
+            ASSERT_TRUE(size) << "not a readable PNG or JPEG";
+            EXPECT_EQ(size->width, std::floor(e.record["width"].asNumber() * density + 0.5));
+            EXPECT_EQ(size->height, std::floor(e.record["height"].asNumber() * density + 0.5));
+            ++denser;
+        }
+    }
+    EXPECT_GT(denser, 100);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kAssets + "Images")) {
+        const std::string name = std::filesystem::relative(entry.path(), kAssets).generic_string();
+        if (entry.is_regular_file() && name.find('@') != std::string::npos) {
+            EXPECT_TRUE(listed.contains(name)) << name << " is not in the manifest's scales";
+        }
     }
 }
 

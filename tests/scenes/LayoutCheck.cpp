@@ -309,7 +309,10 @@ const AlphaMasks::Mask* AlphaMasks::forObject(const DisplayObject& picture) {
         mask->height = static_cast<int>(sheet.frameHeight());
         mask->alpha.assign(static_cast<std::size_t>(mask->width) * mask->height, 0);
         for (int f = 0; f < sheet.numFrames(); ++f) {
-            Rect r = sheet.frameRect(f);
+            // The frame in the plain file's pixels, whichever file the screen draws.
+            const Rect dense = sheet.frameRect(f);
+            const double d = sheet.density();
+            const Rect r{dense.xMin / d, dense.yMin / d, dense.xMax / d, dense.yMax / d};
             for (int y = 0; y < mask->height; ++y) {
                 for (int x = 0; x < mask->width; ++x) {
                     int sx = static_cast<int>(r.xMin) + x, sy = static_cast<int>(r.yMin) + y;
@@ -488,6 +491,55 @@ std::vector<std::string> check(plat::Platform& platform, AlphaMasks& masks,
                     (p.order > button.order ? " covers the button " : " runs under the button ") +
                     describe(*button.object) + " at " + span(both));
             }
+        }
+    }
+    return faults;
+}
+
+std::vector<std::string> sharpness(plat::Platform& platform, double pixelsPerUnit) {
+    const double w = platform.content().width, h = platform.content().height;
+    Walk walk;
+    walk.w = w;
+    walk.h = h;
+    walk.visit(platform.stage(), {});
+    auto& sizes = platform.get<plat::ImageSizes>();
+    std::vector<std::string> faults;
+    for (const Item& p : walk.pictures) {
+        Rect shown = p.box;
+        for (const Clip& c : p.clips)
+            shown = intersect(shown, c.box);
+        if (shown.xMax <= 0 || shown.xMin >= w || shown.yMax <= 0 || shown.yMin >= h ||
+            shown.width() <= 0 || shown.height() <= 0)
+            continue;
+        // The picture's own pixels as laid out, and the file the screen draws them from.
+        std::string path;
+        double naturalWidth = 0, naturalHeight = 0;
+        if (p.object->kind() == DisplayKind::Image) {
+            const auto& image = static_cast<const plat::Image&>(*p.object);
+            path = image.path();
+            naturalWidth = image.naturalSize().width;
+            naturalHeight = image.naturalSize().height;
+        } else {
+            const plat::ImageSheet& sheet = *static_cast<const plat::Sprite&>(*p.object).sheet();
+            path = sheet.path();
+            naturalWidth = sheet.frameWidth();
+            naturalHeight = sheet.frameHeight();
+        }
+        if (path.empty() || path.front() == '/' || naturalWidth <= 0 || naturalHeight <= 0)
+            continue;  // a picture the app made itself, at the screen's density
+        auto drawn = sizes.drawnFile(path, pixelsPerUnit);
+        if (!drawn) continue;
+        const double magnified = std::max(p.box.width() / naturalWidth,
+                                          p.box.height() / naturalHeight);  // units a pixel
+        const double upscale = pixelsPerUnit * magnified / drawn->density;
+        if (upscale > plat::ImageSizes::kMostUpscale + 1e-6) {
+            char buf[160];
+            std::snprintf(buf, sizeof buf,
+                          " is drawn at %.2f times the pixels of its %gx file (%.3f units a "
+                          "pixel; a file of %.2fx would do)",
+                          upscale, drawn->density, magnified,
+                          pixelsPerUnit * magnified / plat::ImageSizes::kMostUpscale);
+            faults.push_back(describe(*p.object) + buf);
         }
     }
     return faults;

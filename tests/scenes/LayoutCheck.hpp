@@ -57,6 +57,11 @@ class AlphaMasks {
 std::vector<std::string> check(plat::Platform& platform, AlphaMasks& masks,
                                const std::vector<plat::TextPtr>& extraTexts = {});
 
+// Every shown picture drawn within plat::ImageSizes::kMostUpscale of the pixels of the file
+// that a screen of `pixelsPerUnit` device pixels a content unit draws it from; a fault names
+// the picture, how much it is magnified and how dense a file would show it sharp.
+std::vector<std::string> sharpness(plat::Platform& platform, double pixelsPerUnit);
+
 // A short, readable name of what an object shows.
 std::string describe(const plat::DisplayObject& object);
 

@@ -4,6 +4,7 @@
 // could, on the virtual clock; a state is checked once its animations have ended.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -52,6 +53,12 @@ std::string testName(const ::testing::TestParamInfo<Combination>& info) {
     return name;
 }
 
+std::string number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
 class EveryScreen : public ::testing::TestWithParam<Combination> {
   protected:
     EveryScreen() : p(deviceFor(GetParam())), app(*p), masks(*p) { cpr::startUp(app); }
@@ -61,6 +68,9 @@ class EveryScreen : public ::testing::TestWithParam<Combination> {
         device.screenWidth = c.shape.width;
         device.screenHeight = c.shape.height;
         plat::setLanguageTag(device, c.language);
+        // Screenshots are taken at the shape's pixels: drawn from the files a screen of that
+        // density draws, as a phone would show them.
+        if (std::getenv("CPR_LAYOUT_SHOTS")) device.contentScale = c.shape.height / 400.0;
         return device;
     }
 
@@ -71,6 +81,16 @@ class EveryScreen : public ::testing::TestWithParam<Combination> {
         for (const std::string& fault : layout_check::check(*p, masks, alertTexts)) {
             faults.push_back(screen + " / " + state + " [" + GetParam().language + " " +
                              GetParam().shape.name + "]: " + fault);
+        }
+        // Phones at 2 to 3 pixels a point (667 x 375 at 2, 915 x 412 at 2.625, 844 x 390 and
+        // 932 x 430 at 3) and tablets (1024 x 768 and 1180 x 820 at 2): device pixels a unit.
+        for (double pixelsPerUnit : {1.875, 2.7, 2.925, 3.225, 3.84, 4.1}) {
+            if (!alertTexts.empty()) break;  // the card hides the screen
+            for (const std::string& fault : layout_check::sharpness(*p, pixelsPerUnit)) {
+                faults.push_back(screen + " / " + state + " [" + GetParam().language + " " +
+                                 GetParam().shape.name + " at " + number(pixelsPerUnit) +
+                                 " pixels a unit]: " + fault);
+            }
         }
         ++looked;
         // CPR_LAYOUT_SHOTS=DIR also writes what was looked at, one picture a state, to look at.

@@ -8,6 +8,7 @@ figure.py (the one posable figure model every person in every picture is drawn w
 """
 import argparse
 import importlib
+import json
 import os
 import sys
 
@@ -28,6 +29,10 @@ def main(argv):
     if unknown:
         parser.error("unknown area(s): " + ", ".join(unknown))
     sys.path.insert(0, HERE)
+    import style
+    with open(os.path.join(HERE, "manifest.json"), encoding="utf-8") as f:
+        manifest = json.load(f)
+    style.OUT_ROOT = args.out
     for area in areas:
         try:
             module = importlib.import_module(area)
@@ -37,7 +42,25 @@ def main(argv):
                 continue
             raise
         print(f"generate {area}")
+        style.DENSITY, style.WANTED = 1, {}
         module.generate(args.out)
+        # The pictures that screens show magnified, again at each density they are wanted at.
+        by_density = {}
+        for entry in manifest.get(area, []):
+            for density in entry.get("scales", []):
+                by_density.setdefault(density, {})[entry["path"]] = (entry["width"],
+                                                                     entry["height"])
+        for density in sorted(by_density):
+            print(f"generate {area} at {style.density_name(density)}x: "
+                  f"{len(by_density[density])} pictures")
+            style.DENSITY, style.WANTED = density, by_density[density]
+            style.WRITTEN = set()
+            module.generate(args.out)
+            missing = sorted(set(style.WANTED) - style.WRITTEN)
+            if missing:
+                raise SystemExit(f"{area}: the manifest wants {', '.join(missing)} at "
+                                 f"{style.density_name(density)}x, which {area}.py does not draw")
+        style.DENSITY, style.WANTED = 1, {}
     return 0
 
 

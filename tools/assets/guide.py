@@ -36,22 +36,72 @@ OUT_SUBDIR = os.path.join("Images", "Guide")
 # --------------------------------------------------------------- the frame
 
 
+# The camera of the frame being drawn: the box its scene takes (people, props, marks) in
+# frame units, found by drawing the frames once without card and floor; card() then zooms the
+# scene about that box's centre so that the scene fills the card. None: as drawn.
+SCENE_BOX = None
+FRAME_MATRIX = None  # the context's matrix at the frame's top left, in frame units
+MEASURING = False
+FILL = 0.9  # of the card's width or height that a scene fills
+MAX_ZOOM = 1.8
+
+
+# Close-ups: the part of a scene (in the units its card is drawn in) that its card shows,
+# where the whole scene would leave what the step teaches too small to see.
+FOCUS_BOXES = {
+    # The hands on the lower half of the breastbone, the straight arms above them.
+    "chestCompression.png": (116, 108, 122, 132),
+    "cprSmall.png": (116, 108, 122, 132),
+}
+FOCUS = None
+MAX_FOCUS_ZOOM = 2.6
+
+
+def camera(ctx, w, h):
+    """Moves the scene's box onto the card's centre, as large as the card holds it."""
+    m = CARD_MARGIN
+    if FOCUS is not None:
+        x, y, bw, bh = FOCUS
+        most = MAX_FOCUS_ZOOM
+    elif SCENE_BOX is not None and FRAME_MATRIX is not None:
+        # The box from the frame's own units into the units the card is drawn in.
+        bx, by, bw, bh = SCENE_BOX
+        corners = [ctx.device_to_user(*FRAME_MATRIX.transform_point(px, py))
+                   for px, py in ((bx, by), (bx + bw, by + bh))]
+        (x, y), (x1, y1) = corners
+        bw, bh = x1 - x, y1 - y
+        most = MAX_ZOOM
+    else:
+        return
+    zoom = min(FILL * (w - 2 * m) / bw, FILL * (h - 2 * m) / bh, most)
+    if zoom <= 1.0:
+        return
+    ctx.translate(w / 2, h / 2)
+    ctx.scale(zoom, zoom)
+    ctx.translate(-(x + bw / 2), -(y + bh / 2))
+
+
 def card(ctx, w=FRAME, h=FRAME, color=style.SKY):
     """The rounded sky card every step frame stands on, with a floor band. Whatever the frame
-    draws after it stays inside it (the frame's drawing is clipped to the card)."""
+    draws after it stays inside it (the frame's drawing is clipped to the card), through the
+    frame's camera."""
+    if MEASURING:
+        return
     m = CARD_MARGIN
     style.fill_rounded(ctx, m, m, w - 2 * m, h - 2 * m, CARD_RADIUS, color, shadow=True)
     ctx.new_path()
     style.rounded_rect_path(ctx, m, m, w - 2 * m, h - 2 * m, CARD_RADIUS)
     ctx.clip()
+    camera(ctx, w, h)
 
 
 def floor(ctx, y, w=FRAME, h=FRAME):
-    m = CARD_MARGIN
+    """The floor band from y down, across the whole card (which clips it) whatever the camera
+    shows of the scene."""
+    if MEASURING:
+        return
     ctx.save()
-    style.rounded_rect_path(ctx, m, m, w - 2 * m, h - 2 * m, CARD_RADIUS)
-    ctx.clip()
-    ctx.rectangle(0, y, w, h - y)
+    ctx.rectangle(-10 * w, y, 21 * w, 10 * h)
     style.set_colour(ctx, style.FLOOR)
     ctx.fill()
     ctx.restore()
@@ -218,13 +268,35 @@ class Sheet:
         self.sheet_w = sheet_w or frame_w * self.sheet_frames
         self.space = space
 
+    def scene_box(self):
+        """The box that the frames' scenes take together, in frame units: one camera for every
+        frame, so that the movement between frames stays what it is."""
+        global MEASURING
+        recording = cairo.RecordingSurface(cairo.CONTENT_COLOR_ALPHA, None)
+        ctx = cairo.Context(recording)
+        MEASURING = True
+        try:
+            for i in range(self.sheet_frames):
+                ctx.save()
+                ctx.scale(self.frame_w / self.space[0], self.frame_h / self.space[1])
+                self.draw(ctx, min(i, self.frames - 1) if self.frames > 1 else i)
+                ctx.restore()
+        finally:
+            MEASURING = False
+        x, y, w, h = recording.ink_extents()
+        return (x, y, w, h) if w > 0 and h > 0 else None
+
     def render(self, path):
+        global SCENE_BOX, FRAME_MATRIX, FOCUS
+        SCENE_BOX = self.scene_box()
+        FOCUS = FOCUS_BOXES.get(self.name)
         surf, ctx = style.canvas(self.sheet_w, self.frame_h)
         for i in range(self.sheet_frames):
             ctx.save()
             ctx.translate(i * self.frame_w, 0)
             ctx.rectangle(0, 0, self.frame_w, self.frame_h)
             ctx.clip()
+            FRAME_MATRIX = ctx.get_matrix()
             ctx.scale(self.frame_w / self.space[0], self.frame_h / self.space[1])
             self.draw(ctx, min(i, self.frames - 1) if self.frames > 1 else i)
             ctx.restore()
@@ -527,7 +599,8 @@ def draw_chest_compression(ctx, i):
     floor(ctx, FLOOR_Y)
     push = i == 1
     sh, hy = compression_scene(ctx, push)
-    style.fill_circle(ctx, 168, hy + 8, 5, style.RED, 0.9)
+    # The spot, on the lower half of the breastbone right under the heel of the hand.
+    style.fill_circle(ctx, 171, hy + 4, 3.6, style.RED, 0.9)
     if push:
         style.arrow_shape(ctx, 222, 120, 222, 170, 7, 14, style.RED)
     else:
@@ -1396,4 +1469,5 @@ def generate(out_dir):
     for name, draw, w, h in STILLS:
         Sheet(name, 1, draw, frame_w=w, frame_h=h, space=(w, h)).render(
             os.path.join(out_dir, OUT_SUBDIR, name))
-    write_beat_demo(os.path.join(out_dir, BEAT_DEMO))
+    if style.DENSITY == 1:  # a denser pass draws pictures only
+        write_beat_demo(os.path.join(out_dir, BEAT_DEMO))

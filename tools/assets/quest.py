@@ -1090,6 +1090,8 @@ def marker_picture(centre, spot, height, kind, chosen):
 
 
 VICTIM_U = 0.072  # head radius of the person on the mat, fraction of C
+VICTIM_FADE_FROM = 0.8  # of the picture's height: where the body starts to fade out
+VICTIM_FADE_TO = 0.98  # and where it has gone
 
 
 def victim_picture():
@@ -1097,6 +1099,10 @@ def victim_picture():
     arm along the body, the left one raised clear of the side so both pad places show."""
     w, h = VICTIM_W, VICTIM_W * VICTIM_ASPECT
     surface, ctx = _surface(w, h)
+    # The picture shows the person down to the hips: the body and the mat fade out towards
+    # its lower edge instead of ending on a cut, and leave the last strip clear, so the
+    # figure never meets the Confirm button that stands under it.
+    ctx.push_group()
     mat = lambda c: style.rounded_rect_path(c, 0.01 * w, 0.02 * w, 0.62 * w, h - 0.03 * w, 18)
     style.fill_path(ctx, mat, style.with_alpha(style.FLOOR, 0.8))
     u = VICTIM_U * w
@@ -1114,6 +1120,11 @@ def victim_picture():
     shade = style.darker(SHIRT, 0.12)
     style.limb(ctx, [(bx, shoulder_y + 0.3 * u), (bx, shoulder_y + 1.9 * u)], 1.2, shade)
     ctx.restore()
+    ctx.pop_group_to_source()
+    fade = cairo.LinearGradient(0, VICTIM_FADE_FROM * h, 0, VICTIM_FADE_TO * h)
+    fade.add_color_stop_rgba(0, 0, 0, 0, 1)
+    fade.add_color_stop_rgba(1, 0, 0, 0, 0)
+    ctx.mask(fade)
     return surface
 
 

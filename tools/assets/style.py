@@ -119,10 +119,37 @@ STAR_INNER = 0.45  # a star's inner radius over its outer one
 # ----------------------------------------------------------------- canvases
 
 
+# A picture is drawn at its own size (density 1), which is the size the app lays it out at,
+# and again at more pixels a unit for the pictures that screens show magnified: the app draws
+# "name@2x.png" (twice the pixels on each axis) where the screen's density asks for it. A pass
+# at DENSITY draws every picture of an area at that density, in the same units, and writes
+# only the files WANTED lists for it (their paths below OUT_ROOT, with their plain size, from
+# the manifest's "scales").
+DENSITY = 1
+WANTED = {}
+OUT_ROOT = ""
+WRITTEN = set()  # the wanted files this pass has written
+# A picture larger than this at a pass's density is drawn plainly there: it is not wanted.
+MAX_DENSE_PIXELS = 40e6
+
+
+def dense_round(x):
+    """Pixels of a side at a density, rounded half up as the app checks them."""
+    return int(math.floor(x + 0.5))
+
+
+def density_name(density):
+    return f"{density:g}"
+
+
 def canvas(width, height, background=None):
-    """A new ARGB surface and its context; transparent unless a background is given."""
-    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, int(width), int(height))
+    """A new ARGB surface and its context, in units of the picture's plain pixels; transparent
+    unless a background is given."""
+    d = DENSITY if width * height * DENSITY * DENSITY <= MAX_DENSE_PIXELS else 1
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, dense_round(int(width) * d),
+                                 dense_round(int(height) * d))
     ctx = cairo.Context(surface)
+    ctx.scale(d, d)
     ctx.set_antialias(cairo.ANTIALIAS_BEST)
     if background is not None:
         set_colour(ctx, background)
@@ -134,8 +161,30 @@ def ensure_dir(path):
     os.makedirs(os.path.dirname(path), exist_ok=True)
 
 
+def _pass_path(surface, path):
+    """Where this pass writes the picture: its own path at density 1, the denser name when the
+    manifest wants it at this pass's density, else nothing."""
+    if DENSITY == 1:
+        return path
+    relative = os.path.relpath(path, OUT_ROOT).replace(os.sep, "/")
+    if relative not in WANTED:
+        return None
+    width, height = WANTED[relative]
+    expected = (dense_round(width * DENSITY), dense_round(height * DENSITY))
+    if (surface.get_width(), surface.get_height()) != expected:
+        raise ValueError(f"{relative} at {density_name(DENSITY)}x: drawn "
+                         f"{surface.get_width()} x {surface.get_height()}, the manifest "
+                         f"wants {expected[0]} x {expected[1]}")
+    WRITTEN.add(relative)
+    stem, ext = os.path.splitext(path)
+    return f"{stem}@{density_name(DENSITY)}x{ext}"
+
+
 def save_png(surface, path):
     """Write a PNG (cairo's own encoder is deterministic and carries no timestamps)."""
+    path = _pass_path(surface, path)
+    if path is None:
+        return
     ensure_dir(path)
     surface.flush()
     surface.write_to_png(path)
@@ -143,6 +192,9 @@ def save_png(surface, path):
 
 def save_jpg(surface, path, quality=85):
     """Write a JPEG through ImageMagick; the alpha channel is flattened on white."""
+    path = _pass_path(surface, path)
+    if path is None:
+        return
     ensure_dir(path)
     surface.flush()
     with tempfile.TemporaryDirectory() as tmp:

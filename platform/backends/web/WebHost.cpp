@@ -299,8 +299,10 @@ void requestMotionPermission() {
 std::string encodePath(const std::string& name) {
     std::string out;
     for (unsigned char c : name) {
+        // '@' stays as it is, as a path may hold it and the browser writes it ("pad@2x.png"):
+        // the offline copy keys its files by the address the browser makes of their names.
         bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                     c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
+                     c == '-' || c == '_' || c == '.' || c == '~' || c == '/' || c == '@';
         if (plain) {
             out += static_cast<char>(c);
         } else {
