@@ -33,6 +33,9 @@ constexpr double kEdgeGap = 2.0;              // content units kept free at the 
 constexpr double kShadeAlpha = 0.7, kVideoShadeAlpha = 0.3;
 constexpr double kPopUpWidth = 0.6, kPopUpTitleWidth = 0.35, kChoiceWidth = 0.4;
 constexpr double kFirstChoiceAbove = 0.15;  // panel heights above the panel's centre
+// The pop-up grows with the screen's width up to this many screen heights (20:9 and a little
+// more): on a wider screen the panel and its title would run past the top.
+constexpr double kPopUpWidestSpan = 2.25;
 constexpr double kPopUpTitleSize = 14, kChoiceSize = 12;
 constexpr double kVideoWidth = 0.8;  // of W; as high as the content
 constexpr double kCrossWidth = 0.075, kCrossX = 0.95, kCrossY = 0.75;  // y: of its own height
@@ -193,6 +196,7 @@ void MainScene::openFlowChart(const plat::DisplayObject& icon) {
 void MainScene::openVideoPopUp() {
     plat::Platform& platform = app_.platform();
     const double w = platform.content().width, h = platform.content().height;
+    const double span = std::min(w, kPopUpWidestSpan * h);
     auto& images = app_.require<DisplayUtility>();
     auto& loc = app_.require<Localization>();
     auto& text = app_.require<GlobalFunction>();
@@ -204,8 +208,9 @@ void MainScene::openVideoPopUp() {
     shade->alpha = kShadeAlpha;
     onRelease(*shade, [popUp] { popUp->alpha = 0; });
 
-    auto panel = images.loadImageWithWidth(
-        {.parent = popUp_.get(), .path = info_.RES_DIR + "popupBg.png", .side = kPopUpWidth * w});
+    auto panel = images.loadImageWithWidth({.parent = popUp_.get(),
+                                            .path = info_.RES_DIR + "popupBg.png",
+                                            .side = kPopUpWidth * span});
     double panelH = panel ? panel->height() : 0.5 * h;
     if (panel) {
         panel->x = w / 2;
@@ -226,7 +231,7 @@ void MainScene::openVideoPopUp() {
     const double panelTop = h / 2 - panelH / 2;
     if (auto title = images.loadImageWithWidth({.parent = popUp_.get(),
                                                 .path = info_.RES_DIR + "popupTitle.png",
-                                                .side = kPopUpTitleWidth * w})) {
+                                                .side = kPopUpTitleWidth * span})) {
         title->x = w / 2;
         title->y = panelTop;
     }
@@ -236,7 +241,7 @@ void MainScene::openVideoPopUp() {
     for (std::size_t choice = 0; choice < std::size(kVideoSettings); ++choice) {
         auto button = images.loadImageWithWidth({.parent = popUp_.get(),
                                                  .path = info_.RES_DIR + "popupRect.png",
-                                                 .side = kChoiceWidth * w});
+                                                 .side = kChoiceWidth * span});
         if (!button) continue;
         button->x = w / 2;
         button->y = y;

@@ -1,4 +1,4 @@
-// Every screen and state of the app, in the three languages at three screen shapes, checked for
+// Every screen and state of the app, in the three languages at nine screen shapes, checked for
 // texts that leave the screen or their box, texts over each other or over pictures, and
 // pictures cut by an edge (LayoutCheck.hpp). Each screen is reached the quickest way a user
 // could, on the virtual clock; a state is checked once its animations have ended.
@@ -291,15 +291,62 @@ TEST_P(EveryScreen, ShowsEveryTextWholeAndApart) {
     EXPECT_GT(looked, 80);
 }
 
-const Shape k4by3{"4:3", 1024, 768}, k16by9{"16:9", 1280, 720}, k20by9{"20:9", 2340, 1080};
+// The check itself, on planted faults: words too many for their box that may not shrink, and a
+// line run off the screen's edge, are found by the lines the layout measured and by the ink
+// the glyphs leave; a text that fits passes.
+TEST(LayoutCheck, FindsPlantedOverflowsByTheirInk) {
+    plat::DeviceInfo device;
+    device.screenWidth = 1280;
+    device.screenHeight = 720;
+    testing_support::TestPlatform p(device);
+    layout_check::AlphaMasks masks(*p);
+    auto text = [&](const char* words, double width, double x, double height = 0) {
+        plat::TextOptions o;
+        o.text = words;
+        o.fontSize = 20;
+        o.width = width;
+        o.height = height;
+        o.minFontSize = 20;
+        auto t = plat::Text::create(*p, std::move(o), &p->stage());
+        t->x = x;
+        t->y = 200;
+        return t;
+    };
+    auto faults = [&] {
+        std::string all;
+        for (const std::string& f : layout_check::check(*p, masks))
+            all += f + "\n";
+        return all;
+    };
+    auto fits = text("Compressions", 0, 300);
+    EXPECT_EQ(faults(), "");
+    fits->removeSelf();
 
-INSTANTIATE_TEST_SUITE_P(
-    Layout, EveryScreen,
-    ::testing::Values(Combination{"en", k4by3}, Combination{"en", k16by9},
-                      Combination{"en", k20by9}, Combination{"zh-Hant-HK", k4by3},
-                      Combination{"zh-Hant-HK", k16by9}, Combination{"zh-Hant-HK", k20by9},
-                      Combination{"zh-Hans-CN", k4by3}, Combination{"zh-Hans-CN", k16by9},
-                      Combination{"zh-Hans-CN", k20by9}),
-    testName);
+    auto narrow = text("Push hard and fast", 120, 300, 30);
+    const std::string tooLong = faults();
+    EXPECT_NE(tooLong.find("leaves its box"), std::string::npos) << tooLong;
+    EXPECT_NE(tooLong.find("draws ink outside its box"), std::string::npos) << tooLong;
+    narrow->removeSelf();
+
+    text("Compressions", 0, p->content().width);
+    const std::string offScreen = faults();
+    EXPECT_NE(offScreen.find("draws ink off the screen"), std::string::npos) << offScreen;
+}
+
+// From a 4:3 tablet to a 21:9 phone, at the pixel sizes of real screens of each shape.
+const Shape kShapes[] = {{"4:3", 1024, 768},    {"1.44", 1180, 820},  {"3:2", 1080, 720},
+                         {"16:10", 1280, 800},  {"16:9", 1280, 720},  {"2:1", 1440, 720},
+                         {"19.5:9", 1688, 780}, {"20:9", 2340, 1080}, {"21:9", 1680, 720}};
+
+std::vector<Combination> everyCombination() {
+    std::vector<Combination> all;
+    for (const char* language : {"en", "zh-Hant-HK", "zh-Hans-CN"}) {
+        for (const Shape& shape : kShapes)
+            all.push_back({language, shape});
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layout, EveryScreen, ::testing::ValuesIn(everyCombination()), testName);
 
 }  // namespace
