@@ -36,6 +36,8 @@ constexpr double kFirstChoiceAbove = 0.15;  // panel heights above the panel's c
 // The pop-up grows with the screen's width up to this many screen heights (20:9 and a little
 // more): on a wider screen the panel and its title would run past the top.
 constexpr double kPopUpWidestSpan = 2.25;
+// A choice is a fingertip high at least (its picture's width per height).
+constexpr double kChoiceMinHeight = TOUCH_TARGET_MIN, kChoiceAspect = 580.0 / 110.0;
 constexpr double kPopUpTitleSize = 14, kChoiceSize = 12;
 constexpr double kVideoWidth = 0.8;  // of W; as high as the content
 constexpr double kCrossWidth = 0.075, kCrossX = 0.95, kCrossY = 0.75;  // y: of its own height
@@ -157,11 +159,12 @@ void MainScene::placeSmallIcons(plat::Group& view) {
     const char* files[] = {"flow_chart.png", "video.png", "tnc.png"};
     for (int i = 0; i < 3; ++i) {
         // Sized by the width as at 16:9 at most, and kept above the bottom edge: on a wider
-        // screen a twelfth of the width is taller than the strip below the panel.
-        auto icon =
-            images.loadImageWithWidth({.parent = &view,
-                                       .path = info_.RES_DIR + files[i],
-                                       .side = kSmallWidth * std::min(w, kWidestSizing * h)});
+        // screen a twelfth of the width is taller than the strip below the panel; never
+        // smaller than a fingertip.
+        auto icon = images.loadImageWithWidth(
+            {.parent = &view,
+             .path = info_.RES_DIR + files[i],
+             .side = std::max(TOUCH_TARGET_MIN, kSmallWidth * std::min(w, kWidestSizing * h))});
         if (!icon) continue;
         icon->x = kSmallX * w + kActivityStep * icon->width() * i;
         icon->y = std::min(kSmallY * h, h - icon->height() / 2 - kEdgeGap);
@@ -239,9 +242,10 @@ void MainScene::openVideoPopUp() {
 
     double y = h / 2 - kFirstChoiceAbove * panelH;
     for (std::size_t choice = 0; choice < std::size(kVideoSettings); ++choice) {
-        auto button = images.loadImageWithWidth({.parent = popUp_.get(),
-                                                 .path = info_.RES_DIR + "popupRect.png",
-                                                 .side = kChoiceWidth * span});
+        auto button = images.loadImageWithWidth(
+            {.parent = popUp_.get(),
+             .path = info_.RES_DIR + "popupRect.png",
+             .side = std::max(kChoiceWidth * span, kChoiceMinHeight * kChoiceAspect)});
         if (!button) continue;
         button->x = w / 2;
         button->y = y;

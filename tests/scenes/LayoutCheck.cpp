@@ -18,7 +18,11 @@ using plat::DisplayKind;
 using plat::DisplayObject;
 using plat::Rect;
 
-constexpr double kTolerance = 1.0;      // content units an edge may be off (rounding, hinting)
+constexpr double kTolerance = 1.0;  // content units an edge may be off (rounding, hinting)
+constexpr double kSmallPhonePixelsPerUnit = 375.0 / 400.0;  // a 667 x 375 phone
+constexpr double kTextFloorPixels = 11, kTouchFloorPixels = 44;
+constexpr double kTextFloor = kTextFloorPixels / kSmallPhonePixelsPerUnit;    // content units
+constexpr double kTouchFloor = kTouchFloorPixels / kSmallPhonePixelsPerUnit;  // content units
 constexpr double kInkWidening = 0.03;   // of a text's box width, what hinting may add to a line
 constexpr int kCoveredPixels = 4;       // opaque source pixels under a text line that count
 constexpr int kCoveredButtonArea = 12;  // square content units of a button under a picture
@@ -488,6 +492,27 @@ std::vector<std::string> check(plat::Platform& platform, AlphaMasks& masks,
     // A picture over or under a button that it is not part of: it hides where the button takes
     // touches, or is cut by it. Stacked looks of one button (the same box), buttons on buttons
     // and the panels that buttons stand on are left alone.
+    // What a hand and an eye can use on the smallest phone, 667 x 375 CSS pixels: the content
+    // area is 400 units high on every screen, so the floors hold in content units.
+    for (const Item& t : walk.texts) {
+        const double size = static_cast<const plat::Text&>(*t.object).fontSize();
+        if (size < kTextFloor - 1e-9) {
+            faults.push_back(describe(*t.object) + " is set at " + number(size) + " units, " +
+                             number(size * kSmallPhonePixelsPerUnit) +
+                             " px on a small phone: under the " + number(kTextFloorPixels) +
+                             " px floor");
+        }
+    }
+    for (const Item& p : walk.pictures) {
+        if (!tappable(*p.object)) continue;
+        const Rect hit = p.box;
+        if (std::min(hit.width(), hit.height()) < kTouchFloor - kTolerance) {
+            faults.push_back(describe(*p.object) + " takes touches in " + number(hit.width()) +
+                             " x " + number(hit.height()) + " units: under the " +
+                             number(kTouchFloorPixels) + " px a fingertip needs on a small phone");
+        }
+    }
+
     for (const Item& button : walk.pictures) {
         if (!tappable(*button.object)) continue;
         Opaque under = opaquePart(*button.object, masks);
