@@ -4,6 +4,8 @@
 // could, on the virtual clock; a state is checked once its animations have ended.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -76,6 +78,7 @@ class EveryScreen : public ::testing::TestWithParam<Combination> {
             faults.push_back(screen + " / " + state + " [" + GetParam().language + " " +
                              GetParam().shape.name + "]: " + fault);
         }
+        optionsReadAlike(screen, state);
         ++looked;
         // CPR_LAYOUT_SHOTS=DIR also writes what was looked at, one picture a state, to look at.
         if (const char* dir = std::getenv("CPR_LAYOUT_SHOTS")) {
@@ -108,6 +111,38 @@ class EveryScreen : public ::testing::TestWithParam<Combination> {
                 return true;
         }
         return false;
+    }
+
+    // A question's options are set in one size: where one had to shrink to fit, all did.
+    void optionsReadAlike(const std::string& screen, const std::string& state) {
+        std::vector<std::pair<std::string, double>> sizes;  // each option's words and size
+        // The options are the objects named "option1", "option2" and on; their texts in them.
+        std::vector<std::pair<const plat::DisplayObject*, bool>> open{{&p->stage(), false}};
+        while (!open.empty()) {
+            auto [o, inOption] = open.back();
+            open.pop_back();
+            if (!o->isVisible || o->alpha <= 0.0) continue;
+            const bool option = o->name.rfind("option", 0) == 0 && o->name.size() > 6 &&
+                                std::isdigit(static_cast<unsigned char>(o->name[6]));
+            inOption = inOption || option;
+            if (const auto* text = dynamic_cast<const plat::Text*>(o)) {
+                if (inOption && !text->text().empty())
+                    sizes.emplace_back(text->text(), text->fontSize());
+            }
+            if (const auto* group = dynamic_cast<const plat::Group*>(o)) {
+                for (const plat::DisplayPtr& child : group->children())
+                    open.emplace_back(child.get(), inOption);
+            }
+        }
+        if (!sizes.empty()) ++optionStates;
+        for (const auto& [words, size] : sizes) {
+            if (std::abs(size - sizes.front().second) < 1e-9) continue;
+            faults.push_back(screen + " / " + state + " [" + GetParam().language + " " +
+                             GetParam().shape.name + "]: option \"" + words + "\" is set at " +
+                             std::to_string(size) + " units, \"" + sizes.front().first + "\" at " +
+                             std::to_string(sizes.front().second));
+            break;
+        }
     }
 
     void advance(double ms) { p->advance(ms); }
@@ -159,6 +194,7 @@ class EveryScreen : public ::testing::TestWithParam<Combination> {
     std::vector<std::string> faults;
     int looked = 0;
     int knownShortfalls = 0;
+    int optionStates = 0;  // states that show a question's options
     std::uint64_t touch = 0;
 };
 
@@ -313,6 +349,7 @@ TEST_P(EveryScreen, ShowsEveryTextWholeAndApart) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults in " << looked << " states:\n"
                                 << report;
     EXPECT_GT(looked, 80);
+    EXPECT_GT(optionStates, 50);
 }
 
 // The check itself, on planted faults: words too many for their box that may not shrink, and a
