@@ -18,14 +18,16 @@ namespace cpr {
 namespace {
 
 constexpr const char* kImages = "Images/Cpr/";
-constexpr double kTitleWidth = 0.42;       // of the content width
-constexpr double kHomeSize = 48;           // content units: a fingertip's size on a phone
-constexpr double kNurseHeight = 0.62;      // of the content height, at most
-constexpr double kNurseWidth = 0.26;       // of the content width, at most
-constexpr double kPushIconSize = 84;       // content units
-constexpr double kPushHandSize = 46;       // content units
-constexpr double kCharacterHeight = 0.52;  // of the content height, at most
-constexpr double kClockIconSize = 30;      // content units
+constexpr double kTitleWidth = 0.42;        // of the content width
+constexpr double kHomeSize = 48;            // content units: a fingertip's size on a phone
+constexpr double kNurseHeight = 0.62;       // of the content height, at most
+constexpr double kNurseWidth = 0.26;        // of the content width, at most
+constexpr double kPushIconSize = 84;        // content units
+constexpr double kPushHandSize = 46;        // content units
+constexpr double kCharacterHeight = 0.52;   // of the content height, at most
+constexpr double kCoachColumnAspect = 2.0;  // screens this wide or wider: coaching in a column
+constexpr double kCoachColumnWidth = 0.3;   // of the content width, at most
+constexpr double kClockIconSize = 30;       // content units
 constexpr double kClockFontSize = 20;
 constexpr double kRemindFontSize = 14;
 constexpr double kPointFontSize = 14;
@@ -277,14 +279,19 @@ void CPRStartScene::buildMeasuringPage() {
     auto& loc = app_.require<Localization>();
     measuringPage_ = plat::Group::create(view_.get());
 
-    // From the top: the live coaching across the panel under the title, large enough to read
-    // from the manikin; the character and the grid sharing one height in the room left; under
-    // them the clock (below the character), the reminder and the End button (below the grid).
+    // The live coaching, large enough to read from the manikin: across the panel under the
+    // title, or on a wide screen (whose height is the short side) in a column at the panel's
+    // right. The character and the grid share one height in the room left; under them the
+    // clock (below the character), the reminder and the End button (below the grid).
     const double margin = 0.02 * w;
+    const bool column = w >= kCoachColumnAspect * h;
     coaching_ = std::make_unique<LiveCoaching>(
-        app_, *measuringPage_, panel_.xMin + margin, panel_.xMax - margin,
-        std::max(titleBottom_, homeBottom_) + 4,
-        depthBandCm(app_.require<CPRDataHandler>().analyser()));
+        app_, *measuringPage_,
+        column ? panel_.xMax - margin - kCoachColumnWidth * w : panel_.xMin + margin,
+        panel_.xMax - margin, std::max(titleBottom_, homeBottom_) + 4,
+        depthBandCm(app_.require<CPRDataHandler>().analyser()),
+        column ? LiveCoaching::Arrangement::Column : LiveCoaching::Arrangement::Row);
+    const plat::Rect coached = coaching_->bounds();
 
     KivButtonOptions end;
     end.buttonImage = image("btn_bg.png");
@@ -301,13 +308,14 @@ void CPRStartScene::buildMeasuringPage() {
 
     constexpr double kCharAspect = 400.0 / 440.0, kGridAspect = 760.0 / 440.0;
     const double gap = 12;
-    const double roomTop = coaching_->bounds().yMax + 8;
+    const double roomTop = column ? titleBottom_ + 8 : coached.yMax + 8;
     const double roomBottom = bottomLine - endHeight / 2 - 6;
-    const double side =
-        std::min({kCharacterHeight * h, roomBottom - roomTop,
-                  (METER_PANEL_WIDTH * w - 0.08 * w - gap) / (kCharAspect + kGridAspect)});
+    const double roomLeft = panel_.xMin + 0.04 * w;
+    const double roomRight = column ? coached.xMin - 2 * gap : panel_.xMax - 0.04 * w;
+    const double side = std::min({kCharacterHeight * h, roomBottom - roomTop,
+                                  (roomRight - roomLeft - gap) / (kCharAspect + kGridAspect)});
     const double charWidth = side * kCharAspect, gridWidth = side * kGridAspect;
-    const double left = (w - (charWidth + gap + gridWidth)) / 2;
+    const double left = (roomLeft + roomRight - (charWidth + gap + gridWidth)) / 2;
     const double centreY = (roomTop + roomBottom) / 2;
 
     for (const char* name : {"play_char.png", "play_push_hand.png"}) {

@@ -221,7 +221,7 @@ std::string DigitReadout::shown() const {
 // ---- LiveCoaching ---------------------------------------------------------------------------
 
 LiveCoaching::LiveCoaching(App& app, plat::Group& parent, double left, double right, double top,
-                           DepthBand bandCm)
+                           DepthBand bandCm, Arrangement arrangement)
     : app_(app), platform_(app.platform()) {
     rate_.group = plat::Group::create(&parent);
     rate_.group->name = "coach rate";
@@ -244,7 +244,11 @@ LiveCoaching::LiveCoaching(App& app, plat::Group& parent, double left, double ri
     const double depthLabel = depth_.label->width() + 2 * kPadding + gaugeRoom;
     const double room = right - left - kBetween;
     double rateWidth = std::max(rateLine, rateLabel), depthWidth = std::max(depthLine, depthLabel);
-    if (rateWidth + depthWidth > room) {
+    if (arrangement == Arrangement::Column) {
+        // One width for both, the labels wrapped when the room is narrower.
+        rateWidth = depthWidth = std::max(
+            {rateLine, depthLine, std::min(right - left, std::max(rateWidth, depthWidth))});
+    } else if (rateWidth + depthWidth > room) {
         const double spare = std::max(0.0, room - rateLine - depthLine);
         const double rateWants = std::max(0.0, rateLabel - rateLine);
         const double depthWants = std::max(0.0, depthLabel - depthLine);
@@ -254,13 +258,19 @@ LiveCoaching::LiveCoaching(App& app, plat::Group& parent, double left, double ri
     }
     wrapLabel(rate_, rateWidth - 2 * kPadding);
     wrapLabel(depth_, depthWidth - 2 * kPadding - gaugeRoom);
-    // Both figure lines level, under the higher label.
+    // Both figure lines level (or alike in the column), under the higher label.
     const double labelHeight = std::max(rate_.label->height(), depth_.label->height());
-    // The rate from the row's left, the depth from its middle (or right after the rate where
-    // the row is too narrow for halves).
-    place(rate_, left, top, rateWidth, labelHeight);
-    const double depthLeft = std::max((left + right) / 2, left + rateWidth + kBetween);
-    place(depth_, std::min(depthLeft, right - depthWidth), top, depthWidth, labelHeight);
+    if (arrangement == Arrangement::Column) {
+        place(rate_, right - rateWidth, top, rateWidth, labelHeight);
+        const double below = rate_.backing->contentBounds().yMax + kBetween;
+        place(depth_, right - depthWidth, below, depthWidth, labelHeight);
+    } else {
+        // The rate from the row's left, the depth from its middle (or right after the rate
+        // where the row is too narrow for halves).
+        place(rate_, left, top, rateWidth, labelHeight);
+        const double depthLeft = std::max((left + right) / 2, left + rateWidth + kBetween);
+        place(depth_, std::min(depthLeft, right - depthWidth), top, depthWidth, labelHeight);
+    }
     const plat::Rect a = rate_.backing->contentBounds();
     const plat::Rect d = depth_.backing->contentBounds();
     gauge_.top = d.yMin + kPadding;

@@ -100,11 +100,14 @@ class DigitReadout {
 
 class LiveCoaching {
   public:
-    // Builds both readouts in `parent`, side by side in the row from `left` to `right` that
-    // starts at `top` (each a label over its figure line); `bandCm` is the depth band the result
-    // counts, for the gauge.
+    // Where the two readouts go: side by side in a row, or the rate over the depth in a column
+    // at the room's right (wide screens, where the height is short).
+    enum class Arrangement { Row, Column };
+    // Builds both readouts in `parent`, each a label over its figure line, in the room from
+    // `left` to `right` that starts at `top`; `bandCm` is the depth band the result counts, for
+    // the gauge.
     LiveCoaching(App& app, plat::Group& parent, double left, double right, double top,
-                 DepthBand bandCm);
+                 DepthBand bandCm, Arrangement arrangement = Arrangement::Row);
 
     // Rates a minute, none for the dash.
     void showRate(std::optional<int> perMinute);
