@@ -258,15 +258,18 @@ LiveCoaching::LiveCoaching(App& app, plat::Group& parent, double left, double ri
     }
     wrapLabel(rate_, rateWidth - 2 * kPadding);
     wrapLabel(depth_, depthWidth - 2 * kPadding - gaugeRoom);
-    // Both figure lines level (or alike in the column), under the higher label.
-    const double labelHeight = std::max(rate_.label->height(), depth_.label->height());
     if (arrangement == Arrangement::Column) {
-        place(rate_, right - rateWidth, top, rateWidth, labelHeight);
+        // The rate's line holds the pause's word as its label.
+        place(rate_, right - rateWidth, top, rateWidth,
+              std::max(rate_.label->height(), pause_.word->height()));
         const double below = rate_.backing->contentBounds().yMax + kBetween;
-        place(depth_, right - depthWidth, below, depthWidth, labelHeight);
+        place(depth_, right - depthWidth, below, depthWidth, depth_.label->height());
     } else {
         // The rate from the row's left, the depth from its middle (or right after the rate
-        // where the row is too narrow for halves).
+        // where the row is too narrow for halves), both figure lines level under the higher
+        // label.
+        const double labelHeight =
+            std::max({rate_.label->height(), depth_.label->height(), pause_.word->height()});
         place(rate_, left, top, rateWidth, labelHeight);
         const double depthLeft = std::max((left + right) / 2, left + rateWidth + kBetween);
         place(depth_, std::min(depthLeft, right - depthWidth), top, depthWidth, labelHeight);

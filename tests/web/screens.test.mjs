@@ -124,9 +124,15 @@ describe('the measuring page read from the manikin', { skip }, () => {
       try {
         const q = new URLSearchParams({ offline: 'no', trace: 'scene', locale, script: scriptAddress(script) });
         await run.page.goto(`${site.url}?${q}`, { waitUntil: 'load' });
-        // The measuring page is up once its labels are drawn.
+        // The measuring page is up once its labels are drawn, whole or wrapped into lines.
         await run.page.waitForFunction(
-          (labels) => labels.every((l) => globalThis.drawnTexts.has(l)),
+          (labels) =>
+            labels.every((l) => {
+              const keys = [...globalThis.drawnTexts.keys()].filter((k) => k.length > 1 && l.includes(k));
+              // A unit that the label also names is not one of its lines.
+              const lines = keys.filter((k) => !keys.some((other) => other !== k && other.includes(k)));
+              return lines.sort((a, b) => l.indexOf(a) - l.indexOf(b)).join(' ') === l || globalThis.drawnTexts.has(l);
+            }),
           { timeout: 30000 },
           [t.cpr_coach_rate, t.cpr_coach_depth],
         );
@@ -136,7 +142,13 @@ describe('the measuring page read from the manikin', { skip }, () => {
         const sizes = Object.fromEntries(Object.entries(drawn).map(([k, v]) => [k, Math.round(v.px * 10) / 10]));
         // No compressions yet: the figures' places show their dashes, in the figures' size.
         assert.ok(drawn['\u2014'].px >= 40, `the figures at ${drawn['\u2014'].px} CSS px: ${JSON.stringify(sizes)}`);
-        for (const words of [t.cpr_coach_rate, t.cpr_coach_depth, t.cpr_coach_rate_unit, t.cpr_coach_depth_unit]) {
+        // The labels, whole or in their lines, and the units.
+        const labelLines = [t.cpr_coach_rate, t.cpr_coach_depth].flatMap((l) => {
+          if (drawn[l]) return [l];
+          const keys = Object.keys(drawn).filter((k) => k.length > 1 && l.includes(k));
+          return keys.filter((k) => !keys.some((other) => other !== k && other.includes(k)));
+        });
+        for (const words of [...labelLines, t.cpr_coach_rate_unit, t.cpr_coach_depth_unit]) {
           assert.ok(drawn[words], `"${words}" is not drawn: ${JSON.stringify(sizes)}`);
           assert.ok(drawn[words].px >= 20, `"${words}" at ${drawn[words].px} CSS px`);
         }
