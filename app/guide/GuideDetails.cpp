@@ -478,7 +478,7 @@ plat::GroupPtr GuideDetails::renderSound(const GuideRenderInput& in) {
     }
     if (in.guideSound.empty()) return group;
     const GuideSoundButton& button = in.guideSound.front();
-    const double size = kSoundButtonWidth * W;
+    const double size = std::max(kSoundButtonWidth * W, TOUCH_TARGET_MIN);
     const double buttonX = kPanelPadding + size / 2;
     const double buttonY = 0.2 * h;
     auto play = indicatorImage(*group, button.imagePath, size, buttonX, buttonY);

@@ -33,6 +33,11 @@ constexpr double kEdgeGap = 2.0;              // content units kept free at the 
 constexpr double kShadeAlpha = 0.7, kVideoShadeAlpha = 0.3;
 constexpr double kPopUpWidth = 0.6, kPopUpTitleWidth = 0.35, kChoiceWidth = 0.4;
 constexpr double kFirstChoiceAbove = 0.15;  // panel heights above the panel's centre
+// The pop-up grows with the screen's width up to this many screen heights (20:9 and a little
+// more): on a wider screen the panel and its title would run past the top.
+constexpr double kPopUpWidestSpan = 2.25;
+// A choice is a fingertip high at least (its picture's width per height).
+constexpr double kChoiceMinHeight = TOUCH_TARGET_MIN, kChoiceAspect = 580.0 / 110.0;
 constexpr double kPopUpTitleSize = 14, kChoiceSize = 12;
 constexpr double kVideoWidth = 0.8;  // of W; as high as the content
 constexpr double kCrossWidth = 0.075, kCrossX = 0.95, kCrossY = 0.75;  // y: of its own height
@@ -156,11 +161,12 @@ void MainScene::placeSmallIcons(plat::Group& view) {
     const char* files[] = {"flow_chart.png", "video.png", "tnc.png", "history.png"};
     for (int i = 0; i < 4; ++i) {
         // Sized by the width as at 16:9 at most, and kept above the bottom edge: on a wider
-        // screen a twelfth of the width is taller than the strip below the panel.
-        auto icon =
-            images.loadImageWithWidth({.parent = &view,
-                                       .path = info_.RES_DIR + files[i],
-                                       .side = kSmallWidth * std::min(w, kWidestSizing * h)});
+        // screen a twelfth of the width is taller than the strip below the panel; never
+        // smaller than a fingertip.
+        auto icon = images.loadImageWithWidth(
+            {.parent = &view,
+             .path = info_.RES_DIR + files[i],
+             .side = std::max(TOUCH_TARGET_MIN, kSmallWidth * std::min(w, kWidestSizing * h))});
         if (!icon) continue;
         icon->x = kSmallX * w + kActivityStep * icon->width() * i;
         icon->y = std::min(kSmallY * h, h - icon->height() / 2 - kEdgeGap);
@@ -198,6 +204,7 @@ void MainScene::openFlowChart(const plat::DisplayObject& icon) {
 void MainScene::openVideoPopUp() {
     plat::Platform& platform = app_.platform();
     const double w = platform.content().width, h = platform.content().height;
+    const double span = std::min(w, kPopUpWidestSpan * h);
     auto& images = app_.require<DisplayUtility>();
     auto& loc = app_.require<Localization>();
     auto& text = app_.require<GlobalFunction>();
@@ -209,8 +216,9 @@ void MainScene::openVideoPopUp() {
     shade->alpha = kShadeAlpha;
     onRelease(*shade, [popUp] { popUp->alpha = 0; });
 
-    auto panel = images.loadImageWithWidth(
-        {.parent = popUp_.get(), .path = info_.RES_DIR + "popupBg.png", .side = kPopUpWidth * w});
+    auto panel = images.loadImageWithWidth({.parent = popUp_.get(),
+                                            .path = info_.RES_DIR + "popupBg.png",
+                                            .side = kPopUpWidth * span});
     double panelH = panel ? panel->height() : 0.5 * h;
     if (panel) {
         panel->x = w / 2;
@@ -231,7 +239,7 @@ void MainScene::openVideoPopUp() {
     const double panelTop = h / 2 - panelH / 2;
     if (auto title = images.loadImageWithWidth({.parent = popUp_.get(),
                                                 .path = info_.RES_DIR + "popupTitle.png",
-                                                .side = kPopUpTitleWidth * w})) {
+                                                .side = kPopUpTitleWidth * span})) {
         title->x = w / 2;
         title->y = panelTop;
     }
@@ -239,9 +247,10 @@ void MainScene::openVideoPopUp() {
 
     double y = h / 2 - kFirstChoiceAbove * panelH;
     for (std::size_t choice = 0; choice < std::size(kVideoSettings); ++choice) {
-        auto button = images.loadImageWithWidth({.parent = popUp_.get(),
-                                                 .path = info_.RES_DIR + "popupRect.png",
-                                                 .side = kChoiceWidth * w});
+        auto button = images.loadImageWithWidth(
+            {.parent = popUp_.get(),
+             .path = info_.RES_DIR + "popupRect.png",
+             .side = std::max(kChoiceWidth * span, kChoiceMinHeight * kChoiceAspect)});
         if (!button) continue;
         button->x = w / 2;
         button->y = y;

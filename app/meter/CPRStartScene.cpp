@@ -19,14 +19,16 @@ namespace cpr {
 namespace {
 
 constexpr const char* kImages = "Images/Cpr/";
-constexpr double kTitleWidth = 0.42;       // of the content width
-constexpr double kHomeSize = 38;           // content units
-constexpr double kNurseHeight = 0.62;      // of the content height, at most
-constexpr double kNurseWidth = 0.26;       // of the content width, at most
-constexpr double kPushIconSize = 84;       // content units
-constexpr double kPushHandSize = 46;       // content units
-constexpr double kCharacterHeight = 0.52;  // of the content height, at most
-constexpr double kClockIconSize = 30;      // content units
+constexpr double kTitleWidth = 0.42;        // of the content width
+constexpr double kHomeSize = 48;            // content units: a fingertip's size on a phone
+constexpr double kNurseHeight = 0.62;       // of the content height, at most
+constexpr double kNurseWidth = 0.26;        // of the content width, at most
+constexpr double kPushIconSize = 84;        // content units
+constexpr double kPushHandSize = 46;        // content units
+constexpr double kCharacterHeight = 0.52;   // of the content height, at most
+constexpr double kCoachColumnAspect = 2.0;  // screens this wide or wider: coaching in a column
+constexpr double kCoachColumnWidth = 0.3;   // of the content width, at most
+constexpr double kClockIconSize = 30;       // content units
 constexpr double kClockFontSize = 20;
 constexpr double kRemindFontSize = 14;
 constexpr double kPointFontSize = 14;
@@ -178,6 +180,7 @@ void CPRStartScene::buildFrame(plat::Group& view) {
         home->x = w - kHomeSize / 2 - 14;
         home->y = kHomeSize / 2 + 10;
         home->name = "home";
+        homeBottom_ = home->y + kHomeSize / 2;
         home->onTouch = [this](const plat::TouchEvent& event) {
             if (event.phase == plat::TouchPhase::Ended) confirmGoHome(app_);
             return true;
@@ -278,14 +281,44 @@ void CPRStartScene::buildMeasuringPage() {
     auto& loc = app_.require<Localization>();
     measuringPage_ = plat::Group::create(view_.get());
 
-    // Character and grid share one height, chosen so both fit the panel side by side.
+    // The live coaching, large enough to read from the manikin: across the panel under the
+    // title, or on a wide screen (whose height is the short side) in a column at the panel's
+    // right. The character and the grid share one height in the room left; under them the
+    // clock (below the character), the reminder and the End button (below the grid).
+    const double margin = 0.02 * w;
+    const bool column = w >= kCoachColumnAspect * h;
+    coaching_ = std::make_unique<LiveCoaching>(
+        app_, *measuringPage_,
+        column ? panel_.xMax - margin - kCoachColumnWidth * w : panel_.xMin + margin,
+        panel_.xMax - margin, std::max(titleBottom_, homeBottom_) + 4,
+        depthBandCm(app_.require<CPRDataHandler>().analyser()),
+        column ? LiveCoaching::Arrangement::Column : LiveCoaching::Arrangement::Row);
+    const plat::Rect coached = coaching_->bounds();
+
+    KivButtonOptions end;
+    end.buttonImage = image("btn_bg.png");
+    end.buttonText = loc.text("cpr_play_end");
+    end.buttonWidth = kEndButtonWidth;
+    end.textFontSize = kButtonFontSize;
+    end.textColor = kWhite;
+    end.listener = [this](const plat::TouchEvent& event) {
+        if (event.phase == plat::TouchPhase::Ended && endShown_) endPressed();
+    };
+    endButton_ = app_.require<KivSolanButtonObject>().create(std::move(end));
+    const double endHeight = endButton_->contentBounds().yMax - endButton_->contentBounds().yMin;
+    const double bottomLine = panel_.yMax - 6 - endHeight / 2;
+
     constexpr double kCharAspect = 400.0 / 440.0, kGridAspect = 760.0 / 440.0;
     const double gap = 12;
-    const double side = std::min(kCharacterHeight * h, (METER_PANEL_WIDTH * w - 0.08 * w - gap) /
-                                                           (kCharAspect + kGridAspect));
+    const double roomTop = column ? titleBottom_ + 8 : coached.yMax + 8;
+    const double roomBottom = bottomLine - endHeight / 2 - 6;
+    const double roomLeft = panel_.xMin + 0.04 * w;
+    const double roomRight = column ? coached.xMin - 2 * gap : panel_.xMax - 0.04 * w;
+    const double side = std::min({kCharacterHeight * h, roomBottom - roomTop,
+                                  (roomRight - roomLeft - gap) / (kCharAspect + kGridAspect)});
     const double charWidth = side * kCharAspect, gridWidth = side * kGridAspect;
-    const double left = (w - (charWidth + gap + gridWidth)) / 2;
-    const double centreY = 0.53 * h;
+    const double left = (roomLeft + roomRight - (charWidth + gap + gridWidth)) / 2;
+    const double centreY = (roomTop + roomBottom) / 2;
 
     for (const char* name : {"play_char.png", "play_push_hand.png"}) {
         if (auto picture = images.loadImageWithHeight(
@@ -313,43 +346,35 @@ void CPRStartScene::buildMeasuringPage() {
         {.parent = measuringPage_.get(), .path = image("clock.png"), .side = kClockIconSize});
     if (clockIcon_) {
         clockIcon_->x = left + kClockIconSize / 2;
-        clockIcon_->y = centreY - side / 2 - kClockIconSize / 2 - 6;
+        clockIcon_->y = bottomLine;
     }
     updateClock();
-    // Over the grid, beside the clock: the live rate and depth against their bands, their
-    // lower edge just above the grid (the title leaves little room above on wide screens).
-    coaching_ = std::make_unique<LiveCoaching>(app_, *measuringPage_, gridLeft,
-                                               gridLeft + gridWidth, centreY - side / 2 - 2);
 
+    // Between the clock (as wide as it grows) and the End button, wrapped in that room when it
+    // is too long for it.
+    NewTextOptions widest;
+    widest.text = "888.8" + loc.text("cpr_second");
+    widest.fontSize = kClockFontSize;
+    widest.font = plat::Font::systemBold();
+    const double clockRight = left + kClockIconSize + 8 + text_.newText(widest)->width();
+    const double endLeft = gridLeft + gridWidth - kEndButtonWidth;
+    const double remindRoom = endLeft - clockRight - 16;
     NewTextOptions remind;
     remind.text = loc.text("cpr_play_remind");
     remind.fontSize = kRemindFontSize;
     auto remindText = text_.newText(remind);
-    const double remindRoom = gridWidth - kEndButtonWidth - 8;
     if (remindText->width() > remindRoom && remindRoom > 0) {
-        // Too long for the room beside the End button: wrapped in it instead.
         remind.width = remindRoom;
         remind.align = plat::TextAlign::Center;
         remindText = text_.newText(remind);
     }
-    // Under the grid, in the room the End button (at the grid's right end) leaves free.
-    remindText->x = gridLeft + std::max(gridWidth - kEndButtonWidth, remindText->width()) / 2;
-    remindText->y = centreY + side / 2 + 16;
+    remindText->x = (clockRight + endLeft) / 2;
+    remindText->y = bottomLine;
     measuringPage_->insert(remindText);
     pulseForever(app_, remindText, METER_REMIND_PULSE_SCALE, METER_REMIND_PULSE_TIME, remindPulse_);
 
-    KivButtonOptions end;
-    end.buttonImage = image("btn_bg.png");
-    end.buttonText = loc.text("cpr_play_end");
-    end.buttonWidth = kEndButtonWidth;
-    end.textFontSize = kButtonFontSize;
-    end.textColor = kWhite;
-    end.listener = [this](const plat::TouchEvent& event) {
-        if (event.phase == plat::TouchPhase::Ended && endShown_) endPressed();
-    };
-    endButton_ = app_.require<KivSolanButtonObject>().create(std::move(end));
     endButton_->x = gridLeft + gridWidth - kEndButtonWidth / 2;
-    endButton_->y = std::min(h - 26.0, centreY + side / 2 + 44);
+    endButton_->y = bottomLine;
     endButton_->name = "end";
     endButton_->alpha = 0;
     endButton_->setButtonActive(false);

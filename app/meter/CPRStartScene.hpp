@@ -125,6 +125,7 @@ class CPRStartScene {
     plat::GroupPtr startPage_;
     std::string motionNotice_;
     double titleBottom_ = 0;  // content units
+    double homeBottom_ = 0;   // content units
     plat::GroupPtr measuringPage_;
     plat::GroupPtr trace_;
     std::shared_ptr<GlowText> clockText_;

@@ -5,7 +5,12 @@
 // kRateMinPerMinute and kRateMaxPerMinute as the result rounds it; the depth when at least
 // kDepthMinPercent of the latest compressions lie within the analyser's band, both edges
 // counting (4.9 to 6.7 cm on Android), so that compressions on both sides of an edge are not
-// green while the result fails them. The labels name the guidelines' targets.
+// green while the result fails them. The labels name the guidelines' targets; beside the
+// depth a gauge shows the latest depth against the band the result counts.
+//
+// The trainee reads it kneeling at the manikin, an arm's length from the phone: the figures are
+// set at COACH_FIGURE_SIZE and every word at COACH_WORD_SIZE or more (about 40 and 20 pixels on
+// a phone 390 pixels high); a label too long for its readout wraps rather than shrinks.
 //
 // Before enough compressions a dash shows. Once no compression has completed for
 // COACH_PAUSE_AFTER, the rate gives way to the pause and its seconds; after it the rate shows a
@@ -31,6 +36,9 @@
 namespace cpr {
 
 constexpr double COACH_PAUSE_AFTER = 2000;  // ms without a completed compression
+constexpr double COACH_FIGURE_SIZE = 42;    // content units, the figures
+constexpr double COACH_WORD_SIZE = 21;      // content units, labels, units and hints
+constexpr double COACH_GAUGE_FULL_CM = 8;   // the depth gauge's bottom
 const plat::Color COACH_INSIDE_COLOR{28 / 255.0f, 213 / 255.0f, 5 / 255.0f, 1.0f};
 const plat::Color COACH_OUTSIDE_COLOR{1.0f, 176 / 255.0f, 0.0f, 1.0f};
 const plat::Color COACH_UNKNOWN_COLOR{1.0f, 1.0f, 1.0f, 1.0f};
@@ -57,6 +65,12 @@ struct CoachedDepth {
 // included), else too shallow or too deep by which of the two the others mostly are (as many:
 // by the mean against the band's middle); none with fewer compressions.
 std::optional<CoachedDepth> coachedDepth(const Analyser& analyser);
+
+// The analyser's depth band in centimetres, by the summary's conversion.
+struct DepthBand {
+    double low, high;
+};
+DepthBand depthBandCm(const Analyser& analyser);
 
 // A number of up to `whole` digits and `decimals` decimals, right-aligned, or a dash: one text
 // per digit and place, made once.
@@ -86,9 +100,14 @@ class DigitReadout {
 
 class LiveCoaching {
   public:
-    // Builds both readouts in `parent`, side by side in the row from `left` to `right` that
-    // ends at `bottom` (each a label over its figure line).
-    LiveCoaching(App& app, plat::Group& parent, double left, double right, double bottom);
+    // Where the two readouts go: side by side in a row, or the rate over the depth in a column
+    // at the room's right (wide screens, where the height is short).
+    enum class Arrangement { Row, Column };
+    // Builds both readouts in `parent`, each a label over its figure line, in the room from
+    // `left` to `right` that starts at `top`; `bandCm` is the depth band the result counts, for
+    // the gauge.
+    LiveCoaching(App& app, plat::Group& parent, double left, double right, double top,
+                 DepthBand bandCm, Arrangement arrangement = Arrangement::Row);
 
     // Rates a minute, none for the dash.
     void showRate(std::optional<int> perMinute);
@@ -110,6 +129,16 @@ class LiveCoaching {
     // The pause's seconds as they show ("12.3", its hint "cpr_coach_pause"); an empty figure
     // while the rate shows.
     Shown pause() const;
+    // The depth gauge in content coordinates: its scale from 0 cm (top) to COACH_GAUGE_FULL_CM,
+    // the band on it and the marker's middle (none while no depth shows).
+    struct Gauge {
+        plat::Rect scale, band;
+        std::optional<double> marker;
+        plat::Color markerColor;
+    };
+    Gauge gauge() const;
+    // Every text it can show, shown or not, for the size checks.
+    std::vector<const plat::Text*> texts() const;
 
   private:
     struct Readout {
@@ -121,24 +150,35 @@ class LiveCoaching {
         // The hint for below and above the band.
         std::shared_ptr<plat::Text> low, high;
         const char *lowKey, *highKey;
+        double figureY = 0;  // middle of the figure line
     };
-    // The rate's place while a pause shows: "Pause 12.3 s".
+    // The rate's place while a pause shows: the word where the label was, "12.3 s" below.
     struct PauseLine {
         plat::GroupPtr group;
         std::shared_ptr<plat::Text> word, unit;
         std::unique_ptr<DigitReadout> figure;
         std::optional<long long> shown;
-        double left = 0, y = 0;  // of the line
+        double left = 0, y = 0;  // of the figure line
         double figureWidth = 0;  // of what the figure shows now
+    };
+    struct DepthGauge {
+        std::shared_ptr<plat::RoundedRectangle> scale, band, marker;
+        double top = 0, height = 0;
     };
     void build(Readout& r, const char* labelKey, const char* unitKey, const char* lowKey,
                const char* highKey, int whole, int decimals);
     void buildPause();
-    // Places the readout's parts from `left`; the figure line holds at least `lineWidth`.
-    void place(Readout& r, double left, double bottom, double lineWidth = 0);
-    // The word, then the figure as wide as it shows, then its unit.
+    void buildGauge();
+    // The figure line's width: the figure, then its unit over the longer of its hints.
+    static double lineWidth(const Readout& r);
+    // Wraps the label to `room` when it is longer.
+    void wrapLabel(Readout& r, double room);
+    // Places the readout's parts in `width` from `left`, its figure line under `labelHeight`.
+    void place(Readout& r, double left, double top, double width, double labelHeight);
+    // The figure as wide as it shows, then its unit.
     void placePause();
-    double pauseWidth() const;
+    double pauseLineWidth() const;
+    double gaugeY(double cm) const;
     static void show(Readout& r, std::optional<long long> scaled, CoachVerdict verdict);
     static Shown shownOf(const Readout& r);
 
@@ -146,6 +186,7 @@ class LiveCoaching {
     plat::Platform& platform_;
     Readout rate_, depth_;
     PauseLine pause_;
+    DepthGauge gauge_;
 };
 
 }  // namespace cpr

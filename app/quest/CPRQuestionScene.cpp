@@ -17,7 +17,8 @@ constexpr const char* kHome = "Images/Common/home.png";
 constexpr const char* kWindow = "mcWindow.png";
 constexpr const char* kConfirmInert = "unselectedBtn.png";
 constexpr const char* kConfirm = "selectedBtn.png";
-constexpr double kConfirmWidth = 0.3;  // of the content width
+constexpr double kConfirmWidth = 0.3;             // of the content width
+constexpr double kConfirmAspect = 400.0 / 112.0;  // the picture's; a fingertip high at least
 constexpr const char* kPassScene = "Scene.showPassScene";
 
 std::string questImage(const char* name) {
@@ -119,7 +120,8 @@ void CPRQuestionScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent
         plat::DisplayPtr button = images.loadImageWithWidth(
             {.parent = &view,
              .path = questImage(file),
-             .side = kConfirmWidth * std::min(W, kQuestWidestSizing * H)});
+             .side = std::max(kConfirmWidth * std::min(W, kQuestWidestSizing * H),
+                              TOUCH_TARGET_MIN * kConfirmAspect)});
         if (!button) continue;
         button->x = W / 2.0;
         button->y = kQuestButtonY * H;

@@ -17,6 +17,10 @@
 
 namespace cpr {
 
+// The smallest side of anything a finger taps, in content units: 44 CSS pixels on a phone 375
+// pixels high (the content area is 400 units high on every screen).
+constexpr double TOUCH_TARGET_MIN = 47;
+
 using ImagePtr = std::shared_ptr<plat::Image>;
 
 struct ImageLoad {

@@ -110,6 +110,8 @@ void Text::setText(std::string text) {
 }
 
 void Text::layOut() {
+    inkScale_ = -1.0;
+    overrunScale_ = -1.0;
     lines_.clear();
     lineWidths_.clear();
     size_ = options_.fontSize;
@@ -194,6 +196,45 @@ double Text::overrun(double scale) const {
     }
     overrun_ = std::ceil(std::max(0.0, overrun_));
     return overrun_;
+}
+
+const std::vector<Rect>& Text::inkBounds(double scale) const {
+    if (scale == inkScale_) return ink_;
+    inkScale_ = scale;
+    ink_.clear();
+    Face* face = faces_->face(fontFile_, size_ * scale);
+    if (!face || scale <= 0.0) return ink_;
+    // As drawInto places the lines, so the rectangles are what it draws.
+    const Rect box = localBounds();
+    const double lineStep = faces_->lineSkip(face);
+    const double boxWidth = width_ * scale;
+    GlyphCoverage glyphs;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].empty() || !faces_->render(face, lines_[i], glyphs)) continue;
+        const double lineWidth = static_cast<double>(glyphs.width);
+        const double offset = options_.align == TextAlign::Center  ? (boxWidth - lineWidth) / 2.0
+                              : options_.align == TextAlign::Right ? boxWidth - lineWidth
+                                                                   : 0.0;
+        const double x0 = static_cast<double>(std::lround(offset));
+        const double y0 = std::round(lineStep * static_cast<double>(i));
+        int left = glyphs.width, right = -1, top = glyphs.height, bottom = -1;
+        for (int y = 0; y < glyphs.height; ++y) {
+            const unsigned char* row =
+                &glyphs.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(glyphs.width)];
+            for (int x = 0; x < glyphs.width; ++x) {
+                // Faint antialiasing at a glyph's edge is not ink a reader sees.
+                if (row[x] < 64) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        if (right < 0) continue;
+        ink_.push_back({box.xMin + (x0 + left) / scale, box.yMin + (y0 + top) / scale,
+                        box.xMin + (x0 + right + 1) / scale, box.yMin + (y0 + bottom + 1) / scale});
+    }
+    return ink_;
 }
 
 void Text::drawInto(Raster& target, double left, double top, double scale, double opacity) const {

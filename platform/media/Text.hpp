@@ -98,6 +98,11 @@ class Text : public DisplayObject {
     // hinting makes glyphs at a larger size a little wider than the layout measured. 0 when
     // every line fits. Remembers the last scale asked for.
     double overrun(double scale) const;
+    // Where each line's glyphs leave ink when drawn at `scale` pixels per unit, in local
+    // coordinates: what the eye sees, which hinting, overhanging glyphs and a box narrower than
+    // the words can put past lineBounds(). Lines without ink are left out. Remembers the last
+    // scale asked for.
+    const std::vector<Rect>& inkBounds(double scale) const;
 
   private:
     void layOut();
@@ -112,6 +117,8 @@ class Text : public DisplayObject {
     Color fill_;
     mutable double overrunScale_ = -1.0;
     mutable double overrun_ = 0.0;
+    mutable double inkScale_ = -1.0;
+    mutable std::vector<Rect> ink_;
 };
 
 using TextPtr = std::shared_ptr<Text>;

@@ -15,6 +15,7 @@
 #include "app/menu/DoctorFigure.hpp"
 #include "app/menu/MainScene.hpp"
 #include "app/trainer/Startup.hpp"
+#include "app/ui/DisplayUtility.hpp"
 #include "app/ui/GlobalFunction.hpp"
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/display/Input.hpp"
@@ -140,12 +141,15 @@ TEST_P(MenuLayout, EverythingStandsWhereTheMenuPlacesIt) {
     }
 
     // The small icons, left to right, 1.25 of their widths apart from (0.62 W, 0.93 H); a
-    // twelfth of the width, but no larger than at 16:9, and never below the bottom edge.
+    // twelfth of the width, but no larger than at 16:9 and no smaller than a fingertip (44 CSS
+    // px on a phone 375 px high), and never below the bottom edge.
     const char* small[] = {"Images/Common/flow_chart.png", "Images/Common/video.png",
                            "Images/Common/tnc.png", "Images/Common/history.png"};
     for (int i = 0; i < 4; ++i) {
         auto icon = m.box(small[i]);
-        EXPECT_NEAR(icon.width, 0.08 * std::min(W, 16.0 / 9.0 * H), kNear) << small[i];
+        EXPECT_NEAR(icon.width, std::max(cpr::TOUCH_TARGET_MIN, 0.08 * std::min(W, 16.0 / 9.0 * H)),
+                    kNear)
+            << small[i];
         EXPECT_NEAR(icon.x, 0.62 * W + 1.25 * icon.width * i, kNear) << small[i];
         EXPECT_LE(icon.x + icon.width / 2, W) << small[i];
         EXPECT_NEAR(icon.y, std::min(0.93 * H, H - icon.height / 2 - 2), kNear) << small[i];
@@ -201,7 +205,10 @@ TEST_P(MenuLayout, VideoPopUpAndItsVideoStandWhereThePopUpPlacesThem) {
     double y = panel.y - 0.15 * panel.height;
     for (int i = 0; i < 2; ++i) {
         const plat::Rect b = choices[i]->contentBounds();
-        EXPECT_NEAR(b.width(), 0.4 * W, kNear) << i;
+        // 0.4 W, and a fingertip high at least.
+        EXPECT_NEAR(b.width(), std::max(0.4 * W, cpr::TOUCH_TARGET_MIN * 580.0 / 110.0), kNear)
+            << i;
+        EXPECT_GE(b.height(), cpr::TOUCH_TARGET_MIN - 1e-9) << i;
         EXPECT_NEAR((b.xMin + b.xMax) / 2, W / 2, kNear) << i;
         EXPECT_NEAR((b.yMin + b.yMax) / 2, y, kNear) << i;
         cpr::GlowText* words = m.glowText(m.text(keys[i]));

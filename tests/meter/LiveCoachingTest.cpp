@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -406,6 +407,57 @@ TEST(CoachingBands, FollowsEachCompression) {
     EXPECT_GT(changes, 2);
 }
 
+// The gauge beside the depth shows the band the result counts (the platform's, not the
+// label's 5-6 cm) on a scale from 0 cm at its top, and the latest depth on it in the figure's
+// colour: above the band when too shallow, inside it when it counts, below it when too deep.
+TEST(CoachingBands, TheGaugeShowsTheDepthAgainstTheCountedBand) {
+    using V = cpr::CoachVerdict;
+    struct Band {
+        const char* platform;
+        double low, high;  // cm
+    };
+    for (const Band& b : {Band{"android", 4.9, 6.7}, Band{"ios", 4.8, 6.0}}) {
+        MeterApp m("device", b.platform);
+        m.openMeter();
+        m.tap(*m.named("start"));
+        m.advance(500);
+        LiveCoaching& coach = *m.meter().coaching();
+        const LiveCoaching::Gauge g = coach.gauge();
+        const double cmHeight = (g.scale.yMax - g.scale.yMin) / cpr::COACH_GAUGE_FULL_CM;
+        EXPECT_GT(cmHeight, 5) << b.platform;  // a centimetre a readable step
+        EXPECT_NEAR(g.band.yMin, g.scale.yMin + b.low * cmHeight, 0.6) << b.platform;
+        EXPECT_NEAR(g.band.yMax, g.scale.yMin + b.high * cmHeight, 0.6) << b.platform;
+        EXPECT_FALSE(g.marker) << b.platform;
+        // The gauge is part of the depth's readout.
+        const plat::Rect readout = m.named("coach depth")->contentBounds();
+        EXPECT_GE(g.scale.yMin, readout.yMin);
+        EXPECT_LE(g.scale.yMax, readout.yMax);
+        EXPECT_LE(g.scale.xMax, readout.xMax);
+
+        struct Shows {
+            cpr::CoachedDepth depth;
+            int side;  // -1 above the band, 0 inside, 1 below
+        };
+        for (const Shows& d :
+             {Shows{{40, V::TooLow}, -1}, Shows{{55, V::Counts}, 0}, Shows{{75, V::TooHigh}, 1},
+              Shows{{123, V::TooHigh}, 1}, Shows{{0, V::TooLow}, -1}}) {
+            coach.showDepth(d.depth);
+            const LiveCoaching::Gauge shown = coach.gauge();
+            ASSERT_TRUE(shown.marker) << d.depth.tenths;
+            const double y = *shown.marker;
+            EXPECT_EQ(shown.markerColor, coach.depth().color) << d.depth.tenths;
+            EXPECT_GE(y, g.scale.yMin - 1e-9) << d.depth.tenths;
+            EXPECT_LE(y, g.scale.yMax + 1e-9) << d.depth.tenths;
+            if (d.depth.tenths <= 80) {
+                EXPECT_NEAR(y, g.scale.yMin + d.depth.tenths / 10.0 * cmHeight, 1e-6);
+            }
+            EXPECT_EQ(y < g.band.yMin ? -1 : y > g.band.yMax ? 1 : 0, d.side) << d.depth.tenths;
+        }
+        coach.showDepth(std::nullopt);
+        EXPECT_FALSE(coach.gauge().marker);
+    }
+}
+
 struct Look {
     const char* name;
     int width, height;
@@ -436,6 +488,17 @@ TEST_P(CoachingLayout, KeepsClearOfEverythingElse) {
     LiveCoaching& coach = *m.meter().coaching();
     coach.showRate(92);
     coach.showDepth(cpr::CoachedDepth{68, cpr::CoachVerdict::TooHigh});
+
+    // Readable from the manikin on a phone 390 pixels high: the figures at 40 pixels or more,
+    // every word at 20 or more, whatever the shape and the language.
+    const double pixelsPerUnit = 390.0 / m.platform().content().height;
+    for (const plat::Text* text : coach.texts()) {
+        const bool figure =
+            text->text().find_first_not_of("0123456789.\u2014") == std::string::npos;
+        EXPECT_GE(text->fontSize() * pixelsPerUnit, figure ? 40 : 20)
+            << l.name << " " << l.locale << ": " << text->text();
+    }
+    EXPECT_GT(coach.texts().size(), 50u);
 
     const char* groups[] = {"coach rate", "coach depth"};
     std::vector<plat::Rect> readouts;
@@ -471,28 +534,40 @@ TEST_P(CoachingLayout, KeepsClearOfEverythingElse) {
         }
     }
 
-    // The pause in the rate's place, on the backing: the word, the seconds right after it
-    // however many digits they have, then the unit, none over another.
+    // The pause in the rate's place, on the backing: the word where the label was, and under
+    // it the seconds, then the unit right after them however many digits they have, none over
+    // another.
     auto* pause = dynamic_cast<plat::Group*>(m.named("coach pause"));
     ASSERT_NE(pause, nullptr);
     for (long long tenths : {20LL, 123LL, 1234LL}) {
         coach.showPause(tenths);
         EXPECT_TRUE(m.showing(loc.text("cpr_second")).size() >= 1);
-        std::vector<plat::Rect> parts;  // left to right
+        std::optional<plat::Rect> word;
+        std::vector<plat::Rect> parts;  // of the figure line, left to right
         for (const plat::DisplayPtr& child : pause->children()) {
-            if (child->isVisible) parts.push_back(child->contentBounds());
+            if (!child->isVisible) continue;
+            if (child->shows() == loc.text("cpr_coach_pause")) {
+                word = child->contentBounds();
+            } else {
+                parts.push_back(child->contentBounds());
+            }
         }
+        ASSERT_TRUE(word) << tenths;
         std::sort(parts.begin(), parts.end(),
                   [](const plat::Rect& a, const plat::Rect& b) { return a.xMin < b.xMin; });
         const std::size_t digits = tenths < 100 ? 2 : tenths < 1000 ? 3 : 4;
-        ASSERT_EQ(parts.size(), 1 + digits + 1 + 1) << tenths;  // word, digits, point, unit
+        ASSERT_EQ(parts.size(), digits + 1 + 1) << tenths;  // digits, point, unit
         for (std::size_t i = 1; i < parts.size(); ++i) {
             EXPECT_LE(parts[i - 1].xMax, parts[i].xMin + 1e-9) << l.name << " " << tenths;
             EXPECT_LT(parts[i].xMin - parts[i - 1].xMax, 10) << l.name << " " << tenths;
         }
+        for (const plat::Rect& part : parts)
+            EXPECT_LE(word->yMax, part.yMin + 1e-9) << l.name << " " << tenths;
         const plat::Rect backing = readouts[0];
-        EXPECT_GE(parts.front().xMin, backing.xMin) << l.name;
-        EXPECT_LE(parts.back().xMax, backing.xMax) << l.name;
+        EXPECT_GE(std::min(word->xMin, parts.front().xMin), backing.xMin) << l.name;
+        EXPECT_LE(std::max(word->xMax, parts.back().xMax), backing.xMax) << l.name;
+        EXPECT_GE(word->yMin, backing.yMin) << l.name;
+        EXPECT_LE(parts.back().yMax, backing.yMax) << l.name;
     }
 }
 

@@ -18,7 +18,12 @@ using plat::DisplayKind;
 using plat::DisplayObject;
 using plat::Rect;
 
-constexpr double kTolerance = 1.0;      // content units an edge may be off (rounding, hinting)
+constexpr double kTolerance = 1.0;  // content units an edge may be off (rounding, hinting)
+constexpr double kSmallPhonePixelsPerUnit = 375.0 / 400.0;  // a 667 x 375 phone
+constexpr double kTextFloorPixels = 11, kTouchFloorPixels = 44;
+constexpr double kTextFloor = kTextFloorPixels / kSmallPhonePixelsPerUnit;    // content units
+constexpr double kTouchFloor = kTouchFloorPixels / kSmallPhonePixelsPerUnit;  // content units
+constexpr double kInkWidening = 0.03;   // of a text's box width, what hinting may add to a line
 constexpr int kCoveredPixels = 4;       // opaque source pixels under a text line that count
 constexpr int kCoveredButtonArea = 12;  // square content units of a button under a picture
 constexpr double kButtonArea = 0.1;     // of the screen's: the most a button covers
@@ -74,6 +79,7 @@ struct Item {
     const DisplayObject* object = nullptr;
     int order = 0;
     std::vector<Rect> lines;  // texts: drawn lines in content units, clipped by scrolling views
+    std::vector<Rect> ink;    // texts: where the lines' glyphs leave ink, clipped the same way
     Rect box;                 // texts: the text's box; pictures: the whole picture
     std::vector<Clip> clips;
 };
@@ -84,6 +90,7 @@ bool isPicture(const DisplayObject& o) {
 
 struct Walk {
     double w = 0, h = 0;
+    double pixelsPerUnit = 1;
     int order = 0;
     std::vector<Item> texts, pictures;
 
@@ -105,29 +112,36 @@ struct Walk {
         }
         if (kind == DisplayKind::Text) {
             const auto& text = static_cast<const plat::Text&>(o);
-            Item item{&o, order, {}, o.contentBounds(), clips};
-            for (const Rect& local : text.lineBounds()) {
-                Rect line = toContent(o, local);
-                bool hidden = false;
+            Item item{&o, order, {}, {}, o.contentBounds(), clips};
+            // A line clipped by the scrolling views it lies in; false when they hide it.
+            auto clip = [&clips](Rect& line) {
                 for (const Clip& c : clips) {
                     if (c.scrollsX) {
-                        if (line.xMax <= c.box.xMin || line.xMin >= c.box.xMax) hidden = true;
+                        if (line.xMax <= c.box.xMin || line.xMin >= c.box.xMax) return false;
                         line.xMin = std::max(line.xMin, c.box.xMin);
                         line.xMax = std::min(line.xMax, c.box.xMax);
                     }
                     if (c.scrollsY) {
-                        if (line.yMax <= c.box.yMin || line.yMin >= c.box.yMax) hidden = true;
+                        if (line.yMax <= c.box.yMin || line.yMin >= c.box.yMax) return false;
                         line.yMin = std::max(line.yMin, c.box.yMin);
                         line.yMax = std::min(line.yMax, c.box.yMax);
                     }
                 }
-                if (!hidden) item.lines.push_back(line);
+                return true;
+            };
+            for (const Rect& local : text.lineBounds()) {
+                Rect line = toContent(o, local);
+                if (clip(line)) item.lines.push_back(line);
+            }
+            for (const Rect& local : text.inkBounds(pixelsPerUnit)) {
+                Rect ink = toContent(o, local);
+                if (clip(ink)) item.ink.push_back(ink);
             }
             if (!item.lines.empty()) texts.push_back(std::move(item));
             return;
         }
         if (isPicture(o)) {
-            pictures.push_back({&o, order, {}, o.contentBounds(), clips});
+            pictures.push_back({&o, order, {}, {}, o.contentBounds(), clips});
             return;
         }
         if (kind == DisplayKind::Snapshot) return;  // a glow: drawn from a text that is checked
@@ -333,6 +347,8 @@ std::vector<std::string> check(plat::Platform& platform, AlphaMasks& masks,
     Walk walk;
     walk.w = w;
     walk.h = h;
+    // The glyphs are measured as the screen draws them, at its pixel size.
+    if (platform.device().screenHeight > 0) walk.pixelsPerUnit = platform.device().screenHeight / h;
     if (extraTexts.empty()) {
         walk.visit(platform.stage(), {});
     } else {
@@ -354,6 +370,28 @@ std::vector<std::string> check(plat::Platform& platform, AlphaMasks& masks,
             if (overrun(line, t.box) > kTolerance) {
                 faults.push_back(name + " leaves its box " + span(t.box) + ": a line at " +
                                  span(line));
+                break;
+            }
+        }
+        for (const Rect& ink : t.ink) {
+            if (overrun(ink, screen) > kTolerance) {
+                faults.push_back(name + " draws ink off the screen: glyphs at " + span(ink));
+                break;
+            }
+        }
+        // Hinting at the screen's size makes a line's glyphs and the lines' steps a few per cent
+        // larger than the layout measured (a left-aligned line grows to the right only, the
+        // lines of a box downward only); more than that is a text that does not fit its box
+        // as drawn.
+        Rect inkAllowed = t.box;
+        inkAllowed.xMin -= kInkWidening * t.box.width();
+        inkAllowed.xMax += kInkWidening * t.box.width();
+        inkAllowed.yMin -= kInkWidening * t.box.height();
+        inkAllowed.yMax += kInkWidening * t.box.height();
+        for (const Rect& ink : t.ink) {
+            if (overrun(ink, inkAllowed) > kTolerance) {
+                faults.push_back(name + " draws ink outside its box " + span(t.box) +
+                                 ": glyphs at " + span(ink));
                 break;
             }
         }
@@ -457,6 +495,27 @@ std::vector<std::string> check(plat::Platform& platform, AlphaMasks& masks,
     // A picture over or under a button that it is not part of: it hides where the button takes
     // touches, or is cut by it. Stacked looks of one button (the same box), buttons on buttons
     // and the panels that buttons stand on are left alone.
+    // What a hand and an eye can use on the smallest phone, 667 x 375 CSS pixels: the content
+    // area is 400 units high on every screen, so the floors hold in content units.
+    for (const Item& t : walk.texts) {
+        const double size = static_cast<const plat::Text&>(*t.object).fontSize();
+        if (size < kTextFloor - 1e-9) {
+            faults.push_back(describe(*t.object) + " is set at " + number(size) + " units, " +
+                             number(size * kSmallPhonePixelsPerUnit) +
+                             " px on a small phone: under the " + number(kTextFloorPixels) +
+                             " px floor");
+        }
+    }
+    for (const Item& p : walk.pictures) {
+        if (!tappable(*p.object)) continue;
+        const Rect hit = p.box;
+        if (std::min(hit.width(), hit.height()) < kTouchFloor - kTolerance) {
+            faults.push_back(describe(*p.object) + " takes touches in " + number(hit.width()) +
+                             " x " + number(hit.height()) + " units: under the " +
+                             number(kTouchFloorPixels) + " px a fingertip needs on a small phone");
+        }
+    }
+
     for (const Item& button : walk.pictures) {
         if (!tappable(*button.object)) continue;
         Opaque under = opaquePart(*button.object, masks);
