@@ -97,15 +97,55 @@ function pageWords(assets = join(root, 'assets')) {
 }
 
 const WORDS_PLACEHOLDER = '<script type="application/json" id="page-words">{}</script>';
+const PRELOADS_PLACEHOLDER = '<!-- @PRELOADS@ -->';
+// The trainer's script (a classic script, as main.js adds it), its wasm (fetched by the
+// script) and its preloaded data (an XMLHttpRequest); a fetch's preload must match its
+// request's mode, hence crossorigin: both are same-origin CORS requests.
+const TRAINER_PRELOADS = [
+  '<link rel="preload" href="cpr-trainer.wasm" as="fetch" type="application/wasm" crossorigin>',
+  '<link rel="preload" href="cpr-trainer.js" as="script">',
+  '<link rel="preload" href="cpr-trainer.data" as="fetch" crossorigin>',
+];
+
+// Every module that the page's entry imports, directly or through others, as site paths:
+// static imports only, bare names through the page's import map.
+function moduleGraph(html, site, entry) {
+  const map = /<script type="importmap">([\s\S]*?)<\/script>/.exec(html);
+  const imports = map ? (JSON.parse(map[1]).imports ?? {}) : {};
+  const resolve = (from, name) => {
+    if (name.startsWith('./') || name.startsWith('../')) return join(dirname(from), name).split(sep).join('/');
+    const prefix = Object.keys(imports).find((p) => name.startsWith(p));
+    if (!prefix) fail(`${from} imports ${name}, which the import map does not name`);
+    return join(imports[prefix], name.slice(prefix.length)).split(sep).join('/');
+  };
+  const found = [];
+  const wanted = [entry];
+  while (wanted.length) {
+    const file = wanted.shift();
+    if (found.includes(file)) continue;
+    if (!existsSync(join(site, file))) fail(`the page's module ${file} is not in the site`);
+    found.push(file);
+    const body = readFileSync(join(site, file), 'utf8');
+    for (const m of body.matchAll(/^\s*(?:import|export)\s+(?:[\w*{}\s,$]+\s+from\s+)?['"]([^'"]+)['"]/gm))
+      wanted.push(resolve(file, m[1]));
+  }
+  return found;
+}
 
 function writePage(site) {
   const html = readFileSync(join(page, 'index.html'), 'utf8');
   if (!html.includes(WORDS_PLACEHOLDER)) fail('index.html has no place for the page words');
+  if (!html.includes(PRELOADS_PLACEHOLDER)) fail('index.html has no place for the preloads');
   // Inside a script element nothing may close it: "<" goes as its JSON escape.
   const words = JSON.stringify(pageWords()).replace(/</g, '\\u003c');
+  const entry = /<script type="module" src="([^"]+)"><\/script>/.exec(html);
+  if (!entry) fail('index.html has no module script');
+  const modules = moduleGraph(html, site, entry[1]).map((f) => `<link rel="modulepreload" href="${f}">`);
   writeFileSync(
     join(site, 'index.html'),
-    html.replace(WORDS_PLACEHOLDER, () => WORDS_PLACEHOLDER.replace('{}', words)),
+    html
+      .replace(WORDS_PLACEHOLDER, () => WORDS_PLACEHOLDER.replace('{}', words))
+      .replace(PRELOADS_PLACEHOLDER, () => [...TRAINER_PRELOADS, ...modules].join('\n')),
   );
 }
 
@@ -115,12 +155,13 @@ function main() {
     fail('usage: stage.mjs SITE_DIR [--settings FILE]');
   if (!existsSync(site)) fail(`${site} does not exist`);
   for (const name of PAGE_FILES) cpSync(join(page, name), join(site, name));
-  writePage(site);
   for (const name of NOTICE_FILES) cpSync(join(root, name), join(site, name));
   rmSync(join(site, 'host'), { recursive: true, force: true });
   // The contract's types are for the checks, not for the browser.
   cpSync(join(page, 'host'), join(site, 'host'), { recursive: true, filter: (f) => !f.endsWith('.d.ts') });
   copyVendor(site);
+  // After the modules, whose imports it lists.
+  writePage(site);
   const headers = siteHeaders(readFileSync(join(site, 'index.html'), 'utf8'), buildSettings(site, settingsFile));
   writeFileSync(join(site, '_headers'), headersFile(headers));
 

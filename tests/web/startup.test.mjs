@@ -1,0 +1,51 @@
+// The start in the browser: the page asks for the trainer, its data and its own modules at once,
+// from the links in its head, and each once; nothing is found only when a script asks for it.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, openPage, serve, siteBuilt } from './harness.mjs';
+
+const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
+const skip = !required && !siteBuilt() ? 'the site is not built (scripts/web build)' : false;
+
+// What the first frame waits for: the trainer and everything the page runs.
+const STARTUP = /\/(cpr-trainer\.(js|wasm|data)|host\/[\w-]+\.js|vendor\/[\w-]+\/[\w.-]+\.js)$/;
+
+describe('the start', { skip }, () => {
+  let site;
+  let chromium;
+  before(async () => {
+    site = await serve();
+    chromium = await launch();
+  });
+  after(async () => {
+    await chromium?.close();
+    await site?.close();
+  });
+
+  test('asks for the trainer, its data and every module from the page head, each once', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    try {
+      const opened = await openPage(context, null);
+      /** @type {Map<string, string[]>} */
+      const asked = new Map();
+      opened.page.on('request', (r) => {
+        const path = new URL(r.url()).pathname;
+        if (!STARTUP.test(path)) return;
+        asked.set(path, [...(asked.get(path) ?? []), r.initiator()?.type ?? '?']);
+      });
+      await opened.page.goto(`${site.url}?locale=en&trace=scene&offline=no`, { waitUntil: 'load' });
+      await opened.waitForLine(/Did Enter MainScene Scene$/, 30000);
+      const links = await opened.page.$$eval('link[rel=preload], link[rel=modulepreload]', (ls) =>
+        ls.map((l) => new URL(l.href).pathname));
+      for (const name of ['/cpr-trainer.js', '/cpr-trainer.wasm', '/cpr-trainer.data', '/host/main.js'])
+        assert.ok(asked.has(name), `${name} was not asked for`);
+      for (const [path, initiators] of asked) {
+        assert.ok(links.includes(path), `${path} is not preloaded`);
+        // A preload that the page's own request does not match is fetched a second time.
+        assert.deepEqual(initiators, ['parser'], `${path} was asked for by ${initiators.join(', ')}`);
+      }
+    } finally {
+      await context.close();
+    }
+  });
+});
