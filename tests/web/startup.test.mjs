@@ -1,8 +1,11 @@
 // The start in the browser: the page asks for the trainer, its data and its own modules at once,
 // from the links in its head, and each once; nothing is found only when a script asks for it.
+// The offline copy that follows downloads none of what the page has already loaded.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, serve, siteBuilt } from './harness.mjs';
+import { createServer } from 'node:http';
+import { launch, openPage, serve, siteBuilt, siteDir } from './harness.mjs';
+import { makeHandler } from '../../scripts/web-serve.mjs';
 
 const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
 const skip = !required && !siteBuilt() ? 'the site is not built (scripts/web build)' : false;
@@ -46,6 +49,33 @@ describe('the start', { skip }, () => {
       }
     } finally {
       await context.close();
+    }
+  });
+
+  test('the offline copy takes what the page loaded from the browser, not the network again', async () => {
+    // The site's own server, each answer's status kept by path.
+    const handler = makeHandler(siteDir);
+    /** @type {Map<string, number[]>} */
+    const answered = new Map();
+    const server = createServer((req, res) => {
+      const path = new URL(req.url, 'http://site').pathname;
+      res.on('finish', () => answered.set(path, [...(answered.get(path) ?? []), res.statusCode]));
+      handler(req, res);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const context = await chromium.browser.createBrowserContext();
+    try {
+      const opened = await openPage(context, null);
+      await opened.page.goto(`http://127.0.0.1:${server.address().port}/?locale=en&trace=scene`, { waitUntil: 'load' });
+      await opened.waitForLine(/Did Enter MainScene Scene$/, 30000);
+      // Whole once the worker is active: it takes charge only after every file is in its cache.
+      await opened.page.evaluate(() => navigator.serviceWorker.ready.then(() => undefined));
+      for (const name of ['/cpr-trainer.wasm', '/cpr-trainer.js', '/cpr-trainer.data', '/host/main.js'])
+        assert.deepEqual(answered.get(name), [200, 304], `${name}: ${answered.get(name)}`);
+    } finally {
+      await context.close();
+      server.closeAllConnections();
+      await new Promise((resolve) => server.close(resolve));
     }
   });
 });
