@@ -98,6 +98,17 @@ function pageWords(assets = join(root, 'assets')) {
 
 const WORDS_PLACEHOLDER = '<script type="application/json" id="page-words">{}</script>';
 const PRELOADS_PLACEHOLDER = '<!-- @PRELOADS@ -->';
+const WEBP_PLACEHOLDER = '<script type="application/json" id="page-webp">[]</script>';
+
+// The pictures that the web build turned into WebP (scripts/web-build), as the addresses the
+// trainer asks for: the PNG's.
+function webpPictures(site) {
+  const images = join(site, 'assets', 'Images');
+  if (!existsSync(images)) return [];
+  return filesBelow(images)
+    .filter((f) => f.endsWith('.webp') && !existsSync(join(images, f.replace(/\.webp$/, '.png'))))
+    .map((f) => `assets/Images/${f.replace(/\.webp$/, '.png')}`);
+}
 // The trainer's script (a classic script, as main.js adds it), its wasm (fetched by the
 // script) and its preloaded data (an XMLHttpRequest); a fetch's preload must match its
 // request's mode, hence crossorigin: both are same-origin CORS requests.
@@ -136,16 +147,26 @@ function writePage(site) {
   const html = readFileSync(join(page, 'index.html'), 'utf8');
   if (!html.includes(WORDS_PLACEHOLDER)) fail('index.html has no place for the page words');
   if (!html.includes(PRELOADS_PLACEHOLDER)) fail('index.html has no place for the preloads');
+  if (!html.includes(WEBP_PLACEHOLDER)) fail('index.html has no place for the WebP pictures');
   // Inside a script element nothing may close it: "<" goes as its JSON escape.
   const words = JSON.stringify(pageWords()).replace(/</g, '\\u003c');
   const entry = /<script type="module" src="([^"]+)"><\/script>/.exec(html);
   if (!entry) fail('index.html has no module script');
   const modules = moduleGraph(html, site, entry[1]).map((f) => `<link rel="modulepreload" href="${f}">`);
+  // The splash's pictures, in every language (the trainer decides which it shows; the offline
+  // copy takes the others from the HTTP cache): in memory when the first frames ask for them.
+  const splash = join(site, 'assets', 'Images', 'Splash');
+  const pictures = existsSync(splash)
+    ? filesBelow(splash).map((f) => `<link rel="preload" href="assets/Images/Splash/${f}" as="image">`)
+    : [];
   writeFileSync(
     join(site, 'index.html'),
     html
       .replace(WORDS_PLACEHOLDER, () => WORDS_PLACEHOLDER.replace('{}', words))
-      .replace(PRELOADS_PLACEHOLDER, () => [...TRAINER_PRELOADS, ...modules].join('\n')),
+      .replace(PRELOADS_PLACEHOLDER, () => [...TRAINER_PRELOADS, ...modules, ...pictures].join('\n'))
+      .replace(WEBP_PLACEHOLDER, () =>
+        WEBP_PLACEHOLDER.replace('[]', JSON.stringify(webpPictures(site)).replace(/</g, '\\u003c')),
+      ),
   );
 }
 
