@@ -22,9 +22,17 @@ add_library(Threads::Threads ALIAS cpr_no_threads)
 include_directories(SYSTEM ${staged})
 
 # C++ exceptions stay on (the platform turns one escaping app code into the unhandled-error
-# notice); JS-based exception handling, which every browser runs.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# notice). WebAssembly's own exception handling, which Chromium, Firefox and Safari run, throws
+# and catches inside the module: no JS trampoline around every call that may throw, so a
+# smaller module and faster calls than Emscripten's JS-based handling.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
+# The phone downloads and compiles every byte before the first frame: optimised for size.
+# The trainer's per-frame work is small beside the browser's drawing, and a scenario runs
+# the same at -Oz as at -O3.
+set(CMAKE_C_FLAGS_RELEASE "-Oz -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE "-Oz")
 
 # The site's program: cpr-trainer.js and cpr-trainer.wasm, with the small text resources
 # (settings, languages, the asset index) preloaded into /assets. Pictures and sounds are not

@@ -5,11 +5,13 @@
 // a self-signed certificate for that address (made once by openssl, kept beside the site), so
 // a phone on the same network can open the page after accepting the browser's warning.
 // Everything is sent with "no-cache" so that a new build is seen at once; the service worker
-// keeps the offline copy. Only regular files inside the site are served, with the security
+// keeps the offline copy. Each file carries an ETag of its content, so that asking again for
+// what the browser holds (the offline install after the page's start) costs a bare 304. Only regular files inside the site are served, with the security
 // headers the site's `_headers` lists (the same file tells any other web host what to send). Text, JSON, scripts and wasm go out gzip-compressed when asked for.
 import { createServer as createHttpServer } from 'node:http';
 import { createServer as createHttpsServer } from 'node:https';
 import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { existsSync, mkdirSync, readFileSync, realpathSync, statSync } from 'node:fs';
 import { networkInterfaces } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
@@ -25,6 +27,7 @@ const TYPES = {
   '.webmanifest': 'application/manifest+json; charset=utf-8',
   '.wasm': 'application/wasm',
   '.png': 'image/png',
+  '.webp': 'image/webp',
   '.jpg': 'image/jpeg',
   '.svg': 'image/svg+xml',
   '.mp3': 'audio/mpeg',
@@ -110,6 +113,7 @@ function headersOf(root) {
 export function makeHandler(siteDir) {
   const root = realpathSync(resolve(siteDir));
   const gzipped = new Map(); // path -> { mtimeMs, body }
+  const tags = new Map(); // path -> { mtimeMs, etag }
   const siteHeaders = headersOf(root);
 
   function fileFor(urlPath) {
@@ -153,7 +157,19 @@ export function makeHandler(siteDir) {
       'X-Content-Type-Options': 'nosniff',
     };
     let body = readFileSync(found.full);
-    if (COMPRESSIBLE.has(ext) && /\bgzip\b/.test(req.headers['accept-encoding'] ?? '')) {
+    let tag = tags.get(found.full);
+    if (!tag || tag.mtimeMs !== found.st.mtimeMs)
+      tags.set(found.full, (tag = { mtimeMs: found.st.mtimeMs, etag: createHash('sha256').update(body).digest('base64url').slice(0, 27) }));
+    const gzip = COMPRESSIBLE.has(ext) && /\bgzip\b/.test(req.headers['accept-encoding'] ?? '');
+    // The compressed body is another representation: another strong tag.
+    headers.ETag = `"${tag.etag}${gzip ? '-gz' : ''}"`;
+    if (COMPRESSIBLE.has(ext)) headers.Vary = 'Accept-Encoding';
+    const held = (req.headers['if-none-match'] ?? '').split(',').map((t) => t.trim());
+    if (held.includes(headers.ETag) || held.includes('*')) {
+      res.writeHead(304, headers).end();
+      return;
+    }
+    if (gzip) {
       let cached = gzipped.get(found.full);
       if (!cached || cached.mtimeMs !== found.st.mtimeMs) {
         cached = { mtimeMs: found.st.mtimeMs, body: gzipSync(body, { level: 9 }) };
@@ -161,7 +177,6 @@ export function makeHandler(siteDir) {
       }
       body = cached.body;
       headers['Content-Encoding'] = 'gzip';
-      headers.Vary = 'Accept-Encoding';
     }
     headers['Content-Length'] = body.length;
     res.writeHead(200, headers);

@@ -7,6 +7,7 @@
 #include "app/menu/LocalisedPicture.hpp"
 #include "app/shell/SceneHandler.hpp"
 #include "app/ui/DisplayUtility.hpp"
+#include "app/ui/GlobalFunction.hpp"
 #include "platform/core/Platform.hpp"
 
 namespace cpr {
@@ -49,6 +50,7 @@ void SplashScreen::create(plat::Group& view) {
     fadeIn.time = kFadeInTime;
     fadeIn.alpha = 1.0;
     fadeIn.onComplete = [this](plat::DisplayObject&) {
+        app_.require<GlobalFunction>().startBgMusic();
         app_.platform().get<plat::SceneManager>().gotoScene(
             "Scene.MainScene", plat::Value(app_.require<GlobalData>().FADE));
     };

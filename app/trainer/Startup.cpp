@@ -27,7 +27,6 @@ namespace cpr {
 namespace {
 
 constexpr const char* kAppBackground = "Images/Common/qel_app_background.jpg";
-constexpr const char* kBackgroundMusic = "Sounds/QEL_BG.mp3";
 constexpr double kBackgroundVolume = 0.2;
 
 }  // namespace
@@ -61,12 +60,8 @@ void startUp(App& app) {
         app.require<SystemLayer>().systemBgLayer->insert(background);
     }
     auto& audio = platform.get<plat::Audio>();
+    // The music itself starts as the splash ends (GlobalFunction::startBgMusic).
     audio.setVolume(kBackgroundVolume, GlobalData::BG_SOUND_CHANNEL);
-    plat::PlayOptions music;
-    music.channel = GlobalData::BG_SOUND_CHANNEL;
-    music.loops = -1;
-    music.fadeIn = GlobalData::FADE_IN_SECOND;
-    audio.play(audio.loadSound(kBackgroundMusic), music);
 
     registerScenes(app);
     scenes.gotoScene("Scene.splashScreen");

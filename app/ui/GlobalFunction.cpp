@@ -131,6 +131,19 @@ void GlobalFunction::swapGlowTextDirAndClearOldText() {
     }
 }
 
+void GlobalFunction::startBgMusic() {
+    auto& audio = platform_.get<plat::Audio>();
+    if (audio.isPlaying(GlobalData::BG_SOUND_CHANNEL) ||
+        audio.isPaused(GlobalData::BG_SOUND_CHANNEL)) {
+        return;
+    }
+    plat::PlayOptions music;
+    music.channel = GlobalData::BG_SOUND_CHANNEL;
+    music.loops = -1;
+    music.fadeIn = GlobalData::FADE_IN_SECOND;
+    audio.play(audio.loadSound(kBgMusic), music);
+}
+
 void GlobalFunction::playBgMusic() {
     auto& audio = platform_.get<plat::Audio>();
     if (audio.isPaused(GlobalData::BG_SOUND_CHANNEL)) audio.resume(GlobalData::BG_SOUND_CHANNEL);

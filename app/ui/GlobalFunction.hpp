@@ -8,6 +8,8 @@
 // snapshot whose blur is rendered once, when first drawn. swapGlowTextDirAndClearOldText
 // switches the folder new glow images go to and empties it.
 //
+// startBgMusic starts the background music, looping and fading in, unless it plays already;
+// the splash starts it as it ends, so that the splash's pictures come first on a slow network.
 // playBgMusic resumes the background music channel if it is paused; stopBgMusic pauses it if it
 // plays (never stops it). print_r dumps a value to the console while the request handlers'
 // debug switch (networkDebugStatus) is on. deepCopyTable copies tables all the way down.
@@ -86,6 +88,8 @@ class GlobalFunction {
     GlowTextPtr newText(const NewTextOptions& options);
 
     void swapGlowTextDirAndClearOldText();
+    static constexpr const char* kBgMusic = "Sounds/QEL_BG.mp3";
+    void startBgMusic();
     void playBgMusic();
     void stopBgMusic();
     void print_r(const plat::Value& value);

@@ -1,21 +1,30 @@
 #!/usr/bin/env node
 // The trainer's figures in headless Chromium, from the built site (scripts/web build):
-//   node bench/web/run.mjs [--scale N] [--runs N] [--json]
+//   node bench/web/run.mjs [--scale N] [--runs N] [--phone] [--json]
+// --phone: as a mid-range phone, 851×393 CSS pixels at 2.75, the CPU slowed 4×, the network
+// 9 Mbit/s down with 85 ms of latency.
 // - start: from the page's navigation to its first frame, and to the menu's first frame;
 // - download: the bytes on the wire (gzip, as scripts/web serve sends them) until the menu
 //   shows: the wasm, the scripts, the pictures;
 // - frames: the main thread's time in each animation frame (the trainer's frame: its loop,
 //   its drawing calls), per screen of bench/web/busiest.txt: the steady frames (a second
 //   and more after the screen was entered, when it is built and its pictures are in) as
-//   median, 95th percentile and worst, and the worst frame while the screen was being built.
+//   median, 95th percentile and worst, and the worst frame while the screen was being built;
+// - offline install: the bytes the server sends from the navigation until the service worker
+//   holds the whole offline copy (a fresh browser, the page's own loads included).
+import { createServer } from 'node:http';
 import { launch, serve, siteBuilt, siteDir } from '../../tests/web/harness.mjs';
+import { makeHandler } from '../../scripts/web-serve.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
   const i = args.indexOf(name);
   return i >= 0 ? Number(args[i + 1]) : fallback;
 };
-const scale = option('--scale', 1);
+const phone = args.includes('--phone');
+const scale = option('--scale', phone ? 2.75 : 1);
+const viewport = phone ? { width: 851, height: 393, isMobile: true, hasTouch: true } : { width: 1280, height: 720 };
+const PHONE_NETWORK = { offline: false, latency: 85, downloadThroughput: (9e6 / 8), uploadThroughput: (3e6 / 8) };
 const runs = option('--runs', 3);
 const asJson = args.includes('--json');
 
@@ -49,11 +58,15 @@ function quantile(values, q) {
 async function once(browser, url) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
-  await page.setViewport({ width: 1280, height: 720, deviceScaleFactor: scale });
+  await page.setViewport({ ...viewport, deviceScaleFactor: scale });
   await page.evaluateOnNewDocument(FRAME_TIMER);
   const cdp = await page.createCDPSession();
   await cdp.send('Network.enable');
   await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+  if (phone) {
+    await cdp.send('Network.emulateNetworkConditions', PHONE_NETWORK);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  }
   const bytes = new Map(); // requestId -> { url, size }
   let menuShown = false;
   const firstScreen = { total: 0, byKind: {} };
@@ -64,7 +77,7 @@ async function once(browser, url) {
     entry.size = e.encodedDataLength;
     if (menuShown) return;
     const path = new URL(entry.url).pathname;
-    const kind = path.endsWith('.wasm') ? 'wasm' : path.endsWith('.js') ? 'scripts' : /\.(png|jpg)$/.test(path) ? 'pictures' : /\.mp3$/.test(path) ? 'sounds' : 'other';
+    const kind = path.endsWith('.wasm') ? 'wasm' : path.endsWith('.js') ? 'scripts' : /\.(png|jpg|webp)$/.test(path) ? 'pictures' : /\.mp3$/.test(path) ? 'sounds' : 'other';
     firstScreen.byKind[kind] = (firstScreen.byKind[kind] ?? 0) + entry.size;
     firstScreen.total += entry.size;
   });
@@ -105,6 +118,41 @@ async function once(browser, url) {
   return result;
 }
 
+// The offline install in a fresh context: every byte the server sends (bodies as sent, gzip
+// where it compresses) from the navigation until the worker is active, which it becomes only
+// once its cache holds every file.
+async function offlineInstall(browser) {
+  const handler = makeHandler(siteDir);
+  let sent = 0;
+  const server = createServer((req, res) => {
+    const end = res.end.bind(res);
+    res.end = (body, ...rest) => {
+      sent += body?.length ?? 0;
+      return end(body, ...rest);
+    };
+    handler(req, res);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.setViewport({ ...viewport, deviceScaleFactor: scale });
+    if (phone) {
+      const cdp = await page.createCDPSession();
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', PHONE_NETWORK);
+    }
+    const t0 = Date.now();
+    await page.goto(`http://127.0.0.1:${server.address().port}/?locale=en`, { waitUntil: 'load' });
+    await page.evaluate(() => navigator.serviceWorker.ready.then(() => undefined));
+    return { bytes: sent, ms: Date.now() - t0 };
+  } finally {
+    await context.close();
+    server.closeAllConnections();
+    await new Promise((resolve) => server.close(resolve));
+  }
+}
+
 const site = await serve(siteDir);
 const chromium = await launch();
 try {
@@ -127,6 +175,7 @@ try {
     firstScreenBytes: results[0].firstScreen,
     frameMs: Object.fromEntries(Object.entries(byScreen).map(([s, v]) => [s, { frames: v.length, median: +quantile(v, 0.5).toFixed(3), p95: +quantile(v, 0.95).toFixed(3), max: +Math.max(...v).toFixed(3), building: +(building[s] ?? 0).toFixed(1) }])),
     scriptEnd: results.map((r) => r.end),
+    offlineInstall: await offlineInstall(chromium.browser),
   };
   if (asJson) {
     console.log(JSON.stringify(summary, null, 2));
@@ -137,6 +186,7 @@ try {
     console.log(`first screen download ${kb(summary.firstScreenBytes.total)} compressed: ${Object.entries(summary.firstScreenBytes.byKind).map(([k, v]) => `${k} ${kb(v)}`).join(', ')}`);
     console.log(`frame main-thread time at device scale ${scale} (ms): screen, steady frames, median, p95, worst; worst while building`);
     for (const [s, f] of Object.entries(summary.frameMs)) console.log(`  ${s.padEnd(16)} ${String(f.frames).padStart(5)} ${f.median.toFixed(2).padStart(6)} ${f.p95.toFixed(2).padStart(6)} ${f.max.toFixed(2).padStart(7)}   ${f.building.toFixed(1).padStart(6)}`);
+    console.log(`offline install       ${(summary.offlineInstall.bytes / 1e6).toFixed(2)} MB sent, whole after ${(summary.offlineInstall.ms / 1000).toFixed(1)} s`);
     console.log(`scripts: ${[...new Set(summary.scriptEnd)].join('; ')}`);
   }
 } finally {

@@ -293,6 +293,12 @@ TEST(AssetManifest, EverySoundIsAnMp3OfItsListedLength) {
         if (e.record["maxSeconds"].isNumber()) {
             EXPECT_LE(*seconds, e.record["maxSeconds"].asNumber());
         }
+        // The download a second of sound costs; 2 % over the rate for the Info frame and the
+        // encoder's delay and padding, which the playing time leaves out.
+        if (e.record["maxKbps"].isNumber()) {
+            const double kbps = static_cast<double>(bytes->size()) * 8.0 / *seconds / 1000.0;
+            EXPECT_LE(kbps, e.record["maxKbps"].asNumber() * 1.02);
+        }
     }
 }
 

@@ -79,7 +79,11 @@ TEST_F(Flow, StartUpBringsTheGlobalsUpAndEntersTheSplashFirst) {
               std::vector<std::string>{"Scene.splashScreen"});
 }
 
-TEST_F(Flow, MusicFadesInToAFifthAndLoopsWithoutEnd) {
+// Not during the splash, whose pictures come first on a slow network.
+TEST_F(Flow, MusicStartsAsTheSplashEndsFadesInToAFifthAndLoopsWithoutEnd) {
+    p->advance(1400);
+    EXPECT_FALSE(audio.isPlaying(kMusic));
+    p->advance(150);
     EXPECT_TRUE(audio.isPlaying(kMusic));
     EXPECT_DOUBLE_EQ(audio.volume(kMusic), 0.2);
     EXPECT_LT(audio.level(kMusic), 0.01);

@@ -51,7 +51,7 @@ for (const engine of enginesFor()) describe(`the offline copy in ${engine.title}
   // The next build changes the trainer's script (a mark at its end) and a picture that the
   // main menu loads (64 bytes longer).
   const SCRIPT = 'cpr-trainer.js';
-  const PICTURE = 'assets/Images/Common/doctor.png';
+  const PICTURE = 'assets/Images/Common/doctor.webp';
   const nextBuild = (mark) => {
     const script = join(copy, SCRIPT);
     writeFileSync(script, `${readFileSync(script, 'utf8')}\n// ${mark}\n`);

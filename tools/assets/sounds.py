@@ -24,6 +24,9 @@ MP3_FRAME = 1152  # samples per MPEG-1 layer III frame
 MUSIC_BPM = 60
 MUSIC_BARS = 8
 MUSIC_GAIN = 0.55  # peak headroom before encoding; the app plays it at volume 0.2
+# Soft pads and bells under the app's voice at volume 0.2: 64 kbit/s joint stereo, the rate of
+# the speech, keeps them clean at half the download of 128.
+MUSIC_KBPS = 64
 
 # Reminder texts: one file serves both directions of each check, so each says what is
 # wrong and what to do in a way that is right whichever way it is wrong.
@@ -313,8 +316,7 @@ def _music(path, tmp):
             frames += struct.pack("<hh", int(round(buf[0][i] * gain * 32767)),
                                   int(round(buf[1][i] * gain * 32767)))
         w.writeframes(bytes(frames))
-    cmd = ["lame", "--quiet", "--noreplaygain", "-q", "2", "--cbr", "-b", "128", wav, path]
-    _run(cmd)
+    _lame(wav, path, mono=False, bitrate=MUSIC_KBPS)
 
 
 def generate(out_dir):

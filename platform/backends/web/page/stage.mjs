@@ -97,15 +97,76 @@ function pageWords(assets = join(root, 'assets')) {
 }
 
 const WORDS_PLACEHOLDER = '<script type="application/json" id="page-words">{}</script>';
+const PRELOADS_PLACEHOLDER = '<!-- @PRELOADS@ -->';
+const WEBP_PLACEHOLDER = '<script type="application/json" id="page-webp">[]</script>';
+
+// The pictures that the web build turned into WebP (scripts/web-build), as the addresses the
+// trainer asks for: the PNG's.
+function webpPictures(site) {
+  const images = join(site, 'assets', 'Images');
+  if (!existsSync(images)) return [];
+  return filesBelow(images)
+    .filter((f) => f.endsWith('.webp') && !existsSync(join(images, f.replace(/\.webp$/, '.png'))))
+    .map((f) => `assets/Images/${f.replace(/\.webp$/, '.png')}`);
+}
+// The trainer's script (a classic script, as main.js adds it), its wasm (fetched by the
+// script) and its preloaded data (an XMLHttpRequest); a fetch's preload must match its
+// request's mode, hence crossorigin: both are same-origin CORS requests.
+const TRAINER_PRELOADS = [
+  '<link rel="preload" href="cpr-trainer.wasm" as="fetch" type="application/wasm" crossorigin>',
+  '<link rel="preload" href="cpr-trainer.js" as="script">',
+  '<link rel="preload" href="cpr-trainer.data" as="fetch" crossorigin>',
+];
+
+// Every module that the page's entry imports, directly or through others, as site paths:
+// static imports only, bare names through the page's import map.
+function moduleGraph(html, site, entry) {
+  const map = /<script type="importmap">([\s\S]*?)<\/script>/.exec(html);
+  const imports = map ? (JSON.parse(map[1]).imports ?? {}) : {};
+  const resolve = (from, name) => {
+    if (name.startsWith('./') || name.startsWith('../')) return join(dirname(from), name).split(sep).join('/');
+    const prefix = Object.keys(imports).find((p) => name.startsWith(p));
+    if (!prefix) fail(`${from} imports ${name}, which the import map does not name`);
+    return join(imports[prefix], name.slice(prefix.length)).split(sep).join('/');
+  };
+  const found = [];
+  const wanted = [entry];
+  while (wanted.length) {
+    const file = wanted.shift();
+    if (found.includes(file)) continue;
+    if (!existsSync(join(site, file))) fail(`the page's module ${file} is not in the site`);
+    found.push(file);
+    const body = readFileSync(join(site, file), 'utf8');
+    for (const m of body.matchAll(/^\s*(?:import|export)\s+(?:[\w*{}\s,$]+\s+from\s+)?['"]([^'"]+)['"]/gm))
+      wanted.push(resolve(file, m[1]));
+  }
+  return found;
+}
 
 function writePage(site) {
   const html = readFileSync(join(page, 'index.html'), 'utf8');
   if (!html.includes(WORDS_PLACEHOLDER)) fail('index.html has no place for the page words');
+  if (!html.includes(PRELOADS_PLACEHOLDER)) fail('index.html has no place for the preloads');
+  if (!html.includes(WEBP_PLACEHOLDER)) fail('index.html has no place for the WebP pictures');
   // Inside a script element nothing may close it: "<" goes as its JSON escape.
   const words = JSON.stringify(pageWords()).replace(/</g, '\\u003c');
+  const entry = /<script type="module" src="([^"]+)"><\/script>/.exec(html);
+  if (!entry) fail('index.html has no module script');
+  const modules = moduleGraph(html, site, entry[1]).map((f) => `<link rel="modulepreload" href="${f}">`);
+  // The splash's pictures, in every language (the trainer decides which it shows; the offline
+  // copy takes the others from the HTTP cache): in memory when the first frames ask for them.
+  const splash = join(site, 'assets', 'Images', 'Splash');
+  const pictures = existsSync(splash)
+    ? filesBelow(splash).map((f) => `<link rel="preload" href="assets/Images/Splash/${f}" as="image">`)
+    : [];
   writeFileSync(
     join(site, 'index.html'),
-    html.replace(WORDS_PLACEHOLDER, () => WORDS_PLACEHOLDER.replace('{}', words)),
+    html
+      .replace(WORDS_PLACEHOLDER, () => WORDS_PLACEHOLDER.replace('{}', words))
+      .replace(PRELOADS_PLACEHOLDER, () => [...TRAINER_PRELOADS, ...modules, ...pictures].join('\n'))
+      .replace(WEBP_PLACEHOLDER, () =>
+        WEBP_PLACEHOLDER.replace('[]', JSON.stringify(webpPictures(site)).replace(/</g, '\\u003c')),
+      ),
   );
 }
 
@@ -115,12 +176,13 @@ function main() {
     fail('usage: stage.mjs SITE_DIR [--settings FILE]');
   if (!existsSync(site)) fail(`${site} does not exist`);
   for (const name of PAGE_FILES) cpSync(join(page, name), join(site, name));
-  writePage(site);
   for (const name of NOTICE_FILES) cpSync(join(root, name), join(site, name));
   rmSync(join(site, 'host'), { recursive: true, force: true });
   // The contract's types are for the checks, not for the browser.
   cpSync(join(page, 'host'), join(site, 'host'), { recursive: true, filter: (f) => !f.endsWith('.d.ts') });
   copyVendor(site);
+  // After the modules, whose imports it lists.
+  writePage(site);
   const headers = siteHeaders(readFileSync(join(site, 'index.html'), 'utf8'), buildSettings(site, settingsFile));
   writeFileSync(join(site, '_headers'), headersFile(headers));
 

@@ -2,8 +2,9 @@
 // the build. stage.mjs writes the build's name and its files with their SHA-256 digests into
 // the two lines below when it puts the page into a site.
 //
-// A new build installs a cache of its own, each file fetched past the HTTP cache and checked
-// against its digest, so a cache holds one build whole or is not made. Once whole it is the
+// A new build installs a cache of its own, each file asked of the server again (what the page
+// has just loaded comes from the browser's HTTP cache once the server confirms it unchanged)
+// and checked against its digest, so a cache holds one build whole or is not made. Once whole it is the
 // newest build, and every page that opens from then on runs it. A page that is open keeps the
 // build it opened with to its end, whichever worker answers it: a running trainer never mixes
 // two builds' files. A build's cache goes once it is neither the newest nor an open page's.
@@ -109,7 +110,7 @@ worker.addEventListener('install', (event) => {
       const cache = await caches.open(CACHE);
       await Promise.all(
         FILES.map(async ([path, integrity]) => {
-          const response = await fetch(new Request(path, { cache: 'reload', integrity }));
+          const response = await fetch(new Request(path, { cache: 'no-cache', integrity }));
           if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
           await cache.put(path, response);
         }),

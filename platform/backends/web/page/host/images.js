@@ -14,7 +14,9 @@ function makeCanvas(width, height) {
 }
 
 export class ImageHost {
-  constructor() {
+  /** @param {Iterable<string>} webp the addresses of PNGs that the site serves as WebP */
+  constructor(webp = []) {
+    this.webp = new Set(webp);
     this.images = new Map(); // id -> { source, width, height, tints: Map }
     this.loading = new Map(); // id -> generation, so that a released id reports nothing
     this.generation = 0;
@@ -85,7 +87,9 @@ export class ImageHost {
     this.loading.set(id, generation);
     const img = new Image();
     img.decoding = 'async';
-    img.src = text(url);
+    const address = text(url);
+    // The same pixels in a smaller file, where the site has one.
+    img.src = this.webp.has(address) ? address.replace(/\.png$/, '.webp') : address;
     img.decode().then(
       () => this.finish(id, generation, img),
       () => this.finish(id, generation, null),

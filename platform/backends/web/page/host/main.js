@@ -71,7 +71,7 @@ function notice(message) {
 
 const canvas = /** @type {HTMLCanvasElement} */ (document.getElementById('screen'));
 const texts = new TextHost();
-const images = new ImageHost();
+const images = new ImageHost(JSON.parse(document.getElementById('page-webp')?.textContent || '[]'));
 const screenHost = new Screen(canvas, images, texts);
 const audio = new AudioHost();
 const http = new HttpHost();
