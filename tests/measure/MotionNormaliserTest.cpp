@@ -154,7 +154,7 @@ TEST(MotionNormaliser, TheTimeLineFollowsTheSensorHoweverTheEventsAreDelivered) 
         // (The last of a frame is stamped up to its dispatching after it was taken.)
         {{"late bursts, no interval, stamped at dispatch", 0, 1, 1, 0, false, true, true, 1000,
           0.6},
-         40},
+         32},
         {{"batches of 5 to 10, no interval, stamped at dispatch", 0, 5, 10, 0, false, true, false,
           400, 0.6},
          8},
