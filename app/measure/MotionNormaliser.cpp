@@ -111,39 +111,50 @@ double MotionNormaliser::stepOf(const RawMotion& reading) const {
     return milliseconds_ || (!intervalUnitKnown_ && interval >= 1.0) ? interval : interval * 1000.0;
 }
 
-std::optional<double> MotionNormaliser::restOfGroup(const RawMotion& reading,
-                                                    std::span<const RawMotion> following,
-                                                    bool all) const {
-    double rest = 0;
-    const RawMotion* before = &reading;
+double MotionNormaliser::mapped(const RawMotion& reading) const {
+    if (!reading.hasStamp || !std::isfinite(reading.stamp) || !offsetKnown_) return reading.arrival;
+    return reading.stamp + offset_;
+}
+
+// Each event handed over after this one in the frame was taken at least its step after it and
+// no later than its own stamp: the lowest of those stamps less the steps before them is the
+// latest this one can have been taken. (A browser stamps an event when it dispatches it; a
+// loaded page's events of one frame are stamped milliseconds apart, the last soon after the
+// sensor took it.)
+MotionNormaliser::Bound MotionNormaliser::boundOf(double stamp,
+                                                  std::span<const RawMotion> following,
+                                                  bool all) const {
+    double bound = stamp, rest = 0;
     for (const RawMotion& next : following) {
-        const bool stamped = before->hasStamp && next.hasStamp && std::isfinite(before->stamp) &&
-                             std::isfinite(next.stamp);
-        const double gap = stamped ? next.stamp - before->stamp : next.arrival - before->arrival;
-        if (gap > kSameGroup) return rest;
-        rest += stepOf(next);
-        before = &next;
+        const double step = stepOf(next);
+        // An absurd interval says nothing of when the events before it were taken.
+        if (!(step <= kStallGap)) return {bound, rest, false};
+        rest += step;
+        bound = std::min(bound, mapped(next) - rest);
     }
-    if (!all) return std::nullopt;
-    return rest;
+    return {bound, rest, all};
 }
 
 NormalisedMotion MotionNormaliser::add(const RawMotion& reading,
                                        std::span<const RawMotion> following, bool all) {
     const double stamp = stampOf(reading);
     const std::optional<double> interval = intervalMs(reading);
-    // When it was taken, by its group: the events after it in the group were taken after it.
-    // When the rest of the group is not all known, it is only known to be no later.
-    const std::optional<double> rest = restOfGroup(reading, following, all);
-    const double own = stamp - rest.value_or(0.0);
+    // When it was taken, by the events handed over after it. When they are not all known, it
+    // is only known to be no later.
+    const Bound bound = boundOf(stamp, following, all);
+    const double own = bound.at;
+    const bool lastOfFrame = following.empty() && all;
     double time = own;
     bool exact = false;
     if (started_) {
-        const double gap = stamp - lastStamp_;
-        if (gap > kSameGroup) {
-            newGroup(gap);
+        // A frame's events were taken in the time since the frame before (its last stamp).
+        if (frameEnded_) {
+            newGroup(stamp - lastStamp_);
+            frameFrom_ = lastStamp_;
+            frameSteps_ = 0;
         } else {
             ++group_.events;
+            if (group_.gap > 0) group_.gap += std::max(0.0, stamp - lastStamp_);
         }
         if (interval && !spacingJudged_) {
             if (*interval != firstReported_) {
@@ -161,31 +172,36 @@ NormalisedMotion MotionNormaliser::add(const RawMotion& reading,
         // (A step that reaches past the stamp only by the rounding of the sums is on time.)
         const double stepped = time_ + step;
         time = stepped <= own + kRounding ? stepped : own;
-        // A group whose stamp came much later than its events could fill: the events between
-        // were dropped (a stalled page), and the gap is real. (A page late in handing events
-        // over hands over those that came meanwhile with them, so its groups fill their gaps.)
-        if (gap > kSameGroup && rest) {
-            const double filled = step + *rest;
-            if (gap - filled > filled + kDropMargin) {
-                time = std::max(time, own);
-                // The spacing is judged on events that follow each other: afresh after a gap.
-                if (!spacingJudged_) {
-                    spaced_ = 0;
-                    first_ = last_ = {};
-                }
+        // A frame whose stamps came much later after the frame before than its events fill:
+        // the events between were dropped (a stalled page), and the gap is real. A page late
+        // in handing events over hands over those that came meanwhile with them, and they fill
+        // the time; it stamps each as it dispatches it, the last up to the whole frame's
+        // dispatching after it was taken, which can never take as long as the sensor took over
+        // them (a page that slow never catches up). (The time line's own lag behind the stamps,
+        // an interval that is not the spacing, is no gap: the spacing makes it up.)
+        frameSteps_ += step;
+        const double elapsed = own - frameFrom_;
+        if (bound.tight && elapsed - frameSteps_ > frameSteps_ + bound.rest + kDropMargin) {
+            time = own;
+            // The spacing is judged on events that follow each other: afresh after a gap.
+            if (!spacingJudged_) {
+                spaced_ = 0;
+                first_ = last_ = {};
             }
         }
-        if (rest) time = std::max(time, own - kMaxBehind);
+        if (bound.tight) time = std::max(time, own - kMaxBehind);
         time = std::max(time, time_);
         exact = interval && spacing_ == 0 && time == time_ + *interval;
     } else {
         started_ = true;
         group_ = {0, 1};
+        frameFrom_ = stamp;
         if (interval) firstReported_ = *interval;
     }
     const bool afterDelivered = previousDelivered_;
     time_ = time;
     lastStamp_ = std::max(lastStamp_, stamp);
+    frameEnded_ = lastOfFrame;
     previousDelivered_ = false;
 
     NormalisedMotion out;

@@ -8,19 +8,22 @@
 // - the direction of the axes by the one rule of AxisDirection, judged on the first readings
 //   and kept once clear (a phone turned over for a moment is still the same sensor);
 // - the time line. A reading is taken one interval after the one before (without an
-//   interval, one period of the events' own spacing, read from the groups they come in), but
-//   never later than its own time stamp, never more than kMaxBehind before it, and right at it
-//   when the events before it were dropped. Events handed over together (a busy page's batch,
-//   stamped within microseconds of each other) share the stamp of the last of them: each is
-//   taken as many intervals (or periods) before it as there are events after it in the group,
-//   so a batch spreads back over the time it was taken in instead of each event counting as a
-//   period later, and a page late in handing events over does not move them. A group whose
-//   stamp came much later than its events could fill follows events the browser dropped while
-//   the page was stalled: the gap is real, and the analyser sees it (a long stall is a pause).
-//   An absurd interval is cut to the stamps' gap. A fixed interval that is not the events'
-//   spacing (Chromium says 16 ms and fires every 16.67) is judged against the stamps of the
-//   events that came on time over kSpacingBaseline events and replaced by their spacing, and
-//   the time line makes up for the events before, kCatchUp of a step at a time.
+//   interval, one period of the events' own spacing, read from the frames they come in), but
+//   never later than it can have been by the stamps of its frame, never more than kMaxBehind
+//   before that, and right at it when the events before it were dropped. A browser stamps an
+//   event when it dispatches it: a busy page's events, handed over late in one frame, carry
+//   stamps of their delivery, milliseconds apart, the last soon after the sensor took it.
+//   Each event after a reading in its frame was taken at least its step after it and no later
+//   than its own stamp, so the lowest of those stamps less the steps before them bounds the
+//   reading: a frame spreads back over the time it was taken in instead of each event counting
+//   as a period later, and a page late in handing events over does not move them. A frame
+//   whose stamps came much later after the frame before than its events fill follows events
+//   the browser dropped while the page was stalled: the gap is real, and the analyser sees it
+//   (a long stall is a pause). An absurd interval is cut to the stamps' bound. A fixed interval
+//   that is not the events' spacing (Chromium says 16 ms and fires every 16.67) is judged
+//   against the stamps of the events that came on time over kSpacingBaseline events and
+//   replaced by their spacing, and the time line makes up for the events before, kCatchUp of
+//   a step at a time.
 //   The stamps are put onto the loop clock by the first event's arrival; without stamps the
 //   arrival stands in for them.
 // - events without values (a sensor starting, a browser giving null) are skipped and counted;
@@ -73,21 +76,20 @@ class MotionNormaliser {
     static constexpr int kGravityWindow = 64;       // readings whose mean is gravity
     static constexpr double kNoGravityBelow = 0.3;  // g: a mean below carries no gravity
     static constexpr int kEmptyForNoGravity = 120;  // events without values in a row
-    static constexpr double kDropMargin = 50.0;     // ms a group's gap exceeds what it fills by
+    static constexpr double kDropMargin = 50.0;     // ms a frame's gap exceeds what it fills by
     static constexpr double kMaxBehind = 5000.0;    // ms a reading may be taken before its stamp
     static constexpr int kSpacingSample = 60;       // events to find one on time in
     static constexpr int kSpacingBaseline = 300;    // events that judge a fixed interval
     static constexpr double kCatchUp = 0.05;        // of a step, while making up for it
-    static constexpr double kSameGroup = 0.5;   // ms between stamps of events handed over together
-    static constexpr double kStallGap = 250.0;  // ms: a longer gap is no part of the spacing
-    static constexpr int kSpacingGroups = 16;   // groups the events' spacing is read from
+    static constexpr double kStallGap = 250.0;      // ms: a longer gap is no part of the spacing
+    static constexpr int kSpacingGroups = 16;       // groups the events' spacing is read from
     static constexpr double kFirstPeriod = 1000.0 / 60.0;  // ms, before the spacing is known
 
     // Forgets everything: the next reading is the first of a run.
     void reset() { *this = MotionNormaliser{}; }
-    // One reading; `following` are the readings handed over after it in the same delivery
-    // (those of its group, handed over together, tell how long before its stamp it was taken);
-    // `all` false when more were handed over than `following` holds.
+    // One reading; `following` are the readings handed over after it in the same frame (they
+    // tell how long before its stamp it was taken, and the last of a frame has none); `all`
+    // false when more were handed over than `following` holds.
     NormalisedMotion add(const RawMotion& reading, std::span<const RawMotion> following = {},
                          bool all = true);
 
@@ -103,10 +105,15 @@ class MotionNormaliser {
     double stampOf(const RawMotion& reading);  // ms on the loop clock
     std::optional<double> intervalMs(const RawMotion& reading);
     double stepOf(const RawMotion& reading) const;  // ms: its interval, or the spacing
-    // ms from `reading` to the last of its group; none when `following` ends inside it and
-    // is not `all`
-    std::optional<double> restOfGroup(const RawMotion& reading,
-                                      std::span<const RawMotion> following, bool all) const;
+    double mapped(const RawMotion& reading) const;  // its stamp on the loop clock, once known
+    // ms on the loop clock: the latest a reading stamped `stamp` can have been taken, by the
+    // readings handed over after it; tight when they are all known.
+    struct Bound {
+        double at = 0;
+        double rest = 0;  // ms: the steps of the readings after it
+        bool tight = false;
+    };
+    Bound boundOf(double stamp, std::span<const RawMotion> following, bool all) const;
     double spacing() const;  // ms, the events' own
     void newGroup(double gap);
     // One more event's stamp (ms) against the fixed interval it reports (ms).
@@ -115,13 +122,16 @@ class MotionNormaliser {
 
     // Time line
     bool started_ = false;
-    double time_ = 0;       // ms, of the event before
-    double lastStamp_ = 0;  // ms, of the event before, on the loop clock
+    double time_ = 0;          // ms, of the event before
+    double lastStamp_ = 0;     // ms, of the event before, on the loop clock
+    bool frameEnded_ = false;  // the event before was the last handed over in its frame
+    double frameFrom_ = 0;     // ms: the last stamp of the frame before, on the loop clock
+    double frameSteps_ = 0;    // ms: the steps of this frame's events so far
     bool offsetKnown_ = false;
     double offset_ = 0;  // ms: loop clock less the sensor's, at the first event
     bool intervalUnitKnown_ = false;
     bool milliseconds_ = false;
-    // The spacing: each group of events handled together was taken in the gap before it.
+    // The spacing: each frame's events were taken in the gap before its last stamp.
     struct Group {
         double gap = 0;  // ms from the group before
         int events = 0;

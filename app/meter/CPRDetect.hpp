@@ -86,9 +86,9 @@ class CPRDetect {
     Callback callback_;
     SignalChain chain_;
     MotionNormaliser normaliser_;
-    // The readings after the one being fed, as the normaliser takes them (a group handed over
-    // together is seldom longer).
-    std::array<RawMotion, 64> following_{};
+    // The readings after the one being fed, as the normaliser takes them (a busy page's frame
+    // of events: two seconds of them at 120 a second).
+    std::array<RawMotion, 256> following_{};
     Resampler resampler_;
     std::optional<double> firstTime_;  // ms: when the run's first reading was taken
 

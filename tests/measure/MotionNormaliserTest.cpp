@@ -28,6 +28,7 @@ constexpr std::size_t kSettled = 20;       // events after the run's first group
 struct Sent {
     RawMotion raw;
     double taken;  // ms, when the sensor took it (on the loop clock)
+    int delivery;  // the frame it was handed over in
 };
 
 // How a stream is delivered.
@@ -38,7 +39,11 @@ struct Delivery {
     int stalls;              // 1-s stalls whose events are dropped, one every 10 s
     bool absurd;             // one event says an hour passed
     bool stamps;             // the events carry time stamps
-    bool lateTicks = false;  // a busy page hands over what came due every 16 to 400 ms
+    bool lateTicks = false;  // a busy page hands over what came due every 16 to tickMax ms
+    double tickMax = 400;    // ms
+    // ms between the stamps of events handed over together: a browser stamps each event as
+    // it dispatches it, and a loaded page's listener takes a while over each
+    double dispatch = 1e-3;
 };
 
 // 60 s at 60 a second with jitter: stamps on the page's clock (an epoch of its own), each group
@@ -55,9 +60,11 @@ std::vector<Sent> stream(const Delivery& d) {
         if (!stalled) taken.push_back(t);
     }
     std::vector<Sent> out;
-    std::uniform_real_distribution<double> tickGap(16.0, 400.0);
+    std::uniform_real_distribution<double> tickGap(16.0, d.tickMax);
     double tick = taken.front();
     std::size_t i = 0;
+    int delivery = 0;
+    double dispatchedLast = -1e9;
     while (i < taken.size()) {
         std::size_t n =
             std::min<std::size_t>(static_cast<std::size_t>(groupSize(rng)), taken.size() - i);
@@ -65,10 +72,19 @@ std::vector<Sent> stream(const Delivery& d) {
         if (d.lateTicks) {
             while (tick < taken[i])
                 tick += tickGap(rng);
-            for (n = 1; i + n < taken.size() && taken[i + n] <= tick; ++n) {
+            // (The page comes to a tick only when it has dispatched the events before.)
+            tick = std::max(tick, dispatchedLast);
+            // (A stall hands over what came before it: the events it drops leave a gap.)
+            const auto stallAfter = [&](std::size_t k) {
+                return k + 1 < taken.size() && taken[k + 1] - taken[k] > 500;
+            };
+            for (n = 1; i + n < taken.size() && taken[i + n] <= tick && !stallAfter(i + n - 1);
+                 ++n) {
             }
             // (The sensor goes on: the last events are not handed over long after.)
-            handed = i + n < taken.size() ? tick : std::min(tick, taken.back() + 1);
+            handed = stallAfter(i + n - 1)  ? std::min(tick, taken[i + n - 1] + 1)
+                     : i + n < taken.size() ? tick
+                                            : std::min(tick, taken.back() + 1);
         }
         for (std::size_t k = 0; k < n; ++k, ++i) {
             RawMotion r;
@@ -80,15 +96,19 @@ std::vector<Sent> stream(const Delivery& d) {
             if (d.absurd && i == 1800) r.interval = 3600.0 * 1000.0;
             r.intervalUnit = MotionIntervalUnit::Judged;
             r.hasStamp = d.stamps;
-            r.stamp = handed + 1e-3 * static_cast<double>(k) - 900.0;  // the page's own epoch
-            r.arrival = handed + kArrivalDelay;
-            out.push_back({r, taken[i]});
+            // (The page dispatches one event after the other.)
+            const double dispatched = std::max(handed, dispatchedLast + d.dispatch);
+            dispatchedLast = dispatched;
+            r.stamp = dispatched - 900.0;  // the page's own epoch
+            r.arrival = dispatched + kArrivalDelay;
+            out.push_back({r, taken[i], delivery});
         }
+        ++delivery;
     }
     return out;
 }
 
-// Each event with those handed over with it that follow it.
+// Each event with those handed over in the same frame that follow it.
 std::vector<NormalisedMotion> normalised(MotionNormaliser& n, const std::vector<Sent>& sent) {
     std::vector<RawMotion> raw;
     for (const Sent& e : sent)
@@ -96,7 +116,7 @@ std::vector<NormalisedMotion> normalised(MotionNormaliser& n, const std::vector<
     std::vector<NormalisedMotion> out;
     for (std::size_t i = 0; i < raw.size(); ++i) {
         std::size_t end = i + 1;
-        while (end < raw.size() && raw[end].arrival == raw[i].arrival)
+        while (end < raw.size() && sent[end].delivery == sent[i].delivery)
             ++end;
         out.push_back(n.add(raw[i], std::span<const RawMotion>(raw.data() + i + 1, end - i - 1)));
     }
@@ -125,6 +145,25 @@ TEST(MotionNormaliser, TheTimeLineFollowsTheSensorHoweverTheEventsAreDelivered) 
         {{"five 1-s stalls, events dropped, true intervals", -1, 1, 1, 5, false, true}, 1e-9},
         {{"five 1-s stalls, events dropped, no interval", 0, 1, 1, 5, false, true}, 6.5},
         {{"one absurd interval", -1, 1, 1, 0, true, true}, 1e-9},
+        // A loaded page: late by up to a second, each event stamped as it is dispatched.
+        {{"late bursts, true intervals, stamped at dispatch", -1, 1, 1, 0, false, true, true, 1000,
+          0.6},
+         1e-9},
+        {{"late bursts, true intervals, stamped slowly", -1, 1, 1, 0, false, true, true, 1000, 3},
+         1e-9},
+        // (The last of a frame is stamped up to its dispatching after it was taken.)
+        {{"late bursts, no interval, stamped at dispatch", 0, 1, 1, 0, false, true, true, 1000,
+          0.6},
+         32},
+        {{"batches of 5 to 10, no interval, stamped at dispatch", 0, 5, 10, 0, false, true, false,
+          400, 0.6},
+         8},
+        {{"late bursts, Chromium's interval, stamped at dispatch", 16, 1, 1, 0, false, true, true,
+          1000, 0.6},
+         210},
+        {{"five 1-s stalls and late bursts, true intervals", -1, 1, 1, 5, false, true, true, 300,
+          0.6},
+         1e-9},
         // Far too short (a wrong unit): the time line falls behind, but no further than this.
         {{"an interval of 1 ms at 60 a second", 1, 1, 1, 0, false, true},
          MotionNormaliser::kMaxBehind + 20},

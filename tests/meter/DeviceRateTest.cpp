@@ -208,6 +208,11 @@ struct Fault {
     double longStall = 0;              // s: one more stall, at kPauseAt
     bool absurd = false;               // one event says an hour passed
     double pause = 0;                  // s the trainee stops, at kPauseAt
+    // A loaded page hands over what came due at ticks up to this far apart (ms; 0: each group
+    // when its last event is due), each event stamped as it is dispatched, this long after the
+    // one before (ms).
+    double lateUpTo = 0;
+    double dispatch = 0.001;
 };
 
 // Where run-good.csv's compression has come back up, and the next not begun: where a trainee
@@ -286,10 +291,27 @@ FaultyStream faulty(const std::vector<cpr::RecordedReading>& rows, const Fault& 
             {t, a.x + (b.x - a.x) * w, a.y + (b.y - a.y) * w, a.z + (b.z - a.z) * w, !empty});
     }
     FaultyStream out;
+    std::uniform_real_distribution<double> tickGap(0.016, std::max(0.016, f.lateUpTo / 1000.0));
+    double tick = taken.front().t, dispatched = -1e9;
     for (std::size_t i = 0; i < taken.size();) {
-        const std::size_t n =
+        std::size_t n =
             std::min<std::size_t>(static_cast<std::size_t>(group(rng)), taken.size() - i);
-        const double handed = from + taken[i + n - 1].t * 1000.0;
+        double handed = from + taken[i + n - 1].t * 1000.0;
+        if (f.lateUpTo > 0) {
+            while (tick < taken[i].t)
+                tick += tickGap(rng);
+            // The page comes to a tick only when it has dispatched the events before; a stall
+            // hands over what came before it; the sensor goes on after the last.
+            tick = std::max(tick, (dispatched - from) / 1000.0);
+            const auto stallAfter = [&](std::size_t k) {
+                return k + 1 < taken.size() && taken[k + 1].t - taken[k].t > 0.5;
+            };
+            for (n = 1; i + n < taken.size() && taken[i + n].t <= tick && !stallAfter(i + n - 1);
+                 ++n) {
+            }
+            const bool tail = stallAfter(i + n - 1) || i + n == taken.size();
+            handed = from + 1000.0 * (tail ? std::min(tick, taken[i + n - 1].t + 0.001) : tick);
+        }
         for (std::size_t k = 0; k < n; ++k, ++i) {
             plat::AccelReading r;
             r.hasValues = taken[i].values;
@@ -303,7 +325,9 @@ FaultyStream faulty(const std::vector<cpr::RecordedReading>& rows, const Fault& 
             if (f.absurd && i == taken.size() / 2) r.interval = 3600.0 * 1000.0;
             r.intervalUnit = plat::IntervalUnit::Unknown;
             r.hasStamp = true;
-            r.stamp = handed + 0.001 * static_cast<double>(k) - 12345.0;
+            dispatched = std::max(handed, dispatched + f.dispatch);
+            r.stamp = dispatched - 12345.0;
+            // (Handed over in one go: the same frame.)
             r.time = handed + 0.2;
             out.events.push_back(r);
         }
@@ -338,6 +362,26 @@ TEST(DeviceRate, FaultyEventStreamsMeasureAsTheMotionTheyCarry) {
         {"a 4-s stall: a pause", 1, 1, false, true, -1, 0, 0, 4},
         {"one absurd interval", 1, 1, false, false, -1, 0, 0, 0, true},
         {"a 12-s pause", 1, 1, false, false, -1, 0, 0, 0, false, 12},
+        // A loaded page, late by up to a second, stamping each event as it dispatches it.
+        {.name = "late bursts, true intervals", .lateUpTo = 1000, .dispatch = 0.6},
+        {.name = "late bursts, Chromium's interval",
+         .chromiumInterval = true,
+         .lateUpTo = 1000,
+         .dispatch = 0.6},
+        {.name = "late bursts without an interval",
+         .noInterval = true,
+         .lateUpTo = 1000,
+         .dispatch = 0.6},
+        {.name = "batches of 5 to 10 without an interval, stamped at dispatch",
+         .groupMin = 5,
+         .groupMax = 10,
+         .noInterval = true,
+         .dispatch = 0.6},
+        {.name = "late bursts and a 4-s stall: a pause",
+         .chromiumInterval = true,
+         .longStall = 4,
+         .lateUpTo = 300,
+         .dispatch = 0.6},
     };
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.name);
