@@ -27,15 +27,19 @@ constexpr double kPanelWidth = 0.9, kPanelHeight = 0.86, kPanelAlpha = 0.7;
 constexpr double kTitleY = 0.13, kTitleSize = 18;
 constexpr double kHomeHeight = 0.1, kHomeX = 0.92, kHomeY = 0.13;
 constexpr double kWidestSizing = 16.0 / 9.0;  // width / height the shares were set for
-constexpr double kColumnsTop = 0.22, kColumnsBottom = 0.76;
+constexpr double kColumnsTop = 0.22, kColumnsBottom = 0.745;
 constexpr double kListLeft = 0.08, kListRight = 0.49, kTrendLeft = 0.52, kTrendRight = 0.92;
-constexpr double kRowHeight = 36;  // content units
-constexpr double kRowSize = 12, kSmallSize = 10;
-constexpr double kChartGap = 6;                       // content units between the charts
+constexpr double kRowHeight = 40;  // content units
+// The content area is 400 units high on every screen, so 12 units are still 11 px on a
+// 667 x 375 phone: the smallest any text here is set or shrinks to.
+constexpr double kRowSize = 14, kSmallSize = 12;
+constexpr double kRowInset = 4;        // content units inside a row's card, each side
+constexpr double kVerdictShare = 0.3;  // of the row's width: "FAIL" or "不合格" at kRowSize
+constexpr double kChartGap = 6;        // content units between the charts
 constexpr double kDotRadius = 2.5, kTrendLine = 1.5;  // content units
-constexpr double kButtonsY = 0.84, kButtonWidth = 0.17, kButtonHeight = 28, kButtonSize = 12;
+constexpr double kButtonsY = 0.82, kButtonWidth = 0.17, kButtonHeight = 28, kButtonSize = 12;
 constexpr double kExportX = 0.17, kClearX = 0.36, kMessageLeft = 0.46, kMessageRight = 0.92;
-constexpr double kMessageBottom = 0.92;  // of H: inside the panel
+constexpr double kMessageBottom = 0.91;  // of H: inside the panel, three lines of a path
 constexpr double kEmptyWidth = 0.6, kEmptySize = 16;
 
 const plat::Color kInk{31 / 255.0f, 42 / 255.0f, 68 / 255.0f, 1.0f};
@@ -94,6 +98,7 @@ std::shared_ptr<plat::Text> HistoryScene::label(plat::Group& parent, const std::
     o.font = plat::Font::systemBold();
     o.width = width;
     o.align = align;
+    o.minFontSize = kSmallSize;
     auto t = plat::Text::create(app_.platform(), std::move(o), &parent);
     t->setFillColor(kInk);
     t->anchorX = align == plat::TextAlign::Left ? 0.0 : align == plat::TextAlign::Right ? 1.0 : 0.5;
@@ -173,7 +178,12 @@ void HistoryScene::buildList(plat::Group& view, const plat::Rect& box) {
     scroller->name = "list";
 
     const std::size_t count = std::min(list_.records.size(), kListedRecords);
-    const double right = box.width() - 4;
+    const double right = box.width() - kRowInset;
+    // Every text has a box of its own, wider than the words at their size, so that glyphs
+    // hinted wider at a large pixel size still draw inside it; the figures shrink rather
+    // than run into the verdict.
+    const double inner = box.width() - 2 * kRowInset;
+    const double verdictWidth = kVerdictShare * inner;
     for (std::size_t i = 0; i < count; ++i) {
         const HistoryRecord& r = list_.records[list_.records.size() - 1 - i];
         auto row = plat::Group::create(nullptr);
@@ -185,7 +195,8 @@ void HistoryScene::buildList(plat::Group& view, const plat::Rect& box) {
                                                    box.width() - 2, kRowHeight - 3, 5);
         back->setFillColor(kChartBack);
         label(*row, shownTime(r.time) + "  " + loc.text(meter ? "history_meter" : "history_quiz"),
-              kSmallSize, 4, 9, plat::TextAlign::Left);
+              kSmallSize, kRowInset, 10, plat::TextAlign::Left, inner)
+            ->name = "when";
         std::string figures;
         if (meter) {
             figures = figureText(resultFigures(r.run).rate) + " " + loc.text("history_per_minute") +
@@ -194,9 +205,11 @@ void HistoryScene::buildList(plat::Group& view, const plat::Rect& box) {
             figures = loc.text("history_score") + " " + std::to_string(r.quiz.score) + "/" +
                       std::to_string(r.quiz.questions);
         }
-        label(*row, figures, kRowSize, 4, 25, plat::TextAlign::Left)->name = "figures";
+        label(*row, figures, kRowSize, kRowInset, 28, plat::TextAlign::Left,
+              inner - verdictWidth - kRowInset)
+            ->name = "figures";
         auto verdict = label(*row, loc.text(pass ? "history_pass" : "history_fail"), kRowSize,
-                             right, kRowHeight / 2, plat::TextAlign::Right);
+                             right, 28, plat::TextAlign::Right, verdictWidth);
         verdict->setFillColor(pass ? kPass : kFail);
         verdict->name = "verdict";
         scroller->insert(row);
@@ -245,7 +258,14 @@ void HistoryScene::buildTrends(plat::Group& view, const plat::Rect& box) {
         auto back = plat::RoundedRectangle::create(chart.get(), box.width() / 2, chartHeight / 2,
                                                    box.width(), chartHeight, 5);
         back->setFillColor(kChartBack);
-        const double top = 14, bottom = chartHeight - 4, left = 6, right = box.width() - 6;
+        const double left = 6, right = box.width() - 6;
+        // The title wraps to the card's width where it runs longer (narrow screens, Chinese);
+        // the plot starts below it.
+        auto title = label(*chart, loc.text(trend->titleKey), kSmallSize, left, 2,
+                           plat::TextAlign::Left, right - left);
+        title->anchorY = 0;
+        title->name = "title";
+        const double top = title->y + title->height() + 3, bottom = chartHeight - 4;
         auto yOf = [&](double v) {
             const double share =
                 std::clamp((v - trend->low) / (trend->high - trend->low), 0.0, 1.0);
@@ -258,7 +278,6 @@ void HistoryScene::buildTrends(plat::Group& view, const plat::Rect& box) {
             band->setFillColor(kBand);
             band->name = "band";
         }
-        label(*chart, loc.text(trend->titleKey), kSmallSize, left, 7, plat::TextAlign::Left);
         if (trend->values.empty()) continue;
         const double step = (right - left) / static_cast<double>(kTrendRuns - 1);
         std::vector<plat::Point> points;
@@ -295,6 +314,7 @@ void HistoryScene::buildButtons(plat::Group& view) {
         plat::TextOptions o;
         o.text = loc.text(b.key);
         o.fontSize = kButtonSize;
+        o.minFontSize = kSmallSize;
         o.font = plat::Font::systemBold();
         o.width = kButtonWidth * w - 8;
         o.align = plat::TextAlign::Center;
@@ -305,6 +325,7 @@ void HistoryScene::buildButtons(plat::Group& view) {
     plat::TextOptions o;
     o.text = exportMessage_;
     o.fontSize = kSmallSize;
+    o.minFontSize = kSmallSize;
     o.width = (kMessageRight - kMessageLeft) * w;
     o.height = kMessageBottom * h - (kButtonsY * h - kButtonHeight / 2);
     auto message = plat::Text::create(app_.platform(), std::move(o), &view);
