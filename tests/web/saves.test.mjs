@@ -92,8 +92,17 @@ describe('saves', { skip }, () => {
       await c.waitForLine(MENU, 30000);
       assert.equal(await read(c.page, 'a.txt'), 'from a');
       assert.equal(await read(c.page, 'b.txt'), 'from b, again');
-      const log = deciphered(await c.page.evaluate((p) => new TextDecoder().decode(Module.FS.readFile(p)), LOG_FILE));
-      assert.deepEqual(log.map((r) => r.message), ['Crash in tab a', 'Crash in tab b']);
+      // On a busy machine tab b's last flush may land after this tab has read the database;
+      // then its word to the other tabs brings the record here: wait for that state, a while.
+      const storedMessages = async () =>
+        deciphered(await c.page.evaluate((p) => new TextDecoder().decode(Module.FS.readFile(p)), LOG_FILE)).map((r) => r.message);
+      let messages = await storedMessages();
+      const deadline = Date.now() + 20000;
+      while (messages.length < 2 && Date.now() < deadline) {
+        await new Promise((resolve) => setTimeout(resolve, 200));
+        messages = await storedMessages();
+      }
+      assert.deepEqual(messages, ['Crash in tab a', 'Crash in tab b']);
       assert.deepEqual([...a.errors, ...b.errors, ...c.errors], []);
     } finally {
       await context.close().catch(() => {});

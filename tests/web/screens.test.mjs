@@ -64,8 +64,11 @@ function watchTheScreen() {
     };
     const fillText = cprHost.fillText;
     cprHost.fillText = (value, family, bold, size, x, y, ...rest) => {
-      const ratio = window.devicePixelRatio || 1;
-      const rect = document.getElementById('screen').getBoundingClientRect();
+      // The canvas's own pixels a CSS pixel (the page may hold its backing store below the
+      // device's ratio).
+      const canvas = document.getElementById('screen');
+      const rect = canvas.getBoundingClientRect();
+      const ratio = canvas.width / rect.width || window.devicePixelRatio || 1;
       const [a, b, c, d, e, f] = m;
       const scale = Math.sqrt(Math.abs(a * d - b * c));
       globalThis.drawnTexts.set(String(value), {
