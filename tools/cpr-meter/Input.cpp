@@ -32,36 +32,50 @@ bool pump(int fd, RecordingReader& reader, std::vector<char>& buffer, int& readE
     }
 }
 
+// An input opened for reading: `path`, or standard input for "-"; `error` says why not (a
+// directory is refused). Closes what it opened.
+struct Opened {
+    std::string name;
+    int fd = -1;
+    bool own = false;
+    struct stat info {};
+    std::string error;
+
+    explicit Opened(const std::string& path)
+        : name(path == "-" ? "<stdin>" : path),
+          fd(path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)),
+          own(path != "-") {
+        if (fd < 0) {
+            error = unreadable(errno);
+        } else if (::fstat(fd, &info) != 0) {
+            error = unreadable(errno);
+        } else if (S_ISDIR(info.st_mode)) {
+            error = name + ": is a directory";
+        }
+    }
+    ~Opened() {
+        if (own && fd >= 0) ::close(fd);
+    }
+    Opened(const Opened&) = delete;
+    Opened& operator=(const Opened&) = delete;
+
+    std::string unreadable(int errorNumber) const {
+        return name + ": cannot read the file: " + std::strerror(errorNumber);
+    }
+};
+
 }  // namespace
 
 StreamedRecording streamRecording(const std::string& path, const RecordingReader::Sink& sink) {
     StreamedRecording out;
-    const bool standardInput = path == "-";
-    const std::string name = standardInput ? "<stdin>" : path;
-    auto unreadable = [&](int error) {
-        return name + ": cannot read the file: " + std::strerror(error);
-    };
-    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        out.error = unreadable(errno);
+    Opened in(path);
+    if (!in.error.empty()) {
+        out.error = in.error;
         return out;
     }
-    struct FdCloser {
-        int fd;
-        bool own;
-        ~FdCloser() {
-            if (own) ::close(fd);
-        }
-    } closeInput{fd, !standardInput};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        out.error = unreadable(errno);
-        return out;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        out.error = name + ": is a directory";
-        return out;
-    }
+    const std::string& name = in.name;
+    const int fd = in.fd;
+    auto unreadable = [&](int error) { return in.unreadable(error); };
     std::vector<char> buffer(kPieceBytes);
     RecordingReader reader(name, sink);
     int readErrno = 0;
@@ -128,32 +142,15 @@ class SettlingMeter {
 
 FileAnalysis analyseFile(const std::string& path, const MeterOptions& options) {
     FileAnalysis out;
-    const bool standardInput = path == "-";
-    const std::string name = standardInput ? "<stdin>" : path;
-    auto unreadable = [&](int error) {
-        return name + ": cannot read the file: " + std::strerror(error);
-    };
-    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        out.error = unreadable(errno);
+    Opened in(path);
+    if (!in.error.empty()) {
+        out.error = in.error;
         return out;
     }
-    struct FdCloser {
-        int fd;
-        bool own;
-        ~FdCloser() {
-            if (own) ::close(fd);
-        }
-    } closeInput{fd, !standardInput};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        out.error = unreadable(errno);
-        return out;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        out.error = name + ": is a directory";
-        return out;
-    }
+    const std::string& name = in.name;
+    const int fd = in.fd;
+    const struct stat& info = in.info;
+    auto unreadable = [&](int error) { return in.unreadable(error); };
     // A regular file can be read again should its end contradict its beginning; a stream
     // cannot, so it is measured every way from the start.
     const off_t start = S_ISREG(info.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : off_t(-1);
