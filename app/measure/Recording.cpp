@@ -23,7 +23,7 @@ constexpr double kMetresMin = 5.0, kMetresMax = 20.0;  // m/s²
 constexpr double kSecondsPerDay = 86400;               // s
 constexpr double kMidnightJump =
     kSecondsPerDay / 2;  // s: a clock going back this far passed midnight
-constexpr std::size_t kMaxColumns = 16;
+constexpr std::size_t kMaxColumns = kScannerColumns;
 
 enum Format { kNative, kPhyphox, kSensorLogger, kPhysicsToolbox };
 
@@ -223,6 +223,13 @@ double magnitude(double x, double y, double z) {
     return std::sqrt(x * x + y * y + z * z);
 }
 
+// Finite, and not beyond the sensor in either unit (a reading that is so only in g waits for
+// the units).
+bool withinSensor(const std::array<double, 4>& v) {
+    constexpr double kLargest = kMaxPlausibleG * STANDARD_GRAVITY;
+    return std::isfinite(v[0]) && v[1] * v[1] + v[2] * v[2] + v[3] * v[3] <= kLargest * kLargest;
+}
+
 }  // namespace
 
 RecordingReader::RecordingReader(std::string_view source, Sink raw)
@@ -376,8 +383,25 @@ std::string RecordingReader::medianText() const {
     return "above 1e6";
 }
 
+std::uint32_t RecordingReader::binOf(double m) {
+    // m = 1.f * 2^exponent: the exponent and the top bits of the fraction, from the double's
+    // bits (m is finite and not negative; 0 and subnormals fall below every bin).
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &m, sizeof bits);  // std::bit_cast, which not every library has yet
+    const int exponent = static_cast<int>(bits >> 52) - 1023;
+    if (exponent < kLowExponent) return static_cast<std::uint32_t>(kBins);
+    if (exponent >= kHighExponent) return static_cast<std::uint32_t>(kBins + 1);
+    const auto sub = static_cast<std::size_t>((bits >> (52 - kBinBits)) & ((1u << kBinBits) - 1));
+    return static_cast<std::uint32_t>(
+        (static_cast<std::size_t>(exponent - kLowExponent) << kBinBits) + sub);
+}
+
 void RecordingReader::count(const std::array<double, 4>& v) {
     const double m = magnitude(v[1], v[2], v[3]);
+    count(v, m, binOf(m));
+}
+
+void RecordingReader::count(const std::array<double, 4>& v, double m, std::uint32_t bin) {
     below0_3_ += m < kNoGravityBelow;
     below0_5_ += m < kGMin;
     atMost2_ += m <= kGMax;
@@ -388,19 +412,12 @@ void RecordingReader::count(const std::array<double, 4>& v) {
     sumZ_ += v[3];
     direction_.add(v[3]);
     if (m > kMaxPlausibleG && beyondIfG_ == 0) beyondIfG_ = line_;
-    // m = 1.f * 2^exponent: the exponent and the top bits of the fraction, from the double's
-    // bits (m is finite and not negative; 0 and subnormals fall below every bin).
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &m, sizeof bits);  // std::bit_cast, which not every library has yet
-    const int exponent = static_cast<int>(bits >> 52) - 1023;
-    if (exponent < kLowExponent) {
+    if (bin == kBins) {
         ++binsBelow_;
-    } else if (exponent >= kHighExponent) {
+    } else if (bin == kBins + 1) {
         ++binsAbove_;
     } else {
-        const auto sub =
-            static_cast<std::size_t>((bits >> (52 - kBinBits)) & ((1u << kBinBits) - 1));
-        ++bins_[(static_cast<std::size_t>(exponent - kLowExponent) << kBinBits) + sub];
+        ++bins_[bin];
     }
 }
 
@@ -454,43 +471,94 @@ bool RecordingReader::header(std::string_view text) {
     return true;
 }
 
+bool RecordingReader::fastRow(const Layout& layout, std::string_view text,
+                              std::array<double, 4>& v) {
+    // A row of bare numbers, read in one pass; anything else (quotes, blanks, decimal commas,
+    // clock times, numbers the fast scan does not take, rows of the wrong length) takes the
+    // general path.
+    if (layout.decimalComma) return false;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    double fields[kMaxColumns];
+    for (std::size_t col = 0; col < layout.needed; ++col) {
+        if (col > 0) {
+            if (p >= end || *p != layout.separator) return false;
+            ++p;
+        }
+        const char* next = scanDecimal(p, end, fields[col]);
+        if (!next) {
+            // A column the meter does not read may hold anything.
+            if (std::find(layout.columns.begin(), layout.columns.end(), col) !=
+                layout.columns.end()) {
+                return false;
+            }
+            next = std::find(p, end, layout.separator);
+        }
+        p = next;
+    }
+    if (!(p == end || (!layout.exact && *p == layout.separator))) return false;
+    for (std::size_t i = 0; i < 4; ++i)
+        v[i] = fields[layout.columns[i]];
+    return true;
+}
+
+RecordingReader::Scanner::Scanner(const Layout& layout)
+    : columns_(layout.columns),
+      needed_(layout.needed),
+      separator_(layout.separator),
+      exact_(layout.exact) {}
+
+void RecordingReader::Scanner::scan(std::string_view bytes, std::vector<ScannedLine>& out) const {
+    Layout layout{0, separator_, false, columns_, false, needed_, exact_};
+    while (true) {
+        const std::size_t end = bytes.find('\n');
+        if (end == std::string_view::npos) return;
+        std::string_view text = bytes.substr(0, end);
+        bytes.remove_prefix(end + 1);
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        ScannedLine& line = out.emplace_back();
+        line.ok = fastRow(layout, text, line.v) && withinSensor(line.v);
+        if (line.ok) {
+            line.magnitude = magnitude(line.v[1], line.v[2], line.v[3]);
+            line.bin = binOf(line.magnitude);
+        }
+    }
+}
+
+std::optional<RecordingReader::Scanner> RecordingReader::scanner() const {
+    if (!layout_ || layout_->decimalComma || layout_->clockTime || failed_) return std::nullopt;
+    return Scanner(*layout_);
+}
+
+bool RecordingReader::feedScanned(std::string_view bytes, const std::vector<ScannedLine>& scanned) {
+    if (failed_) return false;
+    std::size_t next = 0;
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        if (end == std::string_view::npos || !partial_.empty() || next == scanned.size()) {
+            return feed(bytes);
+        }
+        const std::string_view text = bytes.substr(0, end);
+        if (text.size() > kMaxLineBytes) return tooLong(text);
+        bytes.remove_prefix(end + 1);
+        scanned_ = &scanned[next++];
+        const bool ok = line(text);
+        scanned_ = nullptr;
+        if (!ok) return false;
+    }
+    return true;
+}
+
 bool RecordingReader::row(std::string_view text) {
     const Layout& layout = *layout_;
     std::array<double, 4> v{};
     bool parsed = false;
-    // A row of bare numbers, read in one pass; anything else (quotes, blanks, decimal commas,
-    // clock times, numbers the fast scan does not take, rows of the wrong length) takes the
-    // general path below.
-    if (!layout.decimalComma) {
-        const char* p = text.data();
-        const char* end = p + text.size();
-        double fields[kMaxColumns];
-        bool ok = true;
-        for (std::size_t col = 0; ok && col < layout.needed; ++col) {
-            if (col > 0) {
-                if (p >= end || *p != layout.separator) {
-                    ok = false;
-                    break;
-                }
-                ++p;
-            }
-            const char* next = scanDecimal(p, end, fields[col]);
-            if (!next) {
-                // A column the meter does not read may hold anything.
-                if (std::find(layout.columns.begin(), layout.columns.end(), col) !=
-                    layout.columns.end()) {
-                    ok = false;
-                    break;
-                }
-                next = std::find(p, end, layout.separator);
-            }
-            p = next;
-        }
-        if (ok && (p == end || (!layout.exact && *p == layout.separator))) {
-            for (std::size_t i = 0; i < 4; ++i)
-                v[i] = fields[layout.columns[i]];
-            parsed = true;
-        }
+    const bool ahead = scanned_ && scanned_->ok;
+    if (ahead) {
+        v = scanned_->v;
+        parsed = true;
+    } else if (!scanned_) {
+        parsed = fastRow(layout, text, v);
     }
     bool timeOfDay = false;
     if (!parsed) {
@@ -510,13 +578,13 @@ bool RecordingReader::row(std::string_view text) {
             v[i] = *value;
         }
     }
-    if (!std::all_of(v.begin(), v.end(), [](double d) { return std::isfinite(d); })) {
-        return fail("malformed row: a number that is not finite");
-    }
-    // Beyond the sensor in either unit; a reading that is so only in g waits for the units.
-    constexpr double kLargest = kMaxPlausibleG * STANDARD_GRAVITY;
-    if (!(v[1] * v[1] + v[2] * v[2] + v[3] * v[3] <= kLargest * kLargest)) {
-        return fail("malformed row: beyond any phone's sensor (more than 100 g)");
+    if (!ahead) {
+        if (!std::all_of(v.begin(), v.end(), [](double d) { return std::isfinite(d); })) {
+            return fail("malformed row: a number that is not finite");
+        }
+        if (!withinSensor(v)) {
+            return fail("malformed row: beyond any phone's sensor (more than 100 g)");
+        }
     }
     double t = v[0] + dayOffset_;
     if (readings_ > 0 && t < previousTime_) {
@@ -533,7 +601,11 @@ bool RecordingReader::row(std::string_view text) {
     ++readings_;
     RecordedReading r{t, v[1], v[2], v[3]};
     if (learning_) {
-        count(v);
+        if (ahead) {
+            count(v, scanned_->magnitude, scanned_->bin);
+        } else {
+            count(v);
+        }
         if (sink_) sink_(r, line_);
         return true;
     }

@@ -37,6 +37,7 @@ namespace cpr {
 constexpr double STANDARD_GRAVITY = 9.80665;      // m/s² per g
 constexpr std::size_t kMaxLineBytes = 64 * 1024;  // bytes: far beyond any app's row
 constexpr std::size_t kQuotedFieldBytes = 40;     // bytes of a bad field shown in a message
+constexpr std::size_t kScannerColumns = 16;       // columns a row may have
 
 struct RecordedReading {
     double t;        // s
@@ -53,6 +54,16 @@ struct Recording {
 struct RecordingResult {
     std::optional<Recording> recording;
     std::string error;  // "FILE:LINE: what" (or "FILE: what" for the whole file)
+};
+
+// A line's numbers read ahead of the reader, on any thread, by its Scanner: t, x, y, z as the
+// file has them, finite and within any phone's sensor, with their magnitude and its bin in the
+// reader's statistics; not `ok` when the line needs the reader's general path (or is no row).
+struct ScannedLine {
+    std::array<double, 4> v{};
+    double magnitude = 0;
+    std::uint32_t bin = 0;
+    bool ok = false;
 };
 
 // What the first reading learnt of the file.
@@ -78,6 +89,36 @@ class RecordingReader {
     bool feed(std::string_view bytes);
     // The end of the input; false when refused. Then units() holds what was learnt.
     bool finish();
+
+  private:
+    struct Layout;
+
+  public:
+    // The reader's fast scan of a row's numbers, for one file's layout: a value that other
+    // threads can use to read lines ahead while the reader goes on in order.
+    class Scanner {
+      public:
+        // One result a line of `bytes` that a '\n' ends, in order (the rest is left).
+        void scan(std::string_view bytes, std::vector<ScannedLine>& out) const;
+
+      private:
+        friend class RecordingReader;
+        explicit Scanner(const Layout& layout);
+        std::array<std::size_t, 4> columns_;
+        std::size_t needed_;
+        char separator_;
+        bool exact_;
+    };
+    // Once the header is read and unless the file's rows take the general path (decimal
+    // commas): its scanner. None before.
+    std::optional<Scanner> scanner() const;
+    bool layoutKnown() const { return layout_.has_value(); }
+    // True between lines (no line begun and left unfinished by a piece).
+    bool atLineStart() const { return partial_.empty(); }
+    // As feed(), for bytes that start at a line's start, with `scanned` the scanner's results
+    // for them: the rows it read are not read again. Lines after the last '\n' are kept as
+    // feed() keeps them.
+    bool feedScanned(std::string_view bytes, const std::vector<ScannedLine>& scanned);
 
     const std::string& error() const { return error_; }
     const RecordingUnits& units() const { return units_; }
@@ -109,9 +150,14 @@ class RecordingReader {
     bool tooLong(std::string_view rest);
     bool header(std::string_view text);
     bool row(std::string_view text);
+    // The row's numbers by the fast scan; false where the general path must read it.
+    static bool fastRow(const Layout& layout, std::string_view text, std::array<double, 4>& v);
     bool fail(std::string what);
     bool failWhole(std::string what);
     void count(const std::array<double, 4>& v);
+    void count(const std::array<double, 4>& v, double m, std::uint32_t bin);
+    // The statistics' bin of a magnitude: kBins for those below, kBins + 1 above.
+    static std::uint32_t binOf(double m);
     std::string medianText() const;
 
     std::string source_;
@@ -119,7 +165,8 @@ class RecordingReader {
     Sink sink_;
     RecordingUnits units_;
     std::optional<Layout> layout_;
-    std::string partial_;  // the line read so far, when a piece ended inside it
+    std::string partial_;                   // the line read so far, when a piece ended inside it
+    const ScannedLine* scanned_ = nullptr;  // the line's numbers read ahead, when given
     std::size_t line_ = 0;
     std::size_t readings_ = 0;
     std::string error_;

@@ -2,7 +2,8 @@
 # cpr-meter analyse on a four-hour recording next to wc -l on the same file, two ways: the
 # instructions each executes (valgrind's callgrind, all threads, the same on a busy machine as
 # on an idle one) and the best wall and processor time of five runs; each with its ratio to
-# wc -l (the goal: at most 5 times). The file is read once, on one thread.
+# wc -l (the goal: at most 5 times). The file is read once: its lines scanned on several
+# threads, checked in order on one, measured on another.
 # usage: bench/measure/analyse_vs_wc.sh BUILD_DIR [SECONDS]
 set -eu
 build=${1:?usage: analyse_vs_wc.sh BUILD_DIR [SECONDS]}

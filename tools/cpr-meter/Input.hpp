@@ -1,7 +1,9 @@
 // A recording file read once: the reader checks each row and learns the file's units on the
 // way, and hands every reading over as the file has it, as a stream (standard input, pipes
-// and process substitution read like files). No input is held in memory beyond a piece,
-// whatever its length.
+// and process substitution read like files). No input is held in memory beyond a few pieces,
+// whatever its length. analyseFile reads a file's lines ahead on worker threads and measures
+// its readings on a thread of its own; its run and its messages are what reading it on one
+// thread gives.
 #pragma once
 
 #include <cstddef>

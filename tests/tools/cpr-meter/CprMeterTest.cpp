@@ -610,3 +610,125 @@ TEST(CprMeter, MeasuringOneWayGivesWhatEveryWayGives) {
     EXPECT_NE(o.out.find("bad2.csv:"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("malformed row"), std::string::npos) << o.out;
 }
+
+namespace {
+
+// The same file read in one piece, reading by reading: the units or the reader's error.
+std::string readAlone(const std::string& file, std::size_t& readings) {
+    readings = 0;
+    auto streamed = cpr::meter::streamRecording(
+        file, [&](const cpr::RecordedReading&, std::size_t) { ++readings; });
+    return streamed.ok ? "" : streamed.error;
+}
+
+}  // namespace
+
+// A file of many pieces, its rows read ahead on other threads, reads as the reader alone reads
+// it: the same readings measured in the same order, and a fault named at the same line,
+// wherever the pieces end (lines straddle their ends) and whatever the rows look like.
+TEST(CprMeter, ReadingAheadReadsAsTheReaderAlone) {
+    testing_support::TempDir dir;
+    const auto good = cpr::parseRecording(*plat::Files::readWhole(fixture("run-good.csv")), "g");
+    ASSERT_TRUE(good.recording.has_value());
+    const auto& run = good.recording->readings;
+    constexpr std::size_t kRows = 60000;  // about 2.3 MB: several pieces
+    const double span = run.back().t - run.front().t + 0.01;
+    // Row i of the run repeated, as "t,x,y,z" with `eol` (in g, or m/s² when `metres`);
+    // `change` may rewrite any row.
+    auto body = [&](const std::string& eol, auto change, bool metres = false) {
+        const double f = metres ? cpr::STANDARD_GRAVITY : 1.0;
+        std::string out = "t,x,y,z" + eol;
+        char line[160];
+        for (std::size_t i = 0; i < kRows; ++i) {
+            const cpr::RecordedReading& r = run[i % run.size()];
+            const double t = r.t + span * static_cast<double>(i / run.size());
+            std::snprintf(line, sizeof line, "%.3f,%.5f,%.5f,%.5f", t, r.x * f, r.y * f, r.z * f);
+            out += change(i, std::string(line)) + eol;
+        }
+        return out;
+    };
+    auto same = [](std::size_t, std::string row) { return row; };
+    // The line of the file that holds row i.
+    auto at = [](std::size_t line) { return line - 2; };
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"plain", body("\n", same)},
+        {"crlf", body("\r\n", same)},
+        {"unterminated",
+         [&] {
+             std::string t = body("\n", same);
+             t.pop_back();
+             return t;
+         }()},
+        {"blank lines and numbers the scan leaves", body("\n",
+                                                         [&](std::size_t i, std::string row) {
+                                                             if (i % 977 == 0) return "\n" + row;
+                                                             if (i % 1231 == 0)
+                                                                 return row.insert(
+                                                                     row.find(',') + 1, "+");
+                                                             if (i % 1543 == 0) return row + "e0";
+                                                             return row;
+                                                         })},
+        {"not a number deep inside",
+         body("\n",
+              [&](std::size_t i, std::string row) { return i == at(41234) ? row + "x" : row; })},
+        {"not finite", body("\n",
+                            [&](std::size_t i, std::string row) {
+                                return i == at(33333) ? std::string("1000.5,nan,0,-1") : row;
+                            })},
+        {"time backwards", body("\n",
+                                [&](std::size_t i, std::string row) {
+                                    return i == at(27001) ? std::string("0.5,0,0,-1") : row;
+                                })},
+        {"beyond the sensor in g", body("\n",
+                                        [&](std::size_t i, std::string row) {
+                                            return i == at(25500)
+                                                       ? row.substr(0, row.find(',')) + ",300,0,-1"
+                                                       : row;
+                                        })},
+        {"beyond any sensor, in m/s2",
+         body(
+             "\n",
+             [&](std::size_t i, std::string row) {
+                 return i == at(19999) ? row.substr(0, row.find(',')) + ",5000,0,-9.8" : row;
+             },
+             true)},
+        {"in m/s2", body("\n", same, true)},
+        {"a line too long", body("\n",
+                                 [&](std::size_t i, std::string row) {
+                                     return i == at(15000) ? row + "," + std::string(70 * 1024, '1')
+                                                           : row;
+                                 })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (dir.path() / "long.csv").string();
+        plat::Files::writeAtomically(dir.path() / "long.csv", c.text);
+        std::size_t readings = 0;
+        const std::string alone = readAlone(file, readings);
+        const cpr::meter::FileAnalysis got = cpr::meter::analyseFile(file, {});
+        EXPECT_EQ(got.ok, alone.empty());
+        EXPECT_EQ(got.error, alone);
+        if (got.ok) {
+            EXPECT_EQ(got.run.input.readings, readings);
+            // Measured as the whole recording measures in memory.
+            const auto whole = cpr::parseRecording(c.text, "whole");
+            ASSERT_TRUE(whole.recording.has_value()) << whole.error;
+            const cpr::meter::MeterRun want = cpr::meter::analyse(*whole.recording, {});
+            EXPECT_EQ(got.run.detail.totalPulse, want.detail.totalPulse);
+            EXPECT_EQ(got.run.detail.averageDepth, want.detail.averageDepth);
+            EXPECT_EQ(got.run.detail.totalPlayTime, want.detail.totalPlayTime);
+            EXPECT_EQ(got.run.halfWaveSums, want.halfWaveSums);
+        }
+    }
+    // Each fault case is a fault, named at its line.
+    for (const Case& c : cases) {
+        if (std::string(c.name).find("deep") == std::string::npos) continue;
+        plat::Files::writeAtomically(dir.path() / "long.csv", c.text);
+        const auto got = cpr::meter::analyseFile((dir.path() / "long.csv").string(), {});
+        EXPECT_NE(got.error.find(":41234: malformed row"), std::string::npos) << got.error;
+    }
+}
