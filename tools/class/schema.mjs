@@ -41,6 +41,7 @@ const oneOf =
 const pattern = (re) => (v) => typeof v === 'string' && re.test(v);
 const text = (most) => (v) => typeof v === 'string' && v.length <= most;
 // A name as the instructor types it: no control characters, at most NAME_LIMIT characters.
+// eslint-disable-next-line no-control-regex -- control characters are what it looks for
 const CONTROL = /[\u0000-\u001f\u007f-\u009f\u2028\u2029]/;
 const name = (v) => typeof v === 'string' && !CONTROL.test(v) && [...v].length <= NAME_LIMIT;
 const object = (fields) => (v) => isObject(v) && fieldsHold(v, fields);
