@@ -104,6 +104,15 @@ export class Client {
     return this.waitFor((m) => m.type === type, from);
   }
 
+  // The relay's close, within `ms`: a connection it leaves open is a failure, not a wait.
+  closedSoon(ms = 10000) {
+    let timer;
+    const late = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error(`still open after ${ms} ms; had ${JSON.stringify(this.messages).slice(0, 400)}`)), ms);
+    });
+    return Promise.race([this.closed, late]).finally(() => clearTimeout(timer));
+  }
+
   close() {
     this.ws.close();
     return this.closed;

@@ -77,7 +77,7 @@ describe('the class relay refuses', { timeout: 60000 }, () => {
         await client.opened;
       }
       for (const f of frames) client.send(f);
-      assert.deepEqual(await client.closed, { code: 1008, reason }, what);
+      assert.deepEqual(await client.closedSoon(), { code: 1008, reason }, what);
     }
     // Many 8-character names: a name in Chinese counts its characters, not its bytes.
     c.inst.send({ v: 1, type: 'name', trainee: 1, name: '陳大文'.repeat(13) });
@@ -90,7 +90,7 @@ describe('the class relay refuses', { timeout: 60000 }, () => {
     const c = await startClass(cleanups);
     const { client } = await joinPhone(c, phoneId(1));
     client.send(Buffer.from(JSON.stringify(live(0))));
-    assert.equal((await client.closed).code, 1003);
+    assert.equal((await client.closedSoon()).code, 1003);
   });
 
   test('frames beyond the rate with "too fast", while a steady 8 a second passes', async () => {
@@ -100,7 +100,7 @@ describe('the class relay refuses', { timeout: 60000 }, () => {
     const burst = await joinPhone(c, phoneId(1));
     for (let i = 0; i < 15; ++i) burst.client.send(live(i));
     burst.client.send(live(15));
-    assert.deepEqual(await burst.client.closed, { code: 1008, reason: 'too fast' });
+    assert.deepEqual(await burst.client.closedSoon(), { code: 1008, reason: 'too fast' });
 
     const steady = await joinPhone(c, phoneId(2));
     for (let i = 0; i < 60; ++i) {
@@ -116,7 +116,7 @@ describe('the class relay refuses', { timeout: 60000 }, () => {
     const c = await startClass(cleanups, { limits: { resultsPerConnection: 3 } });
     const { client } = await joinPhone(c, phoneId(1));
     for (const id of ['a', 'b', 'c', 'd']) client.send(result(id));
-    assert.deepEqual(await client.closed, { code: 1008, reason: 'too fast' });
+    assert.deepEqual(await client.closedSoon(), { code: 1008, reason: 'too fast' });
     assert.deepEqual(
       storedResults(c.classDir).map((r) => r.id),
       ['a', 'b', 'c'],
@@ -141,7 +141,7 @@ describe('the class relay refuses', { timeout: 60000 }, () => {
       const id = `during-${reason.replace(' ', '-')}`;
       other.client.send(result(id));
       await other.client.waitFor((m) => m.type === 'ack' && m.id === id);
-      assert.deepEqual(await guess.closed, { code: 1008, reason });
+      assert.deepEqual(await guess.closedSoon(), { code: 1008, reason });
       assert.ok(guess.closedAt - sent >= wait - 5, `${reason} after ${guess.closedAt - sent} ms`);
       assert.deepEqual(guess.messages, []);
     }
@@ -153,7 +153,7 @@ describe('the class relay refuses', { timeout: 60000 }, () => {
     const joined = await joinPhone(c, phoneId(1));
     const silent = c.connect();
     await silent.opened;
-    assert.deepEqual(await silent.closed, { code: 1008, reason: 'not joined' });
+    assert.deepEqual(await silent.closedSoon(), { code: 1008, reason: 'not joined' });
     joined.client.send(result('kept'));
     await joined.client.waitFor((m) => m.type === 'ack');
   });
@@ -418,7 +418,7 @@ describe('the class files', { timeout: 60000 }, () => {
     const refused = second.connect();
     await refused.opened;
     refused.send({ v: 1, type: 'instructor', key: first.key });
-    assert.equal((await refused.closed).reason, 'wrong key');
+    assert.equal((await refused.closedSoon()).reason, 'wrong key');
     assert.equal((await joinPhone(second, phoneId(2))).trainee, 1);
   });
 
