@@ -549,17 +549,22 @@ export async function startRelay(server, options) {
       if (isBinary) return end(conn, CLOSE_UNSUPPORTED, 'binary');
       if (!conn.bucket.take()) return end(conn, CLOSE_POLICY, 'too fast');
       if (conn.refusing) return;
-      let message;
+      let message = null;
+      let refusal = null;
       try {
         message = parseMessage(data.toString('utf8'), data.length);
       } catch (e) {
-        if (e instanceof Refusal) return end(conn, CLOSE_POLICY, e.reason);
-        throw e;
+        if (!(e instanceof Refusal)) throw e;
+        refusal = e.reason;
       }
-      // Frames are handled in their order, each after the one before has been written.
+      // Frames are handled in their order, each after the one before has been written; a
+      // malformed frame behind a wrong code is answered as the wrong code is.
       if (++conn.waiting > limits.burst) return end(conn, CLOSE_POLICY, 'too fast');
       conn.chain = conn.chain
-        .then(() => handle(conn, message.type, message.fields))
+        .then(() => {
+          if (!refusal) return handle(conn, message.type, message.fields);
+          if (!conn.refusing) end(conn, CLOSE_POLICY, refusal);
+        })
         .catch((e) => {
           log(`class: ${conn.from}: could not store what it sent (${e.message})`);
           end(conn, CLOSE_INTERNAL, 'not stored');
