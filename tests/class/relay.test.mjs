@@ -135,8 +135,9 @@ describe('the class relay refuses', { timeout: 60000 }, () => {
       await guess.opened;
       const sent = performance.now();
       guess.send(first);
-      // The right code at once after the wrong one changes nothing.
+      // The right code at once after the wrong one changes nothing, nor does a malformed frame.
       guess.send(hello(c.code, phoneId(3)));
+      guess.send('{');
       // Meanwhile a phone already in goes on as before.
       const id = `during-${reason.replace(' ', '-')}`;
       other.client.send(result(id));
