@@ -82,19 +82,24 @@ export class Client {
   }
 
   // The first message that `accept` takes, from the `from`th on; refused when the connection
-  // closes first.
-  waitFor(accept, from = 0) {
+  // closes first, or when none has come in `ms` (a message that never comes is a failure).
+  waitFor(accept, from = 0, ms = 20000) {
     return new Promise((resolve, reject) => {
+      const give = (error) => {
+        this.watchers.delete(look);
+        clearTimeout(timer);
+        if (error) reject(new Error(`${error}; had ${JSON.stringify(this.messages).slice(-600)}`));
+      };
       const look = () => {
         const found = this.messages.slice(from).find(accept);
         if (found) {
-          this.watchers.delete(look);
+          give(null);
           resolve(found);
         } else if (this.ws.readyState === WebSocket.CLOSED) {
-          this.watchers.delete(look);
-          reject(new Error(`closed before the message came; had ${JSON.stringify(this.messages).slice(0, 400)}`));
+          give('closed before the message came');
         }
       };
+      const timer = setTimeout(() => give(`no such message in ${ms} ms`), ms);
       this.watchers.add(look);
       look();
     });
@@ -108,7 +113,10 @@ export class Client {
   closedSoon(ms = 10000) {
     let timer;
     const late = new Promise((resolve, reject) => {
-      timer = setTimeout(() => reject(new Error(`still open after ${ms} ms; had ${JSON.stringify(this.messages).slice(0, 400)}`)), ms);
+      timer = setTimeout(
+        () => reject(new Error(`still open after ${ms} ms; had ${JSON.stringify(this.messages).slice(0, 400)}`)),
+        ms,
+      );
     });
     return Promise.race([this.closed, late]).finally(() => clearTimeout(timer));
   }
