@@ -90,12 +90,15 @@ export class Client {
         clearTimeout(timer);
         if (error) reject(new Error(`${error}; had ${JSON.stringify(this.messages).slice(-600)}`));
       };
+      let next = from;
       const look = () => {
-        const found = this.messages.slice(from).find(accept);
-        if (found) {
+        for (; next < this.messages.length; ++next) {
+          if (!accept(this.messages[next], next)) continue;
           give(null);
-          resolve(found);
-        } else if (this.ws.readyState === WebSocket.CLOSED) {
+          resolve(this.messages[next]);
+          return;
+        }
+        if (this.ws.readyState === WebSocket.CLOSED) {
           give('closed before the message came');
         }
       };
@@ -198,5 +201,5 @@ export function storedResults(classDir) {
 }
 
 // The instructor's latest word on a trainee that `accept` takes.
-export const traineeUpdate = (inst, trainee, accept = () => true) =>
-  inst.waitFor((m) => m.type === 'trainee' && m.trainee === trainee && accept(m));
+export const traineeUpdate = (inst, trainee, accept = () => true, ms = undefined) =>
+  inst.waitFor((m) => m.type === 'trainee' && m.trainee === trainee && accept(m), 0, ms);

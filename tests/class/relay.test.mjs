@@ -246,6 +246,32 @@ describe('the class relay passes on', { timeout: 60000 }, () => {
     await traineeUpdate(c.inst, 2, (m) => !m.connected);
   });
 
+  test("to an instructor page that reads slowly each trainee's latest, to the others everything", async () => {
+    const frames = 30000;
+    const c = await startClass(cleanups, { limits: { rate: 1e6, burst: 1e6, instructorBuffer: 16 * 1024 } });
+    const slow = await instructor(c.connect(), c.key);
+    // Its socket reads nothing until the phone is done: the kernel's buffers fill, then the relay's.
+    slow.ws._socket.pause();
+    const p = await joinPhone(c, phoneId(1));
+    p.client.send(result('big'));
+    await p.client.waitType('ack');
+    // In batches that the page which reads takes in as they come.
+    for (let i = 0; i < frames; i += 100) {
+      for (let k = i; k < i + 100; ++k) p.client.send(live(k));
+      await traineeUpdate(c.inst, 1, (m) => m.live?.seq === i + 99);
+    }
+    slow.ws._socket.resume();
+    await traineeUpdate(slow, 1, (m) => m.live?.seq === frames - 1);
+    const seqs = (inst) => inst.messages.filter((m) => m.type === 'trainee' && m.live).map((m) => m.live.seq);
+    assert.equal(seqs(c.inst).length, frames, 'the page that reads gets every frame');
+    const slowSeqs = seqs(slow);
+    assert.ok(slowSeqs.length < frames, `${slowSeqs.length} of ${frames}: the slow page gets only the latest`);
+    assert.ok(
+      slowSeqs.every((s, i) => i === 0 || s > slowSeqs[i - 1]),
+      'in order',
+    );
+  });
+
   test('a phone connected twice is one trainee, connected until both have gone', async () => {
     const c = await startClass(cleanups);
     const first = await joinPhone(c, phoneId(1));
