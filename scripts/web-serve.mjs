@@ -21,7 +21,6 @@ import { networkInterfaces } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { parseHeadersFile, withConnectSources } from '../platform/backends/web/page/headers.mjs';
-import { startRelay } from '../tools/class/relay.mjs';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -224,6 +223,8 @@ async function main() {
   const origin = `${scheme}://${host.includes(':') ? `[${host}]` : host}:${port}`;
   let relay = null;
   if (options.class) {
+    // Loaded only for a class: a plain site needs none of the relay's packages.
+    const { startRelay } = await import('../tools/class/relay.mjs');
     try {
       relay = await startRelay(server, { origin, classDir: resolve(options.dir, '..', 'class'), newClass: options.newClass });
     } catch (e) {
