@@ -79,9 +79,10 @@ describe('the class relay refuses', { timeout: 60000 }, () => {
       for (const f of frames) client.send(f);
       assert.deepEqual(await client.closedSoon(), { code: 1008, reason }, what);
     }
-    // Many 8-character names: a name in Chinese counts its characters, not its bytes.
-    c.inst.send({ v: 1, type: 'name', trainee: 1, name: '陳大文'.repeat(13) });
-    await traineeUpdate(c.inst, 1, (m) => m.name === '陳大文'.repeat(13));
+    // A name counts its characters, not its bytes or UTF-16 units: 40 of them, 37 beyond the BMP.
+    const long = `陳大文${'𩸽'.repeat(37)}`;
+    c.inst.send({ v: 1, type: 'name', trainee: 1, name: long });
+    await traineeUpdate(c.inst, 1, (m) => m.name === long);
     bystander.client.send(result('after'));
     await bystander.client.waitFor((m) => m.type === 'ack' && m.id === 'after');
   });
@@ -405,22 +406,34 @@ describe('the class files', { timeout: 60000 }, () => {
     assert.equal(storedResults(second.classDir)[0].name, 'Ann Lee');
   });
 
-  test('pass over a last line a crash cut short, and write the next on a line of its own', async () => {
+  test('pass over a last line a crash cut short, keep one cut only before its line break', async () => {
     const dir = tempDir(cleanups);
     const first = await startClass(cleanups, { dir });
     const p = await joinPhone(first, phoneId(1));
     p.client.send(result('whole'));
     await p.client.waitType('ack');
     await first.stop();
-    appendFileSync(join(first.classDir, 'results.jsonl'), '{"receivedAt":"2027-01-01T00:00:00.000Z","trai');
-    const second = await startClass(cleanups, { dir });
-    const back = await joinPhone(second, phoneId(1));
-    back.client.send(result('cut'));
-    await back.client.waitType('ack');
-    assert.deepEqual(
-      storedResults(second.classDir).map((l) => l.id),
-      ['whole', 'cut'],
-    );
+    const file = join(first.classDir, 'results.jsonl');
+    const [line] = readFileSync(file, 'utf8').split('\n');
+    for (const [tail, resent, ids] of [
+      ['{"receivedAt":"2027-01-01T00:00:00.000Z","trai', 'cut', ['whole', 'cut']],
+      [line.replace('"whole"', '"unbroken"'), 'unbroken', ['whole', 'cut', 'unbroken']],
+    ]) {
+      appendFileSync(file, tail);
+      const again = await startClass(cleanups, { dir });
+      const back = await joinPhone(again, phoneId(1));
+      back.client.send(result(resent));
+      back.client.send(result('next'));
+      await back.client.waitFor((m) => m.type === 'ack' && m.id === 'next');
+      await again.stop();
+      assert.deepEqual(
+        storedResults(again.classDir)
+          .map((l) => l.id)
+          .filter((id) => id !== 'next'),
+        ids,
+        tail,
+      );
+    }
   });
 
   test('start a new class with newClass, keeping the old files under their time', async () => {
