@@ -415,21 +415,19 @@ describe('the class files', { timeout: 60000 }, () => {
     await first.stop();
     const file = join(first.classDir, 'results.jsonl');
     const [line] = readFileSync(file, 'utf8').split('\n');
-    for (const [tail, resent, ids] of [
-      ['{"receivedAt":"2027-01-01T00:00:00.000Z","trai', 'cut', ['whole', 'cut']],
-      [line.replace('"whole"', '"unbroken"'), 'unbroken', ['whole', 'cut', 'unbroken']],
+    // [the tail a crash left, then the results the phone sends, and what the file holds]
+    for (const [tail, sent, ids] of [
+      ['{"receivedAt":"2027-01-01T00:00:00.000Z","trai', ['cut', 'next-1'], ['whole', 'cut', 'next-1']],
+      [line.replace('"whole"', '"unbroken"'), ['next-2'], ['whole', 'cut', 'next-1', 'unbroken', 'next-2']],
     ]) {
       appendFileSync(file, tail);
       const again = await startClass(cleanups, { dir });
       const back = await joinPhone(again, phoneId(1));
-      back.client.send(result(resent));
-      back.client.send(result('next'));
-      await back.client.waitFor((m) => m.type === 'ack' && m.id === 'next');
+      for (const id of sent) back.client.send(result(id));
+      await back.client.waitFor((m) => m.type === 'ack' && m.id === sent.at(-1));
       await again.stop();
       assert.deepEqual(
-        storedResults(again.classDir)
-          .map((l) => l.id)
-          .filter((id) => id !== 'next'),
+        storedResults(again.classDir).map((l) => l.id),
         ids,
         tail,
       );
