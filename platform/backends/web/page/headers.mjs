@@ -63,7 +63,7 @@ export function contentSecurityPolicy(indexHtml, settings) {
 
 // The policy with more sources its pages may connect to. A server that carries a WebSocket
 // endpoint names its own ws: or wss: origin: 'self' covers those only in engines that follow
-// CSP level 3 there (WebKit long did not).
+// CSP level 3 there (Safari long did not).
 export function withConnectSources(policy, sources) {
   if (!sources.length) return policy;
   return policy
