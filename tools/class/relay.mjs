@@ -31,7 +31,7 @@ export const LIMITS = {
   resultsPerConnection: 100,
   connections: 300, // open at once, joined or not
   trainees: 300, // numbered in one class
-  heartbeatMs: 15000, // a connection that answers no ping in this time is gone
+  heartbeatMs: 10000, // between pings: a connection that answers none of two is gone
   instructorBuffer: 256 * 1024, // bytes queued to an instructor page before it gets only the latest
   flushMs: 50, // how often a slow instructor page's queue is looked at
 };
@@ -531,7 +531,7 @@ export async function startRelay(server, options) {
       seq: -1,
       results: 0,
       waiting: 0,
-      alive: true,
+      unanswered: 0, // pings since the last pong
       chain: Promise.resolve(),
       bucket: new TokenBucket(limits.rate, limits.burst, now),
       firstFrameTimer: null,
@@ -542,7 +542,7 @@ export async function startRelay(server, options) {
     const close = ws.close.bind(ws);
     ws.close = (code, reason) => (code === CLOSE_TOO_BIG ? close(CLOSE_POLICY, 'too large') : close(code, reason));
     conn.firstFrameTimer = setTimeout(() => end(conn, CLOSE_POLICY, 'not joined'), limits.firstFrameMs);
-    ws.on('pong', () => (conn.alive = true));
+    ws.on('pong', () => (conn.unanswered = 0));
     ws.on('error', () => {});
     ws.on('message', (data, isBinary) => {
       if (conn.done) return;
@@ -588,15 +588,16 @@ export async function startRelay(server, options) {
     });
   }
 
-  // A connection that answers no ping by the next is gone (a phone whose network went) and
-  // is closed, so that its trainee shows as left.
+  // A connection that has answered none of two pings is gone (a phone whose network went) and
+  // is closed, so that its trainee shows as left; one late pong (a busy phone, a stalled loop)
+  // is not enough to lose a trainee.
   const heartbeat = setInterval(() => {
     for (const conn of connections) {
-      if (!conn.alive) {
+      if (conn.unanswered >= 2) {
         conn.ws.terminate();
         continue;
       }
-      conn.alive = false;
+      conn.unanswered += 1;
       conn.ws.ping();
     }
   }, limits.heartbeatMs);
