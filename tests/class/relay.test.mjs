@@ -87,6 +87,19 @@ describe('the class relay refuses', { timeout: 60000 }, () => {
     await bystander.client.waitFor((m) => m.type === 'ack' && m.id === 'after');
   });
 
+  test('frames of exactly their bound, and takes them', async () => {
+    const c = await startClass(cleanups);
+    const { client } = await joinPhone(c, phoneId(1));
+    const padded = (message, bytes) => {
+      const text = JSON.stringify(message);
+      return text + ' '.repeat(bytes - Buffer.byteLength(text));
+    };
+    client.send(padded(live(0), 1024));
+    client.send(padded(result('at-the-bound'), RESULT_FRAME_LIMIT));
+    await client.waitFor((m) => m.type === 'ack' && m.id === 'at-the-bound');
+    await traineeUpdate(c.inst, 1, (m) => m.live?.seq === 0);
+  });
+
   test('a binary frame with 1003', async () => {
     const c = await startClass(cleanups);
     const { client } = await joinPhone(c, phoneId(1));
