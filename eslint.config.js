@@ -7,7 +7,7 @@ const page = 'platform/backends/web/page';
 
 export default [
   {
-    files: [`${page}/**/*.js`, `${page}/**/*.mjs`, 'tools/check/*.mjs'],
+    files: [`${page}/**/*.js`, `${page}/**/*.mjs`, 'tools/check/*.mjs', 'tools/class/*.mjs'],
     ...js.configs.recommended,
     rules: {
       ...js.configs.recommended.rules,
@@ -21,5 +21,5 @@ export default [
   },
   { files: [`${page}/host/**/*.js`], languageOptions: { globals: globals.browser } },
   { files: [`${page}/sw.js`], languageOptions: { sourceType: 'script', globals: globals.serviceworker } },
-  { files: [`${page}/**/*.mjs`, 'tools/check/*.mjs'], languageOptions: { globals: globals.node } },
+  { files: [`${page}/**/*.mjs`, 'tools/check/*.mjs', 'tools/class/*.mjs'], languageOptions: { globals: globals.node } },
 ];

@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Serves a built web site (build-web/) as a static site:
-//   node scripts/web-serve.mjs [--dir DIR] [--port N] [--host ADDR] [--https]
+//   node scripts/web-serve.mjs [--dir DIR] [--port N] [--host ADDR] [--https] [--class [--new-class]]
 // Plain HTTP listens on 127.0.0.1 only. --https listens on the machine's network address with
 // a self-signed certificate for that address (made once by openssl, kept beside the site), so
 // a phone on the same network can open the page after accepting the browser's warning.
@@ -8,6 +8,10 @@
 // keeps the offline copy. Each file carries an ETag of its content, so that asking again for
 // what the browser holds (the offline install after the page's start) costs a bare 304. Only regular files inside the site are served, with the security
 // headers the site's `_headers` lists (the same file tells any other web host what to send). Text, JSON, scripts and wasm go out gzip-compressed when asked for.
+// --class also serves the class relay (tools/class/relay.mjs) on the same origin, at
+// /class/relay, with the class's files in DIR/../class/ (beside the site, never served);
+// --new-class starts a new class there. The instructor's address, with its key, is printed
+// once at the start.
 import { createServer as createHttpServer } from 'node:http';
 import { createServer as createHttpsServer } from 'node:https';
 import { execFileSync } from 'node:child_process';
@@ -16,7 +20,7 @@ import { existsSync, mkdirSync, readFileSync, realpathSync, statSync } from 'nod
 import { networkInterfaces } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { parseHeadersFile } from '../platform/backends/web/page/headers.mjs';
+import { parseHeadersFile, withConnectSources } from '../platform/backends/web/page/headers.mjs';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -42,12 +46,12 @@ const COMPRESSIBLE = new Set(['.html', '.js', '.mjs', '.css', '.json', '.webmani
 
 function usage(message) {
   if (message) console.error(`web serve: ${message}`);
-  console.error('usage: scripts/web serve [--port N] [--https] [--host ADDR] [--dir DIR]');
+  console.error('usage: scripts/web serve [--port N] [--https] [--host ADDR] [--dir DIR] [--class [--new-class]]');
   process.exit(2);
 }
 
 function parseArgs(argv) {
-  const options = { dir: 'build-web', port: 8080, https: false, host: null };
+  const options = { dir: 'build-web', port: 8080, https: false, host: null, class: false, newClass: false };
   for (let i = 0; i < argv.length; ++i) {
     const arg = argv[i];
     const value = () => (i + 1 < argv.length ? argv[++i] : usage(`${arg} needs a value`));
@@ -58,6 +62,8 @@ function parseArgs(argv) {
     } else if (arg === '--dir') options.dir = value();
     else if (arg === '--host') options.host = value();
     else if (arg === '--https') options.https = true;
+    else if (arg === '--class') options.class = true;
+    else if (arg === '--new-class') options.class = options.newClass = true;
     else if (arg === '--help' || arg === '-h') usage();
     else usage(`unknown option ${arg}`);
   }
@@ -110,11 +116,17 @@ function headersOf(root) {
 
 // Only regular files inside the site are served: no path with a part that starts with a dot
 // (hidden files, the build's own work), and no link that leads out of the site.
-export function makeHandler(siteDir) {
+// `connectSources()` names what the pages may connect to beyond the site's own list.
+export function makeHandler(siteDir, { connectSources = () => [] } = {}) {
   const root = realpathSync(resolve(siteDir));
   const gzipped = new Map(); // path -> { mtimeMs, body }
   const tags = new Map(); // path -> { mtimeMs, etag }
-  const siteHeaders = headersOf(root);
+  const listed = headersOf(root);
+  const siteHeaders = () => {
+    const headers = listed();
+    const policy = headers['Content-Security-Policy'];
+    return policy ? { ...headers, 'Content-Security-Policy': withConnectSources(policy, connectSources()) } : headers;
+  };
 
   function fileFor(urlPath) {
     let path;
@@ -184,10 +196,12 @@ export function makeHandler(siteDir) {
   };
 }
 
-function main() {
+async function main() {
   const options = parseArgs(process.argv.slice(2));
   if (!existsSync(join(options.dir, 'index.html'))) usage(`${options.dir}/index.html is missing: build the site first (scripts/web build)`);
-  const handler = makeHandler(options.dir);
+  // The relay's ws: or wss: origin, once the server knows its port.
+  const relaySources = [];
+  const handler = makeHandler(options.dir, { connectSources: () => relaySources });
   let server;
   let host = options.host;
   let scheme = 'http';
@@ -204,11 +218,31 @@ function main() {
     console.error(`web serve: ${e.code === 'EADDRINUSE' ? `port ${options.port} is in use (choose another with --port N)` : e.message}`);
     process.exit(1);
   });
-  server.listen(options.port, host, () => {
-    const { port } = server.address();
-    console.log(`Serving ${resolve(options.dir)} at ${scheme}://${host}:${port}/  (Ctrl+C ends)`);
-    if (options.https) console.log('The certificate is self-signed: the browser warns once; accept it to go on.');
-  });
+  await new Promise((done) => server.listen(options.port, host, done));
+  const { port } = server.address();
+  const origin = `${scheme}://${host.includes(':') ? `[${host}]` : host}:${port}`;
+  let relay = null;
+  if (options.class) {
+    // Loaded only for a class: a plain site needs none of the relay's packages.
+    const { startRelay } = await import('../tools/class/relay.mjs');
+    try {
+      relay = await startRelay(server, { origin, classDir: resolve(options.dir, '..', 'class'), newClass: options.newClass });
+    } catch (e) {
+      console.error(`web serve: the class cannot start: ${e.message}`);
+      process.exit(1);
+    }
+    relaySources.push(origin.replace(/^http/, 'ws'));
+  }
+  console.log(`Serving ${resolve(options.dir)} at ${origin}/  (Ctrl+C ends)`);
+  if (options.https) console.log('The certificate is self-signed: the browser warns once; accept it to go on.');
+  if (relay) {
+    console.log(`The class: the instructor opens ${relay.instructorAddress}`);
+    console.log("  (the address holds the instructor's key: keep it to the instructor; the page shows the phones' code)");
+    console.log(`The class's files: ${relay.classDir} (class.json, results.jsonl)`);
+    if (!options.https) console.log('Phones reach the class only over the network: serve it with --https.');
+    // What is being written is written before the relay goes.
+    for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => relay.close().finally(() => process.exit(0)));
+  }
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) main();

@@ -61,6 +61,17 @@ export function contentSecurityPolicy(indexHtml, settings) {
   return directives.map((d) => d.join(' ')).join('; ');
 }
 
+// The policy with more sources its pages may connect to. A server that carries a WebSocket
+// endpoint names its own ws: or wss: origin: 'self' covers those only in engines that follow
+// CSP level 3 there (Safari long did not).
+export function withConnectSources(policy, sources) {
+  if (!sources.length) return policy;
+  return policy
+    .split('; ')
+    .map((d) => (d.startsWith('connect-src ') ? [d, ...sources].join(' ') : d))
+    .join('; ');
+}
+
 // Every response's headers (besides type, length and caching).
 export function siteHeaders(indexHtml, settings) {
   return {
