@@ -23,8 +23,6 @@ constexpr const char* kWindowImage = "Images/Common/windowBg.png";
 constexpr const char* kHomeImage = "Images/Common/home.png";
 constexpr const char* kBackImage = "Images/Guide/backPage.png";
 constexpr const char* kNextImage = "Images/Guide/nextPage.png";
-constexpr const char* kArrowImage = "Images/Guide/progressArrow.png";
-constexpr const char* kSelectedImage = "Images/Guide/selectedArrow.png";
 
 // Shares of the content height (H) and width (W).
 constexpr double kWindowHeight = 0.75;  // H
