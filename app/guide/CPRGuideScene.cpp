@@ -1,6 +1,7 @@
 #include "app/guide/CPRGuideScene.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "app/core/AppDefaultSetting.hpp"
@@ -12,6 +13,7 @@
 #include "app/ui/GlobalFunction.hpp"
 #include "platform/core/Platform.hpp"
 #include "platform/display/SceneManager.hpp"
+#include "platform/media/Text.hpp"
 
 namespace cpr {
 
@@ -21,8 +23,6 @@ constexpr const char* kWindowImage = "Images/Common/windowBg.png";
 constexpr const char* kHomeImage = "Images/Common/home.png";
 constexpr const char* kBackImage = "Images/Guide/backPage.png";
 constexpr const char* kNextImage = "Images/Guide/nextPage.png";
-constexpr const char* kArrowImage = "Images/Guide/progressArrow.png";
-constexpr const char* kSelectedImage = "Images/Guide/selectedArrow.png";
 
 // Shares of the content height (H) and width (W).
 constexpr double kWindowHeight = 0.75;  // H
@@ -38,14 +38,15 @@ constexpr double kHomeHeight = 0.1;        // W
 constexpr double kHomeX = 0.92;            // W
 constexpr double kPageIconWidth = 0.1;     // W
 constexpr double kPageIconY = 0.45;        // H
-constexpr double kArrowWidth = 0.12;       // W
-constexpr double kRowGap = 40.0;           // content units from the window's bottom
-constexpr double kLabelOffset = 5.0;       // content units right of the arrow's centre
-constexpr double kLabelSize = 10.0;
-constexpr double kLabelSizeLong = 8.0;   // "Compressions"
-constexpr double kLabelWidth = 0.68;     // of an arrow's width
-constexpr double kLabelLines = 1.3;      // label heights: one line
-constexpr double kLabelMinSize = 6.0;    // the row is small on a 4:3 screen, which is a tablet's
+constexpr double kRowGap = 40.0;           // content units from the window's bottom to the tabs
+constexpr double kTabRadius = 8.0;         // content units
+constexpr double kTabAlpha = 0.9;
+constexpr double kTabStroke = 1.5;  // content units
+constexpr double kTabStrokeAlpha = 0.6;
+constexpr double kTabSelectedStroke = 2.0;  // content units
+constexpr float kTabShadowAlpha = 0.12f;
+constexpr double kTabShadowDrop = 2.0;   // content units
+constexpr double kLabelStep = 0.5;       // font size steps while looking for the one that fits
 constexpr double kTitleClearance = 9.0;  // content units kept free below the viewport's top
 constexpr double kBarLift = 3.0;         // content units between the bar and the arrows
 constexpr double kSlideForward = 1.5;    // viewport widths left of the viewport's x
@@ -54,6 +55,38 @@ constexpr double kSlideBack = 1.0;       // viewport widths
 const std::vector<double> kWhite{1.0};
 
 }  // namespace
+
+TabRow layOutTabs(const std::function<double(int tab, double size)>& labelWidth, double rowWidth) {
+    using S = CPRGuideScene;
+    constexpr int n = kGuideGroupCount;
+    const double room = rowWidth - (n - 1) * S::kTabGap;
+    TabRow row;
+    std::array<double, n> need{};
+    double sum = 0.0, widest = 0.0;
+    for (double size = S::kTabLabelSize; size >= S::kTabLabelFloor - 1e-9; size -= kLabelStep) {
+        sum = widest = 0.0;
+        for (int i = 0; i < n; ++i) {
+            need[i] = std::max(S::kTabMinWidth, labelWidth(i, size) + 2 * S::kTabPadding);
+            sum += need[i];
+            widest = std::max(widest, need[i]);
+        }
+        row.fontSize = size;
+        if (sum <= room + 1e-9) break;
+    }
+    row.fits = sum <= room + 1e-9;
+    if (!row.fits) {
+        // Longer labels than any language of the app has: each tab keeps its share of what
+        // the labels need, and the labels shrink in their boxes.
+        for (int i = 0; i < n; ++i)
+            row.widths.push_back(need[i] * room / sum);
+    } else if (widest * n <= room) {
+        row.widths.assign(n, room / n);
+    } else {
+        for (int i = 0; i < n; ++i)
+            row.widths.push_back(need[i] + (room - sum) / n);
+    }
+    return row;
+}
 
 CPRGuideScene::CPRGuideScene(App& app)
     : app_(app),
@@ -158,54 +191,82 @@ void CPRGuideScene::buildControls(plat::Group& view) {
 void CPRGuideScene::buildProgressRow(plat::Group& view, double windowBottom) {
     const double W = platform_.content().width;
     Localization& loc = app_.require<Localization>();
+    const AppDefaultSetting& colours = app_.require<AppDefaultSetting>();
+    std::array<std::string, kGuideGroupCount> labels;
+    for (int group = 1; group <= kGuideGroupCount; ++group)
+        labels[group - 1] = loc.text("progress_arrow_" + std::to_string(group));
+    const TabRow tabs = layOutTabs(
+        [&](int tab, double size) {
+            plat::TextOptions o;
+            o.text = labels[tab];
+            o.font = plat::Font::system();
+            o.fontSize = size;
+            return plat::Text::create(platform_, std::move(o))->width();
+        },
+        kWindowWidth * W);
+
     auto row = plat::Group::create(&view);
-    const double width = kArrowWidth * W;
-    double arrowHeight = 0.0;
+    const double full = steps_.front().arrowWidth;
+    const plat::Color white(1.0f, 1.0f, 1.0f);
+    const plat::Color blue = colours.DARK_THEME_BLUE;
+    double x = 0.0;
     for (int group = 1; group <= kGuideGroupCount; ++group) {
         ProgressArrow& arrow = arrows_[group - 1];
-        const double x = (group - 1) * kArrowOverlap * width;
+        const double width = tabs.widths[group - 1];
+        const double centre = x + width / 2;
+        x += width + kTabGap;
         arrow.group = group;
-        arrow.left = x - width / 2;
-        arrow.image =
-            images_.loadImageWithWidth({.parent = row.get(), .path = kArrowImage, .side = width});
-        arrow.selected = images_.loadImageWithWidth(
-            {.parent = row.get(), .path = kSelectedImage, .side = width});
-        for (const auto& image : {arrow.image, arrow.selected}) {
-            if (!image) continue;
-            image->x = x;
-            arrowHeight = image->height();
-        }
-        if (arrow.selected) arrow.selected->isVisible = false;
-        if (arrow.image) {
-            arrow.image->onTouch = [this, group](const plat::TouchEvent& event) {
-                if (event.phase == plat::TouchPhase::Ended) tapArrow(group);
-                return true;
-            };
-        }
+        arrow.left = centre - full / 2;
+        auto shadow = plat::RoundedRectangle::create(row.get(), centre, kTabShadowDrop, width,
+                                                     kTabHeight, kTabRadius);
+        shadow->setFillColor(plat::Color(0.0f, 0.0f, 0.0f, kTabShadowAlpha));
+        auto tab =
+            plat::RoundedRectangle::create(row.get(), centre, 0.0, width, kTabHeight, kTabRadius);
+        tab->setFillColor(plat::Color(blue.r, blue.g, blue.b, kTabAlpha));
+        tab->setStrokeColor(plat::Color(1.0f, 1.0f, 1.0f, kTabStrokeAlpha));
+        tab->strokeWidth = kTabStroke;
+        auto selected =
+            plat::RoundedRectangle::create(row.get(), centre, 0.0, width, kTabHeight, kTabRadius);
+        selected->setFillColor(white);
+        selected->setStrokeColor(colours.LIGHT_BLUE_COLOR);
+        selected->strokeWidth = kTabSelectedStroke;
+        selected->isVisible = false;
+        arrow.image = tab;
+        arrow.selected = selected;
+
         NewTextOptions label;
-        label.text = loc.text("progress_arrow_" + std::to_string(group));
+        label.text = labels[group - 1];
         label.font = plat::Font::system();
-        label.fontSize = group == 5 ? kLabelSizeLong : kLabelSize;
+        label.fontSize = tabs.fontSize;
         label.align = plat::TextAlign::Center;
-        // The label keeps to the part of its arrow that the next one leaves free.
-        label.width = kLabelWidth * width;
-        label.height = kLabelLines * (group == 5 ? kLabelSizeLong : kLabelSize);
-        label.minFontSize = kLabelMinSize;
-        label.x = x + kLabelOffset;
+        label.width = width - kTabPadding;
+        label.minFontSize = tabs.fits ? tabs.fontSize : 0.0;
+        label.x = centre;
         label.parent = row.get();
         arrow.label = text_.newText(label);
+
+        // The gap between two tabs takes touches too, half for each: a finger between them
+        // still lands on one.
+        auto hit = plat::Rectangle::create(row.get(), centre, 0.0, width + kTabGap, kTabHitHeight);
+        hit->isVisible = false;
+        hit->isHitTestable = true;
+        hit->name = "progressTab" + std::to_string(group);
+        hit->onTouch = [this, group](const plat::TouchEvent& event) {
+            if (event.phase == plat::TouchPhase::Ended) tapArrow(group);
+            return true;
+        };
+        arrow.hit = hit;
     }
     barWidth_ = steps_.front().arrowWidth;
     bar_ = plat::RoundedRectangle::create(row.get(), arrows_[0].left, 0.0, barWidth_, kBarHeight,
                                           kBarRadius);
     bar_->anchorX = 0.0;
     bar_->x = arrows_[0].left;
-    bar_->y = -arrowHeight / 2 - kBarLift - kBarHeight / 2;
-    bar_->setFillColor(app_.require<AppDefaultSetting>().LIGHT_BLUE_COLOR);
+    bar_->y = -kTabHeight / 2 - kBarLift - kBarHeight / 2;
+    bar_->setFillColor(colours.LIGHT_BLUE_COLOR);
 
-    const double rowWidth = arrows_.back().left + width - arrows_.front().left;
-    row->xScale = row->yScale = kRowScale;
-    row->x = W / 2 - kRowScale * (arrows_.front().left + rowWidth / 2);
+    const double rowWidth = x - kTabGap;
+    row->x = (W - rowWidth) / 2;
     row->y = windowBottom + kRowGap;
 }
 

@@ -1,6 +1,7 @@
 #include "app/history/HistoryScene.hpp"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "app/core/Debug.hpp"
@@ -38,6 +39,7 @@ constexpr double kVerdictShare = 0.3;  // of the row's width: "FAIL" or "不合�
 constexpr double kChartGap = 6;        // content units between the charts
 constexpr double kDotRadius = 2.5, kTrendLine = 1.5;  // content units
 constexpr double kButtonsY = 0.82, kButtonWidth = 0.17, kButtonHeight = 28, kButtonSize = 12;
+constexpr double kButtonTouchHeight = 48;  // content units
 constexpr double kExportX = 0.17, kClearX = 0.36, kMessageLeft = 0.46, kMessageRight = 0.92;
 constexpr double kMessageBottom = 0.91;  // of H: inside the panel, three lines of a path
 constexpr double kEmptyWidth = 0.6, kEmptySize = 16;
@@ -310,7 +312,13 @@ void HistoryScene::buildButtons(plat::Group& view) {
                                                      kButtonWidth * w, kButtonHeight, 8);
         button->setFillColor(kButtonColour);
         button->name = b.key;
-        onRelease(*button, b.action);
+        // A fingertip's target on the smallest phone (44 CSS px there), taller than the button.
+        auto touch = plat::Rectangle::create(&view, button->x, button->y, kButtonWidth * w,
+                                             kButtonTouchHeight);
+        touch->isVisible = false;
+        touch->isHitTestable = true;
+        touch->name = std::string(b.key) + "Touch";
+        onRelease(*touch, b.action);
         plat::TextOptions o;
         o.text = loc.text(b.key);
         o.fontSize = kButtonSize;

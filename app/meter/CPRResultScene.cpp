@@ -17,7 +17,12 @@ namespace cpr {
 namespace {
 
 constexpr const char* kImages = "Images/Cpr/";
-constexpr double kHomeSize = 38;       // content units
+constexpr double kHomeSize = 42;   // content units, drawn
+constexpr double kHomeMargin = 9;  // content units from the screen's top and right edges
+// A fingertip's target on the smallest phone (44 CSS px there): the home button and each half of
+// the panel switch take touches in at least this much, beyond what they draw.
+constexpr double kTouchSide = 48;      // content units
+constexpr double kTouchGap = 4;        // content units between the switch's and home's touch areas
 constexpr double kScoreWidth = 0.34;   // of the content width
 constexpr double kClockIconSize = 30;  // content units
 constexpr double kClockFontSize = 20;
@@ -28,14 +33,19 @@ constexpr double kRingMax = 104;       // content units
 constexpr double kBadgeIconSize = 24;  // content units
 constexpr double kMarkSize = 26;       // content units
 constexpr double kValueFontSize = 24;
+constexpr double kValueFontSizeOverLine = 20;
+constexpr double kBlockDrop = 3;  // content units: a figure and its line, below the ring's centre
 constexpr double kRingInside = 0.66;  // of the ring's width, its white with a margin
 constexpr double kUnderInside = 0.6;  // of the ring's width, its white under the figure
 constexpr double kUnderFontSize = 12;
+// Figures in the rings stay readable on the smallest phone (11 CSS px there).
+constexpr double kFigureFloor = 12;
 constexpr double kRestartWidth = 140;  // content units
 constexpr double kButtonFontSize = 16;
 constexpr double kTraceWidth = 1.5;  // content units
 constexpr double kVerdictFontSize = 18;
-constexpr double kVerdictGap = 8;  // content units between the verdict picture and its word
+constexpr double kVerdictGap = 8;     // content units between the verdict picture and its word
+constexpr double kVerdictMargin = 8;  // content units between the verdict and its neighbours
 const plat::Color kTraceColor{0.45f, 1.0f, 0.55f, 1.0f};
 const std::vector<double> kWhite{1.0};
 
@@ -107,13 +117,42 @@ void CPRResultScene::buildHeader(plat::Group& view) {
     const double panelLeft = panel.xMin;
     const double rowY = panelTop_ + 32;
 
-    // The verdict sits between the clock and the panel switch, narrower on narrow screens.
-    const double switchX = panel.xMax - 20 - kSwitchWidth / 2;
-    const double scoreWidth =
-        std::min(kScoreWidth * w, 2 * (switchX - kSwitchWidth / 2 - 8 - w / 2));
+    // The home button at the top right; the panel switch keeps its touches clear of home's.
+    const double homeX = w - kHomeMargin - kTouchSide / 2;
+    const double homeY = kHomeMargin + kHomeSize / 2;
+    const double switchX =
+        std::min(panel.xMax - 20, homeX - kTouchSide / 2 - kTouchGap) - kSwitchWidth / 2;
+
+    double clockRight = panelLeft + 30;
+    if (auto clock = images.loadImageWithWidth(
+            {.parent = &view, .path = image("clock.png"), .side = kClockIconSize})) {
+        clock->x = panelLeft + 30 + kClockIconSize / 2;
+        clock->y = rowY;
+        NewTextOptions o;
+        o.text = secondsText(std::llround(params_.second * 10)) + loc.text("cpr_second");
+        o.fontSize = kClockFontSize;
+        o.font = plat::Font::systemBold();
+        auto seconds = text_.newText(o);
+        seconds->x = clock->x + kClockIconSize / 2 + 8 + seconds->width() / 2;
+        seconds->y = rowY;
+        seconds->name = "clock";
+        view.insert(seconds);
+        clockRight = seconds->x + seconds->width() / 2;
+    }
+
+    // The verdict in the middle of the screen, or, where the clock and the switch leave too
+    // little room there, in the middle of what they leave.
+    const double from = clockRight + kVerdictMargin,
+                 to = switchX - kSwitchWidth / 2 - kVerdictMargin;
+    double scoreX = w / 2;
+    double scoreWidth = std::min(kScoreWidth * w, 2 * std::min(scoreX - from, to - scoreX));
+    if (scoreWidth < std::min(kScoreWidth * w, to - from)) {
+        scoreX = (from + to) / 2;
+        scoreWidth = std::min(kScoreWidth * w, to - from);
+    }
     if (auto score = images.loadImageWithWidth(
             {.parent = &view, .path = image("score_bg.png"), .side = scoreWidth})) {
-        score->x = w / 2;
+        score->x = scoreX;
         score->y = rowY;
         // The picture says pass or fail by colour and mark; the word beside it says it in the
         // trainee's language, white like the clock beside it. The two share the bar, the
@@ -142,29 +181,18 @@ void CPRResultScene::buildHeader(plat::Group& view) {
         view.insert(word);
     }
 
-    if (auto clock = images.loadImageWithWidth(
-            {.parent = &view, .path = image("clock.png"), .side = kClockIconSize})) {
-        clock->x = panelLeft + 30 + kClockIconSize / 2;
-        clock->y = rowY;
-        NewTextOptions o;
-        o.text = secondsText(std::llround(params_.second * 10)) + loc.text("cpr_second");
-        o.fontSize = kClockFontSize;
-        o.font = plat::Font::systemBold();
-        auto seconds = text_.newText(o);
-        seconds->x = clock->x + kClockIconSize / 2 + 8 + seconds->width() / 2;
-        seconds->y = rowY;
-        seconds->name = "clock";
-        view.insert(seconds);
-    }
-
     buildToggles(view, switchX, rowY);
 
     if (auto home = images.loadImageWithHeight(
             {.parent = &view, .path = image("home.png"), .side = kHomeSize})) {
-        home->x = w - kHomeSize / 2 - 14;
-        home->y = kHomeSize / 2 + 10;
+        home->x = homeX;
+        home->y = homeY;
         home->name = "home";
-        home->onTouch = onTouchEnd([this] { confirmGoHome(app_); });
+        auto touch = plat::Rectangle::create(&view, homeX, homeY, kTouchSide, kTouchSide);
+        touch->isVisible = false;
+        touch->isHitTestable = true;
+        touch->name = "homeTouch";
+        touch->onTouch = onTouchEnd([this] { confirmGoHome(app_); });
     }
 }
 
@@ -189,12 +217,18 @@ void CPRResultScene::buildToggles(plat::Group& view, double x, double y) {
             {.parent = &view, .path = image(s.off), .side = kToggleWidth});
         s.toggle->on =
             images.loadImageWithWidth({.parent = &view, .path = image(s.on), .side = kToggleWidth});
+        const double at = x + s.dx * kSwitchWidth / 4;
         for (const plat::DisplayPtr& state : {s.toggle->off, s.toggle->on}) {
             if (!state) continue;
-            state->x = x + s.dx * kSwitchWidth / 4;
+            state->x = at;
             state->y = y;
-            state->onTouch = onTouchEnd([this, panel = s.panel] { switchTo(panel); });
         }
+        // Each toggle takes touches over its half of the switch, as tall as a fingertip needs.
+        auto touch = plat::Rectangle::create(&view, at, y, kSwitchWidth / 2, kTouchSide);
+        touch->isVisible = false;
+        touch->isHitTestable = true;
+        touch->name = s.panel == Panel::Detail ? "detailTouch" : "chartTouch";
+        touch->onTouch = onTouchEnd([this, panel = s.panel] { switchTo(panel); });
     }
     showToggles();
 }
@@ -275,34 +309,46 @@ void CPRResultScene::buildBadge(plat::Group& panel, double x, double y, double r
     NewTextOptions valueOptions;
     valueOptions.text = value;
     valueOptions.glowColor = {1.0};
-    valueOptions.fontSize = kValueFontSize;
+    // With a line under it the figure stands higher, where the ring's icon leaves it less room.
+    const double valueSize = under.empty() ? kValueFontSize : kValueFontSizeOverLine;
+    valueOptions.fontSize = valueSize;
     valueOptions.font = plat::Font::systemBold();
     auto valueText = text_.newText(valueOptions);
-    // A figure with its unit ("108 /min") may be wider than the ring's white: it shrinks to it.
+    // A figure with its unit ("108 /min") may be wider than the ring's white: it shrinks to it,
+    // no smaller than a phone can show it readably.
     const double inside = kRingInside * ring;
     if (valueText->width() > inside) {
-        valueOptions.fontSize = std::floor(kValueFontSize * inside / valueText->width());
+        valueOptions.fontSize =
+            std::max(kFigureFloor, std::floor(valueSize * inside / valueText->width()));
         valueText = text_.newText(valueOptions);
     }
     valueText->setFillColor(pass ? RESULT_PASS_TEXT_COLOR : RESULT_FAIL_TEXT_COLOR);
     valueText->name = "figure";
-    valueText->y = under.empty() ? 0 : -9;
+    valueText->y = 0;
     badge->insert(valueText);
     if (!under.empty()) {
+        // Lower in the ring, where its white is narrower, and clear of the mark: where the
+        // line is wider than that, it wraps ("Mean:" over "5.8 cm") rather than shrinking
+        // below the readable size.
         NewTextOptions underOptions;
         underOptions.text = under;
         underOptions.glowColor = {1.0};
         underOptions.fontSize = kUnderFontSize;
         underOptions.font = plat::Font::systemBold();
+        underOptions.align = plat::TextAlign::Center;
         auto underText = text_.newText(underOptions);
-        // Lower in the ring, where its white is narrower, and clear of the mark.
         const double chord = kUnderInside * ring;
         if (underText->width() > chord) {
-            underOptions.fontSize = std::floor(kUnderFontSize * chord / underText->width());
+            underOptions.width = chord;
+            underOptions.minFontSize = kUnderFontSize;
             underText = text_.newText(underOptions);
         }
         underText->setFillColor(pass ? RESULT_PASS_TEXT_COLOR : RESULT_FAIL_TEXT_COLOR);
-        underText->y = 13;
+        underText->name = "figureUnder";
+        // The figure and the line under it stand as one block on the ring's centre.
+        const double block = valueText->height() + underText->height();
+        valueText->y = kBlockDrop - block / 2 + valueText->height() / 2;
+        underText->y = kBlockDrop + block / 2 - underText->height() / 2;
         badge->insert(underText);
     }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -250,6 +251,46 @@ TEST(CPRGuideScene, EveryVisitStartsAtStepOne) {
     f.expectBar(1, 1.0, "second visit");
     f.p->advance(kSettle);  // the old slide built nothing into the new view
     EXPECT_EQ(f.guide->content()->parent()->numChildren(), 1u);
+}
+
+// The progress tabs' row, with labels measured as `chars` characters of `size` * 0.6 units:
+// one size for every label, the largest that fits; alike tabs where the longest label allows;
+// never narrower than a fingertip's target, and the row's width exactly filled.
+TEST(CPRGuideScene, TabsShareTheRowAtTheLargestSizeThatFits) {
+    struct Case {
+        const char* what;
+        std::array<int, 8> chars;
+        double rowWidth;
+        double size;
+        bool alike, fits;
+    };
+    const Case cases[] = {
+        {"short labels, a wide row", {4, 4, 4, 4, 4, 4, 4, 3}, 800, 14, true, true},
+        {"one long label", {6, 8, 4, 5, 12, 6, 7, 3}, 640, 14, false, true},
+        {"too long for 14 units", {6, 8, 4, 5, 12, 6, 7, 3}, 520, 12.5, false, true},
+        {"too long for the floor", {6, 8, 4, 5, 30, 6, 7, 3}, 480, 12, false, false},
+    };
+    for (const Case& c : cases) {
+        const TabRow row =
+            layOutTabs([&](int tab, double size) { return c.chars[std::size_t(tab)] * 0.6 * size; },
+                       c.rowWidth);
+        EXPECT_DOUBLE_EQ(row.fontSize, c.size) << c.what;
+        EXPECT_EQ(row.fits, c.fits) << c.what;
+        ASSERT_EQ(row.widths.size(), 8u) << c.what;
+        double sum = 7 * CPRGuideScene::kTabGap;
+        for (int i = 0; i < 8; ++i) {
+            sum += row.widths[std::size_t(i)];
+            if (c.fits) {
+                EXPECT_GE(row.widths[std::size_t(i)] + 1e-9,
+                          c.chars[std::size_t(i)] * 0.6 * c.size + 2 * CPRGuideScene::kTabPadding)
+                    << c.what << ", tab " << i + 1;
+                EXPECT_GE(row.widths[std::size_t(i)] + CPRGuideScene::kTabGap, 47.0)
+                    << c.what << ", tab " << i + 1;
+            }
+        }
+        EXPECT_NEAR(sum, c.rowWidth, 1e-6) << c.what;
+        EXPECT_EQ(row.widths.front() == row.widths.back(), c.alike) << c.what;
+    }
 }
 
 }  // namespace

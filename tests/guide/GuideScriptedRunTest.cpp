@@ -1,5 +1,5 @@
 // The whole app, headless: the main menu opens the guide, a script walks every step with next
-// and back, jumps with the progress arrows, plays and stops the beat sample and goes home. The
+// and back, jumps with the progress tabs, plays and stops the beat sample and goes home. The
 // progress bar is checked after every step.
 #include <gtest/gtest.h>
 
@@ -56,16 +56,18 @@ TEST_F(GuideRun, WalksJumpsPlaysTheSampleAndGoesHome) {
         run("wait 700");
         expectBarWalked(step);
     }
-    // Each progress arrow jumps to the first step of its group.
+    // Each progress tab, tapped on its label, jumps to the first step of its group.
     const int firsts[] = {1, 2, 3, 4, 7, 13, 15, 22};
+    const char* labels[] = {"Safety",       "Response", "Help",    "Check",
+                            "Compressions", "Airway",   "Breaths", "AED"};
     for (int group : {8, 4, 6, 2, 7, 3, 5, 1}) {
-        run("tap \"Images/Guide/progressArrow.png\" " + std::to_string(group));
+        run("tap \"" + std::string(labels[group - 1]) + "\"");
         run("wait 700");
         expectBarJumped(firsts[group - 1]);
     }
 
     // The beat sample on step 10: music pauses while it plays, resumes when it is stopped.
-    run("tap \"Images/Guide/progressArrow.png\" 5");
+    run("tap \"Compressions\"");
     run("wait 700");
     for (int i = 0; i < 3; ++i) {
         run("tap \"Images/Guide/nextPage.png\"");

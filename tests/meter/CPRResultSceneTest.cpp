@@ -326,6 +326,27 @@ TEST(ResultScene, HomeAsksAndYesGoesToTheMenu) {
     EXPECT_EQ(m.scenes().currentSceneId(), kMainScene);
 }
 
+// The switch and home take touches beyond their pictures, as far as a fingertip needs (48
+// units): a touch just under the chart toggle's picture switches, one just left of home's
+// asks to leave, and one between them takes neither.
+TEST(ResultScene, TogglesAndHomeTakeTouchesBeyondTheirPictures) {
+    MeterApp m;
+    m.openResult(passing());
+    const plat::Rect chart = m.showing("Images/Cpr/chart_off.png").front()->contentBounds();
+    const plat::Rect home = m.named("home")->contentBounds();
+    const double centreX = (chart.xMin + chart.xMax) / 2, centreY = (chart.yMin + chart.yMax) / 2;
+    ASSERT_LT(chart.height(), 44.0);  // the touch area is larger than what is drawn
+    EXPECT_TRUE(m.tapAt(centreX, centreY + 22));
+    EXPECT_EQ(m.result().activePanel(), CPRResultScene::Panel::Chart);
+    m.advance(450);
+
+    auto& alerts = m.platform().get<plat::Alerts>();
+    EXPECT_FALSE(m.tapAt(home.xMin - 4.5, (home.yMin + home.yMax) / 2)) << "between the two";
+    EXPECT_TRUE(alerts.open().empty());
+    EXPECT_TRUE(m.tapAt(home.xMin - 1.5, (home.yMin + home.yMax) / 2));
+    EXPECT_EQ(alerts.open().size(), 1u);
+}
+
 // The meter's leave alert speaks the trainee's language; in English it keeps its words.
 TEST(ResultScene, TheLeaveAlertIsInTheLanguage) {
     struct Case {

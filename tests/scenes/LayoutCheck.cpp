@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "platform/display/DisplayObjects.hpp"
 #include "platform/media/Snapshot.hpp"
@@ -84,6 +86,15 @@ struct Item {
     std::vector<Clip> clips;
 };
 
+bool tappable(const DisplayObject& o) {
+    return static_cast<bool>(o.onTouch) || static_cast<bool>(o.onTap);
+}
+
+bool isShape(const DisplayObject& o) {
+    return o.kind() == DisplayKind::Rect || o.kind() == DisplayKind::RoundedRect ||
+           o.kind() == DisplayKind::Circle;
+}
+
 bool isPicture(const DisplayObject& o) {
     return o.kind() == DisplayKind::Image || o.kind() == DisplayKind::Sprite;
 }
@@ -92,11 +103,18 @@ struct Walk {
     double w = 0, h = 0;
     double pixelsPerUnit = 1;
     int order = 0;
-    std::vector<Item> texts, pictures;
+    std::vector<Item> texts, pictures, targets;
 
     void visit(const DisplayObject& o, std::vector<Clip> clips) {
-        if (!o.isVisible || o.alpha <= 0.0 || o.isRemoved()) return;
+        if (o.isRemoved()) return;
+        const bool shown = o.isVisible && o.alpha > 0.0;
+        if (!shown && !o.isHitTestable) return;
         ++order;
+        // What takes touches without being a picture: a shape, drawn or not (a hit area around
+        // a smaller picture). Pictures are measured as pictures.
+        if (tappable(o) && isShape(o))
+            targets.push_back({&o, order, {}, {}, o.contentBounds(), clips});
+        if (!shown) return;
         const DisplayKind kind = o.kind();
         // A veil over the whole screen (a pop-up's or the viewer's backdrop) makes what lies
         // under it the background of what comes next.
@@ -108,6 +126,7 @@ struct Walk {
                 b.yMax >= h - kTolerance) {
                 texts.clear();
                 pictures.clear();
+                targets.clear();
             }
         }
         if (kind == DisplayKind::Text) {
@@ -237,10 +256,6 @@ bool opaqueAtPoint(const DisplayObject& o, const AlphaMasks::Mask& mask, plat::P
     int x = static_cast<int>(std::floor((local.x - lb.xMin) / lb.width() * mask.width));
     int y = static_cast<int>(std::floor((local.y - lb.yMin) / lb.height() * mask.height));
     return mask.opaqueAt(x, y);
-}
-
-bool tappable(const DisplayObject& o) {
-    return static_cast<bool>(o.onTouch) || static_cast<bool>(o.onTap);
 }
 
 Rect unite(const std::vector<Rect>& rects) {
@@ -506,13 +521,42 @@ std::vector<std::string> check(plat::Platform& platform, AlphaMasks& masks,
                              " px floor");
         }
     }
+    // Everything a finger can hit: tappable pictures and hit areas, where they are shown. A
+    // panel or veil that only keeps touches from what lies below is no target.
+    std::vector<std::pair<const DisplayObject*, Rect>> targets;
     for (const Item& p : walk.pictures) {
-        if (!tappable(*p.object)) continue;
-        const Rect hit = p.box;
+        if (tappable(*p.object)) targets.emplace_back(p.object, p.box);
+    }
+    for (const Item& t : walk.targets) {
+        Rect box = t.box;
+        for (const Clip& c : t.clips)
+            box = intersect(box, c.box);
+        if (box.width() * box.height() > kButtonArea * w * h) continue;
+        targets.emplace_back(t.object, box);
+    }
+    std::erase_if(targets, [&](const auto& target) {
+        const Rect& b = target.second;
+        return b.width() <= 0 || b.height() <= 0 || b.xMax <= 0 || b.xMin >= w || b.yMax <= 0 ||
+               b.yMin >= h;
+    });
+    for (const auto& [object, hit] : targets) {
         if (std::min(hit.width(), hit.height()) < kTouchFloor - kTolerance) {
-            faults.push_back(describe(*p.object) + " takes touches in " + number(hit.width()) +
+            faults.push_back(describe(*object) + " takes touches in " + number(hit.width()) +
                              " x " + number(hit.height()) + " units: under the " +
                              number(kTouchFloorPixels) + " px a fingertip needs on a small phone");
+        }
+    }
+    // Two targets side by side whose areas run into each other: a finger meant for one may
+    // land on the other. A target inside another (a button on a card that takes touches, the
+    // stacked looks of one button) is left alone.
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        for (std::size_t j = i + 1; j < targets.size(); ++j) {
+            const Rect &a = targets[i].second, &b = targets[j].second;
+            if (!overlaps(a, b, kTolerance) || overrun(a, b) <= kTolerance ||
+                overrun(b, a) <= kTolerance)
+                continue;
+            faults.push_back(describe(*targets[i].first) + " and " + describe(*targets[j].first) +
+                             " both take touches at " + span(intersect(a, b)));
         }
     }
 

@@ -5,8 +5,9 @@
 //   - a text line outside the screen, outside its own box, or cut by a clipping viewport that
 //     does not scroll that way; and glyphs drawn (at the screen's pixel size) off the screen or
 //     outside their box by more than hinting adds;
-//   - a text set below 11 px, or a picture that takes touches smaller than 44 px on a side,
-//     on a 667 x 375 phone;
+//   - a text set below 11 px, or anything that takes touches (a picture, or a hit area drawn or
+//     not) smaller than 44 px on a side, on a 667 x 375 phone;
+//   - two such targets that run into each other (one wholly inside the other is left alone);
 //   - two texts whose lines overlap;
 //   - a text over a picture it does not belong to: under a picture drawn after it, or partly
 //     over the opaque part of one drawn before it (a text wholly inside a picture's opaque part

@@ -81,10 +81,6 @@ class EveryScreen : public ::testing::TestWithParam<Combination> {
         std::vector<plat::TextPtr> alertTexts;
         if (const auto* card = p->get<plat::sdl::AlertCards>().current()) alertTexts = card->texts;
         for (const std::string& fault : layout_check::check(*p, masks, alertTexts)) {
-            if (notYetAtTheFloors(screen, fault)) {
-                ++knownShortfalls;
-                continue;
-            }
             faults.push_back(screen + " / " + state + " [" + GetParam().language + " " +
                              GetParam().shape.name + "]: " + fault);
         }
@@ -112,25 +108,6 @@ class EveryScreen : public ::testing::TestWithParam<Combination> {
             plat::sdl::writeScreenshot(*p, std::string(dir) + "/" + name + ".png", error,
                                        GetParam().shape.width, GetParam().shape.height);
         }
-    }
-
-    // The screens still short of the floors for text and touch, to be brought up to them: the
-    // guide's progress tabs (overlapping arrows of 25 to 43 units, labels down to 6 units) and
-    // the result screen's home button and panel toggles. Every other floor fault fails.
-    bool notYetAtTheFloors(const std::string& screen, const std::string& fault) {
-        const bool floor = fault.find(" px floor") != std::string::npos ||
-                           fault.find(" a fingertip needs") != std::string::npos;
-        if (!floor) return false;
-        if (screen == "result") return true;
-        if (screen != "guide") return false;
-        if (fault.find("Images/Guide/progressArrow.png") != std::string::npos) return true;
-        auto& loc = app.require<cpr::Localization>();
-        for (int tab = 1; tab <= 8; ++tab) {
-            if (fault.rfind("text \"" + loc.text("progress_arrow_" + std::to_string(tab)) + "\"",
-                            0) == 0)
-                return true;
-        }
-        return false;
     }
 
     // A question's options are set in one size: where one had to shrink to fit, all did.
@@ -214,7 +191,6 @@ class EveryScreen : public ::testing::TestWithParam<Combination> {
     layout_check::AlphaMasks masks;
     std::vector<std::string> faults;
     int looked = 0;
-    int knownShortfalls = 0;
     int optionStates = 0;  // states that show a question's options
     std::uint64_t touch = 0;
 };
@@ -432,6 +408,68 @@ TEST(LayoutCheck, FindsPlantedOverflowsByTheirInk) {
     text("Compressions", 0, p->content().width);
     const std::string offScreen = faults();
     EXPECT_NE(offScreen.find("draws ink off the screen"), std::string::npos) << offScreen;
+}
+
+// The floors a hand and an eye need, on planted screens: a tab that takes touches in 40 units
+// (drawn or only a hit area), two targets that run into each other, a label set below the
+// floor; targets of a fingertip's size side by side, and one inside a larger one, pass.
+TEST(LayoutCheck, HoldsTargetsAndTextsToTheFloors) {
+    plat::DeviceInfo device;
+    device.screenWidth = 1280;
+    device.screenHeight = 720;
+    testing_support::TestPlatform p(device);
+    layout_check::AlphaMasks masks(*p);
+    struct Target {
+        double x, width, height;
+        bool drawn;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Target> targets;
+        double labelSize;
+        const char* fault;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"tabs of a fingertip's size side by side",
+         {{100, 60, 48, false}, {160, 60, 48, true}},
+         12,
+         nullptr},
+        {"a target inside a larger one",
+         {{100, 60, 48, false}, {100, 120, 60, false}},
+         12,
+         nullptr},
+        {"a hit area 40 units high", {{100, 60, 40, false}}, 12, "takes touches in 60 x 40 units"},
+        {"a drawn tab 40 units wide", {{100, 40, 48, true}}, 12, "takes touches in 40 x 48 units"},
+        {"two tabs running into each other",
+         {{100, 60, 48, false}, {150, 60, 48, false}},
+         12,
+         "both take touches at (120..130, 176..224)"},
+        {"a label below the floor", {{100, 60, 48, false}}, 11, "under the 11 px floor"},
+    };
+    for (const Case& c : cases) {
+        auto row = plat::Group::create(&p->stage());
+        for (const Target& t : c.targets) {
+            auto target = plat::Rectangle::create(row.get(), t.x, 200, t.width, t.height);
+            target->isVisible = t.drawn;
+            target->isHitTestable = true;
+            target->onTouch = [](const plat::TouchEvent&) { return true; };
+        }
+        plat::TextOptions o;
+        o.text = "Help";
+        o.fontSize = c.labelSize;
+        auto label = plat::Text::create(*p, std::move(o), row.get());
+        label->x = 400;
+        label->y = 200;
+        std::string all;
+        for (const std::string& f : layout_check::check(*p, masks))
+            all += f + "\n";
+        if (c.fault) {
+            EXPECT_NE(all.find(c.fault), std::string::npos) << c.what << ":\n" << all;
+        } else {
+            EXPECT_EQ(all, "") << c.what;
+        }
+        row->removeSelf();
+    }
 }
 
 // From a 4:3 tablet to a 21:9 phone, at the pixel sizes of real screens of each shape.
