@@ -56,10 +56,7 @@ describe('saves', { skip }, () => {
 
   const address = (params = {}) => `${site.url}?${new URLSearchParams({ locale: 'en', offline: 'no', ...params })}`;
 
-  // Known fault, open: under the whole suite's load tab b's crash record is sometimes lost (a
-// race between its last flush and the other tabs' stores not yet found); kept as a todo so that
-// it reports without stopping the suite.
-  test('two tabs that both save and crash keep every file and every record', { timeout: 120000, todo: 'tab b\'s record is sometimes lost under load' }, async () => {
+  test('two tabs that both save and crash keep every file and every record', { timeout: 120000 }, async () => {
     const context = await chromium.browser.createBrowserContext();
     try {
       // A tab in the background gets no frames, so each tab is brought to the front to run;
@@ -111,6 +108,56 @@ describe('saves', { skip }, () => {
       await context.close().catch(() => {});
     }
   });
+
+  // The app goes on writing while a flush meets the database; a change made as the flush ends
+  // (here: when its transaction completes) is neither counted as saved nor forgotten.
+  const duringFlush = [
+    {
+      name: 'a file rewritten as a flush ends is saved by the next one',
+      change: (FS, at) => FS.writeFile(at, 'second'),
+      expected: 'second',
+    },
+    {
+      name: 'a file removed as a flush ends is removed by the next one',
+      change: (FS, at) => FS.unlink(at),
+      expected: null,
+    },
+  ];
+  for (const { name, change, expected } of duringFlush) {
+    test(name, { timeout: 60000 }, async () => {
+      const context = await chromium.browser.createBrowserContext();
+      try {
+        const run = await openPage(context, address(), { width: 320, height: 180 });
+        await run.waitForLine(MENU, 30000);
+        await save(run.page, 'during.txt', 'first');
+        // The next write transaction, as it completes, sees the app change the file.
+        await run.page.evaluate((source) => {
+          const changeFile = new Function(`return (${source});`)();
+          const open = IDBDatabase.prototype.transaction;
+          IDBDatabase.prototype.transaction = function (stores, mode, ...rest) {
+            const tx = open.call(this, stores, mode, ...rest);
+            if (mode === 'readwrite') {
+              IDBDatabase.prototype.transaction = open;
+              tx.addEventListener('complete', () => {
+                changeFile(Module.FS, '/data/Documents/during.txt');
+                cprHost.persist();
+              });
+            }
+            return tx;
+          };
+        }, change.toString());
+        await save(run.page, 'trigger.txt', 'any');
+        assert.equal(await read(run.page, 'during.txt'), expected);
+
+        await run.page.reload({ waitUntil: 'load' });
+        await run.page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 30000 });
+        assert.equal(await read(run.page, 'trigger.txt'), 'any');
+        assert.equal(await read(run.page, 'during.txt'), expected);
+      } finally {
+        await context.close().catch(() => {});
+      }
+    });
+  }
 
   test('an aborted transaction is tried again, and later saves still land', { timeout: 60000 }, async () => {
     const context = await chromium.browser.createBrowserContext();
