@@ -99,9 +99,9 @@ for (const engine of enginesFor()) describe(`saves in ${engine.title}`, { skip }
       await until(async () => (await storedMessages(a.page)).length > 1, 'tab a takes b\'s record');
       assert.deepEqual(await storedMessages(a.page), ['Crash in tab a', 'Crash in tab b']);
 
-      // A new tab finds all of it.
+      // A new tab finds all of it once its trainer runs (its saved files are read before).
       const c = await openPage(context, address(), { width: 320, height: 180 });
-      await c.waitForLine(MENU, 30000);
+      await c.page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 30000 });
       assert.equal(await read(c.page, 'a.txt'), 'from a');
       assert.equal(await read(c.page, 'b.txt'), 'from b, again');
       assert.deepEqual(await storedMessages(c.page), ['Crash in tab a', 'Crash in tab b']);
@@ -156,6 +156,50 @@ for (const engine of enginesFor()) describe(`saves in ${engine.title}`, { skip }
         await run.page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 30000 });
         assert.equal(await read(run.page, 'trigger.txt'), 'any');
         assert.equal(await read(run.page, 'during.txt'), expected);
+      } finally {
+        await context.close().catch(() => {});
+      }
+    });
+  }
+
+  // Tab two's app changes a file just as tab two reads tab one's newer copy of it: its write is
+  // the later word and wins (said on the console); its removal, made without tab one's change,
+  // gives way to that change.
+  const whileTaken = [
+    { name: 'a change made while another tab\'s copy is taken is kept, and saved over it', change: 'rewrite', expected: 'from tab two' },
+    { name: 'a removal made while another tab\'s newer copy is taken gives way to that copy', change: 'remove', expected: 'from tab one' },
+  ];
+  for (const { name, change, expected } of whileTaken) {
+    test(name, { timeout: 60000 }, async () => {
+      const context = await browser.browser.createBrowserContext();
+      try {
+        const one = await openPage(context, address(), { width: 320, height: 180 });
+        await one.waitForLine(MENU, 30000);
+        const two = await openPage(context, address(), { width: 320, height: 180 });
+        await two.waitForLine(MENU, 30000);
+        await save(one.page, 'both.txt', 'first');
+        await until(async () => (await read(two.page, 'both.txt')) === 'first', 'tab two takes the file');
+        await two.page.evaluate((how) => {
+          const get = IDBObjectStore.prototype.get;
+          IDBObjectStore.prototype.get = function (key) {
+            if (key === '/data/Documents/both.txt') {
+              IDBObjectStore.prototype.get = get;
+              globalThis.changedAsTaken = true;
+              if (how === 'rewrite') Module.FS.writeFile(key, 'from tab two');
+              else Module.FS.unlink(key);
+              cprHost.persist();
+            }
+            return get.call(this, key);
+          };
+        }, change);
+        const written = two.lines.length;
+        await save(one.page, 'both.txt', 'from tab one');
+        await until(() => two.page.evaluate(() => globalThis.changedAsTaken === true), 'tab two reads tab one\'s copy');
+        await two.page.evaluate(() => cprPage.flushed());
+        assert.equal(await read(two.page, 'both.txt'), expected);
+        await until(async () => (await read(one.page, 'both.txt')) === expected, 'tab one holds the same');
+        const warned = two.lines.slice(written).some((l) => l.includes('/data/Documents/both.txt was changed in this tab and in another'));
+        assert.equal(warned, change === 'rewrite');
       } finally {
         await context.close().catch(() => {});
       }

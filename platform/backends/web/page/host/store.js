@@ -176,8 +176,8 @@ export class StoreHost {
       done();
       return null;
     }
-    // Both tabs changed these since they last met: this tab's copy is the newer change.
-    const both = give.filter((p) => remote[p] && changedThere(p));
+    // Files both tabs changed since they last met: this tab's copy is the newer change.
+    const both = give.filter((p) => remote[p] && changedThere(p) && !this.isFolder(p));
     // What this meeting met, entry by entry.
     const met = new Map();
     const unmet = new Set();
