@@ -22,12 +22,20 @@ function keepLookupsTrue(FS) {
 // The saves of every tab of the trainer meet in one IndexedDB database. A tab's flush writes
 // only what it changed and removes only what it removed; what other tabs stored since it last
 // looked is first taken into its own files, so that a record another tab stored (a crash's log)
-// is neither deleted nor overwritten with an older copy. One tab flushes at a time (a Web Lock),
-// and each tells the others what it wrote (a BroadcastChannel), so that they take it at once,
-// before their own next change of the same file.
+// is neither deleted nor overwritten with an older copy. One tab meets the database at a time (a
+// Web Lock), and each tells the others what it wrote (a BroadcastChannel), so that they take it
+// at once, before their own next change of the same file.
+//
+// A meeting spans many turns of the event loop, and the app goes on writing files meanwhile:
+// what this tab knows as met (`synced`) is therefore only ever what the meeting itself wrote or
+// read, entry by entry, never a look at the files afterwards, which would count a change made
+// during the meeting as met and keep it from every later flush. For the same reason a file is
+// taken or removed here only if it is still as it was when the meeting began.
 const LOCK_NAME = 'cpr-trainer-saves';
 const CHANNEL_NAME = 'cpr-trainer-saves';
 const RETRY_MS = [200, 1000, 3000];
+
+const time = (entry) => entry?.timestamp?.getTime?.() ?? null;
 
 export class StoreHost {
   constructor() {
@@ -43,6 +51,7 @@ export class StoreHost {
     this.synced = new Map();
     this.removed = new Set(); // paths this tab removed since its last flush
     this.channel = null;
+    this.turn = Promise.resolve(); // this tab's meetings, one after another
   }
 
   // Brings the saved files back into memory before the app starts.
@@ -54,11 +63,11 @@ export class StoreHost {
     FS.mount(IDBFS, {}, DATA_DIR);
     this.mountNode = FS.lookupPath(DATA_DIR).node.mount;
     this.watchRemovals();
-    return this.sync({ push: false })
-      .catch((error) => {
-        console.error(`[page] the saved files could not be read: ${error}`);
-      })
-      .then(() => this.listen());
+    // Listening first: another tab's word that comes while this one reads is not missed.
+    this.listen();
+    return this.run(() => this.sync({ push: false })).catch((error) => {
+      console.error(`[page] the saved files could not be read: ${error}`);
+    });
   }
 
   // Removals under /data, so that a flush removes from the database only what this tab removed.
@@ -93,10 +102,13 @@ export class StoreHost {
       );
   }
 
-  // `work` alone among the trainer's tabs where the browser can say so.
+  // `work` alone among the trainer's tabs where the browser can say so, and always alone in
+  // this tab.
   run(work) {
-    if (navigator.locks?.request) return navigator.locks.request(LOCK_NAME, work);
-    return work();
+    const alone = () => (navigator.locks?.request ? navigator.locks.request(LOCK_NAME, work) : work());
+    const done = this.turn.then(alone, alone);
+    this.turn = done.catch(() => {});
+    return done;
   }
 
   async sets() {
@@ -109,16 +121,37 @@ export class StoreHost {
     return { local: local.entries, remote: remote.entries, db: remote.db };
   }
 
+  // The time of the file at `path` in memory now, or null when there is none.
+  localTime(path) {
+    try {
+      return this.FS.stat(path).mtime.getTime();
+    } catch {
+      return null;
+    }
+  }
+
+  isFolder(path) {
+    try {
+      return this.FS.isDir(this.FS.stat(path).mode);
+    } catch {
+      return false;
+    }
+  }
+
   // One meeting with the database: take what others stored (unless this tab changed or removed
   // it since), then, with `push`, write what this tab changed and remove what it removed. The
   // names of the files written, or null when nothing was.
   async sync({ push }) {
     const { local, remote, db } = await this.sets();
-    const time = (entry) => entry?.timestamp?.getTime?.() ?? null;
+    // Removals noted from here on belong to the next flush.
+    const removed = new Set(this.removed);
     const changedHere = (path) => time(local[path]) !== (this.synced.get(path)?.local ?? null);
     const changedThere = (path) => time(remote[path]) !== (this.synced.get(path)?.remote ?? null);
+    // A file this tab removed that another tab has changed since this tab last saw it: the
+    // removal was made without that change, so the other tab's copy stays and comes back here.
+    const keptThere = (path) => removed.has(path) && !local[path] && remote[path] && changedThere(path);
     const take = Object.keys(remote)
-      .filter((p) => !this.removed.has(p) && changedThere(p) && (!local[p] || !changedHere(p)))
+      .filter((p) => (!removed.has(p) || keptThere(p)) && changedThere(p) && (!local[p] || !changedHere(p)))
       .sort();
     const give = push
       ? Object.keys(local)
@@ -126,8 +159,8 @@ export class StoreHost {
           .sort()
       : [];
     const drop = push
-      ? [...this.removed]
-          .filter((p) => remote[p] && !local[p])
+      ? [...removed]
+          .filter((p) => remote[p] && !local[p] && !keptThere(p))
           .sort()
           .reverse()
       : [];
@@ -136,10 +169,23 @@ export class StoreHost {
       .filter((p) => !remote[p] && this.synced.get(p)?.remote != null && !changedHere(p))
       .sort()
       .reverse();
+    const done = () => {
+      if (push) for (const p of removed) this.removed.delete(p);
+    };
     if (!take.length && !give.length && !drop.length && !gone.length) {
-      if (push) this.removed.clear();
+      done();
       return null;
     }
+    // Files both tabs changed since they last met: this tab's copy is the newer change.
+    const both = give.filter((p) => remote[p] && changedThere(p) && !this.isFolder(p));
+    // What this meeting met, entry by entry.
+    const met = new Map();
+    const unmet = new Set();
+    // Still as it was when the meeting began: a change since then is the app's newer word. A
+    // folder holds no data of its own (its time moves with what it holds): it only has to be
+    // there, or to be empty before it goes.
+    const unchanged = (path) => this.isFolder(path) || this.localTime(path) === time(local[path]);
+    const empty = (path) => !this.isFolder(path) || this.FS.readdir(path).length <= 2;
     await new Promise((resolve, reject) => {
       let failed = false;
       const fail = (error) => {
@@ -172,27 +218,60 @@ export class StoreHost {
       for (const path of take) {
         this.IDBFS.loadRemoteEntry(store, path, (e, entry) => {
           if (e || !entry) return step(e);
-          this.IDBFS.storeLocalEntry(path, entry, step);
+          if (!unchanged(path)) {
+            unmet.add(path);
+            return;
+          }
+          this.IDBFS.storeLocalEntry(path, entry, (stored) => {
+            if (stored) return step(stored);
+            met.set(path, { local: this.localTime(path), remote: time(entry) });
+            // Taking a file removes nothing of this tab's own.
+            this.removed.delete(path);
+            removed.delete(path);
+          });
         });
       }
-      for (const path of gone) this.IDBFS.removeLocalEntry(path, step);
-      for (const path of give) {
-        this.IDBFS.loadLocalEntry(path, (e, entry) =>
-          e ? step(e) : this.IDBFS.storeRemoteEntry(store, path, entry, step),
-        );
+      for (const path of gone) {
+        if (!unchanged(path) || !empty(path)) continue;
+        this.IDBFS.removeLocalEntry(path, (e) => {
+          if (e) return step(e);
+          met.set(path, null);
+          this.removed.delete(path);
+        });
       }
-      for (const path of drop) this.IDBFS.removeRemoteEntry(store, path, step);
+      for (const path of give) {
+        // Removed since the meeting began: the next flush removes it.
+        if (this.localTime(path) === null) continue;
+        this.IDBFS.loadLocalEntry(path, (e, entry) => {
+          if (e) return step(e);
+          this.IDBFS.storeRemoteEntry(store, path, entry, (stored) => {
+            if (stored) return step(stored);
+            met.set(path, { local: time(entry), remote: time(entry) });
+          });
+        });
+      }
+      for (const path of drop) {
+        this.IDBFS.removeRemoteEntry(store, path, (e) => {
+          if (e) return step(e);
+          met.set(path, null);
+        });
+      }
     });
-    // Taking files removes and renames nothing of this tab's own.
-    for (const path of gone) this.removed.delete(path);
-    if (push) this.removed.clear();
-    const after = await this.sets();
-    this.synced = new Map();
-    for (const path of new Set([...Object.keys(after.local), ...Object.keys(after.remote)])) {
-      this.synced.set(path, { local: time(after.local[path]), remote: time(after.remote[path]) });
+    done();
+    for (const [path, times] of met) {
+      if (!times) this.synced.delete(path);
+      else if (this.isFolder(path)) this.synced.set(path, { ...times, local: this.localTime(path) });
+      else this.synced.set(path, times);
     }
-    if (take.length) console.debug(`[page] took ${take.length} saved file(s) from another tab: ${take.join(' ')}`);
-    return give.length || drop.length ? [...give, ...drop] : null;
+    for (const path of both) {
+      if (met.has(path))
+        console.warn(`[page] WARNING: ${path} was changed in this tab and in another: this tab's copy is kept`);
+    }
+    const took = take.filter((p) => met.has(p));
+    if (took.length) console.debug(`[page] took ${took.length} saved file(s) from another tab: ${took.join(' ')}`);
+    if (unmet.size) console.debug(`[page] kept this tab's newer copy of: ${[...unmet].join(' ')}`);
+    const wrote = [...give, ...drop].filter((p) => met.has(p));
+    return wrote.length ? wrote : null;
   }
 
   // After every atomic write, removal or new folder. A request during a flush is folded into
