@@ -263,25 +263,36 @@ void CPRStartScene::buildStartPage(plat::Group& view) {
         text->setFillColor(kNoticeColor);
         heading(text, name);
     };
-    // In a class, the trainee's number first, large enough for the instructor to read across
-    // the room; or why the class could not be joined.
+    // In a class, the trainee's number, large enough for the instructor to read across the
+    // room; or why the class could not be joined, first above the instructions.
     traineeLarge_.reset();
-    if (const ClassLink* link = app_.loaded<ClassLink>()) {
-        if (link->refused()) {
+    const char* motionKey = motionNoticeKey(platform_.get<plat::MotionStatus>().state());
+    if (ClassLink* link = app_.loaded<ClassLink>()) {
+        // A class joined after the page was built (and a number that comes later) shows too.
+        link->setChangeListener([this] { classChanged(); });
+        // A meter that cannot measure has that to say first; the class can wait for it.
+        if (link->refused() && !motionKey) {
             notice(loc.text("cpr_class_refused"), "class notice");
-        } else if (link->trainee()) {
+        } else if (link->trainee() && !link->refused()) {
             NewTextOptions o;
             o.text = fillIn(loc.text("cpr_class_trainee"), {std::to_string(*link->trainee())});
             o.fontSize = kTraineeFontSize;
             o.font = plat::Font::systemBold();
+            o.width = roomLeft - panel_.xMin - 12;
+            o.align = plat::TextAlign::Center;
             traineeLarge_ = text_.newText(o);
-            heading(traineeLarge_, "trainee");
+            // Over the picture's side, under the title: the instructions keep their room.
+            traineeLarge_->x = (panel_.xMin + roomLeft) / 2;
+            traineeLarge_->y =
+                std::max(titleBottom_, panel_.yMin) + 12 + traineeLarge_->height() / 2;
+            traineeLarge_->name = "trainee";
+            startPage_->insert(traineeLarge_);
         }
     }
     // When the meter cannot measure here, the page says so first, above the instructions.
     motionNotice_.clear();
-    if (const char* key = motionNoticeKey(platform_.get<plat::MotionStatus>().state())) {
-        motionNotice_ = loc.text(key);
+    if (motionKey) {
+        motionNotice_ = loc.text(motionKey);
         notice(motionNotice_, "motion notice");
     }
     const char* keys[] = {"cpr_start_point_a", "cpr_start_point_b", "cpr_start_point_c"};
@@ -443,10 +454,10 @@ void CPRStartScene::showTraineeCorner() {
     o.fontSize = kTraineeCornerFontSize;
     o.font = plat::Font::systemBold();
     traineeCorner_ = text_.newText(o);
-    // At the panel's top left, level with the home button, clear of the centred title.
+    // Inside the panel's top left corner, clear of the centred title and above the coaching.
     traineeCorner_->x =
         panel_.xMin + 0.02 * platform_.content().width + traineeCorner_->width() / 2;
-    traineeCorner_->y = homeBottom_ - kHomeSize / 2;
+    traineeCorner_->y = panel_.yMin + 14 + traineeCorner_->height() / 2;
     traineeCorner_->name = "trainee";
     measuringPage_->insert(traineeCorner_);
 }

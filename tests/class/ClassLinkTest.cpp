@@ -117,6 +117,7 @@ TEST(ClassJoin, HelloThenTheNumberLargeOnTheStartPageAndInTheMeasuringCorner) {
     states = sentOf(c.relay(), "state");
     EXPECT_EQ(states.back()["state"].asString(), "measuring");
     // In the corner: above the coaching, left of the centred title.
+    ASSERT_NE(c.m.named("trainee"), nullptr);
     const plat::Rect corner = c.m.named("trainee")->contentBounds();
     EXPECT_LE(corner.yMax, c.m.meter().coaching()->bounds().yMin);
     EXPECT_LT(corner.xMax, c.m.platform().content().width / 3);
@@ -230,6 +231,9 @@ TEST(ClassResult, TheRecordIsTheHistorysAndTheFiguresTheScreens) {
     EXPECT_TRUE(c.m.shows(cpr::fillIn(localised(c.m, "cpr_result_mean"), {text}))) << text;
     std::snprintf(text, sizeof text, "%.0f", figures["rate"].asNumber());
     EXPECT_TRUE(c.m.shows(cpr::fillIn(localised(c.m, "cpr_result_rate_value"), {text}))) << text;
+    // As the screen writes them: the mean depth to a tenth, the others whole.
+    const double tenths = figures["meanDepthCm"].asNumber() * 10;
+    EXPECT_NEAR(tenths, std::round(tenths), 1e-9);
     for (const char* name : {"rate", "pause", "recoil", "depth"})
         EXPECT_EQ(figures[name].asNumber(), std::round(figures[name].asNumber())) << name;
     EXPECT_NEAR(figures["depth"].asNumber(), *screen.depth, 0.5);
