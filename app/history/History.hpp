@@ -64,13 +64,14 @@ class History {
     // written to the debug log, and the screen shows its result all the same.
     Result<void> recordMeterRun(const ResultSceneParams& run);
     Result<void> recordQuiz(QuizFigures quiz);
+    // The same for a record made already (the result screen hands the record it keeps on).
+    Result<void> appendLogged(const HistoryRecord& record);
     HistoryList load() const;
     // Removes every record; the file goes with them, and an unreadable one kept aside.
     Result<void> clear();
 
   private:
     std::string now() const;
-    Result<void> appendLogged(const HistoryRecord& record);
 
     App& app_;
 };

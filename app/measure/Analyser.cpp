@@ -89,6 +89,12 @@ bool Analyser::latestDepthOutOfBand() const {
     return counted >= pulsesForDepth_ ? result : false;
 }
 
+std::optional<bool> Analyser::latestRecoilFull() const {
+    if (pulses_.empty()) return std::nullopt;
+    const std::size_t k = pulses_.back();
+    return sums_[k] + sums_[k - 1] < recoilMaxDiff_;
+}
+
 DetailResult Analyser::summarise() const {
     DetailResult r;
     r.totalPlayTime = stopTime_.value_or(0) - startTime_.value_or(0);

@@ -88,6 +88,9 @@ class Analyser {
     // True when the latest kPulsesForDepth pulses all lie outside the depth band (edges
     // count as outside); false with fewer pulses.
     bool latestDepthOutOfBand() const;
+    // Whether the latest compression came back fully, as the summary counts recoil; none
+    // before the first.
+    std::optional<bool> latestRecoilFull() const;
     DetailResult summarise() const;
 
     void setValidThreshold(double v) { validThreshold_ = v; }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
+#include "app/class/ClassLink.hpp"
 #include "app/core/GlobalData.hpp"
 #include "app/history/History.hpp"
 #include "app/l10n/Localization.hpp"
@@ -90,7 +92,24 @@ void CPRResultScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent& 
     params_ = resultParamsFromValue(event.params);
     figures_ = resultFigures(params_);
     verdict_ = judge(figures_);
-    app_.require<History>().recordMeterRun(params_);
+    History& history = app_.require<History>();
+    const HistoryRecord record = history.meterRecord(params_);
+    history.appendLogged(record);
+    if (ClassLink* link = app_.loaded<ClassLink>()) {
+        // The instructor's table reads as this screen does: each figure as it shows here.
+        ShownFigures shown;
+        auto asShown = [](const std::optional<double>& figure) -> std::optional<double> {
+            if (!figure) return std::nullopt;
+            return std::strtod(wholeNumber(*figure).c_str(), nullptr);
+        };
+        shown.rate = asShown(figures_.rate);
+        shown.pause = asShown(figures_.pause);
+        shown.recoil = asShown(figures_.recoil);
+        shown.depth = asShown(figures_.depth);
+        shown.meanDepthCm = std::strtod(oneDecimal(params_.averageDepth).c_str(), nullptr);
+        link->show(TraineeScreen::Result);
+        link->result(toValue(record), shown);
+    }
     active_ = Panel::Detail;
     switching_ = false;
     view_ = scene.view();
@@ -102,6 +121,13 @@ void CPRResultScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent& 
 
 void CPRResultScene::willEnterSceneFnc(plat::Scene&, const plat::SceneEvent&) {
     app_.require<SceneHandler>().addScenePath(kIdentifier);
+    if (ClassLink* link = app_.loaded<ClassLink>()) link->show(TraineeScreen::Result);
+}
+
+void CPRResultScene::willExitSceneFnc(plat::Scene&, const plat::SceneEvent&) {
+    // Restart's measuring screen may have said "ready" already.
+    ClassLink* link = app_.loaded<ClassLink>();
+    if (link && link->screen() == TraineeScreen::Result) link->show(TraineeScreen::Away);
 }
 
 // ---- Building ---------------------------------------------------------------------------

@@ -53,7 +53,7 @@ class CPRResultScene {
     void createSceneFnc(plat::Scene& scene, const plat::SceneEvent& event);
     void willEnterSceneFnc(plat::Scene& scene, const plat::SceneEvent& event);
     void didEnterSceneFnc(plat::Scene&, const plat::SceneEvent&) {}
-    void willExitSceneFnc(plat::Scene&, const plat::SceneEvent&) {}
+    void willExitSceneFnc(plat::Scene& scene, const plat::SceneEvent& event);
     void didExitSceneFnc(plat::Scene&, const plat::SceneEvent&) {}
     void destroySceneFnc(plat::Scene&, const plat::SceneEvent&) {}
     bool backAction() { return false; }

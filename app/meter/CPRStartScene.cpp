@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/class/ClassLink.hpp"
 #include "app/core/GlobalData.hpp"
 #include "app/l10n/Localization.hpp"
 #include "app/l10n/SpokenPrompts.hpp"
@@ -32,6 +33,8 @@ constexpr double kClockIconSize = 30;       // content units
 constexpr double kClockFontSize = 20;
 constexpr double kRemindFontSize = 14;
 constexpr double kPointFontSize = 14;
+constexpr double kTraineeFontSize = 30;        // the start page's number, read across a room
+constexpr double kTraineeCornerFontSize = 16;  // the measuring page's
 const plat::Color kNoticeColor{1.0f, 0.78f, 0.25f, 1.0f};
 
 // Why the meter cannot measure on this device, as a localisation key; none when it can.
@@ -99,9 +102,18 @@ void CPRStartScene::createSceneFnc(plat::Scene& scene, const plat::SceneEvent&) 
 void CPRStartScene::willEnterSceneFnc(plat::Scene&, const plat::SceneEvent&) {
     app_.require<SceneHandler>().addScenePath(kIdentifier);
     text_.stopBgMusic();
+    if (ClassLink* link = app_.loaded<ClassLink>()) {
+        link->setChangeListener([this] { classChanged(); });
+        link->show(TraineeScreen::Ready);
+    }
 }
 
 void CPRStartScene::willExitSceneFnc(plat::Scene&, const plat::SceneEvent&) {
+    if (ClassLink* link = app_.loaded<ClassLink>()) {
+        link->setChangeListener({});
+        // End has told of the result screen already.
+        if (link->screen() != TraineeScreen::Result) link->show(TraineeScreen::Away);
+    }
     text_.playBgMusic();
     if (*handPulse_) platform_.tweens().cancel(*handPulse_);
     // A run left during the start page's fade never builds its measuring page.
@@ -130,6 +142,10 @@ void CPRStartScene::resetRunState() {
     reminderBusy_ = false;
     endShown_ = false;
     coaching_.reset();
+    coachedRate_.reset();
+    coachedDepthTenths_.reset();
+    traineeCorner_.reset();
+    traineeLarge_.reset();
     coachedRecords_ = 0;
     lastCompression_.reset();
     startPage_.reset();
@@ -227,23 +243,57 @@ void CPRStartScene::buildStartPage(plat::Group& view) {
                              : std::min((iconX + kPushIconSize / 2 + panel_.xMax) / 2,
                                         panel_.xMax - kWidestPoint * w / 2 - 6);
     double y = 0.30 * h;
-    // When the meter cannot measure here, the page says so first, above the instructions.
-    motionNotice_.clear();
-    if (const char* key = motionNoticeKey(platform_.get<plat::MotionStatus>().state())) {
-        motionNotice_ = loc.text(key);
+    double top = std::max(titleBottom_, panel_.yMin) + 8;  // of the next heading
+    auto heading = [&](const std::shared_ptr<GlowText>& text, const char* name) {
+        text->x = textX;
+        text->y = top + text->height() / 2;
+        text->name = name;
+        startPage_->insert(text);
+        top += text->height() + 8;
+        y = std::max(y, top + 4);
+    };
+    auto notice = [&](const std::string& words, const char* name) {
         NewTextOptions o;
-        o.text = motionNotice_;
+        o.text = words;
         o.fontSize = fontSizeForPoints();
         o.width = std::min(kWidestPoint * w, room);
         o.align = plat::TextAlign::Center;
         o.glowColor = {0.6, 0.2, 0.0};
-        auto notice = text_.newText(o);
-        notice->setFillColor(kNoticeColor);
-        notice->x = textX;
-        notice->y = std::max(titleBottom_, panel_.yMin) + 8 + notice->height() / 2;
-        notice->name = "motion notice";
-        startPage_->insert(notice);
-        y = std::max(y, notice->y + notice->height() / 2 + 12);
+        auto text = text_.newText(o);
+        text->setFillColor(kNoticeColor);
+        heading(text, name);
+    };
+    // In a class, the trainee's number, large enough for the instructor to read across the
+    // room; or why the class could not be joined, first above the instructions.
+    traineeLarge_.reset();
+    const char* motionKey = motionNoticeKey(platform_.get<plat::MotionStatus>().state());
+    if (ClassLink* link = app_.loaded<ClassLink>()) {
+        // A class joined after the page was built (and a number that comes later) shows too.
+        link->setChangeListener([this] { classChanged(); });
+        // A meter that cannot measure has that to say first; the class can wait for it.
+        if (link->refused() && !motionKey) {
+            notice(loc.text("cpr_class_refused"), "class notice");
+        } else if (link->trainee() && !link->refused()) {
+            NewTextOptions o;
+            o.text = fillIn(loc.text("cpr_class_trainee"), {std::to_string(*link->trainee())});
+            o.fontSize = kTraineeFontSize;
+            o.font = plat::Font::systemBold();
+            o.width = roomLeft - panel_.xMin - 12;
+            o.align = plat::TextAlign::Center;
+            traineeLarge_ = text_.newText(o);
+            // Over the picture's side, under the title: the instructions keep their room.
+            traineeLarge_->x = (panel_.xMin + roomLeft) / 2;
+            traineeLarge_->y =
+                std::max(titleBottom_, panel_.yMin) + 12 + traineeLarge_->height() / 2;
+            traineeLarge_->name = "trainee";
+            startPage_->insert(traineeLarge_);
+        }
+    }
+    // When the meter cannot measure here, the page says so first, above the instructions.
+    motionNotice_.clear();
+    if (motionKey) {
+        motionNotice_ = loc.text(motionKey);
+        notice(motionNotice_, "motion notice");
     }
     const char* keys[] = {"cpr_start_point_a", "cpr_start_point_b", "cpr_start_point_c"};
     for (int i = 0; i < 3; ++i) {
@@ -294,6 +344,7 @@ void CPRStartScene::buildMeasuringPage() {
         depthBandCm(app_.require<CPRDataHandler>().analyser()),
         column ? LiveCoaching::Arrangement::Column : LiveCoaching::Arrangement::Row);
     const plat::Rect coached = coaching_->bounds();
+    showTraineeCorner();
 
     KivButtonOptions end;
     end.buttonImage = image("btn_bg.png");
@@ -392,6 +443,42 @@ void CPRStartScene::buildMeasuringPage() {
 
 // ---- Start and End ----------------------------------------------------------------------
 
+void CPRStartScene::showTraineeCorner() {
+    if (traineeCorner_) traineeCorner_->removeSelf();
+    traineeCorner_.reset();
+    const ClassLink* link = app_.loaded<ClassLink>();
+    if (!measuringPage_ || !link || !link->trainee()) return;
+    NewTextOptions o;
+    o.text = fillIn(app_.require<Localization>().text("cpr_class_trainee"),
+                    {std::to_string(*link->trainee())});
+    o.fontSize = kTraineeCornerFontSize;
+    o.font = plat::Font::systemBold();
+    traineeCorner_ = text_.newText(o);
+    // Inside the panel's top left corner, clear of the centred title and above the coaching.
+    traineeCorner_->x =
+        panel_.xMin + 0.02 * platform_.content().width + traineeCorner_->width() / 2;
+    traineeCorner_->y = panel_.yMin + 14 + traineeCorner_->height() / 2;
+    traineeCorner_->name = "trainee";
+    measuringPage_->insert(traineeCorner_);
+}
+
+void CPRStartScene::classChanged() {
+    if (measuringPage_) {
+        showTraineeCorner();
+    } else if (startPage_ && !started_) {
+        // The number came after the page was built: the page again, with the number on top.
+        if (*handPulse_) platform_.tweens().cancel(*handPulse_);
+        startPage_->removeSelf();
+        startPage_.reset();
+        buildStartPage(*view_);
+    }
+}
+
+std::string CPRStartScene::traineeShown() const {
+    const auto& shown = measuringPage_ ? traineeCorner_ : traineeLarge_;
+    return shown ? shown->sharp()->text() : std::string();
+}
+
 void CPRStartScene::startPressed() {
     if (started_) return;
     // A run that cannot measure is not begun: the page already says why. Readings without
@@ -399,6 +486,7 @@ void CPRStartScene::startPressed() {
     const plat::MotionState motion = platform_.get<plat::MotionStatus>().state();
     if (motion == plat::MotionState::Refused || motion == plat::MotionState::Insecure) return;
     started_ = true;
+    if (ClassLink* link = app_.loaded<ClassLink>()) link->show(TraineeScreen::Measuring);
     app_.require<CPRDataHandler>().startCPR([this](double displacement, std::optional<double>) {
         latest_ = METER_SAMPLE_GAIN * displacement;
     });
@@ -425,9 +513,11 @@ void CPRStartScene::abandonRun() {
     if (*handPulse_) platform_.tweens().cancel(*handPulse_);
     resetRunState();
     buildStartPage(*view_);
+    if (ClassLink* link = app_.loaded<ClassLink>()) link->show(TraineeScreen::Ready);
 }
 
 void CPRStartScene::endPressed() {
+    if (ClassLink* link = app_.loaded<ClassLink>()) link->show(TraineeScreen::Result);
     DetailResult detail = app_.require<CPRDataHandler>().getDetailResult();
     ResultSceneParams params = makeResultSceneParams(detail, highPassData_);
     plat::Value transition = plat::deepCopy(plat::Value(app_.require<GlobalData>().SLIDE_LEFT));
@@ -484,6 +574,14 @@ void CPRStartScene::graphTick() {
         if (!firstDetection_) firstDetection_ = now;
     }
     if (firstDetection_) elapsedTenths_ = tenthsOf(now - *firstDetection_);
+    if (ClassLink* link = app_.loaded<ClassLink>()) {
+        const std::optional<long long> pause = coaching_->pausedTenths();
+        link->live({.elapsedTenths = elapsedTenths_,
+                    .rate = pause ? std::nullopt : coachedRate_,  // the pause in its place
+                    .depthTenths = coachedDepthTenths_,
+                    .recoil = analyser.analyser().latestRecoilFull(),
+                    .pauseTenths = pause});
+    }
 
     const long long milestone = elapsedTenths_ / METER_MILESTONE_INTERVAL;
     if (elapsedTenths_ % METER_MILESTONE_INTERVAL <= METER_MILESTONE_WINDOW &&
@@ -518,8 +616,11 @@ void CPRStartScene::coach(const RateCheck& rate, double now) {
             if (records[i].isCompletePulse) lastCompression_ = now;
         }
         coachedRecords_ = records.size();
-        coaching_->showRate(rateSpansPause(a) ? std::nullopt : coachedRate(rate));
-        coaching_->showDepth(coachedDepth(a));
+        coachedRate_ = rateSpansPause(a) ? std::nullopt : coachedRate(rate);
+        const std::optional<CoachedDepth> depth = coachedDepth(a);
+        coachedDepthTenths_ = depth ? std::optional<long long>(depth->tenths) : std::nullopt;
+        coaching_->showRate(coachedRate_);
+        coaching_->showDepth(depth);
     }
     std::optional<long long> pause;
     if (lastCompression_ && now - *lastCompression_ >= COACH_PAUSE_AFTER) {

@@ -77,6 +77,9 @@ class CPRStartScene {
 
     const SceneObjectPtr& scene() const { return scene_; }
 
+    // The trainee's number in a class as the start page or the measuring page shows it; empty
+    // when none shows.
+    std::string traineeShown() const;
     // The run as the screen sees it.
     bool started() const { return started_; }
     bool measuring() const { return measuringPage_ != nullptr; }
@@ -97,6 +100,10 @@ class CPRStartScene {
     void buildFrame(plat::Group& view);
     void buildStartPage(plat::Group& view);
     void buildMeasuringPage();
+    // The trainee's number in a class, in the measuring page's corner.
+    void showTraineeCorner();
+    // The class link's news: the start page again with the number, or the corner anew.
+    void classChanged();
     void startPressed();
     // Stops a run that cannot measure and shows the start page again, which says why.
     void abandonRun();
@@ -158,6 +165,9 @@ class CPRStartScene {
     bool reminderBusy_ = false;
     bool endShown_ = false;
     std::unique_ptr<LiveCoaching> coaching_;
+    std::optional<int> coachedRate_;  // as the coaching shows them
+    std::optional<long long> coachedDepthTenths_;
+    std::shared_ptr<GlowText> traineeCorner_, traineeLarge_;
     std::size_t coachedRecords_ = 0;         // half-waves the coaching has seen
     std::optional<double> lastCompression_;  // ms: the tick that saw the latest one complete
 };

@@ -115,6 +115,8 @@ class LiveCoaching {
     // Tenths of a second since the latest compression completed, shown in the rate's place;
     // none gives the place back to the rate.
     void showPause(std::optional<long long> tenths);
+    // The pause's tenths as last shown; none while the rate shows.
+    std::optional<long long> pausedTenths() const { return pause_.shown; }
 
     // The room it takes on the page.
     plat::Rect bounds() const;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/class/ClassLink.hpp"
 #include "app/core/App.hpp"
 #include "app/core/GeneralSetting.hpp"
 #include "app/l10n/Localization.hpp"
@@ -109,6 +110,9 @@ int startWebTrainer(const Options& o) {
         return 2;
     }
     startUp(*run->app);
+    // A phone opened from the instructor's page (?class=CODE) joins that class; without it
+    // nothing is opened and nothing sent.
+    joinClass(*run->app, host::param("class"), host::pageOrigin());
     // The page's own words (the turn-your-phone hint, the web view's close button, its notices)
     // and its choice of Chinese fonts follow the language the app chose for its texts, so that
     // the browser's tag is judged by one rule only.

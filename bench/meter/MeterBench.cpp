@@ -7,6 +7,8 @@
 
 #include "AllocationCount.hpp"
 #include "MeterSupport.hpp"
+#include "app/class/ClassLink.hpp"
+#include "platform/backends/headless/ScriptedSockets.hpp"
 
 namespace {
 
@@ -28,6 +30,35 @@ void BM_MeasuringFrame(benchmark::State& state) {
         static_cast<double>(frames);
 }
 BENCHMARK(BM_MeasuringFrame)->Arg(0)->Arg(1)->Iterations(3000);
+
+// The same frame on a phone in a class: the live figures go to the relay every quarter second
+// (the relay's peer counts them and keeps none), which should cost the frame no allocation.
+void BM_MeasuringFrameInClass(benchmark::State& state) {
+    plat::ScriptedSockets sockets;
+    sockets.keepTexts(false);
+    meter_test::MeterApp m("simulator", "ios");
+    cpr::joinClass(*m.app, "K7PQ2XNM", "https://192.168.1.20:8443");
+    m.platform().frame();
+    sockets.latest()->accept();
+    m.platform().frame();
+    sockets.latest()->answer(R"({"v":1,"type":"welcome","trainee":7})");
+    m.openMeter();
+    m.tap(*m.named("start"));
+    m.advance(40000);
+    const std::size_t sentBefore = sockets.latest()->sentCount;
+    const std::uint64_t before = bench_support::allocationCount();
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        m.platform().frame();
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(bench_support::allocationCount() - before) /
+        static_cast<double>(frames);
+    state.counters["live_per_frame"] =
+        static_cast<double>(sockets.latest()->sentCount - sentBefore) / static_cast<double>(frames);
+}
+BENCHMARK(BM_MeasuringFrameInClass)->Iterations(3000);
 
 // A frame of a pause on a device: the phone lies still on the chest after compressions, and the
 // coaching counts the pause's seconds in place of the rate.

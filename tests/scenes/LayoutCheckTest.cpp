@@ -15,6 +15,7 @@
 
 #include "LayoutCheck.hpp"
 #include "TestPlatform.hpp"
+#include "app/class/ClassLink.hpp"
 #include "app/core/App.hpp"
 #include "app/guide/CPRGuideScene.hpp"
 #include "app/l10n/Localization.hpp"
@@ -26,6 +27,7 @@
 #include "app/quest/ShowPassScene.hpp"
 #include "app/trainer/Startup.hpp"
 #include "app/ui/ImageViewer.hpp"
+#include "platform/backends/headless/ScriptedSockets.hpp"
 #include "platform/backends/sdl/PlatformViews.hpp"
 #include "platform/backends/sdl/Renderer.hpp"
 #include "platform/display/DisplayObjects.hpp"
@@ -186,6 +188,7 @@ class EveryScreen : public ::testing::TestWithParam<Combination> {
     void meter();
     void history(bool empty);
 
+    plat::ScriptedSockets sockets;  // the class relay, played here
     testing_support::TestPlatform p;
     cpr::App app;
     layout_check::AlphaMasks masks;
@@ -303,9 +306,16 @@ void EveryScreen::meter() {
         advance(600);
     }
     p->get<plat::MotionStatus>().set(plat::MotionState::Unknown);
+    // In a class: the trainee's number, two digits wide, large on the start page and in the
+    // measuring page's corner.
+    cpr::joinClass(app, "K7PQ2XNM", "https://192.168.1.20:8443");
+    p->frame();
+    sockets.latest()->accept();
+    p->frame();
+    sockets.latest()->answer(R"({"v":1,"type":"welcome","trainee":28})");
     tap("Images/Common/cpr_measurement.png");
     advance(600);
-    look("meter", "start page");
+    look("meter", "start page, trainee");
     tap("Images/Cpr/btn_bg.png");
     advance(5000);
     look("meter", "measuring");
@@ -366,6 +376,40 @@ TEST_P(EveryScreen, ShowsEveryTextWholeAndApart) {
                                 << report;
     EXPECT_GT(looked, 80);
     EXPECT_GT(optionStates, 50);
+}
+
+// The meter's start page in a class: the trainee's number above a motion notice, and the
+// notice of a class that refused the code.
+TEST_P(EveryScreen, TheClassStartPagesWholeAndApart) {
+    advance(2000);
+    cpr::joinClass(app, "K7PQ2XNM", "https://192.168.1.20:8443");
+    p->frame();
+    sockets.latest()->accept();
+    p->frame();
+    sockets.latest()->answer(R"({"v":1,"type":"welcome","trainee":28})");
+    p->frame();
+    p->get<plat::MotionStatus>().set(plat::MotionState::NoGravity);
+    tap("Images/Common/cpr_measurement.png");
+    advance(600);
+    look("meter", "start page, trainee, no gravity");
+    // The relay starts a new class, and this phone's code is no longer its code.
+    sockets.latest()->drop(plat::close_codes::kPolicy, "wrong code");
+    p->get<plat::MotionStatus>().set(plat::MotionState::Unknown);
+    advance(100);
+    tap("Images/Cpr/home.png");
+    answerAlert(1);
+    advance(600);
+    tap("Images/Common/cpr_measurement.png");
+    advance(600);
+    look("meter", "start page, class refused");
+    std::string report;
+    for (const std::string& f : faults)
+        report += f + "\n";
+    EXPECT_TRUE(faults.empty()) << report;
+    EXPECT_TRUE(app.require<cpr::ClassLink>().refused());
+    EXPECT_FALSE(plat::findShowing(p->stage(), text("cpr_class_refused"), p->content().width,
+                                   p->content().height)
+                     .empty());
 }
 
 // The check itself, on planted faults: words too many for their box that may not shrink, and a

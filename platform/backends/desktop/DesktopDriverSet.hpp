@@ -9,6 +9,7 @@
 #include "platform/media/LineBreakPieces.hpp"
 #include "platform/media/PngFile.hpp"
 #include "platform/net/HttpTransport.hpp"
+#include "platform/net/MessageSocket.hpp"
 #include "platform/system/UnhandledError.hpp"
 
 namespace plat::desktop {
@@ -21,6 +22,7 @@ PngDriver& png();
 LineBreakDriver& lineBreaks();
 ImageDecodingDriver& imageDecoding();
 HttpDriver& http();
+MessageSocketDriver& messageSockets();
 StackTraceDriver& stackTraces();
 
 }  // namespace plat::desktop

@@ -14,6 +14,7 @@ void installDesktopDrivers() {
     installDriver<LineBreakDriver>(desktop::lineBreaks());
     installDriver<ImageDecodingDriver>(desktop::imageDecoding());
     installDriver<HttpDriver>(desktop::http());
+    installDriver<MessageSocketDriver>(desktop::messageSockets());
     installDriver<StackTraceDriver>(desktop::stackTraces());
 }
 

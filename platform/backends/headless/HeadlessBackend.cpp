@@ -1,6 +1,8 @@
 #include "platform/backends/headless/HeadlessBackend.hpp"
 
 #include "platform/backends/desktop/DesktopDrivers.hpp"
+#include "platform/backends/headless/ScriptedSockets.hpp"
+#include "platform/core/Drivers.hpp"
 #include "platform/core/EventLoop.hpp"
 #include "platform/core/Platform.hpp"
 
@@ -8,6 +10,9 @@ namespace plat {
 
 HeadlessBackend::HeadlessBackend() {
     installDesktopDrivers();
+    // A test that plays the peer of the app's sockets keeps them across the platforms it makes.
+    if (ScriptedSockets* scripted = ScriptedSockets::active())
+        installDriver<MessageSocketDriver>(*scripted);
 }
 
 double HeadlessBackend::nextFrameTime(Platform&) {

@@ -10,6 +10,7 @@
 #include "platform/media/LineBreakPieces.hpp"
 #include "platform/media/PngFile.hpp"
 #include "platform/net/HttpTransport.hpp"
+#include "platform/net/MessageSocket.hpp"
 #include "platform/system/UnhandledError.hpp"
 
 namespace plat::web {
@@ -22,6 +23,7 @@ PngDriver& png();
 LineBreakDriver& lineBreaks();
 ImageDecodingDriver& imageDecoding();
 HttpDriver& http();
+MessageSocketDriver& messageSockets();
 StackTraceDriver& stackTraces();
 
 }  // namespace plat::web

@@ -14,6 +14,7 @@ void installWebDrivers() {
     installDriver<LineBreakDriver>(web::lineBreaks());
     installDriver<ImageDecodingDriver>(web::imageDecoding());
     installDriver<HttpDriver>(web::http());
+    installDriver<MessageSocketDriver>(web::messageSockets());
     installDriver<StackTraceDriver>(web::stackTraces());
 }
 

@@ -35,6 +35,12 @@ EM_JS(char*, jsPlatformVersion, (), {
     stringToUTF8(s, p, n);
     return p;
 });
+EM_JS(char*, jsPageOrigin, (), {
+    const s = String(cprHost.pageOrigin() || "");
+    const n = lengthBytesUTF8(s) + 1, p = _malloc(n);
+    stringToUTF8(s, p, n);
+    return p;
+});
 EM_JS(int, jsIsIOS, (), { return cprHost.isIOS() ? 1 : 0; });
 EM_JS(int, jsIsSecure, (), { return cprHost.isSecure() ? 1 : 0; });
 EM_JS(void, jsConsoleLine, (const char* text), { cprHost.consoleLine(UTF8ToString(text)); });
@@ -155,6 +161,9 @@ bool isSecure() {
 }
 std::string deviceId() {
     return taken(jsDeviceId());
+}
+std::string pageOrigin() {
+    return taken(jsPageOrigin());
 }
 std::string platformVersion() {
     return taken(jsPlatformVersion());

@@ -24,6 +24,8 @@ bool isSecure();
 // runs on as it describes itself: "" when the host has none.
 std::string deviceId();
 std::string platformVersion();
+// The page's own origin ("https://192.168.1.20:8443"): where the page's relays are.
+std::string pageOrigin();
 void consoleLine(const std::string& text);
 // The language the app chose (its full name), for the page's own words and fonts.
 void appLanguage(const std::string& fullName);

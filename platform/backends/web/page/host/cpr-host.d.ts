@@ -19,6 +19,8 @@ interface CprHost {
   deviceInfo(): string;
   deviceId(): string;
   platformVersion(): string;
+  /** The page's origin, `location.origin`. */
+  pageOrigin(): string;
   consoleLine(text: string): void;
   openAddress(url: TextArgument): void;
 
@@ -152,6 +154,12 @@ interface CprHost {
     follow?: boolean | number,
   ): void;
   httpCancel(id: number): void;
+
+  // Message sockets (WebSocket)
+  socketOpen(id: number, url: TextArgument): void;
+  /** False when the socket is not open (nothing sent). */
+  socketSend(id: number, textPtr: Pointer, length: number): boolean;
+  socketClose(id: number, code: number, reason: TextArgument): void;
 
   // Files, cipher, digest, Base64
   persist(): void;

@@ -6,6 +6,7 @@ import { HttpHost } from './http.js';
 import { ImageHost } from './images.js';
 import { InputHost } from './input.js';
 import { MotionHost } from './motion.js';
+import { SocketHost } from './socket.js';
 import { StoreHost } from './store.js';
 import { TextHost } from './text.js';
 import { WebViewHost } from './webview.js';
@@ -75,6 +76,7 @@ const images = new ImageHost(JSON.parse(document.getElementById('page-webp')?.te
 const screenHost = new Screen(canvas, images, texts);
 const audio = new AudioHost();
 const http = new HttpHost();
+const sockets = new SocketHost();
 const store = new StoreHost();
 const motion = new MotionHost();
 const webviews = new WebViewHost(canvas, words.word('close'));
@@ -130,6 +132,7 @@ globalThis.cprHost = guarded({
   deviceInfo,
   deviceId,
   platformVersion,
+  pageOrigin: () => location.origin,
   consoleLine: (line) => console.log(String(line)),
   ...bind(webviews, 'openAddress', 'webViewOpen', 'webViewMove', 'webViewClose'),
   canvasSize: () => screenHost.canvasSize(),
@@ -177,6 +180,7 @@ globalThis.cprHost = guarded({
     'resumeAudio',
   ),
   ...bind(http, 'httpStart', 'httpCancel'),
+  ...bind(sockets, 'socketOpen', 'socketSend', 'socketClose'),
   ...bind(
     store,
     'persist',
