@@ -1,15 +1,16 @@
-// Memory over a long class: the same rounds of every screen, one page, twenty times over. The
-// renderer's memory after the last round must stay near what it was after the second (the first
-// round loads the code paths, fonts and sounds that stay), and the trainer's own memory (the
-// wasm heap) within its budget.
+// Memory over a long class, in Chromium (whose processes can be measured from outside): the
+// same rounds of every screen, one page, twenty times over. The renderer's memory after the last
+// round must stay near what it was after the second (the first round loads the code paths, fonts
+// and sounds that stay), and the trainer's own memory (the wasm heap) within its budget. The
+// figures of every round are printed.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { enginesFor, launch, openPage, root, serve, siteBuilt } from './harness.mjs';
+import { launch, openPage, root, serve, siteBuilt, skipUnless } from './harness.mjs';
 
 const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
-const skip = !required && !siteBuilt() ? 'the site is not built (scripts/web build)' : false;
+const skip = (!required && !siteBuilt() ? 'the site is not built (scripts/web build)' : false) || skipUnless('chromium');
 
 const ROUNDS = Number(process.env.CPR_SOAK_ROUNDS || 20);
 const MiB = 1024 * 1024;
@@ -28,38 +29,38 @@ function round(n) {
   return [
     `# round ${n}`,
     'tap "Images/Common/cpr_guide.png"',
-    'wait 1000',
-    'wait 1000',
+    'wait 600',
+    'wait 600',
     'expect "Images/Guide/sceneSafety.png"',
     ...Array.from({ length: 27 }, () => ['tap "Images/Guide/nextPage.png"', 'wait 50']).flat(),
     'expect-not "Images/Guide/nextPage.png"',
     'tap "Images/Common/home.png"',
-    'wait 1000',
+    'wait 600',
     'tap "Images/Common/cpr_MC.png"',
-    'wait 1000',
+    'wait 600',
     ...questTaps(),
-    'wait 1000',
+    'wait 600',
     'expect "Images/Question/passRabbit.png"',
     'tap "Images/Common/home.png"',
     'alert 1',
-    'wait 1000',
+    'wait 600',
     'tap "Images/Common/cpr_measurement.png"',
-    'wait 1000',
+    'wait 600',
     'tap "START"',
-    'wait 1000',
+    'wait 600',
     'tap "Images/Cpr/home.png"',
     'alert 1',
-    'wait 1000',
+    'wait 600',
     'tap "Images/Common/flow_chart.png"',
-    'wait 1000',
+    'wait 600',
     'expect "Images/Common/flowchart.jpg"',
     'key back',
-    'wait 1000',
+    'wait 600',
     'tap "Images/Common/tnc.png"',
-    'wait 1000',
+    'wait 600',
     'expect "Images/Common/mainPageWindow.png"',
     'tap "Images/Common/home.png"',
-    'wait 1000',
+    'wait 600',
     'expect "Images/Common/cpr_guide.png"',
   ];
 }
@@ -139,6 +140,9 @@ describe('memory over twenty rounds of every screen', { skip }, () => {
     await cdp.send('Performance.enable');
     let measuring = Promise.resolve();
     const measure = async (n) => {
+      // CPR_SOAK_PRESSURE=1: the browser first drops what it keeps only while memory is
+      // plentiful (decoded pictures it can decode again, caches), leaving what is held.
+      if (process.env.CPR_SOAK_PRESSURE) await cdp.send('Memory.simulatePressureNotification', { level: 'critical' });
       await cdp.send('HeapProfiler.collectGarbage');
       const metrics = Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
       const wasm = await page.evaluate(() => globalThis.Module.HEAPU8.buffer.byteLength);
@@ -179,8 +183,9 @@ describe('memory over twenty rounds of every screen', { skip }, () => {
     assert.ok(peak < WASM_BUDGET, `the wasm memory reached ${mib(peak)} MiB (under ${mib(WASM_BUDGET)})`);
   });
 
-  // Open: the renderer still grows by about 12 MiB a round (the figures above).
-  test(`the renderer's memory after round ${ROUNDS} stays within ${GROWTH_MARGIN / MiB} MiB of round 2's`, { todo: 'the renderer grows about 12 MiB a round' }, () => {
+  // Open: the renderer still grows by 8 to 16 MiB a round (5 to 7 of it held even when the
+  // browser is told memory is short: CPR_SOAK_PRESSURE=1).
+  test(`the renderer's memory after round ${ROUNDS} stays within ${GROWTH_MARGIN / MiB} MiB of round 2's`, { todo: 'the renderer grows 8 to 16 MiB a round' }, () => {
     const second = rounds[1];
     const last = rounds[rounds.length - 1];
     assert.ok(last.renderer - second.renderer <= GROWTH_MARGIN,
