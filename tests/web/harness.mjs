@@ -65,8 +65,9 @@ export function chromiumPath() {
 
 // Serves `dir` on 127.0.0.1 at a free port; /tests/ serves this folder (scripts, fixtures)
 // and /bench/ the browser benchmark's.
-// More handlers by path prefix may be given (a test's own answers).
-export async function serve(dir = siteDir, extra = {}) {
+// More handlers by path prefix may be given (a test's own answers), and a port (a site served
+// again where it was, for the same origin).
+export async function serve(dir = siteDir, extra = {}, port = 0) {
   const site = makeHandler(dir);
   const mounts = [...Object.entries(extra), ['/tests/', makeHandler(join(root, 'tests/web'))], ['/bench/', makeHandler(join(root, 'bench/web'))]];
   const server = createServer((req, res) => {
@@ -79,7 +80,7 @@ export async function serve(dir = siteDir, extra = {}) {
     }
     site(req, res);
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
   const url = `http://127.0.0.1:${server.address().port}/`;
   return { url, server, close: () => new Promise((resolve) => { server.closeAllConnections?.(); server.close(resolve); }) };
 }

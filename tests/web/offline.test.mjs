@@ -48,6 +48,57 @@ for (const engine of enginesFor()) describe(`the offline copy in ${engine.title}
     await context.close();
   });
 
+  // The worded pictures (the flow chart, the splash's and the menu's titles) of the install's
+  // language only; a start offline in another language shows the English ones and says so,
+  // and once online it keeps its own.
+  const wordedKept = (page) => page.evaluate(async () => {
+    const names = (await caches.keys()).filter((k) => k.startsWith('cpr-trainer-'));
+    const cache = await caches.open(names[0]);
+    const paths = (await cache.keys()).map((r) => new URL(r.url).pathname);
+    return {
+      en: paths.filter((p) => /\/(flowchart|splashScreenText|cpr_title)(@[\d.]+x)?\.\w+$/.test(p)).length,
+      'zh-Hant': paths.filter((p) => /_zh-Hant(@[\d.]+x)?\.\w+$/.test(p)).length,
+      'zh-Hans': paths.filter((p) => /_zh-Hans(@[\d.]+x)?\.\w+$/.test(p)).length,
+    };
+  });
+  const WORDED_FILES = 7; // a language's: the flow chart at 2, the splash's title at 2, the menu's at 3
+
+  test('the install keeps its language\'s worded pictures; another language offline shows the English ones, and keeps its own once online', async (t) => {
+    const site = await serve(copy);
+    t.after(() => site.close().catch(() => {}));
+    const context = await running.browser.createBrowserContext();
+    t.after(() => context.close().catch(() => {}));
+    const { page, waitForLine } = await openPage(context, `${site.url}?locale=en&trace=scene`);
+    await waitForLine('Did Enter MainScene Scene', 20000);
+    await controlled(page);
+    assert.deepEqual(await wordedKept(page), { en: WORDED_FILES, 'zh-Hant': 0, 'zh-Hans': 0 });
+
+    await site.close();
+    const lines = [];
+    page.on('console', (m) => lines.push(m.text()));
+    await page.goto(`${site.url}?locale=zh-Hant&trace=scene`, { waitUntil: 'load' });
+    await page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
+    const fallback = /\[page\] assets\/Images\/Splash\/splashScreenText_zh-Hant(@[\d.]+x)?\.png could not be loaded \(offline\?\): its English picture instead/;
+    await page.waitForFunction(() => cprPage.framesServed() > 30, { timeout: 20000 });
+    const deadline = Date.now() + 20000;
+    while (!lines.some((l) => fallback.test(l)) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+    assert.ok(lines.some((l) => fallback.test(l)), lines.filter((l) => /\[page\]/.test(l)).join('\n') || 'no line of the page');
+    assert.equal(await page.evaluate(() => cprPage.language()), 'zh-Hant');
+
+    // Online again, in zh-Hant: its splash and menu titles are kept as they are shown, and the
+    // rest of its worded pictures (the flow chart) as the page names its language.
+    const again = await serve(copy, {}, Number(new URL(site.url).port));
+    t.after(() => again.close().catch(() => {}));
+    await page.goto(`${site.url}?locale=zh-Hant&trace=scene`, { waitUntil: 'load' });
+    await page.waitForFunction(() => globalThis.Module?.calledRun === true, { timeout: 20000 });
+    await page.waitForFunction(async (n) => {
+      const names = (await caches.keys()).filter((k) => k.startsWith('cpr-trainer-'));
+      const paths = (await (await caches.open(names[0])).keys()).map((r) => r.url);
+      return paths.filter((p) => /_zh-Hant(@[\d.]+x)?\.\w+$/.test(p)).length === n;
+    }, { timeout: 30000, polling: 250 }, WORDED_FILES);
+    assert.deepEqual(await wordedKept(page), { en: WORDED_FILES, 'zh-Hant': WORDED_FILES, 'zh-Hans': 0 });
+  });
+
   // The next build changes the trainer's script (a mark at its end) and a picture that the
   // main menu loads (64 bytes longer).
   const SCRIPT = 'cpr-trainer.js';

@@ -31,6 +31,25 @@ const VENDOR = [
 const NOT_CACHED = new Set(['sw.js', '_headers']);
 const notCached = (f) => NOT_CACHED.has(f) || f.split('/').some((part) => part.startsWith('.'));
 
+// A picture with words in it, in a language other than English: "name_LANG[@Nx].ext".
+const WORDED_PICTURE = /^(assets\/Images\/.+)_([a-z]{2,3}(?:-[A-Za-z]{2,8})*)(@[\d.]+x)?(\.\w+)$/;
+
+// The language of each worded picture among `files` (its English one under the plain name, as
+// app/menu/LocalisedPicture names them), so that the offline install takes only one language's.
+function pictureLanguages(files) {
+  const present = new Set(files);
+  const languages = new Map();
+  for (const f of files) {
+    const m = WORDED_PICTURE.exec(f);
+    if (!m) continue;
+    const english = `${m[1]}${m[3] ?? ''}${m[4]}`;
+    if (!present.has(english)) continue;
+    languages.set(f, m[2]);
+    languages.set(english, 'en');
+  }
+  return languages;
+}
+
 function fail(message) {
   console.error(`stage: ${message}`);
   process.exit(1);
@@ -187,12 +206,13 @@ function main() {
   writeFileSync(join(site, '_headers'), headersFile(headers));
 
   const files = filesBelow(site).filter((f) => !notCached(f));
+  const languages = pictureLanguages(files);
   const build = createHash('sha256');
   const entries = files.map((f) => {
     const body = readFileSync(join(site, f));
     const digest = createHash('sha256').update(body).digest('base64');
     build.update(`${f}\0${digest}\0`);
-    return [f, `sha256-${digest}`];
+    return languages.has(f) ? [f, `sha256-${digest}`, languages.get(f)] : [f, `sha256-${digest}`];
   });
   const name = build.digest('hex').slice(0, 16);
   const worker = readFileSync(join(page, 'sw.js'), 'utf8')

@@ -9,6 +9,12 @@
 // build it opened with to its end, whichever worker answers it: a running trainer never mixes
 // two builds' files. A build's cache goes once it is neither the newest nor an open page's.
 //
+// Pictures with words in them come in each language; the install takes only those of the
+// language the page runs in (it writes it in the book before it registers the worker), and the
+// others are fetched, checked and kept as they are asked for: a page in another language
+// (or one that changes language, and says so) fills in its own. A page that starts offline in
+// a language not yet kept shows the English picture instead (host/images.js).
+//
 // Nothing here depends on which build this worker came with, other than what it installs: a
 // browser hands over from the old worker to the new one when it sees fit (Chromium holds the
 // hand-over back while the old one is busy), and until then the old one answers for the new
@@ -17,6 +23,10 @@
 const worker = /** @type {ServiceWorkerGlobalScope} */ (/** @type {unknown} */ (self));
 const BUILD = '@BUILD@';
 const FILES = /* @FILES@ */ [];
+// [path, integrity, language of its words (absent: a file of every language)]
+/** @type {Map<string, [string, string, string?]>} */
+const FILE_BY_PATH = new Map(FILES.map((f) => [f[0], f]));
+const WORDED = new Set(FILES.filter((f) => f[2]).map((f) => f[2]));
 const PREFIX = 'cpr-trainer-';
 const CACHE = `${PREFIX}${BUILD}`;
 
@@ -26,7 +36,42 @@ const CACHE = `${PREFIX}${BUILD}`;
 const BOOK = 'cpr-offline-book';
 const BUILD_KEY = 'offline-book/build/';
 const PAGE_KEY = 'offline-book/page/';
+const LANGUAGE_KEY = 'offline-book/language';
 const pages = new Map(); // page (client) id -> build, as the book has it
+
+// The language whose worded pictures a page in `language` shows: its own where they are drawn
+// in it, else English.
+function picturesLanguage(language) {
+  return language && WORDED.has(language) ? language : 'en';
+}
+
+// The files of this build that an install or a language takes.
+function filesFor(language) {
+  if (!language) return FILES;
+  const wanted = picturesLanguage(language);
+  return FILES.filter((f) => !f[2] || f[2] === wanted);
+}
+
+// One file of this build into its cache, checked against its digest.
+async function fetchInto(cache, path, integrity) {
+  const response = await fetch(new Request(path, { cache: 'no-cache', integrity }));
+  if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
+  await cache.put(path, response);
+}
+
+// A language's worded pictures, those not kept yet; a file the network cannot give waits for
+// its next use.
+async function keepLanguage(language) {
+  if (!(await wholeBuilds()).includes(BUILD)) return;
+  const cache = await caches.open(CACHE);
+  await Promise.all(
+    filesFor(language)
+      .filter((f) => f[2])
+      .map(async ([path, integrity]) => {
+        if (!(await cache.match(path))) await fetchInto(cache, path, integrity).catch(() => {});
+      }),
+  );
+}
 
 async function bookRead(key) {
   const hit = await (await caches.open(BOOK)).match(key);
@@ -108,13 +153,9 @@ worker.addEventListener('install', (event) => {
           await caches.delete(name);
       }
       const cache = await caches.open(CACHE);
-      await Promise.all(
-        FILES.map(async ([path, integrity]) => {
-          const response = await fetch(new Request(path, { cache: 'no-cache', integrity }));
-          if (!response.ok) throw new Error(`${path}: HTTP ${response.status}`);
-          await cache.put(path, response);
-        }),
-      );
+      // Without the page's language (a page of an older build registered), every language.
+      const language = await bookRead(LANGUAGE_KEY);
+      await Promise.all(filesFor(language).map(([path, integrity]) => fetchInto(cache, path, integrity)));
       await cache.put('./', (await cache.match('index.html')).clone());
       await bookWrite(BUILD_KEY + BUILD, String(Date.now()));
       // Open pages keep their builds, so the new worker need not wait for them to close.
@@ -136,8 +177,11 @@ worker.addEventListener('activate', (event) => {
 });
 
 // A page that has started asks for the tidying: by then the page it replaced has closed.
+// A page also says which language it shows, and its worded pictures are kept.
 worker.addEventListener('message', (event) => {
   if (event.data === 'tidy') event.waitUntil(tidy());
+  else if (typeof event.data === 'string' && event.data.startsWith('language:'))
+    event.waitUntil(keepLanguage(event.data.slice('language:'.length)));
 });
 
 async function answer(event) {
@@ -158,6 +202,19 @@ async function answer(event) {
     // The page's address carries its parameters (?locale=, ?script=): any of them is the page.
     const hit = await (await caches.open(name)).match(request, { ignoreSearch: navigate });
     if (hit) return hit;
+  }
+  // A worded picture of this build in the pages' language, which the install left to its first
+  // use: kept from now on. (The page's head preloads the splash's in every language.)
+  const path = new URL(request.url).pathname.slice(new URL(worker.registration.scope).pathname.length);
+  const file = build === BUILD ? FILE_BY_PATH.get(path) : undefined;
+  const language = file?.[2] ? await bookRead(LANGUAGE_KEY) : null;
+  if (file?.[2] && (!language || file[2] === picturesLanguage(language)) && (await wholeBuilds()).includes(BUILD)) {
+    const response = await fetch(new Request(path, { cache: 'no-cache', integrity: file[1] }));
+    if (response.ok) {
+      const cache = await caches.open(CACHE);
+      await cache.put(path, response.clone());
+    }
+    return response;
   }
   return fetch(request);
 }

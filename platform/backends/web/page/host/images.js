@@ -5,6 +5,8 @@ import { heapBytes, tell, text } from './heap.js';
 
 const SCALED_BELOW = 0.75; // of a picture's own size, on both axes
 const SCALED_AFTER_FRAMES = 3;
+// A picture with words, in a language other than English (app/menu/LocalisedPicture).
+const WORDED_PICTURE = /^(assets\/Images\/.+)_zh-Han[st](@[\d.]+x)?(\.\w+)$/;
 
 function makeCanvas(width, height) {
   const c = document.createElement('canvas');
@@ -22,6 +24,7 @@ export class ImageHost {
     this.generation = 0;
     this.copyDue = false; // a copy at a shown size waits for frames drawn at that size
     this.frame = 0; // frames drawn, counted by the screen
+    this.fellBack = new Set(); // worded pictures shown in English instead, said once each
   }
 
   // Whether a copy waits for more frames at its size (and forgets it): the screen then asks
@@ -85,15 +88,30 @@ export class ImageHost {
   loadImage(id, url) {
     const generation = ++this.generation;
     this.loading.set(id, generation);
-    const img = new Image();
-    img.decoding = 'async';
     const address = text(url);
-    // The same pixels in a smaller file, where the site has one.
-    img.src = this.webp.has(address) ? address.replace(/\.png$/, '.webp') : address;
-    img.decode().then(
-      () => this.finish(id, generation, img),
-      () => this.finish(id, generation, null),
-    );
+    const decoded = (from) => {
+      const img = new Image();
+      img.decoding = 'async';
+      // The same pixels in a smaller file, where the site has one.
+      img.src = this.webp.has(from) ? from.replace(/\.png$/, '.webp') : from;
+      return img.decode().then(() => img);
+    };
+    decoded(address)
+      .catch(() => {
+        // A worded picture of a language the offline copy has not kept yet (a start without a
+        // network in another language than the install's): the English one says the same.
+        const english = address.replace(WORDED_PICTURE, '$1$2$3');
+        if (english === address) return null;
+        if (!this.fellBack.has(address)) {
+          this.fellBack.add(address);
+          console.warn(`[page] ${address} could not be loaded (offline?): its English picture instead`);
+        }
+        return decoded(english);
+      })
+      .then(
+        (img) => this.finish(id, generation, img),
+        () => this.finish(id, generation, null),
+      );
   }
 
   loadImageBytes(id, ptr, length, mime) {

@@ -62,6 +62,7 @@ function appLanguage(fullName) {
   webviews.closeLabel = words.word('close');
   document.documentElement.lang = language;
   document.getElementById('turn-text').textContent = words.word('turn');
+  tellOfflineLanguage(language);
 }
 
 function notice(message) {
@@ -315,15 +316,36 @@ const UPDATE_CHECK_MS = 6 * 3600 * 1000;
 
 let offlineSettled = null;
 
+// The install takes only this language's worded pictures (sw.js): the page writes it where
+// the worker reads it, before it registers, and tells a running worker when it changes.
+const OFFLINE_BOOK = 'cpr-offline-book';
+const OFFLINE_LANGUAGE = 'offline-book/language';
+
+async function offlineLanguage(language) {
+  const book = await caches.open(OFFLINE_BOOK);
+  if (language) await book.put(OFFLINE_LANGUAGE, new Response(language));
+  else await book.delete(OFFLINE_LANGUAGE);
+}
+
+function tellOfflineLanguage(language) {
+  if (!('serviceWorker' in navigator) || !window.isSecureContext || param('offline') === 'no' || !language) return;
+  offlineLanguage(language).catch(() => {});
+  navigator.serviceWorker.controller?.postMessage(`language:${language}`);
+}
+
 function registerServiceWorker() {
   if (!('serviceWorker' in navigator) || !window.isSecureContext || param('offline') === 'no') return;
-  offlineSettled = navigator.serviceWorker
-    .register('sw.js')
+  offlineSettled = offlineLanguage(words.language)
+    .catch(() => {})
+    .then(() => navigator.serviceWorker.register('sw.js'))
     .then((reg) => {
       setInterval(() => reg.update().catch(() => {}), UPDATE_CHECK_MS);
       return navigator.serviceWorker.ready;
     })
-    .then((reg) => reg?.active?.postMessage('tidy'))
+    .then((reg) => {
+      reg?.active?.postMessage('tidy');
+      if (words.language) reg?.active?.postMessage(`language:${words.language}`);
+    })
     .catch((e) => console.warn(`[page] no offline copy: ${e.message}`));
 }
 
