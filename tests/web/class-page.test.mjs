@@ -4,7 +4,7 @@
 // and its CSV as the app's result screen and history export write the figures, a trainee who
 // left, the relay gone and back, a refused key, and the three languages. The page's words are
 // held to the app's language tables where they say the same thing.
-import { after, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -146,6 +146,7 @@ after(async () => {
 
 // The relay's class for the next test, with nothing received yet.
 function setClass(...list) {
+  relay.refusals = 0;
   relay.received.length = 0;
   relay.faults.length = 0;
   relay.trainees.clear();
@@ -155,8 +156,14 @@ function setClass(...list) {
 for (const engine of enginesFor()) {
   describe(`the instructor page in ${engine.title}`, () => {
     let browser;
+    // The contexts a test opened, closed after it whatever its end: a page left open would
+    // still speak to the relay in the next test.
+    const contexts = [];
     before(async () => {
       browser = await launch({ engine });
+    });
+    afterEach(async () => {
+      for (const context of contexts.splice(0)) await context.close().catch(() => {});
     });
     after(async () => {
       await browser?.close();
@@ -165,6 +172,7 @@ for (const engine of enginesFor()) {
     // A page of its own storage at /class/ with the key, once it shows the class.
     async function openClass({ language = 'en', key = KEY, trainees = relay.trainees.size } = {}) {
       const context = await browser.browser.createBrowserContext();
+      contexts.push(context);
       const opened = await openPage(context, null, { width: 1366, height: 768 });
       await opened.page.goto(`${site.url}class/?locale=${language}#key=${key}`);
       await opened.page.evaluate(installProbes);
@@ -241,6 +249,9 @@ for (const engine of enginesFor()) {
         relay.put(trainee(1, { name: 'Ann', state: 'measuring', live: live({ seq: 2, ...sent }) }));
         await untilTile(page, 1, expected);
       }
+      // Back on the start page, the last figures the phone sent are no live figures.
+      relay.put(trainee(1, { name: 'Ann', state: 'ready', live: live({ rate: 110, depth: 5.5, elapsed: 90 }) }));
+      await untilTile(page, 1, { status: 'Ready', rate: '—', depth: '—', elapsed: '' });
       assert.deepEqual(errors, []);
       assert.equal(await page.evaluate(() => String(window.qrRan)), 'undefined');
       await context.close();
@@ -426,16 +437,16 @@ for (const engine of enginesFor()) {
         await page.evaluate(() => [document.getElementById('problem').textContent, document.getElementById('retry').hidden, document.querySelectorAll('.tile').length]),
         [WORDS.en.wrongKey, false, 0],
       );
-      assert.equal(relay.connections, before + 1);
+      assert.equal(relay.refusals, 1);
       await page.evaluate(() => document.getElementById('retry').click());
-      await relay.until(() => relay.connections === before + 2, 'the try asked for');
+      await relay.until(() => relay.refusals === 2, 'the try asked for');
       await context.close();
 
       const bare = await openClass({ key: '' });
       await bare.page.waitForFunction(() => !document.getElementById('problem').hidden);
       assert.equal(await bare.page.evaluate(() => document.getElementById('problem').textContent), WORDS.en.noKey);
       assert.equal(relay.connections, before + 2, 'no connection without a key');
-      await bare.context.close();
+      assert.deepEqual(relay.received.filter((m) => m.key !== 'W'.repeat(43)), [], 'nothing sent but the refused key');
     });
 
     test('speaks each of the three languages, by the address\'s locale or the switch, and keeps the choice', async () => {
@@ -466,14 +477,14 @@ for (const engine of enginesFor()) {
         }, language);
         await context.close();
       }
-      // The switch's choice outlives the page and overrides the address's.
+      // The switch's choice outlives the page and overrides the address's (?locale=en).
       const { page, context } = await openClass({ language: 'en' });
       await page.evaluate(() => {
         const select = document.getElementById('language');
         select.value = 'zh-Hans';
         select.dispatchEvent(new Event('change'));
       });
-      await page.goto(`${site.url}class/?locale=en#key=${KEY}`);
+      await page.reload();
       await page.evaluate(installProbes);
       await page.waitForFunction((s) => document.documentElement.lang === 'zh-Hans' && document.querySelector('.tile .status')?.textContent === s, {}, WORDS['zh-Hans'].measuring);
       await context.close();

@@ -69,6 +69,7 @@ export class FakeRelay {
     this.received = [];
     this.faults = [];
     this.connections = 0;
+    this.refusals = 0;
     this.waiters = [];
     this.wss = new WebSocketServer({ server, path: RELAY_PATH });
     this.wss.on('connection', (socket) => this.admit(socket));
@@ -94,8 +95,9 @@ export class FakeRelay {
       if (!joined) {
         if (m.type !== 'instructor' || typeof m.key !== 'string') return fault(`first frame ${JSON.stringify(m)}`);
         if (m.key !== this.key) {
+          ++this.refusals;
           socket.close(1008, 'wrong key');
-          return;
+          return this.wake();
         }
         joined = true;
         this.instructors.add(socket);
