@@ -353,8 +353,9 @@ function fillTile(tile, t) {
     const shown = state.pendingNames.get(n) ?? t.name;
     if (tile.name.value !== shown) tile.name.value = shown;
   }
-  tile.name.placeholder = w('namePlaceholder');
-  tile.name.setAttribute('aria-label', fill(w('nameLabel'), n));
+  if (tile.name.placeholder !== w('namePlaceholder')) tile.name.placeholder = w('namePlaceholder');
+  const label = fill(w('nameLabel'), n);
+  if (tile.name.getAttribute('aria-label') !== label) tile.name.setAttribute('aria-label', label);
   setText(tile.status, t.connected ? w(/** @type {Word} */ (t.state)) : w('left'));
 
   const showDone = t.state !== 'measuring' && t.result !== null;
@@ -484,6 +485,8 @@ const view = {
 
   renderHeader() {
     document.title = state.code ? `${w('title')} ${state.code}` : w('title');
+    // How phones join shows once the relay has told it.
+    $('join').hidden = !state.code;
     setText($('code'), state.code);
     setText($('address'), state.address);
     setText($('qr-large-code'), state.code);
@@ -686,6 +689,7 @@ function start() {
   applyLanguage(firstLanguage());
   if (!key) {
     $('problem').hidden = false;
+    $('main').hidden = true;
     setData($('link'), 'phase', 'refused');
     $('link').hidden = true;
     return;
