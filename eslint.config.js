@@ -1,13 +1,14 @@
-// The page's lint (scripts/check): the host's modules run in the browser, the service worker
-// in its own scope, the staging script in Node.
+// The page's lint (scripts/check): the host's modules and the instructor page's run in the
+// browser, the service worker in its own scope, the staging script in Node.
 import js from '@eslint/js';
 import globals from 'globals';
 
 const page = 'platform/backends/web/page';
+const classPage = 'tools/class/page';
 
 export default [
   {
-    files: [`${page}/**/*.js`, `${page}/**/*.mjs`, 'tools/check/*.mjs', 'tools/class/*.mjs'],
+    files: [`${page}/**/*.js`, `${page}/**/*.mjs`, `${classPage}/**/*.js`, 'tools/check/*.mjs', 'tools/class/*.mjs'],
     ...js.configs.recommended,
     rules: {
       ...js.configs.recommended.rules,
@@ -19,7 +20,7 @@ export default [
       'no-var': 'error',
     },
   },
-  { files: [`${page}/host/**/*.js`], languageOptions: { globals: globals.browser } },
+  { files: [`${page}/host/**/*.js`, `${classPage}/**/*.js`], languageOptions: { globals: globals.browser } },
   { files: [`${page}/sw.js`], languageOptions: { sourceType: 'script', globals: globals.serviceworker } },
   { files: [`${page}/**/*.mjs`, 'tools/check/*.mjs', 'tools/class/*.mjs'], languageOptions: { globals: globals.node } },
 ];

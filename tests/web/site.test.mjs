@@ -13,10 +13,10 @@ import { parseHeadersFile } from '../../platform/backends/web/page/headers.mjs';
 const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
 const skip = !required && !siteBuilt() ? 'the site is not built (scripts/web build)' : false;
 
-// What a site may hold at its top: the page, the trainer and what they load.
+// What a site may hold at its top: the page, the trainer and what they load, the instructor's page.
 const TOP_LEVEL = new Set([
   '_headers', 'assets', 'cpr-trainer.data', 'cpr-trainer.js', 'cpr-trainer.wasm', 'host', 'index.html',
-  'manifest.webmanifest', 'page.css', 'sw.js', 'vendor', 'THIRD-PARTY-NOTICES', 'LICENSE', 'icons',
+  'manifest.webmanifest', 'page.css', 'sw.js', 'vendor', 'THIRD-PARTY-NOTICES', 'LICENSE', 'icons', 'class',
 ]);
 // Build work that must never be published (paths, compiler flags, objects).
 const BUILD_WORK = /(^|\/)(CMakeCache\.txt|compile_commands\.json|build\.ninja|CMakeFiles)$|\.(o|a|pch|gch|ninja_log|cmake)$/;

@@ -2,8 +2,8 @@
 // Puts the page into a built site: node platform/backends/web/page/stage.mjs SITE_DIR [--settings FILE]
 //
 // Run last, when SITE_DIR holds the trainer's .js, .wasm and assets: it copies the page (html,
-// css, the host's modules, the manifest, the service worker), the licence and third-party
-// notices, and the noble cipher and hash modules (from node_modules, as npm installed them
+// css, the host's modules, the manifest, the service worker), the instructor page of a class
+// (tools/class/page, as class/), the licence and third-party notices, and the noble cipher and hash modules (from node_modules, as npm installed them
 // from the lock file), writes into the page its own words from the app's language tables,
 // then writes into the service worker the build's name and every file of the site with its
 // SHA-256 digest, and the headers every response should carry (`_headers`, from the page and
@@ -26,10 +26,15 @@ const VENDOR = [
   ['@noble/ciphers', 'noble-ciphers', ['aes.js', 'utils.js']],
   ['@noble/hashes', 'noble-hashes', ['sha2.js']],
 ];
+// The instructor's page: served beside the trainer, no part of it.
+const CLASS_PAGE = join(root, 'tools', 'class', 'page');
+const CLASS_DIR = 'class';
 // Files of the site that are no part of what the trainer loads: the worker itself, the
-// headers for the web host, and hidden files.
+// headers for the web host, the instructor's page (a trainee's offline copy has no use for
+// it, and it only works beside a running relay), and hidden files.
 const NOT_CACHED = new Set(['sw.js', '_headers']);
-const notCached = (f) => NOT_CACHED.has(f) || f.split('/').some((part) => part.startsWith('.'));
+const notCached = (f) =>
+  NOT_CACHED.has(f) || f.startsWith(`${CLASS_DIR}/`) || f.split('/').some((part) => part.startsWith('.'));
 
 // A picture with words in it, in a language other than English: "name_LANG[@Nx].ext".
 const WORDED_PICTURE = /^(assets\/Images\/.+)_([a-z]{2,3}(?:-[A-Za-z]{2,8})*)(@[\d.]+x)?(\.\w+)$/;
@@ -200,6 +205,9 @@ function main() {
   // The contract's types are for the checks, not for the browser.
   cpSync(join(page, 'host'), join(site, 'host'), { recursive: true, filter: (f) => !f.endsWith('.d.ts') });
   copyVendor(site);
+  rmSync(join(site, CLASS_DIR), { recursive: true, force: true });
+  // Its type-check settings are for the checks, not for the browser.
+  cpSync(CLASS_PAGE, join(site, CLASS_DIR), { recursive: true, filter: (f) => !f.endsWith('tsconfig.json') });
   // After the modules, whose imports it lists.
   writePage(site);
   const headers = siteHeaders(readFileSync(join(site, 'index.html'), 'utf8'), buildSettings(site, settingsFile));

@@ -219,9 +219,14 @@ async function answer(event) {
   return fetch(request);
 }
 
+// The instructor's page of a class lives beside the trainer and is no part of its offline copy:
+// it goes to the network as if there were no worker.
+const CLASS_PAGE = new URL('class/', worker.registration.scope).href;
+
 worker.addEventListener('fetch', (event) => {
   const request = event.request;
   const url = new URL(request.url);
   if (request.method !== 'GET' || url.origin !== worker.location.origin) return;
+  if (url.href.startsWith(CLASS_PAGE)) return;
   event.respondWith(answer(event));
 });
