@@ -235,11 +235,14 @@ for (const engine of enginesFor()) {
       ]);
       assert.equal(shown[0].name, 'Ann');
 
-      // The bands' edges are inside; a pause is a fault only past 10 s.
+      // The rate counts strictly between 100 and 120, as the trainer judges it; the depth's edges
+      // are inside; a pause is a fault only past 10 s.
       const EDGES = [
         [{ rate: 99, depth: 4.9 }, { rate: '99', rateBand: 'outside', depth: '4.9', depthBand: 'outside' }],
-        [{ rate: 100, depth: 5 }, { rate: '100', rateBand: 'inside', depth: '5.0', depthBand: 'inside' }],
-        [{ rate: 120, depth: 6 }, { rate: '120', rateBand: 'inside', depth: '6.0', depthBand: 'inside' }],
+        [{ rate: 100, depth: 5 }, { rate: '100', rateBand: 'outside', depth: '5.0', depthBand: 'inside' }],
+        [{ rate: 101, depth: 5 }, { rate: '101', rateBand: 'inside', depth: '5.0', depthBand: 'inside' }],
+        [{ rate: 119, depth: 6 }, { rate: '119', rateBand: 'inside', depth: '6.0', depthBand: 'inside' }],
+        [{ rate: 120, depth: 6 }, { rate: '120', rateBand: 'outside', depth: '6.0', depthBand: 'inside' }],
         [{ rate: 121, depth: 6.1 }, { rate: '121', rateBand: 'outside', depth: '6.1', depthBand: 'outside' }],
         [{ paused: true, pause: 10 }, { pause: '10.0', paused: 'yes' }],
         [{ paused: true, pause: 10.1 }, { pause: '10.1', paused: 'fault' }],

@@ -7,8 +7,10 @@ import { fill, WORDS } from './words.js';
 
 /** @typedef {import('./words.js').Language} Language */
 
-// The guidelines' targets, both edges inside: 100 to 120 compressions a minute, 5 to 6 cm deep.
-export const RATE_BAND = { low: 100, high: 120 }; // per minute
+// The targets, both edges inside. The rate as the trainer judges it: its result counts a rate
+// strictly between 100 and 120 a minute as correct and its coaching shows 100 and 120 amber, so
+// the instructor sees the verdict the trainee sees. The depth as the guidelines give it.
+export const RATE_BAND = { low: 101, high: 119 }; // per minute
 export const DEPTH_BAND = { low: 5, high: 6 }; // cm
 // A pause longer than this is a fault: the guidelines keep pauses under 10 s.
 export const PAUSE_FAULT_S = 10;
