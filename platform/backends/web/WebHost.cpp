@@ -47,7 +47,7 @@ EM_JS(void, jsCanvasSize, (double* out), {
     HEAPF64[(out >> 3) + 1] = s[1];
     HEAPF64[(out >> 3) + 2] = s[2];
 });
-EM_JS(void, jsBeginFrame, (), { cprHost.beginFrame(); });
+EM_JS(void, jsBeginFrame, (const double* rects, int count), { cprHost.beginFrame(rects, count); });
 EM_JS(void, jsEndFrame, (), { cprHost.endFrame(); });
 EM_JS(void, jsFrameServed, (), { cprHost.frameServed(); });
 EM_JS(void, jsSave, (), { cprHost.save(); });
@@ -174,8 +174,9 @@ CanvasSize canvasSize() {
     jsCanvasSize(out);
     return {out[0], out[1], out[2] > 0 ? out[2] : 1.0};
 }
-void beginFrame() {
-    jsBeginFrame();
+void beginFrame(std::span<const Rect> redrawn) {
+    static_assert(sizeof(Rect) == 4 * sizeof(double));
+    jsBeginFrame(reinterpret_cast<const double*>(redrawn.data()), static_cast<int>(redrawn.size()));
 }
 void endFrame() {
     jsEndFrame();

@@ -2,6 +2,7 @@
 // method, synchronous, returning at once. Colours are straight-alpha fractions.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,9 @@ void openAddress(const std::string& url);
 
 // The canvas.
 CanvasSize canvasSize();
-void beginFrame();
+// Starts a frame: the whole canvas cleared, or with `redrawn` only those rectangles (device
+// pixels), the rest kept as drawn and every drawing call of the frame clipped to them.
+void beginFrame(std::span<const Rect> redrawn = {});
 void endFrame();
 // Every frame the loop serves, drawn or not (the page counts them).
 void frameServed();

@@ -25,7 +25,7 @@ interface CprHost {
   // The canvas
   /** [cssWidth, cssHeight, devicePixelRatio] */
   canvasSize(): number[];
-  beginFrame(): void;
+  beginFrame(rectsPtr: Pointer, count: number): void;
   endFrame(): void;
   frameServed(): void;
   save(): void;
@@ -199,6 +199,8 @@ interface CprPage {
   framesServed(): number;
   /** Frames drawn on the canvas: a frame that would show what it shows already is not. */
   framesDrawn(): number;
+  /** Of the frames drawn, those that drew only the parts of the canvas that changed. */
+  framesPartial(): number;
   firstFrameAt(): number | null;
   flushed(): Promise<void>;
   wakeLockHeld(): boolean;

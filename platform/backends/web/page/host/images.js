@@ -20,7 +20,9 @@ export class ImageHost {
     this.images = new Map(); // id -> { source, width, height, tints: Map }
     this.loading = new Map(); // id -> generation, so that a released id reports nothing
     this.generation = 0;
-    this.copyDue = false; // a copy at a shown size waits for frames drawn at that size
+    // A copy at a shown size waits for frames drawn at that size, or has just been made: the
+    // screen asks for a whole frame.
+    this.copyDue = false;
     this.frame = 0; // frames drawn, counted by the screen
   }
 
@@ -66,6 +68,9 @@ export class ImageHost {
     x.imageSmoothingQuality = 'high';
     x.drawImage(image.source, 0, 0, width, height);
     image.scaledCopy = c;
+    // From now on the picture is drawn from the copy: a frame that redraws only a part of the
+    // canvas would leave the rest of it drawn from the original.
+    this.copyDue = true;
     return c;
   }
 

@@ -88,6 +88,7 @@ const input = new InputHost(canvas, screenHost, {
 
 let framesServed = 0;
 let framesDrawn = 0;
+let framesPartial = 0; // of the frames drawn, those that drew only what changed
 let firstFrameAt = null;
 /** @type {BindMethods} */
 const bind = (object, ...names) =>
@@ -133,7 +134,10 @@ globalThis.cprHost = guarded({
   consoleLine: (line) => console.log(String(line)),
   ...bind(webviews, 'openAddress', 'webViewOpen', 'webViewMove', 'webViewClose'),
   canvasSize: () => screenHost.canvasSize(),
-  beginFrame: () => screenHost.beginFrame(),
+  beginFrame: (rectsPtr, count) => {
+    if (count > 0) framesPartial += 1;
+    screenHost.beginFrame(rectsPtr, count);
+  },
   frameServed: () => {
     framesServed += 1;
   },
@@ -197,6 +201,7 @@ globalThis.cprPage = {
   frames: () => framesServed,
   framesServed: () => framesServed,
   framesDrawn: () => framesDrawn,
+  framesPartial: () => framesPartial,
   firstFrameAt: () => firstFrameAt,
   flushed: () => store.flushed(),
   wakeLockHeld: () => motion.wakeLockHeld(),
