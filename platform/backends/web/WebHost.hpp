@@ -2,7 +2,6 @@
 // method, synchronous, returning at once. Colours are straight-alpha fractions.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,9 +31,12 @@ void openAddress(const std::string& url);
 
 // The canvas.
 CanvasSize canvasSize();
-// Starts a frame: the whole canvas cleared, or with `redrawn` only those rectangles (device
-// pixels), the rest kept as drawn and every drawing call of the frame clipped to them.
-void beginFrame(std::span<const Rect> redrawn = {});
+// Starts a frame: the whole canvas cleared, or `kept` as the last frame left it, to be drawn
+// again in parts.
+void beginFrame(bool kept = false);
+// A part of a kept frame (device pixels): cleared, and what is drawn until endPart clipped to it.
+void beginPart(const Rect& r);
+void endPart();
 void endFrame();
 // Every frame the loop serves, drawn or not (the page counts them).
 void frameServed();

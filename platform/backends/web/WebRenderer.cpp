@@ -199,17 +199,17 @@ void Renderer::drawPicture(const DrawCommand& c) {
 
 // Each command sets the canvas's transform; shapes and texts carry their opacity in their
 // colour, pictures take it as the canvas's.
-// In a partial frame a command that reaches none of the redrawn rectangles is left out.
+// A part of a frame drawn again is drawn with the commands that reach it, and no others.
 class Renderer::Canvas final : public DrawTarget {
   public:
-    Canvas(Renderer& renderer, bool partial) : r_(renderer), partial_(partial) {}
+    Canvas(Renderer& renderer, const Rect* part) : r_(renderer), part_(part) {}
 
   private:
     bool skip(const DrawCommand& c) {
-        if (!partial_) return false;
+        if (!part_) return false;
         const auto& commands = r_.list_.commands();
         auto i = static_cast<std::size_t>(&c - commands.data());
-        if (r_.damage_.touches(r_.extents_.extents()[i].box)) return false;
+        if (overlaps(*part_, r_.extents_.extents()[i].box)) return false;
         r_.keep(c);
         return true;
     }
@@ -282,7 +282,7 @@ class Renderer::Canvas final : public DrawTarget {
     }
 
     Renderer& r_;
-    bool partial_;
+    const Rect* part_;
 };
 
 bool Renderer::drawChanged(const Viewport& viewport, bool redraw) {
@@ -315,9 +315,20 @@ bool Renderer::drawChanged(const Viewport& viewport, bool redraw) {
     extents_.swap(nextExtents_);
     // What changed lies off the canvas or draws nothing.
     if (partial && damage_.empty()) return false;
-    host::beginFrame(damage_.rects());
-    Canvas target(*this, partial);
-    list_.drawOn(target);
+    host::beginFrame(partial);
+    if (partial) {
+        // One part at a time, each clipped to its rectangle: a clip of one whole-pixel
+        // rectangle costs the browser nothing, one of several is a mask on every command.
+        for (const Rect& part : damage_.rects()) {
+            host::beginPart(part);
+            Canvas target(*this, &part);
+            list_.drawOn(target);
+            host::endPart();
+        }
+    } else {
+        Canvas target(*this, nullptr);
+        list_.drawOn(target);
+    }
     host::endFrame();
     ++frame_;
     if (frame_ % kSweepPeriod == 0) dropStale();

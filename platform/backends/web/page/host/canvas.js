@@ -29,7 +29,6 @@ export class Screen {
     this.m = [1, 0, 0, 1];
     this.stack = [];
     this.depth = 0;
-    this.partial = false; // the frame drawn is clipped to its rectangles
     this.fit();
     // A 2D context can be lost (the GPU process restarting, memory pressure on a phone) and
     // comes back blank.
@@ -60,37 +59,36 @@ export class Screen {
     return this.size;
   }
 
-  // The whole canvas cleared, or only `count` rectangles (xMin, yMin, xMax, yMax doubles at
-  // rectsPtr): the rest keeps the last frame, and the frame's drawing is clipped to them.
-  beginFrame(rectsPtr = 0, count = 0) {
+  // The whole canvas cleared, or `kept` as the last frame left it, to be drawn again in parts.
+  beginFrame(kept = false) {
     this.images.frame += 1;
     const ctx = this.ctx;
-    if (this.partial) ctx.restore();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     this.keep(1, 0, 0, 1);
     this.depth = 0;
     ctx.globalAlpha = 1;
     ctx.globalCompositeOperation = 'source-over';
+    if (kept) return;
     ctx.fillStyle = '#000';
-    this.partial = count > 0;
-    if (!this.partial) {
-      ctx.fillRect(0, 0, this.canvas.width, this.canvas.height);
-      return;
-    }
-    const r = heap().HEAPF64;
-    ctx.save();
-    ctx.beginPath();
-    for (let i = rectsPtr >>> 3, end = i + count * 4; i < end; i += 4)
-      ctx.rect(r[i], r[i + 1], r[i + 2] - r[i], r[i + 3] - r[i + 1]);
-    ctx.clip();
     ctx.fillRect(0, 0, this.canvas.width, this.canvas.height);
   }
 
+  // A part of a kept frame, in device pixels: cleared, and the drawing until endPart clipped
+  // to it.
+  beginPart(x0, y0, x1, y1) {
+    this.save();
+    this.setTransform(1, 0, 0, 1, 0, 0);
+    this.setAlpha(1);
+    this.clipRect(x0, y0, x1 - x0, y1 - y0);
+    this.ctx.fillStyle = '#000';
+    this.ctx.fillRect(x0, y0, x1 - x0, y1 - y0);
+  }
+
+  endPart() {
+    this.restore();
+  }
+
   endFrame() {
-    if (this.partial) {
-      this.ctx.restore();
-      this.partial = false;
-    }
     if (this.images.takeCopyDue()) tell('_cpr_redraw');
   }
 

@@ -25,7 +25,9 @@ interface CprHost {
   // The canvas
   /** [cssWidth, cssHeight, devicePixelRatio] */
   canvasSize(): number[];
-  beginFrame(rectsPtr: Pointer, count: number): void;
+  beginFrame(kept: boolean): void;
+  beginPart(x0: number, y0: number, x1: number, y1: number): void;
+  endPart(): void;
   endFrame(): void;
   frameServed(): void;
   save(): void;

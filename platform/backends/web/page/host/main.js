@@ -134,9 +134,9 @@ globalThis.cprHost = guarded({
   consoleLine: (line) => console.log(String(line)),
   ...bind(webviews, 'openAddress', 'webViewOpen', 'webViewMove', 'webViewClose'),
   canvasSize: () => screenHost.canvasSize(),
-  beginFrame: (rectsPtr, count) => {
-    if (count > 0) framesPartial += 1;
-    screenHost.beginFrame(rectsPtr, count);
+  beginFrame: (kept) => {
+    if (kept) framesPartial += 1;
+    screenHost.beginFrame(kept);
   },
   frameServed: () => {
     framesServed += 1;
@@ -152,6 +152,8 @@ globalThis.cprHost = guarded({
   },
   ...bind(
     screenHost,
+    'beginPart',
+    'endPart',
     'save',
     'restore',
     'setTransform',
