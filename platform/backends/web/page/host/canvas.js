@@ -62,6 +62,7 @@ export class Screen {
   // The whole canvas cleared, or `kept` as the last frame left it, to be drawn again in parts.
   beginFrame(kept = false) {
     this.images.frame += 1;
+    this.images.inParts = kept;
     const ctx = this.ctx;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     this.keep(1, 0, 0, 1);

@@ -24,6 +24,7 @@ export class ImageHost {
     // screen asks for a whole frame.
     this.copyDue = false;
     this.frame = 0; // frames drawn, counted by the screen
+    this.inParts = false; // the frame being drawn keeps the canvas and draws parts of it
   }
 
   // Whether a copy waits for more frames at its size (and forgets it): the screen then asks
@@ -68,9 +69,9 @@ export class ImageHost {
     x.imageSmoothingQuality = 'high';
     x.drawImage(image.source, 0, 0, width, height);
     image.scaledCopy = c;
-    // From now on the picture is drawn from the copy: a frame that redraws only a part of the
-    // canvas would leave the rest of it drawn from the original.
-    this.copyDue = true;
+    // From now on the picture is drawn from the copy: a frame drawn in parts leaves the rest of
+    // it drawn from the original, so a whole frame follows.
+    if (this.inParts) this.copyDue = true;
     return c;
   }
 
