@@ -12,8 +12,15 @@
 // - fps: frames the trainer's loop served a second (the page's requestAnimationFrame pace), and
 //   of them the frames it drew.
 // The empty loop is a page with a full-window canvas whose animation frames do nothing.
+// The meter's screens are held on a real run: the phone's motion is a recording of good
+// compressions (tests/measure/data/run-good.csv) sent as devicemotion events in real time, 60 a
+// second, as the motion tests send it.
 import { readFileSync, readdirSync } from 'node:fs';
 import { launch, serve, siteBuilt, siteDir } from '../../tests/web/harness.mjs';
+import { installReplayer, replayOf } from '../../tests/web/motion-replay.mjs';
+
+// The screens reached on a run, and the recording it replays.
+const REPLAYS = { measuring: 'good', result: 'good' };
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -103,13 +110,14 @@ async function hold(page, cdp, pid) {
 
 async function screen(browser, pid, url, name) {
   const { context, page, cdp } = await phonePage(browser);
+  if (REPLAYS[name]) await page.evaluateOnNewDocument(installReplayer, replayOf(REPLAYS[name], 60));
   const ended = new Promise((resolve) => {
     page.on('console', (m) => {
       const line = m.text();
       if (/script ended with status/.test(line)) resolve(line);
     });
   });
-  await page.goto(`${url}?${new URLSearchParams({ locale: 'en', environment: 'simulator', offline: 'no', script: `bench/screens/${name}.txt` })}`, { waitUntil: 'load' });
+  await page.goto(`${url}?${new URLSearchParams({ locale: 'en', offline: 'no', script: `bench/screens/${name}.txt` })}`, { waitUntil: 'load' });
   let timer;
   const end = await Promise.race([ended, new Promise((r) => (timer = setTimeout(() => r('no end within 120 s'), 120000)))]);
   clearTimeout(timer);

@@ -228,12 +228,17 @@ void DrawList::drawOn(DrawTarget& target) const {
 bool DrawList::operator==(const DrawList& other) const {
     if (commands_.size() != other.commands_.size()) return false;
     for (std::size_t i = 0; i < commands_.size(); ++i) {
-        const DrawCommand& c = commands_[i];
-        const DrawCommand& o = other.commands_[i];
-        if (!(c == o)) return false;
-        for (std::uint32_t k = 0; k < c.count; ++k) {
-            if (!(points_[c.first + k] == other.points_[o.first + k])) return false;
-        }
+        if (!same(i, other, i)) return false;
+    }
+    return true;
+}
+
+bool DrawList::same(std::size_t i, const DrawList& other, std::size_t j) const {
+    const DrawCommand& c = commands_[i];
+    const DrawCommand& o = other.commands_[j];
+    if (!(c == o)) return false;
+    for (std::uint32_t k = 0; k < c.count; ++k) {
+        if (!(points_[c.first + k] == other.points_[o.first + k])) return false;
     }
     return true;
 }

@@ -109,6 +109,8 @@ class DrawList {
 
     // The same frame: the same commands with the same points, objects and versions.
     bool operator==(const DrawList& other) const;
+    // Command `i` of this list draws as command `j` of `other` (its points included).
+    bool same(std::size_t i, const DrawList& other, std::size_t j) const;
     std::uint64_t hash() const;
     // One line a command, for tests and traces.
     std::string describe() const;

@@ -87,6 +87,74 @@ for (const engine of enginesFor()) describe(`the trainer in ${engine.title}`, { 
     await run.context.close();
   });
 
+  // A frame that changes a part of the screen draws only that part again; what it leaves as
+  // it was must be what a whole redraw gives (a part left out shows a stale picture). Each
+  // script ends on a still screen after such frames; the canvas is then held against the
+  // same frame drawn whole, and once more after a new window size.
+  test('a screen drawn in parts is the screen drawn whole: an answer changed, a popup closed, an alert dismissed', async () => {
+    // Waits until the screen has held still for 30 frames served.
+    const settle = (page) =>
+      page.waitForFunction(
+        () => {
+          const served = cprPage.framesServed();
+          const drawn = cprPage.framesDrawn();
+          const w = (globalThis.stillSince ??= { served, drawn });
+          if (drawn !== w.drawn) Object.assign(w, { served, drawn });
+          return served - w.served >= 30;
+        },
+        { timeout: 30000, polling: 100 },
+      );
+    // The canvas as it stands, then drawn whole: the pixels that differ and their bounds.
+    const againstWhole = async (page) => {
+      await page.evaluate(() => {
+        globalThis.stillSince = null;
+      });
+      await settle(page);
+      const drawn = await page.evaluate(() => {
+        const c = document.getElementById('screen');
+        globalThis.asDrawn = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        Module._cpr_redraw();
+        return cprPage.framesDrawn();
+      });
+      await page.waitForFunction((n) => cprPage.framesDrawn() > n, { timeout: 30000 }, drawn);
+      return page.evaluate(() => {
+        const c = document.getElementById('screen');
+        const whole = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        const parts = globalThis.asDrawn;
+        let count = 0;
+        const box = [c.width, c.height, -1, -1];
+        for (let i = 0; i < whole.length; i += 4) {
+          if (whole[i] === parts[i] && whole[i + 1] === parts[i + 1] && whole[i + 2] === parts[i + 2]) continue;
+          count += 1;
+          const x = (i / 4) % c.width;
+          const y = Math.floor(i / 4 / c.width);
+          box[0] = Math.min(box[0], x);
+          box[1] = Math.min(box[1], y);
+          box[2] = Math.max(box[2], x);
+          box[3] = Math.max(box[3], y);
+        }
+        return { count, box };
+      });
+    };
+    const none = { count: 0, box: [1280, 720, -1, -1] };
+    for (const name of ['answer-changed.txt', 'popup-closed.txt', 'alert-dismissed.txt']) {
+      const run = await runScript(name);
+      assert.equal(run.status, 0, `${name}: ${run.lines.slice(-6).join('\n')}`);
+      const { page } = run;
+      const partial = await page.evaluate(() => cprPage.framesPartial());
+      assert.ok(partial > 0, `${name}: no frame was drawn in parts`);
+      assert.deepEqual(await againstWhole(page), none, `${name}: pixels the frames in parts left stale`);
+      if (name === 'answer-changed.txt') {
+        // A new size clears the canvas: the next frame is drawn whole, at the new size.
+        await page.setViewport({ width: 1000, height: 720 });
+        await page.waitForFunction(() => document.getElementById('screen').width === 1000, { timeout: 30000 });
+        assert.deepEqual(await againstWhole(page), { ...none, box: [1000, 720, -1, -1] }, `${name}, resized`);
+      }
+      assert.deepEqual(run.errors, []);
+      await run.context.close();
+    }
+  });
+
   test('a failing script ends with status 1 and names its line', async () => {
     const run = await runScript('../data/failing-script.txt');
     assert.equal(run.status, 1);

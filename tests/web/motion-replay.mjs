@@ -110,7 +110,7 @@ export function recording(name) {
 // blocks the page's main thread `ms` long at each of the times `at` (ms), and the events due
 // meanwhile are dropped, as Chromium drops them; `absurdAt` gives that event an hour's interval.
 // `gaps` notes, in the recording's ms, where the page had no readings.
-function installReplayer({ rows, perSecond, jitterMs, seed, axes, unit, gravity, group, interval, empty, stalls, absurdAt }) {
+export function installReplayer({ rows, perSecond, jitterMs, seed, axes, unit, gravity, group, interval, empty, stalls, absurdAt }) {
   const G = 9.80665;
   const n = rows.length / 4;
   const step = rows[4] - rows[0];  // s between rows

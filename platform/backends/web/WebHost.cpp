@@ -53,7 +53,11 @@ EM_JS(void, jsCanvasSize, (double* out), {
     HEAPF64[(out >> 3) + 1] = s[1];
     HEAPF64[(out >> 3) + 2] = s[2];
 });
-EM_JS(void, jsBeginFrame, (), { cprHost.beginFrame(); });
+EM_JS(void, jsBeginFrame, (int kept), { cprHost.beginFrame(!!kept); });
+EM_JS(void, jsBeginPart, (double x0, double y0, double x1, double y1), {
+    cprHost.beginPart(x0, y0, x1, y1);
+});
+EM_JS(void, jsEndPart, (), { cprHost.endPart(); });
 EM_JS(void, jsEndFrame, (), { cprHost.endFrame(); });
 EM_JS(void, jsFrameServed, (), { cprHost.frameServed(); });
 EM_JS(void, jsSave, (), { cprHost.save(); });
@@ -183,8 +187,14 @@ CanvasSize canvasSize() {
     jsCanvasSize(out);
     return {out[0], out[1], out[2] > 0 ? out[2] : 1.0};
 }
-void beginFrame() {
-    jsBeginFrame();
+void beginFrame(bool kept) {
+    jsBeginFrame(kept ? 1 : 0);
+}
+void beginPart(const Rect& r) {
+    jsBeginPart(r.xMin, r.yMin, r.xMax, r.yMax);
+}
+void endPart() {
+    jsEndPart();
 }
 void endFrame() {
     jsEndFrame();

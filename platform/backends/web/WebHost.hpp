@@ -33,7 +33,12 @@ void openAddress(const std::string& url);
 
 // The canvas.
 CanvasSize canvasSize();
-void beginFrame();
+// Starts a frame: the whole canvas cleared, or `kept` as the last frame left it, to be drawn
+// again in parts.
+void beginFrame(bool kept = false);
+// A part of a kept frame (device pixels): cleared, and what is drawn until endPart clipped to it.
+void beginPart(const Rect& r);
+void endPart();
 void endFrame();
 // Every frame the loop serves, drawn or not (the page counts them).
 void frameServed();

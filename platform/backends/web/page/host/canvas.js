@@ -5,7 +5,7 @@
 // canvas shows already is not drawn (the C++ side compares the frames): the page asks for the
 // next one to be drawn when the canvas has lost its picture or a picture's smaller copy is due.
 import { css } from './colour.js';
-import { heapDoubles, tell } from './heap.js';
+import { module as heap, tell } from './heap.js';
 
 export const MAX_PIXEL_RATIO = 2;
 export const MAX_PIXELS = 2560 * 1440;
@@ -25,8 +25,10 @@ export class Screen {
     this.ctx = canvas.getContext('2d', { alpha: false });
     this.size = [1, 1, 1];
     // The transform's linear part, kept beside the context's to know a picture's shown size.
+    // Both kept in arrays of their own, reused frame after frame: drawing makes no garbage.
     this.m = [1, 0, 0, 1];
     this.stack = [];
+    this.depth = 0;
     this.fit();
     // A 2D context can be lost (the GPU process restarting, memory pressure on a phone) and
     // comes back blank.
@@ -57,35 +59,66 @@ export class Screen {
     return this.size;
   }
 
-  beginFrame() {
+  // The whole canvas cleared, or `kept` as the last frame left it, to be drawn again in parts.
+  beginFrame(kept = false) {
     this.images.frame += 1;
+    this.images.inParts = kept;
     const ctx = this.ctx;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    this.m = [1, 0, 0, 1];
-    this.stack.length = 0;
+    this.keep(1, 0, 0, 1);
+    this.depth = 0;
     ctx.globalAlpha = 1;
     ctx.globalCompositeOperation = 'source-over';
+    if (kept) return;
     ctx.fillStyle = '#000';
     ctx.fillRect(0, 0, this.canvas.width, this.canvas.height);
+  }
+
+  // A part of a kept frame, in device pixels: cleared, and the drawing until endPart clipped
+  // to it.
+  beginPart(x0, y0, x1, y1) {
+    this.save();
+    this.setTransform(1, 0, 0, 1, 0, 0);
+    this.setAlpha(1);
+    this.clipRect(x0, y0, x1 - x0, y1 - y0);
+    this.ctx.fillStyle = '#000';
+    this.ctx.fillRect(x0, y0, x1 - x0, y1 - y0);
+  }
+
+  endPart() {
+    this.restore();
   }
 
   endFrame() {
     if (this.images.takeCopyDue()) tell('_cpr_redraw');
   }
 
+  keep(a, b, c, d) {
+    const m = this.m;
+    m[0] = a;
+    m[1] = b;
+    m[2] = c;
+    m[3] = d;
+  }
+
   save() {
     this.ctx.save();
-    this.stack.push(this.m);
+    const saved = (this.stack[this.depth] ??= [1, 0, 0, 1]);
+    this.depth += 1;
+    for (let i = 0; i < 4; ++i) saved[i] = this.m[i];
   }
 
   restore() {
     this.ctx.restore();
-    if (this.stack.length) this.m = this.stack.pop();
+    if (this.depth === 0) return;
+    this.depth -= 1;
+    const saved = this.stack[this.depth];
+    this.keep(saved[0], saved[1], saved[2], saved[3]);
   }
 
   setTransform(a, b, c, d, e, f) {
     this.ctx.setTransform(a, b, c, d, e, f);
-    this.m = [a, b, c, d];
+    this.keep(a, b, c, d);
   }
 
   setAlpha(a) {
@@ -160,11 +193,12 @@ export class Screen {
 
   polyline(pointsPtr, count, lineWidth, r, g, b, a) {
     if (count < 2) return;
-    const p = heapDoubles(pointsPtr, count * 2);
+    const p = heap().HEAPF64;
+    const first = pointsPtr >>> 3;
     const ctx = this.ctx;
     ctx.beginPath();
-    ctx.moveTo(p[0], p[1]);
-    for (let i = 2; i < count * 2; i += 2) ctx.lineTo(p[i], p[i + 1]);
+    ctx.moveTo(p[first], p[first + 1]);
+    for (let i = first + 2, end = first + count * 2; i < end; i += 2) ctx.lineTo(p[i], p[i + 1]);
     ctx.lineWidth = lineWidth;
     ctx.lineJoin = 'round';
     ctx.lineCap = 'round';
@@ -181,7 +215,11 @@ export class Screen {
     ctx.imageSmoothingQuality = 'medium';
     // A whole picture shown well below its size, unturned, is drawn from a copy made once at
     // the size it is shown: resampling it anew every frame is most of a frame's cost.
-    const [a, b2, c, d] = this.m;
+    const m = this.m;
+    const a = m[0];
+    const b2 = m[1];
+    const c = m[2];
+    const d = m[3];
     if (plain && b2 === 0 && c === 0 && sx === 0 && sy === 0 && sw === image.width && sh === image.height) {
       const scaled = this.images.scaled(image, Math.round(Math.abs(dw * a)), Math.round(Math.abs(dh * d)));
       if (scaled) {

@@ -27,7 +27,9 @@ interface CprHost {
   // The canvas
   /** [cssWidth, cssHeight, devicePixelRatio] */
   canvasSize(): number[];
-  beginFrame(): void;
+  beginFrame(kept: boolean): void;
+  beginPart(x0: number, y0: number, x1: number, y1: number): void;
+  endPart(): void;
   endFrame(): void;
   frameServed(): void;
   save(): void;
@@ -207,6 +209,8 @@ interface CprPage {
   framesServed(): number;
   /** Frames drawn on the canvas: a frame that would show what it shows already is not. */
   framesDrawn(): number;
+  /** Of the frames drawn, those that drew only the parts of the canvas that changed. */
+  framesPartial(): number;
   firstFrameAt(): number | null;
   flushed(): Promise<void>;
   wakeLockHeld(): boolean;

@@ -22,9 +22,12 @@ export class ImageHost {
     this.images = new Map(); // id -> { source, width, height, tints: Map }
     this.loading = new Map(); // id -> generation, so that a released id reports nothing
     this.generation = 0;
-    this.copyDue = false; // a copy at a shown size waits for frames drawn at that size
+    // A copy at a shown size waits for frames drawn at that size, or has just been made: the
+    // screen asks for a whole frame.
+    this.copyDue = false;
     this.frame = 0; // frames drawn, counted by the screen
     this.fellBack = new Set(); // worded pictures shown in English instead, said once each
+    this.inParts = false; // the frame being drawn keeps the canvas and draws parts of it
   }
 
   // Whether a copy waits for more frames at its size (and forgets it): the screen then asks
@@ -69,6 +72,9 @@ export class ImageHost {
     x.imageSmoothingQuality = 'high';
     x.drawImage(image.source, 0, 0, width, height);
     image.scaledCopy = c;
+    // From now on the picture is drawn from the copy: a frame drawn in parts leaves the rest of
+    // it drawn from the original, so a whole frame follows.
+    if (this.inParts) this.copyDue = true;
     return c;
   }
 

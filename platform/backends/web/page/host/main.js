@@ -91,6 +91,7 @@ const input = new InputHost(canvas, screenHost, {
 
 let framesServed = 0;
 let framesDrawn = 0;
+let framesPartial = 0; // of the frames drawn, those that drew only what changed
 let firstFrameAt = null;
 /** @type {BindMethods} */
 const bind = (object, ...names) =>
@@ -137,7 +138,10 @@ globalThis.cprHost = guarded({
   consoleLine: (line) => console.log(String(line)),
   ...bind(webviews, 'openAddress', 'webViewOpen', 'webViewMove', 'webViewClose'),
   canvasSize: () => screenHost.canvasSize(),
-  beginFrame: () => screenHost.beginFrame(),
+  beginFrame: (kept) => {
+    if (kept) framesPartial += 1;
+    screenHost.beginFrame(kept);
+  },
   frameServed: () => {
     framesServed += 1;
   },
@@ -152,6 +156,8 @@ globalThis.cprHost = guarded({
   },
   ...bind(
     screenHost,
+    'beginPart',
+    'endPart',
     'save',
     'restore',
     'setTransform',
@@ -202,6 +208,7 @@ globalThis.cprPage = {
   frames: () => framesServed,
   framesServed: () => framesServed,
   framesDrawn: () => framesDrawn,
+  framesPartial: () => framesPartial,
   firstFrameAt: () => firstFrameAt,
   flushed: () => store.flushed(),
   wakeLockHeld: () => motion.wakeLockHeld(),
