@@ -2,15 +2,16 @@
 // recordings at 60 (uneven), 100 and 120 events a second, turned axes, intervals in seconds,
 // Chromium's own interval, events without gravity, and a run from the offline copy. Each run is
 // a page of its own, replayed and held against cpr-meter as motion-replay.mjs says; runs go in
-// parallel, a few per core.
+// parallel, a few per core. One run in each engine is on the real clock, the others on the page's
+// clock sped up (PAGE_CLOCK_SPEED): a minute's run then takes a quarter of a minute.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { makeHandler } from '../../scripts/web-serve.mjs';
 import { enginesFor, launch, serve, siteBuilt, siteDir, skipUnless } from './harness.mjs';
 import {
-  ENDED, PARALLEL, RUNS, RUN_SCRIPTS, check, cprMeter, en, env, pageAddress, removeWork, replayOf,
-  replayingPage, scriptAddress, staggered, wholeRun,
+  ENDED, PARALLEL, RUNS, RUN_SCRIPTS, check, cprMeter, en, env, pageAddress, pageRoom, removeWork, replayOf,
+  replayingPage, scriptAddress, wholeRun,
 } from './motion-replay.mjs';
 
 const required = process.env.CPR_WEB_REQUIRE_SITE === '1';
@@ -31,9 +32,11 @@ describe('the meter in Chromium with motion events', { skip: skip || skipUnless(
 
   for (const name of Object.keys(RUNS)) {
     for (const perSecond of [60, 100, 120]) {
-      const how = `${perSecond} events a second${perSecond === 60 ? ' with jitter' : ''}`;
+      // One run as a phone's page runs, on the wall's clock; the others on a faster page clock.
+      const real = name === 'good' && perSecond === 60;
+      const how = `${perSecond} events a second${perSecond === 60 ? ' with jitter' : ''}${real ? ', in real time' : ''}`;
       test(`${name}, ${how}: ${RUNS[name].failing ? `fails on ${RUNS[name].failing} only` : 'passes'}`, async (t) => {
-        t.diagnostic(await check(name, await wholeRun(name, perSecond), `${name} at ${perSecond}/s`));
+        t.diagnostic(await check(name, await wholeRun(name, perSecond, real ? { speed: 1 } : {}), `${name} at ${perSecond}/s`));
       });
     }
   }
@@ -57,8 +60,12 @@ describe('the meter in Chromium with motion events', { skip: skip || skipUnless(
       'wait 4000', `expect "${en.cpr_motion_no_gravity}"`, `expect "${en.cpr_start_btn}"`,
       'expect-not "Images/Cpr/play_grid_group.png"',
     ].join('\n');
-    await staggered();
-    const run = await replayingPage(pageAddress(env.site.url, { offline: 'no', script: scriptAddress(script) }), replayOf('good', 60, { gravity: false }));
+    const replay = replayOf('good', 60, { gravity: false });
+    const leave = await pageRoom(replay.speed);
+    const run = await replayingPage(pageAddress(env.site.url, { offline: 'no', script: scriptAddress(script) }), replay).catch((e) => {
+      leave();
+      throw e;
+    });
     try {
       const status = Number(ENDED.exec(await run.waitForLine(ENDED, 60000))[1]);
       assert.equal(status, 0, run.lines.slice(-6).join('\n'));
@@ -69,6 +76,7 @@ describe('the meter in Chromium with motion events', { skip: skip || skipUnless(
       assert.deepEqual(run.errors, []);
     } finally {
       await run.context.close();
+      leave();
     }
   });
 
@@ -103,7 +111,7 @@ describe('the meter in Chromium with motion events', { skip: skip || skipUnless(
 // In the other engines phones run, a run that passes and one that fails, side by side, each
 // held to the same checks as Chromium's.
 const others = enginesFor('firefox', 'webkit');
-describe(`the meter in ${others.map((e) => e.title).join(' and ')} with motion events`, { skip: skip || (!others.length && 'no engine but Chromium asked for'), concurrency: 2 * others.length }, () => {
+describe(`the meter in ${others.map((e) => e.title).join(' and ')} with motion events`, { skip: skip || (!others.length && 'no engine but Chromium asked for'), concurrency: Math.max(1, 2 * others.length) }, () => {
   const running = new Map();
   let site;
   before(async () => {
@@ -119,8 +127,10 @@ describe(`the meter in ${others.map((e) => e.title).join(' and ')} with motion e
 
   for (const engine of others) {
     for (const name of ['good', 'slow']) {
-      test(`${engine.title}: ${name}, 60 events a second with jitter: ${RUNS[name].failing ? `fails on ${RUNS[name].failing} only` : 'passes'}`, async (t) => {
-        t.diagnostic(await check(name, await wholeRun(name, 60, {}, { base: site.url, running: running.get(engine.id) }), `${name} in ${engine.title}`));
+      const real = name === 'good';
+      test(`${engine.title}: ${name}, 60 events a second with jitter${real ? ', in real time' : ''}: ${RUNS[name].failing ? `fails on ${RUNS[name].failing} only` : 'passes'}`, async (t) => {
+        const run = await wholeRun(name, 60, real ? { speed: 1 } : {}, { base: site.url, running: running.get(engine.id) });
+        t.diagnostic(await check(name, run, `${name} in ${engine.title}`));
       });
     }
   }
