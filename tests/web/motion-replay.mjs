@@ -1,20 +1,19 @@
 // Whole meter runs in Chromium on synthetic motion events, shared by the browser tests.
 //
-// A replayer put into the page before it loads sends one of the recordings of
-// tests/measure/data as real DeviceMotionEvents from a page timer, on the page's clock (real
-// time, or that clock sped up: `speed`), from the moment the page listens to `devicemotion` (a
-// run has started): at 60 events a second with uneven gaps (seeded), at 100 and at 120, each
-// event's values interpolated between the recording's rows at its time, in m/s² with the axes as Chrome gives them (z about +9.8 with
-// the screen up), `interval` in ms and the true gap since the event before (or, as Chromium
-// itself reports it, 16 whatever the gap). A timer that falls behind sends what came due
-// meanwhile at once, each event still with its own time's values. It can also deliver the
-// events as real phones and pages do: in groups handed over together, without an interval,
-// some without values, with main-thread stalls whose events are dropped, with one absurd
-// interval. What the page was given is noted, so that cpr-meter can be given the same motion.
-// A ?script= opens the meter from the menu, presses START, lets the run go on past 60 s of
-// measured span, presses END and prints the result scene's tree; ?trace=sound gives the
-// reminders. Each run's verdicts and figures are held against `cpr-meter analyse` of the
-// part of the recording that the page was sent.
+// A replayer put into the page before it loads sends one of the recordings of tests/measure/data as
+// real DeviceMotionEvents from a page timer, on the page's clock (real time, or that clock sped up:
+// `speed`), from the moment the page listens to `devicemotion` (a run has started): at 60 events a
+// second with uneven gaps (seeded), at 100 and at 120, each event's values interpolated between the
+// recording's rows at its time, in m/s² with the axes as Chrome gives them (z about +9.8 with the
+// screen up), `interval` in ms and the true gap since the event before (or, as Chromium itself
+// reports it, 16 whatever the gap). A timer that falls behind sends what came due meanwhile at
+// once, each event still with its own time's values. It can also deliver the events as real phones
+// and pages do: in groups handed over together, without an interval, some without values, with
+// main-thread stalls whose events are dropped, with one absurd interval. What the page was given is
+// noted, so that cpr-meter can be given the same motion. A ?script= opens the meter from the menu,
+// presses START, lets the run go on past 60 s of measured span, presses END and prints the result
+// scene's tree; ?trace=sound gives the reminders. Each run's verdicts and figures are held against
+// `cpr-meter analyse` of the part of the recording that the page was sent.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
