@@ -43,14 +43,19 @@ export const staggered = () => {
 };
 // A page on a faster clock does a real-time page's work in less time: it counts for more of
 // the PARALLEL pages (a page at 4x takes about 0.45 of a core where one in real time takes
-// 0.25), so that the pages at once fall no further behind than they would in real time.
+// 0.25); a page that gets too little of a core slows its own clock down rather than falling
+// behind on it (installReplayer).
 const LOAD_PER_SPEED = 0.5;
 let load = 0;
 const queued = [];
 const weight = (speed) => Math.max(1, speed * LOAD_PER_SPEED);
+// Runs in real time go first: they take the longest, and the faster ones fit around them.
 function admit() {
-  while (queued.length && (load === 0 || load + queued[0].weight <= PARALLEL)) {
-    const next = queued.shift();
+  for (;;) {
+    const at = Math.max(0, queued.findIndex((q) => q.realTime));
+    const next = queued[at];
+    if (!next || (load > 0 && load + next.weight > PARALLEL)) return;
+    queued.splice(at, 1);
     load += next.weight;
     next.resolve();
   }
@@ -60,7 +65,7 @@ function admit() {
 export async function pageRoom(speed) {
   const w = weight(speed);
   await new Promise((resolve) => {
-    queued.push({ weight: w, resolve });
+    queued.push({ weight: w, realTime: speed === 1, resolve });
     admit();
   });
   await staggered();
@@ -146,18 +151,29 @@ function installReplayer({ rows, perSecond, jitterMs, seed, axes, unit, gravity,
   if (speed !== 1) {
     // The page's clock `speed` times as fast as the wall's: its time (performance.now, the
     // events' time stamps, the frames'), its timers and so the run, the replayer's events and
-    // the script's waits with it. Sounds play out silently on that clock, as they do on any
-    // page before a first touch (the audio device's own clock cannot be sped up).
+    // the script's waits with it. While the page gets no time to run (a busy machine), its
+    // clock moves on by MAX_STEP at most: a page held up by the machine is not behind on its
+    // own clock, as it would be by `speed` times as much. Sounds play out silently on that
+    // clock, as they do on any page before a first touch (the audio device's clock is real).
+    const MAX_STEP = 50;  // ms of the page's clock
     const perf = performance.now.bind(performance);
-    performance.now = () => perf() * speed;
+    let wall = perf();
+    let page = wall;
+    const pageTime = (t) => {
+      if (t < wall) return page - (wall - t) * speed;  // a time stamp taken before the last reading
+      page += Math.min((t - wall) * speed, MAX_STEP);
+      wall = t;
+      return page;
+    };
+    performance.now = () => pageTime(perf());
     const stamp = Object.getOwnPropertyDescriptor(Event.prototype, 'timeStamp');
-    Object.defineProperty(Event.prototype, 'timeStamp', { ...stamp, get() { return stamp.get.call(this) * speed; } });
+    Object.defineProperty(Event.prototype, 'timeStamp', { ...stamp, get() { return pageTime(stamp.get.call(this)); } });
     for (const name of ['setTimeout', 'setInterval']) {
       const timer = globalThis[name];
       globalThis[name] = (f, ms, ...rest) => timer.call(globalThis, f, (Number(ms) || 0) / speed, ...rest);
     }
     const frame = globalThis.requestAnimationFrame;
-    globalThis.requestAnimationFrame = (f) => frame.call(globalThis, (t) => f(t * speed));
+    globalThis.requestAnimationFrame = (f) => frame.call(globalThis, (t) => f(pageTime(t)));
     const Context = globalThis.AudioContext;
     if (Context) {
       globalThis.AudioContext = class extends Context {
