@@ -149,7 +149,8 @@ describe('a class of three trainees in Chromium', { skip: skip || skipUnless('ch
     const runs = [];
     for (const name of TRAINEES) {
       await staggered();
-      const run = await replayingPage(null, replayOf(name, 60), chromium);
+      // In real time: a phone's clock sped up would send its live figures faster than the relay allows.
+      const run = await replayingPage(null, replayOf(name, 60, { speed: 1 }), chromium);
       await run.page.evaluateOnNewDocument(recordSends);
       await run.page.goto(pageAddress(base, { offline: 'no', class: code, script: 'run-scripts/class-run.txt' }), { waitUntil: 'load' });
       runs.push({ name, ...run });

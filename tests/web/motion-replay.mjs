@@ -1,20 +1,19 @@
 // Whole meter runs in Chromium on synthetic motion events, shared by the browser tests.
 //
-// A replayer put into the page before it loads sends one of the recordings of
-// tests/measure/data as real DeviceMotionEvents from a page timer, in real time, from the
-// moment the page listens to `devicemotion` (a run has started): at 60 events a second with
-// uneven gaps (seeded), at 100 and at 120, each event's values interpolated between the
-// recording's rows at its time, in m/s² with the axes as Chrome gives them (z about +9.8 with
-// the screen up), `interval` in ms and the true gap since the event before (or, as Chromium
-// itself reports it, 16 whatever the gap). A timer that falls behind sends what came due
-// meanwhile at once, each event still with its own time's values. It can also deliver the
-// events as real phones and pages do: in groups handed over together, without an interval,
-// some without values, with main-thread stalls whose events are dropped, with one absurd
-// interval. What the page was given is noted, so that cpr-meter can be given the same motion.
-// A ?script= opens the meter from the menu, presses START, lets the run go on past 60 s of
-// measured span, presses END and prints the result scene's tree; ?trace=sound gives the
-// reminders. Each run's verdicts and figures are held against `cpr-meter analyse` of the
-// part of the recording that the page was sent.
+// A replayer put into the page before it loads sends one of the recordings of tests/measure/data as
+// real DeviceMotionEvents from a page timer, on the page's clock (real time, or that clock sped up:
+// `speed`), from the moment the page listens to `devicemotion` (a run has started): at 60 events a
+// second with uneven gaps (seeded), at 100 and at 120, each event's values interpolated between the
+// recording's rows at its time, in m/s² with the axes as Chrome gives them (z about +9.8 with the
+// screen up), `interval` in ms and the true gap since the event before (or, as Chromium itself
+// reports it, 16 whatever the gap). A timer that falls behind sends what came due meanwhile at
+// once, each event still with its own time's values. It can also deliver the events as real phones
+// and pages do: in groups handed over together, without an interval, some without values, with
+// main-thread stalls whose events are dropped, with one absurd interval. What the page was given is
+// noted, so that cpr-meter can be given the same motion. A ?script= opens the meter from the menu,
+// presses START, lets the run go on past 60 s of measured span, presses END and prints the result
+// scene's tree; ?trace=sound gives the reminders. Each run's verdicts and figures are held against
+// `cpr-meter analyse` of the part of the recording that the page was sent.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -32,11 +31,49 @@ const VIEWPORT = { width: 320, height: 180 };
 // software raster), with the first pages' starts (their wasm compiles) spread over seconds.
 export const PARALLEL = Number(process.env.CPR_MOTION_PARALLEL) || Math.min(20, 5 * availableParallelism());
 const STAGGER_MS = 1000;
+// How much faster than the wall's the page's clock runs in a run (`speed` 1: real time).
+// Every figure follows the events' time stamps and the script's waits the loop clock, both on
+// the page's clock, so a run measures the same at any speed; one run in each engine stays on
+// the real clock, which is what a phone's page runs on.
+export const PAGE_CLOCK_SPEED = Number(process.env.CPR_MOTION_SPEED) || 4;
 let started = 0;
 export const staggered = () => {
   const slot = started++;
   return new Promise((resolve) => setTimeout(resolve, slot < PARALLEL ? STAGGER_MS * slot : 0));
 };
+// A page on a faster clock does a real-time page's work in less time: it counts for more of
+// the PARALLEL pages (a page at 4x takes about 0.45 of a core where one in real time takes
+// 0.25); a page that gets too little of a core slows its own clock down rather than falling
+// behind on it (installReplayer).
+const LOAD_PER_SPEED = 0.5;
+let load = 0;
+const queued = [];
+const weight = (speed) => Math.max(1, speed * LOAD_PER_SPEED);
+// Runs in real time go first: they take the longest, and the faster ones fit around them.
+function admit() {
+  for (;;) {
+    const at = Math.max(0, queued.findIndex((q) => q.realTime));
+    const next = queued[at];
+    if (!next || (load > 0 && load + next.weight > PARALLEL)) return;
+    queued.splice(at, 1);
+    load += next.weight;
+    next.resolve();
+  }
+}
+// Waits for room for a page at `speed` (and its start's turn); the function it returns gives
+// the room back.
+export async function pageRoom(speed) {
+  const w = weight(speed);
+  await new Promise((resolve) => {
+    queued.push({ weight: w, realTime: speed === 1, resolve });
+    admit();
+  });
+  await staggered();
+  return () => {
+    load -= w;
+    admit();
+  };
+}
 
 export const en = JSON.parse(readFileSync(join(root, 'assets/Localization/en.json'), 'utf8')).list;
 const RATE_REMINDER = 'Sounds/incorrect_freq.mp3';
@@ -110,7 +147,41 @@ export function recording(name) {
 // blocks the page's main thread `ms` long at each of the times `at` (ms), and the events due
 // meanwhile are dropped, as Chromium drops them; `absurdAt` gives that event an hour's interval.
 // `gaps` notes, in the recording's ms, where the page had no readings.
-export function installReplayer({ rows, perSecond, jitterMs, seed, axes, unit, gravity, group, interval, empty, stalls, absurdAt }) {
+export function installReplayer({ rows, perSecond, jitterMs, seed, axes, unit, gravity, group, interval, empty, stalls, absurdAt, speed = 1 }) {
+  if (speed !== 1) {
+    // The page's clock `speed` times as fast as the wall's: its time (performance.now, the
+    // events' time stamps, the frames'), its timers and so the run, the replayer's events and
+    // the script's waits with it. While the page gets no time to run (a busy machine), its
+    // clock moves on by MAX_STEP at most: a page held up by the machine is not behind on its
+    // own clock, as it would be by `speed` times as much. Sounds play out silently on that
+    // clock, as they do on any page before a first touch (the audio device's clock is real).
+    const MAX_STEP = 50;  // ms of the page's clock
+    const perf = performance.now.bind(performance);
+    let wall = perf();
+    let page = wall;
+    const pageTime = (t) => {
+      if (t < wall) return page - (wall - t) * speed;  // a time stamp taken before the last reading
+      page += Math.min((t - wall) * speed, MAX_STEP);
+      wall = t;
+      return page;
+    };
+    performance.now = () => pageTime(perf());
+    const stamp = Object.getOwnPropertyDescriptor(Event.prototype, 'timeStamp');
+    Object.defineProperty(Event.prototype, 'timeStamp', { ...stamp, get() { return pageTime(stamp.get.call(this)); } });
+    for (const name of ['setTimeout', 'setInterval']) {
+      const timer = globalThis[name];
+      globalThis[name] = (f, ms, ...rest) => timer.call(globalThis, f, (Number(ms) || 0) / speed, ...rest);
+    }
+    const frame = globalThis.requestAnimationFrame;
+    globalThis.requestAnimationFrame = (f) => frame.call(globalThis, (t) => f(pageTime(t)));
+    const Context = globalThis.AudioContext;
+    if (Context) {
+      globalThis.AudioContext = class extends Context {
+        get state() { return 'suspended'; }
+        resume() { return Promise.resolve(); }
+      };
+    }
+  }
   const G = 9.80665;
   const n = rows.length / 4;
   const step = rows[4] - rows[0];  // s between rows
@@ -268,6 +339,7 @@ export function replayOf(name, perSecond, options = {}) {
     axes: 'chrome',
     unit: 'ms',
     gravity: true,
+    speed: PAGE_CLOCK_SPEED,
     ...options,
   };
 }
@@ -335,8 +407,11 @@ function near(candidates, want, within = 1) {
 // One whole run: the page's result, its reminders and what the replayer saw.
 export async function wholeRun(name, perSecond, options = {}, { base = env.site.url, params = { offline: 'no' }, before: prepare, running } = {}) {
   const replay = replayOf(name, perSecond, options);
-  await staggered();
-  const run = await replayingPage(null, replay, running);
+  const leave = await pageRoom(replay.speed);
+  const run = await replayingPage(null, replay, running).catch((e) => {
+    leave();
+    throw e;
+  });
   try {
     if (prepare) await prepare(run);
     await run.page.goto(pageAddress(base, { ...params, script: scriptAddress(RUN_SCRIPT) }), { waitUntil: 'load' });
@@ -348,6 +423,7 @@ export async function wholeRun(name, perSecond, options = {}, { base = env.site.
     return { status, lines: run.lines, errors: run.errors, result: resultOf(run.lines), replayed, wakeLockAfter, sounds };
   } finally {
     await run.context.close().catch(() => {});
+    leave();
   }
 }
 
