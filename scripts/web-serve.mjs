@@ -11,7 +11,8 @@
 // --class also serves the class relay (tools/class/relay.mjs) on the same origin, at
 // /class/relay, with the class's files in DIR/../class/ (beside the site, never served);
 // --new-class starts a new class there. The instructor's address, with its key, is printed
-// once at the start.
+// once at the start; it needs the address the phones open (a wildcard --host is refused). A
+// folder asked for without its slash (/class) is redirected to it (/class/).
 import { createServer as createHttpServer } from 'node:http';
 import { createServer as createHttpsServer } from 'node:https';
 import { execFileSync } from 'node:child_process';
@@ -143,7 +144,13 @@ export function makeHandler(siteDir, { connectSources = () => [] } = {}) {
       full = realpathSync(full);
       if (full !== root && !full.startsWith(root + sep)) return null;
       const st = statSync(full);
-      if (st.isDirectory()) return fileFor(`${urlPath.replace(/\/?$/, '/')}index.html`);
+      if (st.isDirectory()) {
+        const index = fileFor(`${urlPath.replace(/\/?$/, '/')}index.html`);
+        // A folder asked for without its slash: its page's relative addresses need it (a
+        // redirect within the site, to one leading slash whatever the path began with).
+        if (index && !urlPath.endsWith('/')) return { redirect: `/${urlPath.replace(/^\/+/, '')}/` };
+        return index;
+      }
       return st.isFile() ? { full, st } : null;
     } catch {
       return null;
@@ -159,6 +166,10 @@ export function makeHandler(siteDir, { connectSources = () => [] } = {}) {
     const found = fileFor(url.pathname);
     if (!found) {
       res.writeHead(404, { ...siteHeaders(), 'Content-Type': 'text/plain; charset=utf-8' }).end('not found\n');
+      return;
+    }
+    if (found.redirect) {
+      res.writeHead(301, { ...siteHeaders(), Location: `${found.redirect}${url.search}`, 'Content-Length': 0 }).end();
       return;
     }
     const ext = extname(found.full).toLowerCase();
@@ -199,6 +210,10 @@ export function makeHandler(siteDir, { connectSources = () => [] } = {}) {
 async function main() {
   const options = parseArgs(process.argv.slice(2));
   if (!existsSync(join(options.dir, 'index.html'))) usage(`${options.dir}/index.html is missing: build the site first (scripts/web build)`);
+  // The relay admits the pages of the one origin the phones open; a wildcard address is none.
+  if (options.class && ['0.0.0.0', '::', '[::]'].includes(options.host ?? '')) {
+    usage(`--class needs the address the phones open, not ${options.host}: leave --host out with --https (it takes the network address) or name the machine's address`);
+  }
   // The relay's ws: or wss: origin, once the server knows its port.
   const relaySources = [];
   const handler = makeHandler(options.dir, { connectSources: () => relaySources });

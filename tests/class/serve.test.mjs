@@ -4,7 +4,7 @@
 import { afterEach, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { get } from 'node:http';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -140,6 +140,14 @@ describe('scripts/web serve --class', { timeout: 60000 }, () => {
       again.messages[0].trainees.map((t) => t.results),
       [15, 15],
     );
+  });
+
+  test('refuses a wildcard address for a class: no phone could open the origin it would admit', async () => {
+    const dir = site();
+    for (const host of ['0.0.0.0', '::']) {
+      await assert.rejects(serve(dir, ['--class', '--host', host]), (e) => e.code === 2 && /--class needs the address the phones open/.test(e.err), host);
+    }
+    assert.ok(!existsSync(join(dir, 'class')), 'no class was made');
   });
 
   test('does not start over a class it cannot read, and says how to go on', async () => {

@@ -109,6 +109,22 @@ describe('the site server', { skip }, () => {
     }
   });
 
+  test('sends a folder asked for without its slash to the folder, within the site', async () => {
+    const own = await serve(linked);
+    try {
+      writeFileSync(join(linked, 'inner', 'index.html'), '<!doctype html><title>inner</title>\n');
+      for (const [path, location] of [['/inner', '/inner/'], ['/inner?a=1', '/inner/?a=1']]) {
+        const answer = await get(own.url, path);
+        assert.equal(answer.status, 301, path);
+        assert.equal(answer.headers.location, location, path);
+      }
+      assert.equal((await get(own.url, '/inner/')).status, 200);
+      assert.equal((await get(own.url, '/out')).status, 404, 'a link out of the site is no folder of it');
+    } finally {
+      await own.close();
+    }
+  });
+
   test('does not follow a link out of the site', async () => {
     const own = await serve(linked);
     try {
