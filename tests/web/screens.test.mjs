@@ -72,6 +72,7 @@ function watchTheScreen() {
       const [a, b, c, d, e, f] = m;
       const scale = Math.sqrt(Math.abs(a * d - b * c));
       globalThis.drawnTexts.set(String(value), {
+        size,
         px: (size * scale) / ratio,
         x: rect.left + (a * x + c * y + e) / ratio,
         y: rect.top + (b * x + d * y + f) / ratio,
@@ -217,6 +218,40 @@ describe('a phone with a notch and a home indicator', { skip }, () => {
       assert.deepEqual(run.errors, []);
     } finally {
       await run.context.close().catch(() => {});
+    }
+  });
+});
+
+describe('texts drawn at the size their layout chose', { skip }, () => {
+  before(async () => {
+    assert.ok(siteBuilt(), `no built site in ${siteDir}`);
+    site = await serve(siteDir, RUN_SCRIPTS);
+    chromium = await launch();
+  });
+  after(async () => {
+    await chromium?.close();
+    await site?.close();
+  });
+
+  // On a 4:3 tablet the options of question 6 are too long for their boxes at 16 units: the
+  // layout sets them smaller, all four alike, and the canvas must draw them so, or they run out
+  // of their boxes.
+  test('the options of question 6 on a 1024x768 tablet, shrunk to fit, are drawn shrunk', async () => {
+    const en = tables.en;
+    const perfect = readFileSync(join(root, 'tests/web/scripts/quest-perfect.txt'), 'utf8').split('\n');
+    const script = [...perfect.slice(0, perfect.indexOf('# question 6')), 'wait 1500'].join('\n');
+    const options = [1, 2, 3, 4].map((n) => en[`question_Q6_A${n}`]);
+    const run = await phonePage({ width: 1024, height: 768, scale: 1 });
+    try {
+      const q = new URLSearchParams({ offline: 'no', locale: 'en', script: scriptAddress(script) });
+      await run.page.goto(`${site.url}?${q}`, { waitUntil: 'load' });
+      await run.page.waitForFunction((o) => o.every((t) => [...globalThis.drawnTexts.keys()].some((k) => k.length > 3 && t.includes(k))), { timeout: 30000 }, options);
+      const drawn = Object.entries(await drawnNow(run.page)).filter(([k]) => k.length > 3 && options.some((o) => o.includes(k)));
+      const sizes = [...new Set(drawn.map(([, t]) => t.size))];
+      assert.equal(sizes.length, 1, `one size for the options: ${JSON.stringify(drawn.map(([k, t]) => [k, t.size]))}`);
+      assert.ok(sizes[0] < 16, `drawn at ${sizes[0]} units, the size before the layout shrank them`);
+    } finally {
+      await run.context.close();
     }
   });
 });

@@ -88,7 +88,7 @@ Renderer::LineOffsets& Renderer::layOut(const Text& text, const Rect& box) {
     const auto& lines = text.lines();
     LineOffsets& kept = lineOffsets_[&text];
     kept.lastDrawn = frame_;
-    if (kept.text != text.text() || kept.fontSize != o.fontSize || kept.width != box.width() ||
+    if (kept.text != text.text() || kept.fontSize != text.fontSize() || kept.width != box.width() ||
         kept.align != static_cast<int>(o.align) || kept.offsets.size() != lines.size()) {
         const std::string& file = text.fontFile();
         std::string_view mark(kBoldMark);
@@ -96,7 +96,7 @@ Renderer::LineOffsets& Renderer::layOut(const Text& text, const Rect& box) {
                     file.compare(file.size() - mark.size(), mark.size(), mark) == 0;
         std::string family(file.data(), bold ? file.size() - mark.size() : file.size());
         kept.text = text.text();
-        kept.fontSize = o.fontSize;
+        kept.fontSize = text.fontSize();
         kept.width = box.width();
         kept.align = static_cast<int>(o.align);
         kept.offsets.assign(lines.size(), 0.0);
@@ -106,7 +106,7 @@ Renderer::LineOffsets& Renderer::layOut(const Text& text, const Rect& box) {
             if (lines[i].empty()) continue;
             // Every line is measured, left-aligned ones too: how far a line reaches past its
             // box tells which pixels a change of the text touches.
-            double width = host::measureText(lines[i], family, bold, o.fontSize);
+            double width = host::measureText(lines[i], family, bold, text.fontSize());
             double offset = o.align == TextAlign::Center  ? (box.width() - width) / 2.0
                             : o.align == TextAlign::Right ? box.width() - width
                                                           : 0.0;
@@ -149,7 +149,6 @@ void Renderer::keep(const DrawCommand& c) {
 void Renderer::drawText(const DrawCommand& c) {
     const auto& text = static_cast<const Text&>(*c.object);
     if (!text.hasFont() || text.text().empty()) return;
-    const TextOptions& o = text.options();
     const std::string& file = text.fontFile();
     std::string_view mark(kBoldMark);
     bool bold = file.size() > mark.size() &&
@@ -163,8 +162,9 @@ void Renderer::drawText(const DrawCommand& c) {
                  static_cast<float>(fill.a * text.tint.a * c.alpha));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].empty()) continue;
+        // At the size the layout chose: a text shrunk to fit its box is drawn shrunk.
         host::fillText(
-            lines[i], family, bold, o.fontSize,
+            lines[i], family, bold, text.fontSize(),
             {box.xMin + kept.offsets[i], box.yMin + text.lineHeight() * static_cast<double>(i)},
             colour);
     }
