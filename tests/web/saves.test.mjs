@@ -192,14 +192,18 @@ for (const engine of enginesFor()) describe(`saves in ${engine.title}`, { skip }
             return get.call(this, key);
           };
         }, change);
+        // WebKit's pages of one context share a console: the line may come on either.
         const written = two.lines.length;
+        const writtenOne = one.lines.length;
         await save(one.page, 'both.txt', 'from tab one');
         await until(() => two.page.evaluate(() => globalThis.changedAsTaken === true), 'tab two reads tab one\'s copy');
         await two.page.evaluate(() => cprPage.flushed());
         assert.equal(await read(two.page, 'both.txt'), expected);
         await until(async () => (await read(one.page, 'both.txt')) === expected, 'tab one holds the same');
-        const warned = two.lines.slice(written).some((l) => l.includes('/data/Documents/both.txt was changed in this tab and in another'));
-        assert.equal(warned, change === 'rewrite');
+        const warned = () =>
+          [...two.lines.slice(written), ...one.lines.slice(writtenOne)].some((l) => l.includes('/data/Documents/both.txt was changed in this tab and in another'));
+        if (change === 'rewrite') await until(async () => warned(), 'tab two says both tabs changed the file');
+        else assert.equal(warned(), false);
       } finally {
         await context.close().catch(() => {});
       }
