@@ -12,13 +12,8 @@
 
 namespace {
 
-// Argument 0: iOS (the clock's glow a live blur), 1: Android (a stored image per change).
-void BM_MeasuringFrame(benchmark::State& state) {
-    meter_test::MeterApp m("simulator", state.range(0) ? "android" : "ios");
-    m.openMeter();
-    m.tap(*m.named("start"));
-    // Past the first announcement, with the trace full.
-    m.advance(40000);
+// The benchmark's frames of `m`, with the allocations a frame they made; the frames served.
+std::uint64_t framesCountingAllocations(benchmark::State& state, meter_test::MeterApp& m) {
     const std::uint64_t before = bench_support::allocationCount();
     std::uint64_t frames = 0;
     for (auto _ : state) {
@@ -28,6 +23,17 @@ void BM_MeasuringFrame(benchmark::State& state) {
     state.counters["allocs_per_frame"] =
         static_cast<double>(bench_support::allocationCount() - before) /
         static_cast<double>(frames);
+    return frames;
+}
+
+// Argument 0: iOS (the clock's glow a live blur), 1: Android (a stored image per change).
+void BM_MeasuringFrame(benchmark::State& state) {
+    meter_test::MeterApp m("simulator", state.range(0) ? "android" : "ios");
+    m.openMeter();
+    m.tap(*m.named("start"));
+    // Past the first announcement, with the trace full.
+    m.advance(40000);
+    framesCountingAllocations(state, m);
 }
 BENCHMARK(BM_MeasuringFrame)->Arg(0)->Arg(1)->Iterations(3000);
 
@@ -46,15 +52,7 @@ void BM_MeasuringFrameInClass(benchmark::State& state) {
     m.tap(*m.named("start"));
     m.advance(40000);
     const std::size_t sentBefore = sockets.latest()->sentCount;
-    const std::uint64_t before = bench_support::allocationCount();
-    std::uint64_t frames = 0;
-    for (auto _ : state) {
-        m.platform().frame();
-        ++frames;
-    }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(bench_support::allocationCount() - before) /
-        static_cast<double>(frames);
+    const std::uint64_t frames = framesCountingAllocations(state, m);
     state.counters["live_per_frame"] =
         static_cast<double>(sockets.latest()->sentCount - sentBefore) / static_cast<double>(frames);
 }
@@ -71,15 +69,7 @@ void BM_MeasuringFramePausing(benchmark::State& state) {
     m.tap(*m.named("start"));
     m.advance(23000);
     if (m.meter().coaching()->pause().figure.empty()) state.SkipWithError("no pause shown");
-    const std::uint64_t before = bench_support::allocationCount();
-    std::uint64_t frames = 0;
-    for (auto _ : state) {
-        m.platform().frame();
-        ++frames;
-    }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(bench_support::allocationCount() - before) /
-        static_cast<double>(frames);
+    framesCountingAllocations(state, m);
 }
 BENCHMARK(BM_MeasuringFramePausing)->Iterations(3000);
 

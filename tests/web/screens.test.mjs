@@ -87,6 +87,19 @@ function watchTheScreen() {
 let site;
 let chromium;
 
+// The site and a Chromium for the tests of one block, started before them and closed after.
+function servedToChromium() {
+  before(async () => {
+    assert.ok(siteBuilt(), `no built site in ${siteDir}`);
+    site = await serve(siteDir, RUN_SCRIPTS);
+    chromium = await launch();
+  });
+  after(async () => {
+    await chromium?.close();
+    await site?.close();
+  });
+}
+
 async function phonePage(viewport, beforeLoad) {
   const context = await chromium.browser.createBrowserContext();
   const opened = await openPage(context, null, viewport);
@@ -110,15 +123,7 @@ async function shoot(page, name) {
 }
 
 describe('the measuring page read from the manikin', { skip }, () => {
-  before(async () => {
-    assert.ok(siteBuilt(), `no built site in ${siteDir}`);
-    site = await serve(siteDir, RUN_SCRIPTS);
-    chromium = await launch();
-  });
-  after(async () => {
-    await chromium?.close();
-    await site?.close();
-  });
+  servedToChromium();
 
   for (const [language, locale] of Object.entries(LANGUAGES)) {
     test(`on an 844x390 phone in ${language}: figures of 40 CSS px, every word of 20`, async () => {
@@ -178,15 +183,7 @@ function setInsets(insets) {
 }
 
 describe('a phone with a notch and a home indicator', { skip }, () => {
-  before(async () => {
-    assert.ok(siteBuilt(), `no built site in ${siteDir}`);
-    site = await serve(siteDir, RUN_SCRIPTS);
-    chromium = await launch();
-  });
-  after(async () => {
-    await chromium?.close();
-    await site?.close();
-  });
+  servedToChromium();
 
   test('no control and no text within the insets, and taps still land where they are drawn', async () => {
     const t = tables.en;
@@ -223,15 +220,7 @@ describe('a phone with a notch and a home indicator', { skip }, () => {
 });
 
 describe('texts drawn at the size their layout chose', { skip }, () => {
-  before(async () => {
-    assert.ok(siteBuilt(), `no built site in ${siteDir}`);
-    site = await serve(siteDir, RUN_SCRIPTS);
-    chromium = await launch();
-  });
-  after(async () => {
-    await chromium?.close();
-    await site?.close();
-  });
+  servedToChromium();
 
   // On a 4:3 tablet the options of question 6 are too long for their boxes at 16 units: the
   // layout sets them smaller, all four alike, and the canvas must draw them so, or they run out

@@ -285,7 +285,6 @@ class ScanAhead {
                     return true;
                 }
                 // Rows the scanner does not read: the reader takes the rest as it comes.
-                piece.state = State::Serial;
                 return true;
             }
             const char* data = piece.bytes.data() + piece.begin;
